@@ -20,7 +20,7 @@ const std::map<unsigned, const char *> kWmfNames = {
     {0x0000, "EOF"}, {0x001E, "SaveDC"}, {0x0035, "RealizePalette"}, {0x0037, "SetPalEntries"},
     {0x00F7, "CreatePalette"}, {0x0102, "SetBkMode"}, {0x0103, "SetMapMode"}, {0x0104, "SetROP2"},
     {0x0105, "SetRelAbs"}, {0x0106, "SetPolyFillMode"}, {0x0107, "SetStretchBltMode"},
-    {0x0108, "SetTextCharExtra"}, {0x0127, "RestoreDC"}, {0x012D, "SelectObject"}, {0x012E, "SetTextAlign"},
+    {0x0108, "SetTextCharExtra"}, {0x0127, "RestoreDC"}, {0x012C, "SelectClipRegion"}, {0x012D, "SelectObject"}, {0x012E, "SetTextAlign"},
     {0x0142, "DibCreatePatternBrush"}, {0x01F0, "DeleteObject"}, {0x01F9, "CreatePatternBrush"},
     {0x0201, "SetBkColor"}, {0x0209, "SetTextColor"}, {0x020B, "SetWindowOrg"}, {0x020C, "SetWindowExt"},
     {0x020D, "SetViewportOrg"}, {0x020E, "SetViewportExt"}, {0x020F, "OffsetWindowOrg"},
@@ -40,11 +40,11 @@ const std::map<unsigned, const char *> kEmfNames = {
     {22, "SETTEXTALIGN"}, {24, "SETTEXTCOLOR"}, {25, "SETBKCOLOR"}, {27, "MOVETOEX"}, {29, "EXCLUDECLIPRECT"},
     {30, "INTERSECTCLIPRECT"}, {33, "SAVEDC"}, {34, "RESTOREDC"}, {35, "SETWORLDTRANSFORM"},
     {36, "MODIFYWORLDTRANSFORM"}, {37, "SELECTOBJECT"}, {38, "CREATEPEN"}, {39, "CREATEBRUSHINDIRECT"},
-    {40, "DELETEOBJECT"}, {42, "ELLIPSE"}, {43, "RECTANGLE"}, {44, "ROUNDRECT"}, {48, "SELECTPALETTE"},
+    {40, "DELETEOBJECT"}, {42, "ELLIPSE"}, {43, "RECTANGLE"}, {44, "ROUNDRECT"}, {45, "ARC"}, {46, "CHORD"}, {47, "PIE"}, {48, "SELECTPALETTE"},
     {49, "CREATEPALETTE"}, {52, "REALIZEPALETTE"}, {54, "LINETO"}, {70, "GDICOMMENT"},
     {75, "EXTSELECTCLIPRGN"}, {76, "BITBLT"}, {77, "STRETCHBLT"}, {81, "STRETCHDIBITS"},
     {82, "EXTCREATEFONTINDIRECTW"}, {83, "EXTTEXTOUTA"}, {84, "EXTTEXTOUTW"}, {86, "POLYGON16"},
-    {87, "POLYLINE16"}, {91, "POLYPOLYGON16"}, {94, "CREATEDIBPATTERNBRUSHPT"}, {95, "EXTCREATEPEN"},
+    {87, "POLYLINE16"}, {91, "POLYPOLYGON16"}, {93, "CREATEMONOBRUSH"}, {94, "CREATEDIBPATTERNBRUSHPT"}, {95, "EXTCREATEPEN"},
 };
 
 const char *NameOf(const std::map<unsigned, const char *> &names, unsigned code) {

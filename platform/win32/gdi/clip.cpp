@@ -112,12 +112,16 @@ BOOL EqualRgn(HRGN handle1, HRGN handle2) {
 int SelectClipRgn(HDC hdc, HRGN handle) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return ERROR;
-  if (!handle) {
+  std::shared_ptr<RegionObject> region = handle ? FindRegion(handle) : nullptr;
+  if (handle && !region) return ERROR;
+  if (dc->recorder) {
+    dc->recorder->ClipRegion(*dc, region ? &region->region : nullptr);
+    return region ? region->region.Complexity() : SIMPLEREGION;
+  }
+  if (!region) {
     dc->state.clip.reset();
     return SIMPLEREGION;
   }
-  std::shared_ptr<RegionObject> region = FindRegion(handle);
-  if (!region) return ERROR;
   Region clip = region->region;
   clip.Offset(dc->state.surfaceOrigin.x, dc->state.surfaceOrigin.y);
   dc->state.clip = clip;

@@ -84,6 +84,7 @@ struct LOGPEN {
 #define BS_HATCHED 2
 #define BS_PATTERN 3
 #define BS_DIBPATTERN 5
+#define BS_DIBPATTERNPT 6
 
 #define HS_HORIZONTAL 0
 #define HS_VERTICAL 1

@@ -123,6 +123,55 @@ TEST(Rectangles, EllipseStaysInsideItsBox) {
   for (int y = 0; y < 9; ++y) EXPECT_EQ(art[y * 10 + 8], '.');
 }
 
+// Arcs run counterclockwise from the start radial to the end radial: a pie
+// from the right-hand radial to the top one is the upper right quarter, a
+// chord across the middle from left to right the lower half, an arc from the
+// top round to the right three quarters of the outline.
+TEST(Arcs, RunCounterclockwiseFromTheStartRadial) {
+  Canvas canvas(41, 41);
+  SelectObject(canvas.dc(), GetStockObject(BLACK_BRUSH));
+  SelectObject(canvas.dc(), GetStockObject(NULL_PEN));
+  Pie(canvas.dc(), 0, 0, 40, 40, 40, 20, 20, 0);
+  auto black = [&](int x, int y) { return GetPixel(canvas.dc(), x, y) == RGB(0, 0, 0); };
+  EXPECT_TRUE(black(28, 12));
+  EXPECT_FALSE(black(12, 12));
+  EXPECT_FALSE(black(12, 28));
+  EXPECT_FALSE(black(28, 28));
+
+  RECT all{0, 0, 41, 41};
+  FillRect(canvas.dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  Chord(canvas.dc(), 0, 0, 40, 40, 0, 20, 40, 20);
+  EXPECT_TRUE(black(20, 30));
+  EXPECT_TRUE(black(5, 24));
+  EXPECT_FALSE(black(20, 10));
+
+  FillRect(canvas.dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SelectObject(canvas.dc(), GetStockObject(BLACK_PEN));
+  SelectObject(canvas.dc(), GetStockObject(WHITE_BRUSH));
+  MoveToEx(canvas.dc(), 3, 3, nullptr);
+  Arc(canvas.dc(), 0, 0, 40, 40, 20, 0, 40, 20);
+  auto anyBlack = [&](int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (black(x, y)) return true;
+    return false;
+  };
+  EXPECT_TRUE(anyBlack(0, 0, 20, 20));  // through the left, the bottom and back up
+  EXPECT_TRUE(anyBlack(0, 21, 20, 41));
+  EXPECT_TRUE(anyBlack(21, 21, 41, 41));
+  EXPECT_FALSE(anyBlack(22, 0, 41, 18));  // the quarter left out
+  EXPECT_FALSE(black(20, 20));  // an arc is not filled
+  POINT position;
+  GetCurrentPositionEx(canvas.dc(), &position);
+  EXPECT_EQ(position.x, 3);
+
+  // One radial for both ends: the whole outline.
+  FillRect(canvas.dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  Arc(canvas.dc(), 0, 0, 40, 40, 40, 20, 40, 20);
+  EXPECT_TRUE(anyBlack(22, 0, 41, 18));
+  EXPECT_TRUE(anyBlack(0, 22, 18, 41));
+}
+
 // A wide PS_INSIDEFRAME pen keeps the whole frame inside the box.
 TEST(Rectangles, InsideFramePenStaysInsideTheBox) {
   Canvas canvas(10, 10);

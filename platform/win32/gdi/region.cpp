@@ -15,6 +15,22 @@ Region::Region(const RECT &rect) {
                             static_cast<unsigned>(r.bottom - r.top));
 }
 
+Region::Region(const std::vector<RECT> &rects) {
+  constexpr LONG kReach = 1 << 30;
+  std::vector<pixman_box32_t> boxes;
+  boxes.reserve(rects.size());
+  for (RECT r : rects) {
+    r = NormalizedRect(r);
+    for (LONG *side : {&r.left, &r.top, &r.right, &r.bottom}) *side = std::clamp(*side, -kReach, kReach);
+    if (r.right > r.left && r.bottom > r.top) boxes.push_back(pixman_box32_t{r.left, r.top, r.right, r.bottom});
+  }
+  if (boxes.empty()) {
+    pixman_region32_init(&region_);
+  } else {
+    pixman_region32_init_rects(&region_, boxes.data(), static_cast<int>(boxes.size()));
+  }
+}
+
 Region::Region(const Region &other) {
   pixman_region32_init(&region_);
   pixman_region32_copy(&region_, &other.region_);

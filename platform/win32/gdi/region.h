@@ -13,6 +13,8 @@ class Region {
  public:
   Region() { pixman_region32_init(&region_); }
   explicit Region(const RECT &rect);
+  // The union of rectangles in any order (a region read from a file).
+  explicit Region(const std::vector<RECT> &rects);
   Region(const Region &other);
   Region &operator=(const Region &other);
   ~Region() { pixman_region32_fini(&region_); }

@@ -139,9 +139,10 @@ std::vector<POINT> DevicePoints(const DcState &state, const POINT *points, int c
 }
 
 // Fills and outlines a box-shaped figure. `path(cr, box)` adds the figure's
-// path for a box given in device coordinates with pixel-edge bounds.
+// path for a box given in device coordinates with pixel-edge bounds; an open
+// figure (an arc) is only outlined.
 BOOL BoxFigure(HDC hdc, int left, int top, int right, int bottom,
-               const std::function<void(cairo_t *, double, double, double, double)> &path) {
+               const std::function<void(cairo_t *, double, double, double, double)> &path, bool filled = true) {
   std::optional<ShapeContext> c = Begin(hdc);
   if (!c) return FALSE;
   const DcState &state = c->dc->state;
@@ -153,7 +154,7 @@ BOOL BoxFigure(HDC hdc, int left, int top, int right, int bottom,
   RECT mask;
   const RECT clipBox = c->clip.Box();
   if (box.right - box.left > 0 && box.bottom - box.top > 0 && IntersectRect(&mask, &box, &clipBox)) {
-    {
+    if (filled) {
       Coverage fill(mask);
       path(fill.cr(), box.left, box.top, box.right, box.bottom);
       cairo::cairo_fill(fill.cr());
@@ -195,6 +196,45 @@ void RoundRectPath(cairo_t *cr, double l, double t, double r, double b, double r
     cairo::cairo_restore(cr);
   }
   cairo::cairo_close_path(cr);
+}
+
+enum class ArcShape { Open, Pie, Chord };
+
+// The part of the ellipse in the box that runs counterclockwise (as seen on
+// the device) from the radial through `start` to the radial through `end`;
+// when both radials are one, the whole ellipse. cairo's angles grow
+// clockwise on a device whose y grows downwards, so the same curve is
+// added the other way round, from end to start.
+void ArcPath(cairo_t *cr, double l, double t, double r, double b, POINT start, POINT end, ArcShape shape) {
+  const double rx = (r - l) / 2, ry = (b - t) / 2, cx = l + rx, cy = t + ry;
+  if (rx <= 0 || ry <= 0) return;
+  const double first = std::atan2((end.y - cy) / ry, (end.x - cx) / rx);
+  double last = std::atan2((start.y - cy) / ry, (start.x - cx) / rx);
+  if (first == last) last += 2 * M_PI;
+  cairo::cairo_new_sub_path(cr);
+  if (shape == ArcShape::Pie) cairo::cairo_move_to(cr, cx, cy);
+  cairo::cairo_save(cr);
+  cairo::cairo_translate(cr, cx, cy);
+  cairo::cairo_scale(cr, rx, ry);
+  cairo::cairo_arc(cr, 0, 0, 1, first, last);
+  cairo::cairo_restore(cr);
+  if (shape != ArcShape::Open) cairo::cairo_close_path(cr);
+}
+
+BOOL ArcFigure(HDC hdc, MetaCall call, ArcShape shape, int left, int top, int right, int bottom, int xStart,
+               int yStart, int xEnd, int yEnd) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc))
+    return recorder->Call(*FindDC(hdc), call, {left, top, right, bottom, xStart, yStart, xEnd, yEnd}), TRUE;
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc) return FALSE;
+  const POINT start = CairoSafe(ToDevice(dc->state, POINT{xStart, yStart}));
+  const POINT end = CairoSafe(ToDevice(dc->state, POINT{xEnd, yEnd}));
+  return BoxFigure(
+      hdc, left, top, right, bottom,
+      [start, end, shape](cairo_t *cr, double l, double t, double r, double b) {
+        ArcPath(cr, l, t, r, b, start, end, shape);
+      },
+      shape != ArcShape::Open);
 }
 
 }  // namespace
@@ -302,4 +342,22 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   return BoxFigure(hdc, left, top, right, bottom, [](cairo_t *cr, double l, double t, double r, double b) {
     RoundRectPath(cr, l, t, r, b, (r - l) / 2, (b - t) / 2);
   });
+}
+
+// ---- Arc ----
+// Outlined with the pen; the current position stays where it was.
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+  return ArcFigure(hdc, MetaCall::Arc, ArcShape::Open, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+
+// ---- Pie ----
+// The arc closed by the two radii to the centre, filled and outlined.
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+  return ArcFigure(hdc, MetaCall::Pie, ArcShape::Pie, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
+}
+
+// ---- Chord ----
+// The arc closed by the line between its ends, filled and outlined.
+BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+  return ArcFigure(hdc, MetaCall::Chord, ArcShape::Chord, left, top, right, bottom, xStart, yStart, xEnd, yEnd);
 }

@@ -7,6 +7,8 @@
 // record is checked against the metafile's end and its own size, every
 // handle against the header's table; a bad one ends playback with FALSE.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/gdi/gdi.h"
@@ -107,12 +109,17 @@ class EmfPlayback {
         if (log.lbStyle != BS_SOLID && log.lbStyle != BS_NULL && log.lbStyle != BS_HATCHED) log.lbStyle = BS_NULL;
         return !r.bad() && Keep(slot, CreateBrushIndirect(&log));
       }
+      case emr::kCreateMonoBrush:
+      case emr::kCreateDibPatternBrushPt: return PlayPatternBrush(type == emr::kCreateMonoBrush, r);
+      case emr::kExtSelectClipRgn: return PlayClipRegion(r);
+      case emr::kSetWorldTransform:
+      case emr::kModifyWorldTransform: return PlayWorldTransform(type == emr::kModifyWorldTransform, r);
       case emr::kExtCreateFontIndirectW: return PlayCreateFont(r);
       case emr::kCreatePalette: return PlayCreatePalette(r);
       case emr::kBitBlt:
       case emr::kStretchBlt:
       case emr::kStretchDIBits: return PlayBitmap(type, r);
-      default: return true;  // comments, transforms and the rest: skipped
+      default: return true;  // comments and the rest: skipped
     }
   }
 
@@ -121,7 +128,10 @@ class EmfPlayback {
   // Wide arithmetic throughout: a hostile frame or rectangle must not overflow.
   POINT Map(POINT p) {
     std::shared_ptr<DeviceContext> dc = FindDC(mapping_);
-    POINT d = ToDevice(dc->state, p);
+    return Fit(ToDevice(dc->state, World(p)));
+  }
+  // The reference device's pixels to the target's logical units.
+  POINT Fit(POINT d) {
     return POINT{Narrow(rect_.left + MulDivRound(d.x - frame_.left, rect_.right - rect_.left, frame_.right - frame_.left)),
                  Narrow(rect_.top + MulDivRound(d.y - frame_.top, rect_.bottom - rect_.top, frame_.bottom - frame_.top))};
   }
@@ -133,14 +143,21 @@ class EmfPlayback {
   }
   int Width(int width) {
     std::shared_ptr<DeviceContext> dc = FindDC(mapping_);
+    width = Narrow(std::llround(std::clamp(width * std::fabs(world_.m11), -kWorldReach, kWorldReach)));
     return Narrow(MulDivRound(WidthToDevice(dc->state, Narrow(width)), rect_.right - rect_.left, frame_.right - frame_.left));
   }
   int Height(int asked) {
-    const int height = Narrow(asked);
+    const int height = Narrow(std::llround(std::clamp(asked * std::fabs(world_.m22), -kWorldReach, kWorldReach)));
     std::shared_ptr<DeviceContext> dc = FindDC(mapping_);
     const int device = HeightToDevice(dc->state, height < 0 ? -height : height);
     const int fitted = Narrow(MulDivRound(device, rect_.bottom - rect_.top, frame_.bottom - frame_.top));
     return height < 0 ? -fitted : fitted;
+  }
+
+  // Arguments 0 to 3 of a simple call as a box.
+  void MapBox(int32_t *a) {
+    RECT box = MapRect(RECT{a[0], a[1], a[2], a[3]});
+    a[0] = box.left, a[1] = box.top, a[2] = box.right, a[3] = box.bottom;
   }
 
   void PlaySimple(MetaCall call, int32_t *a) {
@@ -154,6 +171,7 @@ class EmfPlayback {
       case MetaCall::RestoreDC:
         ApplySimpleCall(mapping_, call, a);
         ApplySimpleCall(hdc_, call, a);
+        KeepWorldWithLevel(call == MetaCall::SaveDC, a[0]);
         return;
       case MetaCall::MoveTo:
       case MetaCall::LineTo:
@@ -164,18 +182,147 @@ class EmfPlayback {
       }
       case MetaCall::RoundRect:
         a[4] = Width(a[4]), a[5] = Height(a[5]);
-        [[fallthrough]];
+        MapBox(a);
+        break;
+      case MetaCall::Arc:
+      case MetaCall::Pie:
+      case MetaCall::Chord: {
+        const POINT start = Map(POINT{a[4], a[5]}), end = Map(POINT{a[6], a[7]});
+        a[4] = start.x, a[5] = start.y, a[6] = end.x, a[7] = end.y;
+        MapBox(a);
+        break;
+      }
       case MetaCall::Rectangle:
       case MetaCall::Ellipse:
       case MetaCall::IntersectClipRect:
-      case MetaCall::ExcludeClipRect: {
-        RECT box = MapRect(RECT{a[0], a[1], a[2], a[3]});
-        a[0] = box.left, a[1] = box.top, a[2] = box.right, a[3] = box.bottom;
-        break;
-      }
+      case MetaCall::ExcludeClipRect: MapBox(a); break;
       default: break;
     }
     ApplySimpleCall(hdc_, call, a);
+  }
+
+  // The world transform lies before the metafile's mapping. Only scaling
+  // and moving are taken; a transform that turns or shears is left out (and
+  // said once), so the drawing keeps its place unturned.
+  struct WorldTransform {
+    double m11 = 1, m22 = 1, dx = 0, dy = 0;
+  };
+  static constexpr double kWorldReach = 1 << 29;
+
+  POINT World(POINT p) const {
+    if (world_.m11 == 1 && world_.m22 == 1 && world_.dx == 0 && world_.dy == 0) return p;
+    return POINT{Narrow(std::llround(std::clamp(p.x * world_.m11 + world_.dx, -kWorldReach, kWorldReach))),
+                 Narrow(std::llround(std::clamp(p.y * world_.m22 + world_.dy, -kWorldReach, kWorldReach)))};
+  }
+
+  // XFORM: eM11, eM12, eM21, eM22, eDx, eDy as floats; the modifying record
+  // adds its mode (identity, multiply on the left or the right, set).
+  bool PlayWorldTransform(bool modify, EmfRecordReader &r) {
+    float f[6];
+    for (int i = 0; i < 6; ++i) {
+      const uint32_t bits = r.Dword(8 + 4 * i);
+      std::memcpy(&f[i], &bits, 4);
+    }
+    const uint32_t mode = modify ? r.Dword(32) : 4;
+    if (r.bad()) return false;
+    if (mode == 1) return world_ = WorldTransform{}, true;
+    if (mode < 2 || mode > 4) return true;
+    bool usable = f[1] == 0 && f[2] == 0;
+    for (float v : f) usable = usable && std::isfinite(v) && std::fabs(v) <= kWorldReach;
+    if (!usable) {
+      if (!toldTurned_) std::fprintf(stderr, "velmora drawing: a metafile's turning or shearing transform is left out\n");
+      toldTurned_ = true;
+      return true;
+    }
+    const WorldTransform given{f[0], f[3], f[4], f[5]};
+    if (mode == 4) {
+      world_ = given;
+    } else if (mode == 2) {  // the given transform first, then the present one
+      world_ = WorldTransform{given.m11 * world_.m11, given.m22 * world_.m22, given.dx * world_.m11 + world_.dx,
+                              given.dy * world_.m22 + world_.dy};
+    } else {  // the present transform first, then the given one
+      world_ = WorldTransform{world_.m11 * given.m11, world_.m22 * given.m22, world_.dx * given.m11 + given.dx,
+                              world_.dy * given.m22 + given.dy};
+    }
+    for (double *v : {&world_.m11, &world_.m22, &world_.dx, &world_.dy}) *v = std::clamp(*v, -kWorldReach, kWorldReach);
+    return true;
+  }
+
+  // SaveDC and RestoreDC carry the world transform as they carry the rest
+  // of the state; a level that was never saved changes nothing.
+  void KeepWorldWithLevel(bool save, int level) {
+    if (save) return savedWorlds_.push_back(world_);
+    const long depth = static_cast<long>(savedWorlds_.size());
+    const long back = level < 0 ? depth + level : static_cast<long>(level) - 1;  // the saved state to go back to
+    if (level == 0 || back < 0 || back >= depth) return;
+    world_ = savedWorlds_[static_cast<size_t>(back)];
+    savedWorlds_.resize(static_cast<size_t>(back));
+  }
+
+  // EMR_EXTSELECTCLIPRGN: the size of the region's data, the mode, then
+  // RGNDATA (a 32-byte header with the rectangle count, the rectangles) in
+  // the reference device's pixels. RGN_COPY without data removes the clip.
+  bool PlayClipRegion(EmfRecordReader &r) {
+    const uint32_t size = r.Dword(8), mode = r.Dword(12);
+    if (r.bad() || mode < RGN_AND || mode > RGN_COPY) return false;
+    if (size == 0) {
+      if (mode == RGN_COPY) SelectClipRgn(hdc_, nullptr);
+      return true;
+    }
+    const uint32_t count = r.Dword(16 + 8);
+    if (r.bad() || size < 32 || !r.Bytes(16, size) || count > (size - 32) / 16) return false;
+    std::shared_ptr<DeviceContext> dc = FindDC(hdc_);
+    if (!dc) return false;
+    std::vector<RECT> device;
+    const POINT origin = dc->state.surfaceOrigin;
+    for (uint32_t i = 0; i < count; ++i) {
+      const size_t at = 16 + 32 + 16 * static_cast<size_t>(i);
+      const POINT a = ToDevice(dc->state, Fit(POINT{r.Long(at), r.Long(at + 4)}));
+      const POINT b = ToDevice(dc->state, Fit(POINT{r.Long(at + 8), r.Long(at + 12)}));
+      device.push_back(RECT{a.x - origin.x, a.y - origin.y, b.x - origin.x, b.y - origin.y});
+    }
+    auto given = std::make_shared<RegionObject>();
+    given->region = Region(device);
+    if (mode != RGN_COPY) {
+      // Combined with the present clip, or with the whole surface when there is none.
+      Region present = dc->state.clip ? *dc->state.clip : dc->Clip();
+      present.Offset(-origin.x, -origin.y);
+      switch (mode) {
+        case RGN_AND: present.Intersect(given->region); break;
+        case RGN_OR: present.Unite(given->region); break;
+        case RGN_XOR: present.Xor(given->region); break;
+        default: present.Subtract(given->region); break;
+      }
+      given->region = present;
+    }
+    HRGN handle = static_cast<HRGN>(InsertObject(given));
+    SelectClipRgn(hdc_, handle);
+    DeleteObject(handle);
+    return true;
+  }
+
+  // Both carry the usage and the offsets and sizes of the header and the
+  // bits; a monochrome brush draws in the DC's text and background colours.
+  bool PlayPatternBrush(bool mono, EmfRecordReader &r) {
+    const uint32_t slot = r.Dword(8), usage = r.Dword(12);
+    const uint32_t offBmi = r.Dword(16), cbBmi = r.Dword(20), offBits = r.Dword(24), cbBits = r.Dword(28);
+    if (r.bad()) return false;
+    const uint8_t *info = r.Bytes(offBmi, cbBmi);
+    const uint8_t *bits = r.Bytes(offBits, cbBits);
+    if (!info || !bits) return false;
+    std::vector<uint8_t> dib(info, info + cbBmi);
+    dib.insert(dib.end(), bits, bits + cbBits);
+    if (!DibFitsRecord(dib.data(), dib.size(), usage) || DibHeaderBytes(dib.data(), usage) != cbBmi) return false;
+    const auto *header = reinterpret_cast<const BITMAPINFO *>(dib.data());
+    HBITMAP bitmap = mono ? MonochromeOfDib(hdc_, dib.data(), usage)
+                          : CreateDIBitmap(hdc_, &header->bmiHeader, CBM_INIT, dib.data() + cbBmi, header, usage);
+    HBRUSH brush = bitmap ? CreatePatternBrush(bitmap) : nullptr;
+    if (bitmap) DeleteObject(bitmap);
+    if (!brush) {
+      LOGBRUSH hollow{BS_NULL, 0, 0};
+      brush = CreateBrushIndirect(&hollow);
+    }
+    return Keep(slot, brush);
   }
 
   bool PlayPoly(uint32_t type, EmfRecordReader &r) {
@@ -364,6 +511,9 @@ class EmfPlayback {
   };
   Box frame_{};
   Box rect_{};
+  WorldTransform world_;
+  std::vector<WorldTransform> savedWorlds_;
+  bool toldTurned_ = false;
 };
 
 // Walks the records after the header; `each` gets a record's offset and size.

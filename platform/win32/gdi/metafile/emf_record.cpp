@@ -52,7 +52,8 @@ class EmfRecorder final : public MetafileRecorder {
       if (row.emfBox && (i == 2 || i == 3)) --v;
       Put<int32_t>(params, v);
     }
-    if (call == MetaCall::Rectangle || call == MetaCall::RoundRect || call == MetaCall::Ellipse) {
+    if (call == MetaCall::Rectangle || call == MetaCall::RoundRect || call == MetaCall::Ellipse ||
+        call == MetaCall::Arc || call == MetaCall::Pie || call == MetaCall::Chord) {
       Include(DeviceBox(dc, RECT{a[0], a[1], a[2], a[3]}), PenReach(dc));
     } else if (call == MetaCall::LineTo) {
       POINT from = ToDevice(dc.state, dc.state.currentPos), to = ToDevice(dc.state, POINT{a[0], a[1]});
@@ -177,6 +178,27 @@ class EmfRecorder final : public MetafileRecorder {
     return true;
   }
 
+  // EMR_EXTSELECTCLIPRGN: the region's data (RGNDATA: a 32-byte header,
+  // then its rectangles) in the reference device's pixels, with RGN_COPY;
+  // no data at all removes the clip.
+  void ClipRegion(DeviceContext &, const Region *region) override {
+    std::vector<uint8_t> data;
+    if (region) {
+      const std::vector<RECT> rects = region->Rects();
+      Put<uint32_t>(data, 32);
+      Put<uint32_t>(data, 1);  // RDH_RECTANGLES
+      Put<uint32_t>(data, static_cast<uint32_t>(rects.size()));
+      Put<uint32_t>(data, static_cast<uint32_t>(rects.size() * 16));
+      PutRect(data, region->Box());
+      for (const RECT &r : rects) PutRect(data, r);
+    }
+    std::vector<uint8_t> params;
+    Put<uint32_t>(params, static_cast<uint32_t>(data.size()));
+    Put<uint32_t>(params, RGN_COPY);
+    params.insert(params.end(), data.begin(), data.end());
+    Record(emr::kExtSelectClipRgn, params);
+  }
+
   void Forget(HGDIOBJ handle) override {
     const int slot = SlotOf(handle);
     if (slot < 0) return;
@@ -284,8 +306,9 @@ class EmfRecorder final : public MetafileRecorder {
 
   static bool CanCreate(const GdiObject &object) {
     if (object.type == OBJ_BRUSH) {
-      const UINT style = static_cast<const BrushObject &>(object).log.lbStyle;
-      return style == BS_SOLID || style == BS_NULL || style == BS_HATCHED;
+      const auto &brush = static_cast<const BrushObject &>(object);
+      const UINT style = brush.log.lbStyle;
+      return style == BS_SOLID || style == BS_NULL || style == BS_HATCHED || (style == BS_PATTERN && brush.pattern);
     }
     return object.type == OBJ_PEN || object.type == OBJ_FONT || object.type == OBJ_PAL;
   }
@@ -304,7 +327,26 @@ class EmfRecorder final : public MetafileRecorder {
         return;
       }
       case OBJ_BRUSH: {
-        const LOGBRUSH &log = static_cast<const BrushObject &>(object).log;
+        const auto &brush = static_cast<const BrushObject &>(object);
+        const LOGBRUSH &log = brush.log;
+        if (log.lbStyle == BS_PATTERN && brush.pattern) {
+          // EMR_CREATEMONOBRUSH for a monochrome pattern (it keeps taking
+          // the DC's colours), EMR_CREATEDIBPATTERNBRUSHPT for a colour one:
+          // usage, then the offsets and sizes of the header and the bits.
+          const CapturedDib dib = PatternDib(*brush.pattern);
+          constexpr uint32_t kFixed = 32;
+          const uint32_t infoSize = static_cast<uint32_t>(dib.info.size());
+          Put<uint32_t>(params, DIB_RGB_COLORS);
+          Put<uint32_t>(params, kFixed);
+          Put<uint32_t>(params, infoSize);
+          Put<uint32_t>(params, kFixed + ((infoSize + 3) & ~3u));
+          Put<uint32_t>(params, static_cast<uint32_t>(dib.bits.size()));
+          metabytes::PutBytes(params, dib.info.data(), dib.info.size());
+          while (params.size() % 4) params.push_back(0);
+          metabytes::PutBytes(params, dib.bits.data(), dib.bits.size());
+          Record(brush.pattern->mono() ? emr::kCreateMonoBrush : emr::kCreateDibPatternBrushPt, params);
+          return;
+        }
         Put<uint32_t>(params, log.lbStyle);
         Put<uint32_t>(params, log.lbColor);
         Put<uint32_t>(params, static_cast<uint32_t>(log.lbHatch));

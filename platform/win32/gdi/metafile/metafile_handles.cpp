@@ -269,3 +269,15 @@ size_t DibHeaderBytes(const uint8_t *dib, UINT usage) {
   std::optional<DibFormat> format = ParseDibHeader(reinterpret_cast<const BITMAPINFO *>(dib), usage, nullptr);
   return format ? format->headerSize : 0;
 }
+
+HBITMAP MonochromeOfDib(HDC hdc, const uint8_t *dib, UINT usage) {
+  const auto *info = reinterpret_cast<const BITMAPINFO *>(dib);
+  std::optional<DibFormat> format = ParseDibHeader(info, usage, nullptr);
+  if (!format) return nullptr;
+  HBITMAP bitmap = CreateBitmap(format->width, format->height, 1, 1, nullptr);
+  if (bitmap && !SetDIBits(hdc, bitmap, 0, static_cast<UINT>(format->height), dib + format->headerSize, info, usage)) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
+  return bitmap;
+}

@@ -31,3 +31,7 @@ bool WriteFileWhole(LPCSTR name, const std::vector<uint8_t> &bytes);
 bool DibFitsRecord(const uint8_t *dib, size_t size, UINT usage);
 // The bytes of a DIB's header and colour table; call after DibFitsRecord.
 size_t DibHeaderBytes(const uint8_t *dib, UINT usage);
+// A monochrome bitmap of a DIB checked by DibFitsRecord: the bitmap of a
+// pattern brush that draws in the DC's text and background colours. Null
+// when it cannot be made.
+HBITMAP MonochromeOfDib(HDC hdc, const uint8_t *dib, UINT usage);

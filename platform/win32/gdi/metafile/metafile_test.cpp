@@ -15,6 +15,7 @@
 #include "platform/win32/gdi/gdi_test_support.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/metafile/metafile.h"
+#include "platform/win32/gdi/metafile/record_codes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
@@ -83,6 +84,57 @@ void DrawSample(HDC dc, bool withBitmaps) {
   DeleteObject(hatch);
 }
 
+// Arcs, pies and chords; a clip region of two bands, selected and removed;
+// pattern brushes, a monochrome one (drawn in the DC's text and background
+// colours) and a colour one.
+void DrawCurvesClipsAndPatterns(HDC dc, bool) {
+  HPEN pen = CreatePen(PS_SOLID, 2, RGB(0, 0, 160));
+  HBRUSH solid = CreateSolidBrush(RGB(220, 160, 0));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, solid);
+  Arc(dc, 4, 4, 40, 30, 40, 4, 4, 30);
+  Pie(dc, 44, 4, 80, 30, 80, 17, 62, 4);
+  Chord(dc, 84, 4, 116, 30, 84, 17, 116, 17);
+
+  HRGN bands = CreateRectRgn(4, 34, 60, 40);
+  HRGN second = CreateRectRgn(10, 46, 40, 52);
+  CombineRgn(bands, bands, second, RGN_OR);
+  SelectClipRgn(dc, bands);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(dc, 0, 30, 64, 60);
+  SelectClipRgn(dc, nullptr);
+  Rectangle(dc, 66, 34, 76, 44);
+  DeleteObject(bands);
+  DeleteObject(second);
+
+  const WORD rows[8] = {0xF0, 0xE1, 0xC3, 0x87, 0x0F, 0x1E, 0x3C, 0x78};
+  HBITMAP monoBits = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH mono = CreatePatternBrush(monoBits);
+  DeleteObject(monoBits);
+  Canvas source(8, 8);
+  RECT quarter{0, 0, 4, 4};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(source.dc(), &quarter, red);
+  SetPixel(source.dc(), 6, 6, RGB(0, 0, 255));
+  HBRUSH colour = CreatePatternBrush(source.bitmap());
+  SetTextColor(dc, RGB(200, 0, 0));
+  SetBkColor(dc, RGB(0, 200, 0));
+  SelectObject(dc, mono);
+  Rectangle(dc, 4, 60, 40, 86);
+  SelectObject(dc, colour);
+  Pie(dc, 44, 56, 90, 88, 44, 72, 90, 72);
+  RECT filled{94, 56, 116, 86};
+  FillRect(dc, &filled, colour);
+
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(pen);
+  DeleteObject(solid);
+  DeleteObject(mono);
+  DeleteObject(colour);
+  DeleteObject(red);
+}
+
 // The same drawing in twips on a 96-dpi page: mapping records and scaling.
 void DrawMapped(HDC dc, bool) {
   SetMapMode(dc, MM_ANISOTROPIC);
@@ -96,6 +148,12 @@ void DrawMapped(HDC dc, bool) {
   HFONT font = CreateFont(-240, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Times New Roman");
   HGDIOBJ oldFont = SelectObject(dc, font);
   TextOut(dc, 60, 660, "Twips", 5);
+  HRGN clip = CreateRectRgn(5, 5, 60, 40);  // in device pixels, whatever the mapping
+  SelectClipRgn(dc, clip);
+  Pie(dc, 0, 0, 1200, 900, 1200, 450, 600, 0);
+  SelectClipRgn(dc, nullptr);
+  DeleteObject(clip);
+  Arc(dc, 900, 0, 1500, 600, 900, 300, 1500, 300);
   SelectObject(dc, oldFont);
   SelectObject(dc, old);
   DeleteObject(font);
@@ -184,11 +242,13 @@ TEST_P(RecordedDrawing, PlaysBackAsTheDrawingMadeDirectly) {
   EXPECT_EQ(GdiLiveObjectCount(OBJ_PEN), 0);
   EXPECT_EQ(GdiLiveObjectCount(OBJ_BRUSH), 0);
   EXPECT_EQ(GdiLiveObjectCount(OBJ_FONT), 0);
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_REGION), 0);
   EXPECT_EQ(GdiLiveObjectCount(OBJ_METAFILE), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, RecordedDrawing,
-                         testing::Values(DrawingCase{"Shapes", DrawSample}, DrawingCase{"Twips", DrawMapped}),
+                         testing::Values(DrawingCase{"Shapes", DrawSample}, DrawingCase{"Twips", DrawMapped},
+                                         DrawingCase{"CurvesClipsAndPatterns", DrawCurvesClipsAndPatterns}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EnhancedMetafile, PlayedIntoAHalfSizeRectangleScalesTheFrame) {
@@ -334,12 +394,27 @@ void DrawSmall(HDC dc, bool) {
   BITMAPINFO info{};
   info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   StretchDIBits(dc, 70, 4, 8, 8, 0, 0, 2, 1, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  HRGN clip = CreateRectRgn(0, 0, 30, 10);
+  HRGN more = CreateRectRgn(5, 12, 20, 30);
+  CombineRgn(clip, clip, more, RGN_OR);
+  SelectClipRgn(dc, clip);
+  const WORD rows[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81};
+  HBITMAP monoBits = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH pattern = CreatePatternBrush(monoBits);
+  SelectObject(dc, pattern);
+  Pie(dc, 0, 0, 50, 50, 50, 25, 25, 0);
+  SelectClipRgn(dc, nullptr);
+  Chord(dc, 50, 20, 90, 50, 50, 35, 90, 35);
   SelectObject(dc, oldPen);
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldFont);
   DeleteObject(pen);
   DeleteObject(brush);
   DeleteObject(font);
+  DeleteObject(pattern);
+  DeleteObject(monoBits);
+  DeleteObject(clip);
+  DeleteObject(more);
 }
 
 TEST(DamagedMetafile, EverySingleByteChangeEndsCleanly) {
@@ -360,6 +435,8 @@ TEST(DamagedMetafile, EverySingleByteChangeEndsCleanly) {
   DeleteEnhMetaFile(emf);
   EXPECT_EQ(GdiLiveObjectCount(OBJ_PEN), 0);
   EXPECT_EQ(GdiLiveObjectCount(OBJ_FONT), 0);
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_REGION), 0);
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_BITMAP), 0);
 }
 
 TEST(DamagedMetafile, TruncatedMetafilesEndPlaybackWithFalse) {
@@ -384,6 +461,61 @@ TEST(DamagedMetafile, TruncatedMetafilesEndPlaybackWithFalse) {
   }
   DeleteMetaFile(wmf);
   DeleteEnhMetaFile(emf);
+}
+
+// `records` (whole records) put into an EMF before the `nth` record of a type.
+HENHMETAFILE WithRecordsBefore(HENHMETAFILE emf, uint32_t type, int nth, const std::vector<uint8_t> &records) {
+  std::vector<uint8_t> bytes = BytesOf(emf);
+  ENHMETAHEADER header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  size_t at = header.nSize;
+  for (int seen = 0; at < bytes.size(); at += metabytes::Get<uint32_t>(bytes.data() + at + 4))
+    if (metabytes::Get<uint32_t>(bytes.data() + at) == type && ++seen == nth) break;
+  bytes.insert(bytes.begin() + static_cast<long>(at), records.begin(), records.end());
+  for (size_t r = 0; r < records.size(); r += metabytes::Get<uint32_t>(records.data() + r + 4)) ++header.nRecords;
+  header.nBytes = static_cast<DWORD>(bytes.size());
+  std::memcpy(bytes.data(), &header, sizeof header);
+  return SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+}
+
+// EMR_SETWORLDTRANSFORM, or EMR_MODIFYWORLDTRANSFORM with a mode.
+std::vector<uint8_t> WorldTransformRecord(std::initializer_list<float> xform, uint32_t modifyMode = 0) {
+  std::vector<uint8_t> record;
+  metabytes::Put<uint32_t>(record, modifyMode ? 36 : 35);
+  metabytes::Put<uint32_t>(record, modifyMode ? 36 : 32);
+  for (float f : xform) metabytes::Put<float>(record, f);
+  if (modifyMode) metabytes::Put<uint32_t>(record, modifyMode);
+  return record;
+}
+
+// World transforms that scale and move apply before the metafile's
+// mapping; SaveDC and RestoreDC carry them; one that turns is left out.
+TEST(EnhancedMetafile, WorldTransformsScaleAndMoveTheDrawing) {
+  HENHMETAFILE plain = RecordEmf(
+      [](HDC dc, bool) {
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Rectangle(dc, 2, 3, 20, 15);
+        SaveDC(dc);
+        Rectangle(dc, 40, 30, 45, 40);
+        RestoreDC(dc, -1);
+        Rectangle(dc, 50, 3, 54, 10);
+      },
+      false);
+  constexpr uint32_t kRectangle = 43, kRestoreDC = 34, kRightMultiply = 3;
+  HENHMETAFILE once = WithRecordsBefore(plain, kRectangle, 1, WorldTransformRecord({2, 0, 0, 2, 10, 5}));
+  HENHMETAFILE twice = WithRecordsBefore(once, kRectangle, 2, WorldTransformRecord({1, 0, 0, 1, -20, 0}, kRightMultiply));
+  HENHMETAFILE emf = WithRecordsBefore(twice, kRestoreDC, 1, WorldTransformRecord({0, 1, -1, 0, 0, 0}));
+  ASSERT_NE(emf, nullptr);
+
+  Canvas direct(kWidth, kHeight), played(kWidth, kHeight);
+  SelectObject(direct.dc(), GetStockObject(BLACK_BRUSH));
+  Rectangle(direct.dc(), 14, 11, 50, 35);   // x * 2 + 10, y * 2 + 5
+  Rectangle(direct.dc(), 70, 65, 80, 85);   // then moved 20 to the left
+  Rectangle(direct.dc(), 110, 11, 118, 25); // the saved transform again
+  RECT frame = FramePixels(plain);
+  EXPECT_TRUE(PlayEnhMetaFile(played.dc(), emf, &frame));
+  EXPECT_EQ(Differences(Pixels(played.dc()), Pixels(direct.dc())), 0);
+  for (HENHMETAFILE m : {plain, once, twice, emf}) DeleteEnhMetaFile(m);
 }
 
 // The fuzz corpus, faults the fuzzers found among it, plays through both
@@ -428,6 +560,10 @@ TEST(DamagedMetafile, HostileCountsSizesAndIndexesAreRefused) {
       {"a text longer than its record", OneRecordWmf(0, {6, 0, 0x0521, 500, 0x4141, 0})},
       {"a bitmap header larger than its record", OneRecordWmf(0, {16, 0, 0x0F43, 0x20, 0xCC, 0, 8, 8, 0, 0, 8, 8, 0, 0, 40, 0})},
       {"an object into a table of none", OneRecordWmf(0, {7, 0, 0x02FA, 0, 1, 1, 0, 0})},
+      {"a region claiming 60000 scans", OneRecordWmf(1, {14, 0, 0x06FF, 0, 6, 0, 0, 22, 60000, 2, 0, 0, 9, 9})},
+      {"a region scan with an odd edge count",
+       OneRecordWmf(1, {20, 0, 0x06FF, 0, 6, 0, 0, 30, 1, 3, 0, 0, 9, 9, 3, 0, 9, 1, 5, 3})},
+      {"a clip selection of a slot holding no region", OneRecordWmf(1, {4, 0, 0x012C, 0})},
   };
   Canvas canvas(16, 16);
   for (const Hostile &c : cases) {

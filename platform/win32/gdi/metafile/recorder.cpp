@@ -32,6 +32,9 @@ constexpr SimpleRecord kSimpleRecords[] = {
     {MetaCall::Rectangle, wmf::kRectangle, emr::kRectangle, 4, 0, true},
     {MetaCall::RoundRect, wmf::kRoundRect, emr::kRoundRect, 6, 0, true},
     {MetaCall::Ellipse, wmf::kEllipse, emr::kEllipse, 4, 0, true},
+    {MetaCall::Arc, wmf::kArc, emr::kArc, 8, 0, true},
+    {MetaCall::Pie, wmf::kPie, emr::kPie, 8, 0, true},
+    {MetaCall::Chord, wmf::kChord, emr::kChord, 8, 0, true},
     {MetaCall::SetPixel, wmf::kSetPixel, emr::kSetPixelV, 3, 0b100, false},
     {MetaCall::IntersectClipRect, wmf::kIntersectClipRect, emr::kIntersectClipRect, 4, 0, false},
     {MetaCall::ExcludeClipRect, wmf::kExcludeClipRect, emr::kExcludeClipRect, 4, 0, false},
@@ -83,6 +86,9 @@ BOOL ApplySimpleCall(HDC hdc, MetaCall call, const int32_t *a) {
     case MetaCall::Rectangle: return Rectangle(hdc, a[0], a[1], a[2], a[3]);
     case MetaCall::RoundRect: return RoundRect(hdc, a[0], a[1], a[2], a[3], a[4], a[5]);
     case MetaCall::Ellipse: return Ellipse(hdc, a[0], a[1], a[2], a[3]);
+    case MetaCall::Arc: return Arc(hdc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+    case MetaCall::Pie: return Pie(hdc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+    case MetaCall::Chord: return Chord(hdc, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
     case MetaCall::SetPixel: return SetPixel(hdc, a[0], a[1], static_cast<COLORREF>(a[2])) != CLR_INVALID;
     case MetaCall::IntersectClipRect: return IntersectClipRect(hdc, a[0], a[1], a[2], a[3]) != ERROR;
     case MetaCall::ExcludeClipRect: return ExcludeClipRect(hdc, a[0], a[1], a[2], a[3]) != ERROR;
@@ -135,4 +141,39 @@ bool CaptureDib(DeviceContext &source, const RECT &box, CapturedDib &out) {
     }
   }
   return true;
+}
+
+CapturedDib PatternDib(const Surface &pattern) {
+  const int width = pattern.width(), height = pattern.height();
+  const int bitCount = pattern.mono() ? 1 : 32;
+  const size_t stride = ((static_cast<size_t>(width) * bitCount + 31) / 32) * 4;
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = static_cast<WORD>(bitCount);
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(stride * height);
+  header.biClrUsed = pattern.mono() ? 2 : 0;
+  CapturedDib out;
+  metabytes::PutBytes(out.info, &header, sizeof header);
+  if (pattern.mono()) {
+    const RGBQUAD colours[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    metabytes::PutBytes(out.info, colours, sizeof colours);
+  }
+  out.bits.assign(header.biSizeImage, 0);
+  for (int row = 0; row < height; ++row) {
+    uint8_t *line = out.bits.data() + static_cast<size_t>(row) * stride;
+    const int y = height - 1 - row;  // bottom-up
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = pattern.Get(x, y);
+      if (pattern.mono()) {
+        if (pixel) line[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      } else {
+        std::memcpy(line + 4 * x, &pixel, 4);
+      }
+    }
+  }
+  return out;
 }

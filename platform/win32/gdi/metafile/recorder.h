@@ -35,6 +35,9 @@ enum class MetaCall : uint8_t {
   Rectangle,
   RoundRect,
   Ellipse,
+  Arc,
+  Pie,
+  Chord,
   SetPixel,
   IntersectClipRect,
   ExcludeClipRect,
@@ -53,6 +56,9 @@ class MetafileRecorder {
   // A pen, brush, font or palette selected into the DC; false for objects a
   // metafile cannot hold (bitmaps, regions).
   virtual bool Select(DeviceContext &dc, HGDIOBJ handle, const GdiObject &object) = 0;
+  // The clip region selected into the DC, in its device units; null for
+  // none (SelectClipRgn's region is copied, so the recording owns nothing).
+  virtual void ClipRegion(DeviceContext &dc, const Region *region) = 0;
   // An object deleted while the metafile may still refer to it.
   virtual void Forget(HGDIOBJ handle) = 0;
   // A DIB stretched onto the page: `info` and `bits` hold whole blocks.
@@ -90,3 +96,7 @@ struct CapturedDib {
   std::vector<uint8_t> bits;
 };
 bool CaptureDib(DeviceContext &source, const RECT &deviceBox, CapturedDib &out);
+// A pattern brush's bitmap as a DIB: a monochrome one in one bit a pixel
+// (black for 0, white for 1: a player makes it monochrome again, so that it
+// takes the text and background colours), a colour one in 32.
+CapturedDib PatternDib(const Surface &pattern);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/gdi/metafile/metafile_handles.h"
 #include "platform/win32/gdi/metafile/record_codes.h"
@@ -91,10 +92,12 @@ class WmfPlayback {
         LOGBRUSH hollow{BS_NULL, 0, 0};
         return Keep(CreateBrushIndirect(&hollow));
       }
-      case wmf::kCreateRegion: {  // its bounding box stands for the scans
-        HRGN region = CreateRectRgn(p.Word(7), p.Word(8), p.Word(9), p.Word(10));
-        if (p.bad()) return DeleteObject(region), false;
-        return Keep(region);
+      case wmf::kCreateRegion: return PlayCreateRegion(p);
+      case wmf::kSelectClipRegion: {
+        const size_t slot = static_cast<uint16_t>(p.Word(0));
+        if (p.bad() || slot >= slots_ || GetObjectType(table_[slot]) != OBJ_REGION) return false;
+        SelectLogicalClip(static_cast<HRGN>(table_[slot]));
+        return true;
       }
       case wmf::kStretchDib:
       case wmf::kDibStretchBlt:
@@ -177,7 +180,7 @@ class WmfPlayback {
     } else if (function == wmf::kSelectPalette) {
       SelectPalette(hdc_, static_cast<HPALETTE>(table_[slot]), FALSE);
     } else if (GetObjectType(table_[slot]) == OBJ_REGION) {
-      SelectClipRgn(hdc_, static_cast<HRGN>(table_[slot]));
+      SelectLogicalClip(static_cast<HRGN>(table_[slot]));
     } else {
       SelectObject(hdc_, table_[slot]);
     }
@@ -218,7 +221,49 @@ class WmfPlayback {
     return Keep(CreatePalette(log));
   }
 
+  // A region's scans: each its count of edges, top, bottom, the edges in
+  // left and right pairs and the count again. The scans must lie inside the
+  // record, which bounds the work a hostile count can ask for.
+  bool PlayCreateRegion(WmfParams &p) {
+    const size_t scans = static_cast<uint16_t>(p.Word(5));
+    if (p.bad()) return false;
+    std::vector<RECT> rects;
+    size_t word = 11;
+    for (size_t scan = 0; scan < scans; ++scan) {
+      const size_t edges = static_cast<uint16_t>(p.Word(word));
+      const int top = p.Word(word + 1), bottom = p.Word(word + 2);
+      if (p.bad() || edges % 2 || (word + 4 + edges) * 2 > p.Size()) return false;
+      for (size_t i = 0; i < edges; i += 2) rects.push_back(RECT{p.Word(word + 3 + i), top, p.Word(word + 4 + i), bottom});
+      word += 4 + edges;
+    }
+    auto region = std::make_shared<RegionObject>();
+    region->region = Region(rects);
+    return Keep(InsertObject(region));
+  }
+
+  // A metafile's region is in its logical units: it goes through the
+  // target's mapping, as every other coordinate does.
+  void SelectLogicalClip(HRGN logical) {
+    std::shared_ptr<DeviceContext> dc = FindDC(hdc_);
+    std::shared_ptr<RegionObject> source = FindObjectOf<RegionObject>(logical, OBJ_REGION);
+    if (!dc || !source) return;
+    std::vector<RECT> device;
+    const POINT origin = dc->state.surfaceOrigin;
+    for (const RECT &r : source->region.Rects()) {
+      const POINT a = ToDevice(dc->state, POINT{r.left, r.top}), b = ToDevice(dc->state, POINT{r.right, r.bottom});
+      device.push_back(RECT{a.x - origin.x, a.y - origin.y, b.x - origin.x, b.y - origin.y});
+    }
+    auto region = std::make_shared<RegionObject>();
+    region->region = Region(device);
+    HRGN handle = static_cast<HRGN>(InsertObject(region));
+    SelectClipRgn(hdc_, handle);
+    DeleteObject(handle);
+  }
+
+  // BS_PATTERN makes a monochrome bitmap of the DIB, which then draws in the
+  // DC's text and background colours; any other style keeps its colours.
   bool PlayPatternBrush(WmfParams &p) {
+    const UINT style = static_cast<uint16_t>(p.Word(0));
     const UINT usage = static_cast<uint16_t>(p.Word(1));
     if (p.bad() || p.Size() < 4) return false;
     const uint8_t *at = p.Bytes(2, p.Size() - 4);
@@ -226,8 +271,9 @@ class WmfPlayback {
     const std::vector<uint8_t> dib(at, at + p.Size() - 4);  // records are only word-aligned
     if (!DibFitsRecord(dib.data(), dib.size(), usage)) return false;
     const auto *info = reinterpret_cast<const BITMAPINFO *>(dib.data());
-    HBITMAP bitmap =
-        CreateDIBitmap(hdc_, &info->bmiHeader, CBM_INIT, dib.data() + DibHeaderBytes(dib.data(), usage), info, usage);
+    HBITMAP bitmap = style == BS_PATTERN ? MonochromeOfDib(hdc_, dib.data(), usage)
+                                         : CreateDIBitmap(hdc_, &info->bmiHeader, CBM_INIT,
+                                                          dib.data() + DibHeaderBytes(dib.data(), usage), info, usage);
     HBRUSH brush = bitmap ? CreatePatternBrush(bitmap) : nullptr;
     if (bitmap) DeleteObject(bitmap);
     if (!brush) {

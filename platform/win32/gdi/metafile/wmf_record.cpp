@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/gdi/metafile/record_codes.h"
 
@@ -93,6 +94,30 @@ class WmfRecorder final : public MetafileRecorder {
     return true;
   }
 
+  // The region enters the metafile in the DC's logical units, so that it
+  // scales with the picture when played into a rectangle: a CreateRegion,
+  // its selection and its deletion. No clip is a region over the whole
+  // 16-bit plane, since a Windows metafile has no record that removes one.
+  void ClipRegion(DeviceContext &dc, const Region *region) override {
+    std::vector<RECT> logical;
+    if (!region) {
+      logical.push_back(RECT{std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::min(),
+                             std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::max()});
+    } else {
+      for (const RECT &r : region->Rects()) {
+        const POINT a = ToLogical(dc.state, POINT{r.left, r.top}), b = ToLogical(dc.state, POINT{r.right, r.bottom});
+        logical.push_back(RECT{WmfWord(a.x), WmfWord(a.y), WmfWord(b.x), WmfWord(b.y)});
+      }
+    }
+    Record(wmf::kCreateRegion, RegionParams(Region(logical)));
+    const int slot = TakeSlot(&slots_);  // held only between these records
+    std::vector<uint8_t> params;
+    Put<uint16_t>(params, static_cast<uint16_t>(slot));
+    Record(wmf::kSelectClipRegion, params);
+    Record(wmf::kDeleteObject, params);
+    slots_[slot] = nullptr;
+  }
+
   void Forget(HGDIOBJ handle) override {
     const int slot = SlotOf(handle);
     if (slot < 0) return;
@@ -145,6 +170,38 @@ class WmfRecorder final : public MetafileRecorder {
     maxRecord_ = std::max(maxRecord_, words);
   }
 
+  // A region object: a fixed part (chain, type 6, object count, size, scan
+  // count, the largest scan, bounds), then one scan per band of rectangles:
+  // its count of left and right edges, top, bottom, the edges, the count
+  // again.
+  static std::vector<uint8_t> RegionParams(const Region &region) {
+    std::vector<std::vector<RECT>> bands;
+    for (const RECT &r : region.Rects()) {
+      if (bands.empty() || bands.back().front().top != r.top || bands.back().front().bottom != r.bottom)
+        bands.emplace_back();
+      bands.back().push_back(r);
+    }
+    size_t maxScan = 0, scanBytes = 0;
+    for (const auto &band : bands) maxScan = std::max(maxScan, band.size() * 2), scanBytes += 8 + 4 * band.size();
+    const RECT box = region.Box();
+    std::vector<uint8_t> params;
+    Put<int16_t>(params, 0);
+    Put<int16_t>(params, 6);
+    Put<int32_t>(params, 0);
+    Put<int16_t>(params, WmfWord(static_cast<int32_t>(std::min<size_t>(22 + scanBytes, 0x7FFF))));
+    Put<int16_t>(params, WmfWord(static_cast<int32_t>(bands.size())));
+    Put<int16_t>(params, WmfWord(static_cast<int32_t>(maxScan)));
+    for (LONG side : {box.left, box.top, box.right, box.bottom}) Put<int16_t>(params, WmfWord(side));
+    for (const auto &band : bands) {
+      Put<int16_t>(params, WmfWord(static_cast<int32_t>(band.size() * 2)));
+      Put<int16_t>(params, WmfWord(band.front().top));
+      Put<int16_t>(params, WmfWord(band.front().bottom));
+      for (const RECT &r : band) Put<int16_t>(params, WmfWord(r.left)), Put<int16_t>(params, WmfWord(r.right));
+      Put<int16_t>(params, WmfWord(static_cast<int32_t>(band.size() * 2)));
+    }
+    return params;
+  }
+
   // The record that makes an object in the player.
   static bool Creation(const GdiObject &object, uint16_t &function, std::vector<uint8_t> &params) {
     switch (object.type) {
@@ -158,7 +215,19 @@ class WmfRecorder final : public MetafileRecorder {
         return true;
       }
       case OBJ_BRUSH: {
-        const LOGBRUSH &log = static_cast<const BrushObject &>(object).log;
+        const auto &brush = static_cast<const BrushObject &>(object);
+        const LOGBRUSH &log = brush.log;
+        if (log.lbStyle == BS_PATTERN && brush.pattern) {
+          // The style says how the player makes the bitmap: BS_PATTERN a
+          // monochrome one, BS_DIBPATTERNPT one of the DIB's colours.
+          const CapturedDib dib = PatternDib(*brush.pattern);
+          function = wmf::kDibCreatePatternBrush;
+          Put<uint16_t>(params, brush.pattern->mono() ? BS_PATTERN : BS_DIBPATTERNPT);
+          Put<uint16_t>(params, DIB_RGB_COLORS);
+          metabytes::PutBytes(params, dib.info.data(), dib.info.size());
+          metabytes::PutBytes(params, dib.bits.data(), dib.bits.size());
+          return true;
+        }
         if (log.lbStyle != BS_SOLID && log.lbStyle != BS_NULL && log.lbStyle != BS_HATCHED) return false;
         function = wmf::kCreateBrushIndirect;
         Put<uint16_t>(params, static_cast<uint16_t>(log.lbStyle));
