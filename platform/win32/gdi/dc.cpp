@@ -64,9 +64,13 @@ bool IsDisplay(LPCSTR driver) { return driver && strcasecmp(driver, "DISPLAY") =
 
 }  // namespace
 
+// A printer starts with its device font, as printers always did.
 HDC NewPrinterDC(std::shared_ptr<PrinterDevice> printer, bool information) {
   HDC hdc = NewDC(information ? DcKind::Information : DcKind::Printer);
-  if (hdc) FindDC(hdc)->printer = std::move(printer);
+  if (!hdc) return hdc;
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  dc->printer = std::move(printer);
+  SelectStock(dc->state.font, DEVICE_DEFAULT_FONT, OBJ_FONT);
   return hdc;
 }
 

@@ -241,6 +241,45 @@ TEST_F(PrintTest, PrinterDcsAnswerForThePrinterAndFollowResetDc) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
 }
 
+// A fresh printer DC draws with the printer's fixed-pitch face at ten
+// characters to the inch (the pica width a printer text driver computes as
+// dpi / 10), whatever its resolution; it is no device font of the printer.
+TEST_F(PrintTest, FreshPrinterDcHasTheDeviceFontAtTenCharactersAnInch) {
+  HDC ic = CreateIC("WINSPOOL", "Office PDF", nullptr, nullptr);
+  ASSERT_NE(ic, nullptr);
+  char face[LF_FACESIZE];
+  EXPECT_EQ(GetTextFace(ic, sizeof face, face), 11);
+  EXPECT_STREQ(face, "Courier New");
+  TEXTMETRICA tm{};
+  ASSERT_TRUE(GetTextMetrics(ic, &tm));
+  EXPECT_EQ(tm.tmAveCharWidth, 100 / 10);
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 17);  // 12 points at 100 dpi
+  EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_FIXED_PITCH | TMPF_DEVICE), 0);
+  EXPECT_EQ(tm.tmCharSet, ANSI_CHARSET);
+  SIZE extent{};
+  ASSERT_TRUE(GetTextExtentPoint32(ic, "0123456789", 10, &extent));
+  EXPECT_EQ(extent.cx, 100);
+
+  // Another font and back to the stock device font.
+  HFONT arial = CreateFont(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ device = SelectObject(ic, arial);
+  EXPECT_EQ(device, GetStockObject(DEVICE_DEFAULT_FONT));
+  GetTextFace(ic, sizeof face, face);
+  EXPECT_STREQ(face, "Arial");
+  SelectObject(ic, device);
+  GetTextFace(ic, sizeof face, face);
+  EXPECT_STREQ(face, "Courier New");
+  DeleteObject(arial);
+  DeleteDC(ic);
+
+  // The screen's device font is its fixed system font.
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  SelectObject(screen, GetStockObject(DEVICE_DEFAULT_FONT));
+  GetTextFace(screen, sizeof face, face);
+  EXPECT_STREQ(face, "Fixedsys");
+  DeleteDC(screen);
+}
+
 // ---- jobs ----
 
 // The first page's image data of a PostScript spool, through ASCII85 and

@@ -8,6 +8,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/metafile/recorder.h"
+#include "platform/win32/gdi/print/printer_device.h"
 
 namespace {
 
@@ -97,11 +98,13 @@ BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT widths) {
 BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, LPINT widths) { return GetCharWidth(hdc, first, last, widths); }
 
 // ---- GetTextFace ----
-// The face name the font asked for, as it asked for it.
+// The face name the font asked for, as it asked for it; on a printer with
+// the stock device font, the printer's own face.
 int GetTextFace(HDC hdc, int count, LPSTR face) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc || !dc->state.font.object) return 0;
-  const char *name = dc->state.font.object->log.lfFaceName;
+  const LOGFONTA printerFont = UsesPrinterDeviceFont(*dc) ? PrinterDeviceFont(*dc->printer) : LOGFONTA{};
+  const char *name = printerFont.lfFaceName[0] ? printerFont.lfFaceName : dc->state.font.object->log.lfFaceName;
   int length = static_cast<int>(strnlen(name, LF_FACESIZE));
   if (!face) return length + 1;
   if (count <= 0) return 0;

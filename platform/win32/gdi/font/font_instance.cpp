@@ -17,6 +17,7 @@
 #include "platform/win32/gdi/cairo_entries.h"
 #include "platform/win32/gdi/font/face_map.h"
 #include "platform/win32/gdi/mapping.h"
+#include "platform/win32/gdi/print/printer_device.h"
 
 namespace {
 
@@ -93,6 +94,10 @@ std::shared_ptr<const FontInstance> RealizeFont(const LOGFONTA &log, LONG device
 std::shared_ptr<const FontInstance> DcFont(DeviceContext &dc) {
   const FontObject *font = dc.state.font.object.get();
   if (!font) return nullptr;
+  if (UsesPrinterDeviceFont(dc)) {
+    const LOGFONTA log = PrinterDeviceFont(*dc.printer);
+    return RealizeFont(log, log.lfHeight);
+  }
   return RealizeFont(font->log, HeightToDevice(dc.state, font->log.lfHeight));
 }
 

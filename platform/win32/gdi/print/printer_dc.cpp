@@ -117,6 +117,20 @@ void StartRecording(HDC hdc, DeviceContext &dc) {
 
 }  // namespace
 
+LOGFONTA PrinterDeviceFont(const PrinterDevice &printer) {
+  LOGFONTA log{};
+  log.lfHeight = -MulDivRound(12, printer.entry.dpi, 72);
+  log.lfWeight = FW_NORMAL;
+  log.lfCharSet = ANSI_CHARSET;
+  log.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  std::strncpy(log.lfFaceName, "Courier New", LF_FACESIZE - 1);
+  return log;
+}
+
+bool UsesPrinterDeviceFont(const DeviceContext &dc) {
+  return dc.printer && dc.state.font.handle == GetStockObject(DEVICE_DEFAULT_FONT);
+}
+
 DEVMODEA DefaultDevMode(const PrinterEntry &entry) {
   DEVMODEA mode{};
   std::strncpy(reinterpret_cast<char *>(mode.dmDeviceName), entry.name.c_str(), CCHDEVICENAME - 1);

@@ -12,6 +12,8 @@
 #include "platform/win32/gdi/print/print.h"
 #include "platform/win32/gdi/print/print_spool.h"
 
+struct DeviceContext;
+
 struct PrinterDevice {
   PrinterEntry entry;
   DEVMODEA mode{};
@@ -42,5 +44,12 @@ struct PrintJob {
 std::shared_ptr<PrinterDevice> OpenPrinterDevice(LPCSTR name, const DEVMODEA *mode);
 // The printer's answer to GetDeviceCaps.
 int PrinterDeviceCaps(const PrinterDevice &printer, int index);
+// The font a printer DC draws with while the stock device font is selected
+// (as it is on a fresh one): the printer's fixed-pitch face at 12 points,
+// ten characters to the inch, its height in the printer's pixels. Not a
+// device font of the printer's own: the face is one of the pinned set.
+LOGFONTA PrinterDeviceFont(const PrinterDevice &printer);
+// True when a DC is a printer's and has the stock device font selected.
+bool UsesPrinterDeviceFont(const DeviceContext &dc);
 // The default device mode of a printer (what DocumentProperties hands out).
 DEVMODEA DefaultDevMode(const PrinterEntry &entry);
