@@ -16,6 +16,7 @@
 #include "objects/application_object.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/winspool/printers.h"
 #include "reports/print_driver.h"
 #include "reports/print_state.h"
@@ -185,15 +186,26 @@ TEST_F(PrinterObjectTest, ThePrintSetupDialogIsNotAvailableAndNothingChanges) {
   EXPECT_EQ(changes, 0);
 }
 
-TEST_F(PrinterObjectTest, TheDeviceModeTakesTheMaskedFieldsButNoPrinterDCExists) {
+// The masked fields go into the DEVMODE and reset a printer's DC with it:
+// landscape turns the sheet; without a DC nothing is reset.
+TEST_F(PrinterObjectTest, TheDeviceModeResetsAPrinterDcWithTheMaskedFields) {
   printer->Orientation(2, 1);
   printer->Copies(4, 1);
-  EXPECT_EQ(printer->ApplyDeviceModeToDC(nullptr, DM_ORIENTATION), 0);
+  HDC ic = CreateIC("WINSPOOL", "Laser", nullptr, nullptr);
+  ASSERT_NE(ic, nullptr);
+  const int width = GetDeviceCaps(ic, PHYSICALWIDTH), height = GetDeviceCaps(ic, PHYSICALHEIGHT);
+  ASSERT_LT(width, height);
+  EXPECT_EQ(printer->ApplyDeviceModeToDC(ic, DM_ORIENTATION), 1);
+  EXPECT_EQ(GetDeviceCaps(ic, PHYSICALWIDTH), height);
+  EXPECT_EQ(GetDeviceCaps(ic, PHYSICALHEIGHT), width);
   auto *dm = static_cast<DEVMODEA *>(GlobalLock(printer->DevMode()));
   EXPECT_EQ(dm->dmFields, DWORD(DM_ORIENTATION));
   EXPECT_EQ(dm->dmOrientation, 2);
   EXPECT_EQ(dm->dmCopies, 1);  // not in the mask
   GlobalUnlock(printer->DevMode());
+  EXPECT_EQ(printer->ApplyDeviceModeToDC(nullptr, DM_ORIENTATION), 0);
+  EXPECT_EQ(printer->ApplyDeviceModeToDC(ic, 0), 0);  // nothing to apply
+  DeleteDC(ic);
 }
 
 TEST(PrinterObject, WithoutADefaultPrinterItHasNoSetup) {
