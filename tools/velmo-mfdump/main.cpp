@@ -30,7 +30,7 @@ const std::map<unsigned, const char *> kWmfNames = {
     {0x0418, "Ellipse"}, {0x041B, "Rectangle"}, {0x041F, "SetPixel"}, {0x0521, "TextOut"},
     {0x0538, "PolyPolygon"}, {0x0626, "Escape"}, {0x061C, "RoundRect"}, {0x061D, "PatBlt"},
     {0x06FF, "CreateRegion"}, {0x0817, "Arc"}, {0x081A, "Pie"}, {0x0830, "Chord"}, {0x0940, "DibBitBlt"},
-    {0x0A32, "ExtTextOut"}, {0x0B41, "DibStretchBlt"}, {0x0F43, "StretchDIB"},
+    {0x0A32, "ExtTextOut"}, {0x0B41, "DibStretchBlt"}, {0x0D33, "SetDibToDev"}, {0x0F43, "StretchDIB"},
 };
 
 const std::map<unsigned, const char *> kEmfNames = {
@@ -42,7 +42,7 @@ const std::map<unsigned, const char *> kEmfNames = {
     {36, "MODIFYWORLDTRANSFORM"}, {37, "SELECTOBJECT"}, {38, "CREATEPEN"}, {39, "CREATEBRUSHINDIRECT"},
     {40, "DELETEOBJECT"}, {42, "ELLIPSE"}, {43, "RECTANGLE"}, {44, "ROUNDRECT"}, {45, "ARC"}, {46, "CHORD"}, {47, "PIE"}, {48, "SELECTPALETTE"},
     {49, "CREATEPALETTE"}, {52, "REALIZEPALETTE"}, {54, "LINETO"}, {70, "GDICOMMENT"},
-    {75, "EXTSELECTCLIPRGN"}, {76, "BITBLT"}, {77, "STRETCHBLT"}, {81, "STRETCHDIBITS"},
+    {75, "EXTSELECTCLIPRGN"}, {76, "BITBLT"}, {77, "STRETCHBLT"}, {80, "SETDIBITSTODEVICE"}, {81, "STRETCHDIBITS"},
     {82, "EXTCREATEFONTINDIRECTW"}, {83, "EXTTEXTOUTA"}, {84, "EXTTEXTOUTW"}, {86, "POLYGON16"},
     {87, "POLYLINE16"}, {91, "POLYPOLYGON16"}, {93, "CREATEMONOBRUSH"}, {94, "CREATEDIBPATTERNBRUSHPT"}, {95, "EXTCREATEPEN"},
 };

@@ -118,7 +118,8 @@ class EmfPlayback {
       case emr::kCreatePalette: return PlayCreatePalette(r);
       case emr::kBitBlt:
       case emr::kStretchBlt:
-      case emr::kStretchDIBits: return PlayBitmap(type, r);
+      case emr::kStretchDIBits:
+      case emr::kSetDIBitsToDevice: return PlayBitmap(type, r);
       default: return true;  // comments and the rest: skipped
     }
   }
@@ -468,6 +469,16 @@ class EmfPlayback {
       x = r.Long(24), y = r.Long(28), sx = r.Long(32), sy = r.Long(36), sw = r.Long(40), sh = r.Long(44);
       offBmi = r.Dword(48), cbBmi = r.Dword(52), offBits = r.Dword(56), cbBits = r.Dword(60);
       usage = r.Dword(64), rop = r.Dword(68), w = r.Long(72), h = r.Long(76);
+    } else if (type == emr::kSetDIBitsToDevice) {
+      // Copied at its own size; only a record holding the whole DIB is played.
+      x = r.Long(24), y = r.Long(28), sx = r.Long(32), sy = r.Long(36), w = sw = r.Long(40), h = sh = r.Long(44);
+      offBmi = r.Dword(48), cbBmi = r.Dword(52), offBits = r.Dword(56), cbBits = r.Dword(60);
+      usage = r.Dword(64), rop = SRCCOPY;
+      const uint32_t first = r.Dword(68), scans = r.Dword(72);
+      const uint8_t *header = r.Bytes(offBmi, std::min<uint32_t>(cbBmi, sizeof(BITMAPINFOHEADER)));
+      if (r.bad() || !header || cbBmi < sizeof(BITMAPINFOHEADER)) return false;
+      const LONG dibHeight = Get<int32_t>(header + 8);
+      if (first != 0 || static_cast<long>(scans) < std::labs(dibHeight)) return true;
     } else {
       x = r.Long(24), y = r.Long(28), w = r.Long(32), h = r.Long(36), rop = r.Dword(40);
       sx = r.Long(44), sy = r.Long(48);

@@ -577,4 +577,61 @@ TEST(DamagedMetafile, HostileCountsSizesAndIndexesAreRefused) {
   EXPECT_EQ(SetEnhMetaFileBits(88, std::vector<uint8_t>(88, 0).data()), nullptr);
 }
 
+// SetDIBitsToDevice records, as other producers write them (our own DCs
+// write StretchDIB): the DIB is copied at its own size, as StretchDIBits
+// one to one would.
+TEST(RecordsOfOtherProducers, SetDibitsToDeviceCopiesTheDibAtItsSize) {
+  uint8_t bits[4 * 2 * 4];
+  for (int i = 0; i < 8; ++i) std::memcpy(bits + 4 * i, i % 3 ? "\x20\x80\xF0\x00" : "\xFF\x00\x00\x00", 4);
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> dib(reinterpret_cast<const uint8_t *>(&info.bmiHeader),
+                           reinterpret_cast<const uint8_t *>(&info.bmiHeader) + sizeof(BITMAPINFOHEADER));
+  dib.insert(dib.end(), bits, bits + sizeof bits);
+  auto draw = [](HDC dc) { Rectangle(dc, 0, 0, 60, 40); };
+
+  Canvas direct(kWidth, kHeight), fromWmf(kWidth, kHeight), fromEmf(kWidth, kHeight);
+  draw(direct.dc());
+  StretchDIBits(direct.dc(), 20, 10, 4, 2, 0, 0, 4, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  const std::vector<COLORREF> expected = Pixels(direct.dc());
+  Canvas without(kWidth, kHeight);
+  draw(without.dc());
+  ASSERT_EQ(Differences(Pixels(without.dc()), expected), 8);  // the DIB's pixels
+
+  // WMF: usage, scans, first scan, the DIB's corner and size, the target's corner, the DIB.
+  std::vector<uint16_t> record = {static_cast<uint16_t>(3 + 9 + dib.size() / 2), 0, 0x0D33, DIB_RGB_COLORS, 2, 0, 0, 0,
+                                  2, 4, 10, 20};
+  for (size_t i = 0; i < dib.size(); i += 2) record.push_back(static_cast<uint16_t>(dib[i] | dib[i + 1] << 8));
+  std::vector<uint8_t> wmfBytes = OneRecordWmf(0, record);
+  HDC recording = CreateMetaFile(nullptr);
+  draw(recording);
+  HMETAFILE rectangle = CloseMetaFile(recording);
+  std::vector<uint8_t> drawn = BytesOf(rectangle);
+  DeleteMetaFile(rectangle);
+  // The recorded rectangle's records, then the one made here.
+  wmfBytes.insert(wmfBytes.begin() + 18, drawn.begin() + 18, drawn.end() - 6);
+  reinterpret_cast<METAHEADER *>(wmfBytes.data())->mtSize = static_cast<DWORD>(wmfBytes.size() / 2);
+  HMETAFILE wmf = SetMetaFileBitsEx(static_cast<UINT>(wmfBytes.size()), wmfBytes.data());
+  ASSERT_NE(wmf, nullptr);
+  EXPECT_TRUE(PlayMetaFile(fromWmf.dc(), wmf));
+  EXPECT_EQ(Differences(Pixels(fromWmf.dc()), expected), 0);
+
+  // EMF: bounds, the target's corner, the DIB's corner and size, the
+  // offsets and sizes of header and bits, usage, first scan, scans.
+  std::vector<uint8_t> emfRecord;
+  for (uint32_t v : {80u, static_cast<uint32_t>(76 + dib.size()), 20u, 10u, 23u, 11u, 20u, 10u, 0u, 0u, 4u, 2u, 76u,
+                     40u, 116u, 32u, 0u, 0u, 2u})
+    metabytes::Put<uint32_t>(emfRecord, v);
+  emfRecord.insert(emfRecord.end(), dib.begin(), dib.end());
+  HENHMETAFILE plain = RecordEmf([&](HDC dc, bool) { draw(dc); }, false);
+  HENHMETAFILE emf = WithRecordsBefore(plain, 14, 1, emfRecord);
+  ASSERT_NE(emf, nullptr);
+  RECT frame = FramePixels(plain);
+  EXPECT_TRUE(PlayEnhMetaFile(fromEmf.dc(), emf, &frame));
+  EXPECT_EQ(Differences(Pixels(fromEmf.dc()), expected), 0);
+  DeleteMetaFile(wmf);
+  DeleteEnhMetaFile(plain);
+  DeleteEnhMetaFile(emf);
+}
+
 }  // namespace

@@ -65,6 +65,7 @@ enum : uint16_t {
   kDibBitBlt = 0x0940,
   kExtTextOut = 0x0A32,
   kDibStretchBlt = 0x0B41,
+  kSetDibToDev = 0x0D33,
   kStretchDib = 0x0F43,
 };
 }  // namespace wmf
@@ -115,6 +116,7 @@ enum : uint32_t {
   kExtSelectClipRgn = 75,
   kBitBlt = 76,
   kStretchBlt = 77,
+  kSetDIBitsToDevice = 80,
   kStretchDIBits = 81,
   kExtCreateFontIndirectW = 82,
   kExtTextOutA = 83,

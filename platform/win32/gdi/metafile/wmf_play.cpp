@@ -102,6 +102,7 @@ class WmfPlayback {
       case wmf::kStretchDib:
       case wmf::kDibStretchBlt:
       case wmf::kDibBitBlt: return PlayDib(p, function);
+      case wmf::kSetDibToDev: return PlaySetDibToDevice(p);
       default: break;  // unknown and ignored records (escapes among them)
     }
     return !p.bad();
@@ -310,6 +311,30 @@ class WmfPlayback {
     if (!DibFitsRecord(dib.data(), size, usage)) return false;
     StretchDIBits(hdc_, dstX, dstY, dstW, dstH, srcX, srcY, srcW, srcH, dib.data() + DibHeaderBytes(dib.data(), usage),
                   reinterpret_cast<const BITMAPINFO *>(dib.data()), usage, rop);
+    return true;
+  }
+
+  // SetDIBitsToDevice: usage, the scans given and the first of them, the
+  // DIB's part (its corner counting from the bottom left) and the target's
+  // corner, then the DIB, copied at its own size. Only whole DIBs are
+  // played; a record holding a band of scans is skipped.
+  bool PlaySetDibToDevice(WmfParams &p) {
+    const UINT usage = static_cast<uint16_t>(p.Word(0));
+    const int scans = static_cast<uint16_t>(p.Word(1)), first = static_cast<uint16_t>(p.Word(2));
+    const int srcY = p.Word(3), srcX = p.Word(4), height = p.Word(5), width = p.Word(6);
+    const int dstY = p.Word(7), dstX = p.Word(8);
+    constexpr size_t kFixed = 9;
+    if (p.bad() || p.Size() <= kFixed * 2) return false;
+    const size_t size = p.Size() - kFixed * 2;
+    const uint8_t *at = p.Bytes(kFixed, size);
+    if (!at) return false;
+    const std::vector<uint8_t> dib(at, at + size);
+    if (!DibFitsRecord(dib.data(), size, usage)) return false;
+    const auto *info = reinterpret_cast<const BITMAPINFO *>(dib.data());
+    const LONG dibHeight = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    if (first != 0 || scans < dibHeight) return true;
+    StretchDIBits(hdc_, dstX, dstY, width, height, srcX, srcY, width, height, dib.data() + DibHeaderBytes(dib.data(), usage),
+                  info, usage, SRCCOPY);
     return true;
   }
 
