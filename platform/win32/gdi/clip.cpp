@@ -10,20 +10,21 @@ namespace {
 
 std::shared_ptr<RegionObject> FindRegion(HRGN handle) { return FindObjectOf<RegionObject>(handle, OBJ_REGION); }
 
-// The clip a DC would have with no application clip: its whole surface.
+// The clip a DC would have with no application clip: its whole surface, or
+// the whole plane for a DC that has none (a metafile DC keeps its clip too,
+// for the players and callers that ask it).
 Region WholeSurface(DeviceContext &dc) {
+  constexpr LONG kPlane = 1 << 30;
   Surface *target = dc.Target();
-  return Region(RECT{0, 0, target ? target->width() : 0, target ? target->height() : 0});
+  return target ? Region(RECT{0, 0, target->width(), target->height()}) : Region(RECT{-kPlane, -kPlane, kPlane, kPlane});
 }
 
 int ChangeClip(HDC hdc, const RECT &logical, bool exclude) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return ERROR;
-  if (dc->recorder) {
+  if (dc->recorder)
     dc->recorder->Call(*dc, exclude ? MetaCall::ExcludeClipRect : MetaCall::IntersectClipRect,
                        {logical.left, logical.top, logical.right, logical.bottom});
-    return SIMPLEREGION;
-  }
   Region rect(RectToDevice(dc->state, logical));
   Region clip = dc->state.clip ? *dc->state.clip : WholeSurface(*dc);
   if (exclude) {
@@ -114,10 +115,7 @@ int SelectClipRgn(HDC hdc, HRGN handle) {
   if (!dc) return ERROR;
   std::shared_ptr<RegionObject> region = handle ? FindRegion(handle) : nullptr;
   if (handle && !region) return ERROR;
-  if (dc->recorder) {
-    dc->recorder->ClipRegion(*dc, region ? &region->region : nullptr);
-    return region ? region->region.Complexity() : SIMPLEREGION;
-  }
+  if (dc->recorder) dc->recorder->ClipRegion(*dc, region ? &region->region : nullptr);
   if (!region) {
     dc->state.clip.reset();
     return SIMPLEREGION;

@@ -11,8 +11,9 @@ Region::Region(const RECT &rect) {
   constexpr LONG kReach = 1 << 30;
   RECT r = NormalizedRect(rect);
   for (LONG *side : {&r.left, &r.top, &r.right, &r.bottom}) *side = std::clamp(*side, -kReach, kReach);
-  pixman_region32_init_rect(&region_, r.left, r.top, static_cast<unsigned>(r.right - r.left),
-                            static_cast<unsigned>(r.bottom - r.top));
+  // A width across the whole reach is 2^31: it fits the unsigned size, not an int.
+  pixman_region32_init_rect(&region_, r.left, r.top, static_cast<unsigned>(int64_t{r.right} - r.left),
+                            static_cast<unsigned>(int64_t{r.bottom} - r.top));
 }
 
 Region::Region(const std::vector<RECT> &rects) {

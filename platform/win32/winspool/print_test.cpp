@@ -334,6 +334,31 @@ TEST_F(PrintTest, RecordPrinterGivesAnEmfAndAPngPerPage) {
   EXPECT_FALSE(fs::exists(Linux("job-3.emf")));
 }
 
+// A page that ends with a clip and a mapping still set prints whole: the
+// record printer plays each page onto its raster in pixels.
+TEST_F(PrintTest, RecordPrinterPlaysAPageWhateverStateItEndsIn) {
+  for (const bool leftOver : {false, true}) {
+    HDC dc = CreateDC("WINSPOOL", "Test Record", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const std::string output = Out(leftOver ? "left" : "plain");
+    DOCINFOA doc{sizeof(DOCINFOA), "State", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    DrawPage(dc, 1);
+    if (leftOver) {
+      IntersectClipRect(dc, 0, 0, 5, 5);
+      SetMapMode(dc, MM_ANISOTROPIC);
+      SetWindowExtEx(dc, 1, 1, nullptr);
+      SetViewportExtEx(dc, 3, 2, nullptr);
+      SetViewportOrgEx(dc, 40, 70, nullptr);
+    }
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+  }
+  EXPECT_EQ(DifferingPrintedPixels(Linux("left-1.png"), Linux("plain-1.png")), 0);
+}
+
 TEST_F(PrintTest, PdfPrinterPagesRenderAsTheRecordPrintersPngs) {
   ASSERT_GT(PrintTwoPages("Office PDF", Out("job.pdf")), 0);
   const std::vector<uint8_t> pdf = ReadBytes(Linux("job.pdf"));

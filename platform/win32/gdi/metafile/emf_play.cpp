@@ -285,9 +285,14 @@ class EmfPlayback {
     auto given = std::make_shared<RegionObject>();
     given->region = Region(device);
     if (mode != RGN_COPY) {
-      // Combined with the present clip, or with the whole surface when there is none.
-      Region present = dc->state.clip ? *dc->state.clip : dc->Clip();
-      present.Offset(-origin.x, -origin.y);
+      // Combined with the present clip; without one, with the whole plane
+      // (drawing is held to the surface anyway, and a metafile DC has none).
+      constexpr LONG kPlane = 1 << 30;
+      Region present(RECT{-kPlane, -kPlane, kPlane, kPlane});
+      if (dc->state.clip) {
+        present = *dc->state.clip;
+        present.Offset(-origin.x, -origin.y);
+      }
       switch (mode) {
         case RGN_AND: present.Intersect(given->region); break;
         case RGN_OR: present.Unite(given->region); break;

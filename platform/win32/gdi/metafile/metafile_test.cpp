@@ -634,4 +634,48 @@ TEST(RecordsOfOtherProducers, SetDibitsToDeviceCopiesTheDibAtItsSize) {
   DeleteEnhMetaFile(emf);
 }
 
+// EMR_EXTSELECTCLIPRGN of one rectangle with a combining mode.
+std::vector<uint8_t> ClipRegionRecord(uint32_t mode, RECT r) {
+  std::vector<uint8_t> record;
+  for (uint32_t v : {75u, 64u, 48u, mode, 32u, 1u, 1u, 16u}) metabytes::Put<uint32_t>(record, v);
+  for (int i = 0; i < 2; ++i)
+    for (LONG v : {r.left, r.top, r.right, r.bottom}) metabytes::Put<int32_t>(record, v);
+  return record;
+}
+
+// Clip regions that combine with the present clip (written by other
+// producers): AND with no clip yet is the region itself, DIFF cuts a hole.
+// Played directly and through a Windows metafile recording of the playback.
+TEST(RecordsOfOtherProducers, ClipRegionsCombineWithThePresentClip) {
+  auto draw = [](HDC dc) {
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, 0, 0, 60, 40);
+  };
+  Canvas direct(kWidth, kHeight), played(kWidth, kHeight), replayed(kWidth, kHeight);
+  IntersectClipRect(direct.dc(), 10, 5, 50, 35);
+  ExcludeClipRect(direct.dc(), 20, 10, 30, 20);
+  draw(direct.dc());
+  SelectClipRgn(direct.dc(), nullptr);  // GetPixel reads only inside the clip
+  const std::vector<COLORREF> expected = Pixels(direct.dc());
+
+  HENHMETAFILE plain = RecordEmf([&](HDC dc, bool) { draw(dc); }, false);
+  std::vector<uint8_t> clips = ClipRegionRecord(RGN_AND, RECT{10, 5, 50, 35});
+  const std::vector<uint8_t> hole = ClipRegionRecord(RGN_DIFF, RECT{20, 10, 30, 20});
+  clips.insert(clips.end(), hole.begin(), hole.end());
+  HENHMETAFILE emf = WithRecordsBefore(plain, 43, 1, clips);
+  ASSERT_NE(emf, nullptr);
+  RECT frame = FramePixels(plain);
+  EXPECT_TRUE(PlayEnhMetaFile(played.dc(), emf, &frame));
+  EXPECT_EQ(Differences(Pixels(played.dc()), expected), 0);
+
+  HDC recording = CreateMetaFile(nullptr);
+  EXPECT_TRUE(PlayEnhMetaFile(recording, emf, &frame));
+  HMETAFILE wmf = CloseMetaFile(recording);
+  EXPECT_TRUE(PlayMetaFile(replayed.dc(), wmf));
+  EXPECT_EQ(Differences(Pixels(replayed.dc()), expected), 0);
+  DeleteMetaFile(wmf);
+  DeleteEnhMetaFile(plain);
+  DeleteEnhMetaFile(emf);
+}
+
 }  // namespace

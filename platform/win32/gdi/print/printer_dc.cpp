@@ -264,7 +264,15 @@ int EndPage(HDC hdc) {
     dc->recorder.reset();
     HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(record.size()), record.data());
     const RECT all{0, 0, dc->printer->printable.cx, dc->printer->printable.cy};
+    // The page plays onto the whole raster in its pixels, whatever mapping
+    // and clip the drawing left behind (they are in the recording already).
+    const int level = SaveDC(hdc);
+    SetMapMode(hdc, MM_TEXT);
+    SetWindowOrgEx(hdc, 0, 0, nullptr);
+    SetViewportOrgEx(hdc, 0, 0, nullptr);
+    SelectClipRgn(hdc, nullptr);
     const bool played = emf && PlayEnhMetaFile(hdc, emf, &all);
+    RestoreDC(hdc, level);
     DeleteEnhMetaFile(emf);
     if (!played) {
       AbortDoc(hdc);
