@@ -359,6 +359,41 @@ TEST_F(PrintTest, RecordPrinterPlaysAPageWhateverStateItEndsIn) {
   EXPECT_EQ(DifferingPrintedPixels(Linux("left-1.png"), Linux("plain-1.png")), 0);
 }
 
+// The state a page opens with is part of its recording: a mapping, a pen
+// and colours set before StartPage print as if set on the page.
+TEST_F(PrintTest, RecordPrinterKeepsTheStateAPageOpensWith) {
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
+  auto setState = [&](HDC dc) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 1, 1, nullptr);
+    SetViewportExtEx(dc, 2, 2, nullptr);
+    SetViewportOrgEx(dc, 30, 20, nullptr);
+    SelectObject(dc, pen);
+    SelectObject(dc, GetStockObject(GRAY_BRUSH));
+    SetTextColor(dc, RGB(0, 0, 160));
+    IntersectClipRect(dc, 0, 0, 150, 100);
+  };
+  for (const bool beforePage : {true, false}) {
+    HDC dc = CreateDC("WINSPOOL", "Test Record", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const std::string output = Out(beforePage ? "before" : "on");
+    DOCINFOA doc{sizeof(DOCINFOA), "State", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    if (beforePage) setState(dc);
+    ASSERT_GT(StartPage(dc), 0);
+    if (!beforePage) setState(dc);
+    Rectangle(dc, 10, 10, 200, 60);
+    TextOut(dc, 20, 70, "State", 5);
+    SelectObject(dc, GetStockObject(BLACK_PEN));  // what the DC holds at EndPage must not matter
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+  }
+  DeleteObject(pen);
+  EXPECT_EQ(DifferingPrintedPixels(Linux("before-1.png"), Linux("on-1.png")), 0);
+}
+
 TEST_F(PrintTest, PdfPrinterPagesRenderAsTheRecordPrintersPngs) {
   ASSERT_GT(PrintTwoPages("Office PDF", Out("job.pdf")), 0);
   const std::vector<uint8_t> pdf = ReadBytes(Linux("job.pdf"));

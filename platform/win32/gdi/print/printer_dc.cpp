@@ -102,6 +102,33 @@ std::string OutputPath(const std::string &name) {
   return resolved.linuxPath;
 }
 
+// A page's recording starts with the state the DC has when the page opens
+// (mapping, colours and modes, objects, clip), so that it plays alone as it
+// was drawn.
+void RecordPresentState(DeviceContext &dc) {
+  const DcState s = dc.state;
+  MetafileRecorder &r = *dc.recorder;
+  r.Call(dc, MetaCall::SetMapMode, {s.mapMode});
+  if (s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC) {
+    r.Call(dc, MetaCall::SetWindowExt, {s.windowExt.cx, s.windowExt.cy});
+    r.Call(dc, MetaCall::SetViewportExt, {s.viewportExt.cx, s.viewportExt.cy});
+  }
+  r.Call(dc, MetaCall::SetWindowOrg, {s.windowOrg.x, s.windowOrg.y});
+  r.Call(dc, MetaCall::SetViewportOrg, {s.viewportOrg.x, s.viewportOrg.y});
+  r.Call(dc, MetaCall::SetBkMode, {s.bkMode});
+  r.Call(dc, MetaCall::SetBkColor, {static_cast<int32_t>(s.bkColor)});
+  r.Call(dc, MetaCall::SetTextColor, {static_cast<int32_t>(s.textColor)});
+  r.Call(dc, MetaCall::SetTextAlign, {static_cast<int32_t>(s.textAlign)});
+  r.Call(dc, MetaCall::SetROP2, {s.rop2});
+  r.Call(dc, MetaCall::SetPolyFillMode, {s.polyFillMode});
+  r.Call(dc, MetaCall::SetStretchBltMode, {s.stretchMode});
+  r.Call(dc, MetaCall::MoveTo, {s.currentPos.x, s.currentPos.y});
+  if (s.pen.object) r.Select(dc, s.pen.handle, *s.pen.object);
+  if (s.brush.object) r.Select(dc, s.brush.handle, *s.brush.object);
+  if (s.font.object) r.Select(dc, s.font.handle, *s.font.object);
+  if (s.clip) r.ClipRegion(dc, &*s.clip);
+}
+
 void StartRecording(HDC hdc, DeviceContext &dc) {
   const PrinterDevice &printer = *dc.printer;
   const SIZE pixels = printer.printable;
@@ -113,6 +140,7 @@ void StartRecording(HDC hdc, DeviceContext &dc) {
   dc.recorder = NewEmfRecorder(&frame, "Velmora\0page\0", pixels, millimetres);
   dc.recorder->SetOwner(hdc);
   AddLiveRecorder(dc.recorder.get());
+  RecordPresentState(dc);
 }
 
 }  // namespace
