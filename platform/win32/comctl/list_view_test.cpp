@@ -4,6 +4,8 @@
 // scrolling, and the pictures of each view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -522,6 +524,110 @@ TEST_F(ListViewTest, AReportScrollsByRowsAndKeepsTheFocusedRowInView) {
   EXPECT_GT(ItemRect(list, 0, LVIR_BOUNDS).left, -1000);
   EXPECT_LT(ItemRect(list, 0, LVIR_BOUNDS).left, 0);
   DestroyWindow(list);
+}
+
+// A user and a program working on one list at random, against a plain
+// model of what the list must hold: items inserted anywhere (beyond the end
+// means at the end), deleted (a bad index changes nothing), renamed,
+// selected and focused one by one or all at once, moved with keys and
+// sorted. After each step the list and the model agree on every item, and
+// a single-selection list never has more than one item selected.
+TEST_F(ListViewTest, RandomWorkAgreesWithAPlainModel) {
+  for (const bool single : {true, false}) {
+    SCOPED_TRACE(single ? "single selection" : "several");
+    struct Entry {
+      std::string text;
+      LPARAM data;
+      UINT state;
+    };
+    std::vector<Entry> model;
+    HWND list = List(LVS_REPORT | (single ? LVS_SINGLESEL : 0), 300, 200);
+    Column(list, 0, "Name", 120);
+    SetFocus(list);
+    std::mt19937 random(single ? 7 : 11);
+    auto pick = [&](int below) { return int(random() % unsigned(std::max(1, below))); };
+    auto changeModel = [&](int k, UINT state, UINT mask) {
+      const UINT now = (model[size_t(k)].state & ~mask) | (state & mask);
+      if ((now & LVIS_FOCUSED) && !(model[size_t(k)].state & LVIS_FOCUSED))
+        for (auto &e : model) e.state &= ~UINT(LVIS_FOCUSED);
+      if (single && (now & LVIS_SELECTED) && !(model[size_t(k)].state & LVIS_SELECTED))
+        for (auto &e : model) e.state &= ~UINT(LVIS_SELECTED);
+      model[size_t(k)].state = now;
+    };
+    int serial = 0;
+    for (int step = 0; step < 600; ++step) {
+      const int n = int(model.size());
+      switch (pick(8)) {
+        case 0:
+        case 1: {
+          const int at = pick(n + 3);
+          const std::string text = "t" + std::to_string(serial);
+          EXPECT_EQ(Add(list, text.c_str(), 0, serial, at), std::min(at, n));
+          model.insert(model.begin() + std::min(at, n), Entry{text, serial, 0});
+          ++serial;
+          break;
+        }
+        case 2: {
+          const int at = pick(n + 2) - 1;
+          const bool valid = at >= 0 && at < n;
+          EXPECT_EQ(SendMessageA(list, LVM_DELETEITEM, WPARAM(at), 0), valid ? TRUE : FALSE);
+          if (valid) model.erase(model.begin() + at);
+          break;
+        }
+        case 3: {
+          if (n == 0) break;
+          const int at = pick(n);
+          const std::string text = "r" + std::to_string(step);
+          SubText(list, at, 0, text.c_str());
+          model[size_t(at)].text = text;
+          break;
+        }
+        case 4: {
+          const int at = pick(n + 1) - 1;  // -1: every item
+          const UINT mask = pick(2) ? LVIS_SELECTED : (LVIS_SELECTED | LVIS_FOCUSED);
+          const UINT state = pick(2) ? mask : 0;
+          LVITEMA change{0, 0, 0, state, mask, nullptr, 0, 0, 0, 0};
+          SendMessageA(list, LVM_SETITEMSTATE, WPARAM(at), reinterpret_cast<LPARAM>(&change));
+          if (at >= 0) changeModel(at, state, mask);
+          else
+            for (int k = 0; k < n; ++k) changeModel(k, state, mask);
+          break;
+        }
+        case 5:
+        case 6: {
+          static const BYTE keys[] = {VK_UP, VK_DOWN, VK_HOME, VK_END};
+          const BYTE key = keys[pick(4)];
+          session_.Key(key);
+          if (n == 0) break;
+          int from = -1;
+          for (int k = 0; k < n; ++k)
+            if (model[size_t(k)].state & LVIS_FOCUSED) from = k;
+          int to = from < 0 ? 0 : key == VK_HOME ? 0 : key == VK_END ? n - 1 : from + (key == VK_DOWN ? 1 : -1);
+          if (to < 0 || to >= n) to = from;
+          for (int k = 0; k < n; ++k)
+            if (k != to) model[size_t(k)].state &= ~UINT(LVIS_SELECTED);
+          changeModel(to, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+          break;
+        }
+        case 7: {
+          SendMessageA(list, LVM_SORTITEMS, 0,
+                       reinterpret_cast<LPARAM>(+[](LPARAM a, LPARAM b, LPARAM) -> int { return int(b - a); }));
+          std::stable_sort(model.begin(), model.end(), [](const Entry &a, const Entry &b) { return a.data > b.data; });
+          break;
+        }
+      }
+      ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), LRESULT(model.size())) << "step " << step;
+      int selected = 0;
+      for (int k = 0; k < int(model.size()); ++k) {
+        ASSERT_EQ(Text(list, k), model[size_t(k)].text) << "step " << step << " item " << k;
+        ASSERT_EQ(StateOf(list, k), model[size_t(k)].state) << "step " << step << " item " << k;
+        selected += (model[size_t(k)].state & LVIS_SELECTED) != 0;
+      }
+      ASSERT_EQ(SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0), selected) << "step " << step;
+      if (single) ASSERT_LE(selected, 1) << "step " << step;
+    }
+    DestroyWindow(list);
+  }
 }
 
 }  // namespace
