@@ -142,7 +142,13 @@ TEST_F(CommonControls, AClickOnTheThirdTabAsksThenChangesAndTheRowPinsThePage) {
   SendMessageA(tabs, TCM_GETITEMA, 2, reinterpret_cast<LPARAM>(&read));
   EXPECT_STREQ(text, "Custom");
   session_.Pump();
-  ExpectGolden(*CaptureWindow(tabs), "platform/win32/comctl/testdata/tab_control.png", {48, 0.005});
+  // The selected tab stands over its neighbours, its dark right edge whole,
+  // and its top corners are cut.
+  auto picture = CaptureWindow(tabs);
+  EXPECT_EQ(picture->Get(third.right + 1, third.top + 4) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(picture->Get(third.left - 2, third.top - 2) & 0xFFFFFF, 0xC0C0C0u);
+  EXPECT_EQ(picture->Get(third.left - 1, third.top - 1) & 0xFFFFFF, 0xFFFFFFu);
+  ExpectGolden(*picture, "platform/win32/comctl/testdata/tab_control.png", {48, 0.005});
   DestroyWindow(tabs);
   ImageList_Destroy(images);
 }
