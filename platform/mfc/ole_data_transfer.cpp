@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/mfc/mem_file.h"
 #include "platform/mfc/ole_drop.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/cursor.h"
@@ -129,4 +130,12 @@ HGLOBAL COleDataObject::GetGlobalData(CLIPFORMAT cfFormat, LPFORMATETC) {
     return copy;
   }
   return IsDataAvailable(cfFormat) ? m_pData->Render(cfFormat) : nullptr;
+}
+
+CFile *COleDataObject::GetFileData(CLIPFORMAT cfFormat, LPFORMATETC lpFormatEtc) {
+  HGLOBAL block = GetGlobalData(cfFormat, lpFormatEtc);
+  if (!block) return nullptr;
+  auto *file = new CSharedFile;
+  file->SetHandle(block, FALSE);
+  return file;
 }

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/mfc/cmd_target.h"
+#include "platform/mfc/file.h"
 #include "platform/mfc/geometry.h"
 #include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/drag_loop.h"
@@ -86,6 +87,10 @@ class COleDataObject {
   BOOL IsDataAvailable(CLIPFORMAT cfFormat, LPFORMATETC lpFormatEtc = nullptr);
   // A new block the caller frees, or null when the format is not there.
   HGLOBAL GetGlobalData(CLIPFORMAT cfFormat, LPFORMATETC lpFormatEtc = nullptr);
+  // The format's bytes as a file to read (a CSharedFile over a new block
+  // that goes with it), which the caller deletes; null when the format is
+  // not there.
+  CFile *GetFileData(CLIPFORMAT cfFormat, LPFORMATETC lpFormatEtc = nullptr);
 
  private:
   const DragData *m_pData = nullptr;

@@ -8,6 +8,7 @@
 
 #include "platform/mfc/ole_data_transfer.h"
 #include "platform/mfc/ole_drop.h"
+#include "platform/mfc/scroll_view.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/drop_files.h"
@@ -155,6 +156,74 @@ TEST_F(OleDragDrop, EscOrTheOtherButtonCancels) {
     InjectMouseButton(VK_LBUTTON, false, POINT{210, 10});
     session_.Pump();
   }
+}
+
+// A long text view that takes drops: it writes each step and scrolls by
+// ten-pixel lines.
+class DropListingView : public CScrollView {
+ public:
+  std::vector<std::string> *trace = nullptr;
+  void OnDraw(CDC *) override {}
+  DROPEFFECT OnDragEnter(COleDataObject *, DWORD, CPoint) override { return Note("enter"), DROPEFFECT_COPY; }
+  DROPEFFECT OnDragOver(COleDataObject *, DWORD, CPoint at) override {
+    return Note("over " + std::to_string(at.y)), DROPEFFECT_COPY;
+  }
+  void OnDragLeave() override { Note("leave"); }
+  BOOL OnDrop(COleDataObject *, DROPEFFECT, CPoint at) override { return Note("drop " + std::to_string(at.y)), TRUE; }
+
+ private:
+  void Note(const std::string &step) {
+    if (trace) trace->push_back(step);
+  }
+};
+
+TEST(OleDragScroll, APointerRestingAtAViewsEdgeScrollsItLineByLineAfterTheDelay) {
+  WindowTestSession session;
+  LPCSTR name = AfxRegisterWndClass(0);
+  CWnd source, host;
+  ASSERT_TRUE(source.CreateEx(0, name, "source", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr));
+  ASSERT_TRUE(host.CreateEx(0, name, "host", WS_POPUP | WS_VISIBLE, 300, 0, 200, 200, nullptr, nullptr));
+  std::vector<std::string> trace;
+  auto *view = new DropListingView;  // deletes itself with its window
+  view->trace = &trace;
+  ASSERT_TRUE(view->Create(nullptr, "view", WS_VISIBLE, CRect(0, 0, 150, 150), &host, 1, nullptr));
+  view->SetScrollSizes(MM_TEXT, CSize(100, 1000), CSize(100, 100), CSize(10, 10));
+  COleDropTarget drops;
+  ASSERT_TRUE(drops.Register(view));
+  COleDataSource data;
+  HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 3);
+  memcpy(GlobalLock(text), "ab", 3);
+  GlobalUnlock(text);
+  data.CacheGlobalData(CF_TEXT, text);
+  InjectMouseMove(POINT{10, 10});
+  InjectMouseButton(VK_LBUTTON, true, POINT{10, 10});
+  session.Pump();
+
+  ManualClock &clock = session.clock();
+  std::vector<int> positions;
+  session.OnModal([](HWND) { InjectMouseMove(POINT{50, 50}); });
+  session.OnModal([](HWND) { InjectMouseMove(POINT{350, 60}); });
+  session.OnModal([](HWND) { InjectMouseMove(POINT{350, 145}); });  // 5 pixels above the bottom
+  for (const ULONGLONG step : {30, 20, 50, 50})
+    session.OnModal([&, step](HWND) {
+      positions.push_back(view->GetScrollPosition().y);
+      clock.Advance(step);
+    });
+  session.OnModal([&](HWND) {
+    positions.push_back(view->GetScrollPosition().y);
+    InjectMouseMove(POINT{350, 70});
+  });
+  session.OnModal([](HWND) { InjectMouseButton(VK_LBUTTON, false, POINT{350, 70}); });
+  EXPECT_EQ(data.DoDragDrop(DROPEFFECT_COPY), DROPEFFECT(DROPEFFECT_COPY));
+  // No line before the delay; then one per interval. The view is told it
+  // was left while it scrolls, and entered again when the pointer leaves
+  // the edge.
+  EXPECT_EQ(positions, (std::vector<int>{0, 0, 10, 20, 30}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"enter", "leave", "enter", "over 70", "drop 70"}));
+  drops.Revoke();
+  host.DestroyWindow();
+  source.DestroyWindow();
+  session.Pump();
 }
 
 TEST(OleDataObject, TheClipboardIsReadAsCopies) {

@@ -2,6 +2,8 @@
 // source's decisions.
 #include "platform/mfc/ole_drop.h"
 
+#include <algorithm>
+
 #include "platform/mfc/view.h"
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/file_times.h"
@@ -12,7 +14,10 @@
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
+#include "platform/win32/user/window_procedure.h"
 
 IMPLEMENT_DYNAMIC(COleDropSource, CCmdTarget)
 IMPLEMENT_DYNAMIC(COleDropTarget, CCmdTarget)
@@ -41,27 +46,41 @@ class COleDropTarget::Sink : public DropTargetSink {
 
   DROPEFFECT DragEnter(HWND hwnd, const DragData &data, DWORD keys, POINT screen, DROPEFFECT) override {
     data_.Attach(&data);
+    owner_.m_pDragData = &data_;
+    owner_.m_nScrollCodeV = owner_.m_nScrollCodeH = -1;
     return owner_.OnDragEnter(CWnd::FromHandle(hwnd), &data_, keys, ClientPointOf(hwnd, screen));
   }
   DROPEFFECT DragOver(HWND hwnd, DWORD keys, POINT screen, DROPEFFECT) override {
-    return owner_.OnDragOver(CWnd::FromHandle(hwnd), &data_, keys, ClientPointOf(hwnd, screen));
+    CWnd *pWnd = CWnd::FromHandle(hwnd);
+    const CPoint point = ClientPointOf(hwnd, screen);
+    const DROPEFFECT scrolled = owner_.OnDragScroll(pWnd, keys, point);
+    if (scrolled != DROPEFFECT_NONE) return scrolled;
+    return owner_.OnDragOver(pWnd, &data_, keys, point);
   }
   void DragLeave(HWND hwnd) override {
-    owner_.OnDragLeave(CWnd::FromHandle(hwnd));
-    data_.Release();
+    // A view that is scrolling was told it was left already.
+    if (owner_.m_nScrollCodeV < 0 && owner_.m_nScrollCodeH < 0) owner_.OnDragLeave(CWnd::FromHandle(hwnd));
+    Finish();
   }
   DROPEFFECT Drop(HWND hwnd, const DragData &data, DWORD, POINT screen, DROPEFFECT effect, DROPEFFECT allowed) override {
     data_.Attach(&data);
+    owner_.m_nScrollCodeV = owner_.m_nScrollCodeH = -1;
     CWnd *pWnd = CWnd::FromHandle(hwnd);
     const CPoint point = ClientPointOf(hwnd, screen);
     DROPEFFECT answer = owner_.OnDropEx(pWnd, &data_, effect, allowed, point);
     if (answer == DROPEFFECT(-1))
       answer = effect != DROPEFFECT_NONE && owner_.OnDrop(pWnd, &data_, effect, point) ? effect : DROPEFFECT_NONE;
-    data_.Release();
+    Finish();
     return answer;
   }
 
  private:
+  void Finish() {
+    data_.Release();
+    owner_.m_pDragData = nullptr;
+    owner_.m_nScrollCodeV = owner_.m_nScrollCodeH = -1;
+  }
+
   COleDropTarget &owner_;
   COleDataObject data_;
 };
@@ -89,6 +108,69 @@ DROPEFFECT COleDropTarget::OnDragEnter(CWnd *pWnd, COleDataObject *pDataObject, 
 DROPEFFECT COleDropTarget::OnDragOver(CWnd *pWnd, COleDataObject *pDataObject, DWORD dwKeyState, CPoint point) {
   CView *view = ViewOf(pWnd);
   return view ? view->OnDragOver(pDataObject, dwKeyState, point) : DROPEFFECT_NONE;
+}
+
+int COleDropTarget::nScrollInset = 11;
+UINT COleDropTarget::nScrollDelay = 50;
+UINT COleDropTarget::nScrollInterval = 50;
+
+namespace {
+
+// Whether the window's bar can still move a line in the direction the code
+// asks.
+bool CanDragScroll(HWND hwnd, int bar, int code) {
+  if (!(GetWindowLongPtrA(hwnd, GWL_STYLE) & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL))) return false;
+  SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+  if (!GetScrollInfo(hwnd, bar, &info)) return false;
+  const int last = info.nMax - std::max<int>(int(info.nPage) - 1, 0);
+  return code == SB_LINEUP ? info.nPos > info.nMin : info.nPos < last;
+}
+
+DROPEFFECT EffectOfDragKeys(DWORD keys) {
+  if ((keys & (MK_CONTROL | MK_SHIFT)) == (MK_CONTROL | MK_SHIFT)) return DROPEFFECT_LINK;
+  if (keys & MK_CONTROL) return DROPEFFECT_COPY;
+  return DROPEFFECT_MOVE;
+}
+
+}  // namespace
+
+DROPEFFECT COleDropTarget::OnDragScroll(CWnd *pWnd, DWORD dwKeyState, CPoint point) {
+  CView *view = ViewOf(pWnd);
+  if (!view) return DROPEFFECT_NONE;
+  const DROPEFFECT asked = view->OnDragScroll(dwKeyState, point);
+  if (asked != DROPEFFECT_SCROLL) return asked;
+  const HWND hwnd = pWnd->GetSafeHwnd();
+  CRect client;
+  ::GetClientRect(hwnd, &client);
+  CRect inner = client;
+  inner.InflateRect(-nScrollInset, -nScrollInset);
+  int vertical = -1, horizontal = -1;
+  if (client.PtInRect(point) && !inner.PtInRect(point)) {
+    if (point.y < inner.top) vertical = SB_LINEUP;
+    else if (point.y >= inner.bottom) vertical = SB_LINEDOWN;
+    if (point.x < inner.left) horizontal = SB_LINELEFT;
+    else if (point.x >= inner.right) horizontal = SB_LINERIGHT;
+    if (vertical >= 0 && !CanDragScroll(hwnd, SB_VERT, vertical)) vertical = -1;
+    if (horizontal >= 0 && !CanDragScroll(hwnd, SB_HORZ, horizontal)) horizontal = -1;
+  }
+  const bool wasScrolling = m_nScrollCodeV >= 0 || m_nScrollCodeH >= 0;
+  if (vertical < 0 && horizontal < 0) {
+    m_nScrollCodeV = m_nScrollCodeH = -1;
+    // Back from the edge: the view shows its drop place again.
+    if (wasScrolling && m_pDragData) OnDragEnter(pWnd, m_pDragData, dwKeyState, point);
+    return DROPEFFECT_NONE;
+  }
+  const DWORD now = GetTickCount();
+  if (!wasScrolling) OnDragLeave(pWnd);
+  if (!wasScrolling || vertical != m_nScrollCodeV || horizontal != m_nScrollCodeH) m_dwNextScroll = now + nScrollDelay;
+  m_nScrollCodeV = vertical;
+  m_nScrollCodeH = horizontal;
+  if (LONG(now - m_dwNextScroll) >= 0) {
+    if (vertical >= 0) ::SendMessageA(hwnd, WM_VSCROLL, MAKEWPARAM(vertical, 0), 0);
+    if (horizontal >= 0) ::SendMessageA(hwnd, WM_HSCROLL, MAKEWPARAM(horizontal, 0), 0);
+    m_dwNextScroll = now + nScrollInterval;
+  }
+  return DROPEFFECT_SCROLL | EffectOfDragKeys(dwKeyState);
 }
 
 void COleDropTarget::OnDragLeave(CWnd *pWnd) {

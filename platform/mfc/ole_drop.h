@@ -46,6 +46,16 @@ class COleDropTarget : public CCmdTarget {
   virtual void Revoke();
 
   virtual DROPEFFECT OnDragEnter(CWnd *pWnd, COleDataObject *pDataObject, DWORD dwKeyState, CPoint point);
+  // Asked before each OnDragOver: an answer other than DROPEFFECT_NONE is
+  // the step's effect and OnDragOver is not called. By default a view
+  // decides (CView::OnDragScroll); when it asks for the standard scrolling,
+  // a pointer resting within nScrollInset pixels of an edge the view can
+  // scroll towards scrolls it one line that way after nScrollDelay
+  // milliseconds and then every nScrollInterval, answering DROPEFFECT_SCROLL
+  // with the effect the keys choose (Ctrl copy, Shift or Alt move, both
+  // link, else move). The view gets OnDragLeave when scrolling starts and
+  // OnDragEnter again when it stops.
+  virtual DROPEFFECT OnDragScroll(CWnd *pWnd, DWORD dwKeyState, CPoint point);
   virtual DROPEFFECT OnDragOver(CWnd *pWnd, COleDataObject *pDataObject, DWORD dwKeyState, CPoint point);
   virtual void OnDragLeave(CWnd *pWnd);
   // The drop: OnDropEx first; when it answers (DROPEFFECT)-1 (not handled)
@@ -54,8 +64,17 @@ class COleDropTarget : public CCmdTarget {
                               CPoint point);
   virtual BOOL OnDrop(CWnd *pWnd, COleDataObject *pDataObject, DROPEFFECT dropEffect, CPoint point);
 
+  static int nScrollInset;
+  static UINT nScrollDelay;
+  static UINT nScrollInterval;
+
  private:
   class Sink;
   std::unique_ptr<Sink> m_sink;
   HWND m_hWnd = nullptr;
+  // The scrolling under way: the scroll-bar codes (or -1) and when the next
+  // line goes.
+  COleDataObject *m_pDragData = nullptr;
+  int m_nScrollCodeV = -1, m_nScrollCodeH = -1;
+  DWORD m_dwNextScroll = 0;
 };

@@ -87,6 +87,7 @@ BOOL CView::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
 
 DROPEFFECT CView::OnDragEnter(COleDataObject *, DWORD, CPoint) { return DROPEFFECT_NONE; }
 DROPEFFECT CView::OnDragOver(COleDataObject *, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DROPEFFECT CView::OnDragScroll(DWORD, CPoint) { return DROPEFFECT_SCROLL; }
 void CView::OnDragLeave() {}
 DROPEFFECT CView::OnDropEx(COleDataObject *, DROPEFFECT, DROPEFFECT, CPoint) { return DROPEFFECT(-1); }
 BOOL CView::OnDrop(COleDataObject *, DROPEFFECT, CPoint) { return FALSE; }

@@ -61,6 +61,10 @@ class CView : public CWnd {
   // OnDropEx of their own ((DROPEFFECT)-1), so OnDrop decides.
   virtual DROPEFFECT OnDragEnter(COleDataObject *pDataObject, DWORD dwKeyState, CPoint point);
   virtual DROPEFFECT OnDragOver(COleDataObject *pDataObject, DWORD dwKeyState, CPoint point);
+  // Before each OnDragOver: DROPEFFECT_SCROLL (the default) asks the drop
+  // target for the standard scrolling at the edges; any other answer is
+  // the step's effect (DROPEFFECT_NONE: go on to OnDragOver).
+  virtual DROPEFFECT OnDragScroll(DWORD dwKeyState, CPoint point);
   virtual void OnDragLeave();
   virtual DROPEFFECT OnDropEx(COleDataObject *pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList, CPoint point);
   virtual BOOL OnDrop(COleDataObject *pDataObject, DROPEFFECT dropEffect, CPoint point);

@@ -233,6 +233,23 @@ CWnd *CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, n
 int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 DWORD CWnd::GetStyle() const { return DWORD(GetWindowLongPtrA(m_hWnd, GWL_STYLE)); }
 DWORD CWnd::GetExStyle() const { return DWORD(GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE)); }
+
+static BOOL ModifyWndStyleBits(HWND hwnd, int index, DWORD remove, DWORD add, UINT flags) {
+  const DWORD old = DWORD(GetWindowLongPtrA(hwnd, index));
+  const DWORD now = (old & ~remove) | add;
+  if (now == old) return FALSE;
+  SetWindowLongPtrA(hwnd, index, LONG_PTR(now));
+  if (flags) SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+  return TRUE;
+}
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
+  return ModifyWndStyleBits(m_hWnd, GWL_STYLE, dwRemove, dwAdd, nFlags);
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags) {
+  return ModifyWndStyleBits(m_hWnd, GWL_EXSTYLE, dwRemove, dwAdd, nFlags);
+}
 void CWnd::SetWindowText(LPCSTR lpszString) { SetWindowTextA(m_hWnd, lpszString); }
 
 void CWnd::GetWindowText(CString &rString) const {

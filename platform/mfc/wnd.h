@@ -71,6 +71,11 @@ class CWnd : public CCmdTarget, public CSupports {
   int GetDlgCtrlID() const;
   DWORD GetStyle() const;
   DWORD GetExStyle() const;
+  // Clears then sets style bits; nFlags, when not 0, goes to SetWindowPos
+  // (with no move, size or z-order change) so the frame follows. FALSE
+  // when the style was already so.
+  BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
+  BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
   void SetWindowText(LPCSTR lpszString);
   void GetWindowText(CString &rString) const;
   void GetClientRect(LPRECT lpRect) const;

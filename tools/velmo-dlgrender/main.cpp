@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win32/comctl/common_controls.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/resource.h"
@@ -48,6 +49,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "velmo-dlgrender: cannot load %s\n", module.c_str());
     return 1;
   }
+  // The program registers the common controls before its dialogs use them.
+  InitCommonControls();
   HWND dialog = CreateDialogParamA(library, MAKEINTRESOURCEA(id), nullptr, Unanswered, 0);
   if (!dialog) {
     std::fprintf(stderr, "velmo-dlgrender: %s has no dialog %ld that can be made\n", module.c_str(), id);

@@ -1,6 +1,7 @@
 // Registration of the common control classes.
 #include "platform/win32/comctl/common_controls.h"
 
+#include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comctl/progress_bar.h"
 #include "platform/win32/comctl/status_bar.h"
 #include "platform/win32/comctl/tab_control.h"
@@ -19,5 +20,6 @@ void InitCommonControls() {
   RegisterTooltipClass();
   RegisterTabControlClass();
   RegisterTreeViewClass();
+  RegisterListViewClass();
   RegisterTrackbarClass();
 }

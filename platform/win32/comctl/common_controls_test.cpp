@@ -20,6 +20,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
 
 namespace {
@@ -142,7 +143,13 @@ TEST_F(CommonControls, AClickOnTheThirdTabAsksThenChangesAndTheRowPinsThePage) {
   SendMessageA(tabs, TCM_GETITEMA, 2, reinterpret_cast<LPARAM>(&read));
   EXPECT_STREQ(text, "Custom");
   session_.Pump();
-  ExpectGolden(*CaptureWindow(tabs), "platform/win32/comctl/testdata/tab_control.png", {48, 0.005});
+  // The selected tab stands over its neighbours, its dark right edge whole,
+  // and its top corners are cut.
+  auto picture = CaptureWindow(tabs);
+  EXPECT_EQ(picture->Get(third.right + 1, third.top + 4) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(picture->Get(third.left - 2, third.top - 2) & 0xFFFFFF, 0xC0C0C0u);
+  EXPECT_EQ(picture->Get(third.left - 1, third.top - 1) & 0xFFFFFF, 0xFFFFFFu);
+  ExpectGolden(*picture, "platform/win32/comctl/testdata/tab_control.png", {48, 0.005});
   DestroyWindow(tabs);
   ImageList_Destroy(images);
 }
@@ -224,6 +231,57 @@ TEST_F(CommonControls, TreeKeysAndClicksSelectAndExpand) {
   session_.Advance(1000);
   session_.Click(tree, POINT{r.left - 19 + 9, r.top + 4});
   EXPECT_EQ(heard, (std::vector<std::string>{"TVN_ITEMEXPANDING", "TVN_ITEMEXPANDED"}));
+  DestroyWindow(tree);
+}
+
+// A tree taller than its window: dotted lines join items to their parents
+// and siblings, a bar scrolls the rows, selecting an item brings it into
+// view, and clicks land on the rows as shown.
+TEST_F(CommonControls, ATreeWithLinesScrollsItsRowsAndShowsTheSelection) {
+  HWND tree = Child(WC_TREEVIEWA, WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 160, 120);
+  auto insert = [&](HTREEITEM parent, const std::string &text, LPARAM id) {
+    TVINSERTSTRUCTA in{parent, TVI_LAST,
+                       {TVIF_TEXT | TVIF_PARAM, nullptr, 0, 0, const_cast<LPSTR>(text.c_str()), 0, 0, 0, 0, id}};
+    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&in)));
+  };
+  HTREEITEM forms = insert(TVI_ROOT, "Forms", 1);
+  HTREEITEM customer = insert(forms, "Customer", 2);
+  insert(forms, "Orders", 3);
+  HTREEITEM reports = insert(TVI_ROOT, "Reports", 4);
+  for (int k = 1; k <= 10; ++k) insert(reports, "Report " + std::to_string(k), 10 + k);
+  HTREEITEM tables = insert(TVI_ROOT, "Tables", 5);
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(forms));
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(reports));
+  EXPECT_TRUE(GetWindowLongPtrA(tree, GWL_STYLE) & WS_VSCROLL);  // 16 rows in a window for fewer
+  SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(tables));
+  RECT client, r;
+  GetClientRect(tree, &client);
+  memcpy(&r, &tables, sizeof tables);
+  ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+  EXPECT_LE(r.bottom, client.bottom);
+  EXPECT_GT(r.top, 0);
+  EXPECT_NE(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), reinterpret_cast<LRESULT>(forms));
+  // A click on the row just above the selection selects the item shown there.
+  heard.clear();
+  session_.Click(tree, POINT{r.left + 40, r.top - 3});
+  EXPECT_EQ(heard, (std::vector<std::string>{"TVN_SELCHANGING", "TVN_SELCHANGED 20"}));
+
+  SendMessageA(tree, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0), reinterpret_cast<LRESULT>(forms));
+  session_.Pump();
+  auto picture = CaptureWindow(tree);
+  memcpy(&r, &customer, sizeof customer);
+  ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+  // Customer hangs from Forms: the vertical line in its row at the middle of
+  // the second indent, and the stub across to it.
+  const int line = kTreeDefaultIndent + kTreeDefaultIndent / 2;
+  int vertical = 0, across = 0;
+  for (int y = r.top; y < r.bottom; ++y) vertical += (picture->Get(line, y) & 0xFFFFFF) == 0x808080;
+  const int middle = (r.top + r.bottom) / 2;
+  for (int x = line; x < 2 * kTreeDefaultIndent; ++x) across += (picture->Get(x, middle) & 0xFFFFFF) == 0x808080;
+  EXPECT_GE(vertical, 3);
+  EXPECT_GE(across, 3);
+  ExpectGolden(*picture, "platform/win32/comctl/testdata/tree_view.png", {48, 0.005});
   DestroyWindow(tree);
 }
 

@@ -105,7 +105,12 @@ void PaintTabs(HWND hwnd, TabControlState &tabs) {
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   int imageX = 0, imageY = 0;
   if (tabs.images) ImageList_GetIconSize(tabs.images, &imageX, &imageY);
-  for (size_t i = 0; i < tabs.items.size(); ++i) {
+  // The selected tab last, so it stands over both neighbours.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < tabs.items.size(); ++i)
+    if (int(i) != tabs.selected) order.push_back(i);
+  if (tabs.selected >= 0 && size_t(tabs.selected) < tabs.items.size()) order.push_back(size_t(tabs.selected));
+  for (size_t i : order) {
     RECT r = tabs.rects[i];
     const bool selected = int(i) == tabs.selected;
     if (selected) {  // the selected tab stands out and joins the page
@@ -115,6 +120,13 @@ void PaintTabs(HWND hwnd, TabControlState &tabs) {
     }
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
+    // Cut corners: the edge turns in one pixel at each top corner.
+    const RECT cornerLeft{r.left, r.top, r.left + 1, r.top + 1}, cornerRight{r.right - 1, r.top, r.right, r.top + 1};
+    const RECT turnLeft{r.left + 1, r.top + 1, r.left + 2, r.top + 2}, turnRight{r.right - 2, r.top + 1, r.right - 1, r.top + 2};
+    FillRect(dc, &cornerLeft, GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(dc, &cornerRight, GetSysColorBrush(COLOR_BTNFACE));
+    FillRect(dc, &turnLeft, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    FillRect(dc, &turnRight, GetSysColorBrush(COLOR_3DDKSHADOW));
     int textLeft = r.left + tabs.padding.cx;
     if (tabs.images && tabs.items[i].image >= 0) {
       ImageList_Draw(tabs.images, tabs.items[i].image, dc, textLeft, r.top + (r.bottom - r.top - imageY) / 2,

@@ -14,6 +14,7 @@
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/paint.h"
+#include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
@@ -44,6 +45,8 @@ struct TreeViewState {
   int indent = kTreeDefaultIndent;
   HFONT font = nullptr;
   uintptr_t nextHandle = 1;
+  int top = 0;  // the first row shown
+  bool updatingBar = false;
 };
 
 TreeViewState *TreeStateOf(HWND hwnd) { return reinterpret_cast<TreeViewState *>(GetWindowLongPtrA(hwnd, 0)); }
@@ -116,13 +119,48 @@ RECT TreeLabelRect(HWND hwnd, const TreeViewState &tree, const TreeNode *node, i
   GetTextExtentPoint32(dc, node->text.c_str(), int(node->text.size()), &text);
   SelectObject(dc, old);
   DeleteDC(dc);
-  return RECT{x, row * height, x + text.cx + 4, (row + 1) * height};
+  return RECT{x, (row - tree.top) * height, x + text.cx + 4, (row - tree.top + 1) * height};
 }
 
 int TreeRowOf(const TreeViewState &tree, const TreeNode *node) {
   const std::vector<TreeNode *> rows = TreeRows(tree);
   auto it = std::find(rows.begin(), rows.end(), node);
   return it == rows.end() ? -1 : int(it - rows.begin());
+}
+
+int TreeRowsShown(HWND hwnd, const TreeViewState &tree) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  return std::max(1, int(client.bottom) / TreeItemHeight(tree));
+}
+
+// Keeps the first row shown within the rows, sets the bar (hidden while
+// every row fits) and repaints.
+void TreeChanged(HWND hwnd, TreeViewState &tree) {
+  const int rows = int(TreeRows(tree).size());
+  tree.top = std::clamp(tree.top, 0, std::max(0, rows - TreeRowsShown(hwnd, tree)));
+  if (!tree.updatingBar) {
+    tree.updatingBar = true;
+    // Twice: showing or hiding the bar changes the room the rows have.
+    for (int pass = 0; pass < 2; ++pass) {
+      SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, rows - 1),
+                      UINT(TreeRowsShown(hwnd, tree)), tree.top, 0};
+      SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+      tree.top = std::clamp(tree.top, 0, std::max(0, rows - TreeRowsShown(hwnd, tree)));
+    }
+    tree.updatingBar = false;
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// Scrolls as little as brings the node's row into view.
+void ScrollTreeTo(HWND hwnd, TreeViewState &tree, const TreeNode *node) {
+  const int row = TreeRowOf(tree, node);
+  if (row < 0) return;
+  const int shown = TreeRowsShown(hwnd, tree);
+  if (row < tree.top) tree.top = row;
+  else if (row >= tree.top + shown) tree.top = row - shown + 1;
+  TreeChanged(hwnd, tree);
 }
 
 bool HasTreeChildren(const TreeNode *node) { return !node->children.empty() || node->childrenFlag > 0; }
@@ -157,7 +195,8 @@ bool SelectTreeNode(HWND hwnd, TreeViewState &tree, TreeNode *node, UINT action)
   TreeNode *old = tree.selected;
   tree.selected = node;
   for (TreeNode *up = node ? node->parent : nullptr; up; up = up->parent) up->expanded = true;  // it must show
-  InvalidateRect(hwnd, nullptr, TRUE);
+  if (node) ScrollTreeTo(hwnd, tree, node);
+  else TreeChanged(hwnd, tree);
   NotifyTree(hwnd, TVN_SELCHANGEDA, action, old, node);
   return true;
 }
@@ -175,7 +214,7 @@ bool ExpandTreeNode(HWND hwnd, TreeViewState &tree, TreeNode *node, UINT code) {
         SelectTreeNode(hwnd, tree, node, TVC_UNKNOWN);
         break;
       }
-  InvalidateRect(hwnd, nullptr, TRUE);
+  TreeChanged(hwnd, tree);
   NotifyTree(hwnd, TVN_ITEMEXPANDEDA, action, nullptr, node);
   return true;
 }
@@ -217,7 +256,7 @@ HTREEITEM InsertTreeNode(HWND hwnd, TreeViewState &tree, const TVINSERTSTRUCTA &
   TreeNode *raw = node.get();
   siblings.insert(at, raw);
   tree.nodes[raw->handle] = std::move(node);
-  InvalidateRect(hwnd, nullptr, TRUE);
+  TreeChanged(hwnd, tree);
   return raw->handle;
 }
 
@@ -226,7 +265,10 @@ TreeNode *NextTreeNode(HWND hwnd, TreeViewState &tree, UINT code, TreeNode *from
   switch (code) {
     case TVGN_ROOT: return tree.roots.empty() ? nullptr : tree.roots.front();
     case TVGN_CARET: return tree.selected;
-    case TVGN_FIRSTVISIBLE: return tree.roots.empty() ? nullptr : tree.roots.front();
+    case TVGN_FIRSTVISIBLE: {
+      const std::vector<TreeNode *> rows = TreeRows(tree);
+      return size_t(tree.top) < rows.size() ? rows[size_t(tree.top)] : nullptr;
+    }
     default: break;
   }
   if (!from) return nullptr;
@@ -252,6 +294,38 @@ TreeNode *NextTreeNode(HWND hwnd, TreeViewState &tree, UINT code, TreeNode *from
   }
 }
 
+// A dotted grey line, every other pixel, as the classic tree draws them.
+void DottedTreeLine(HDC dc, int x0, int y0, int x1, int y1) {
+  const COLORREF grey = GetSysColor(COLOR_BTNSHADOW);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if ((x + y) % 2 == 0) SetPixel(dc, x, y, grey);
+}
+
+bool HasNextSibling(TreeViewState &tree, TreeNode *node) {
+  const auto &siblings = SiblingsOf(tree, node);
+  return !siblings.empty() && siblings.back() != node;
+}
+
+// The lines of one row: from the parent's line across to the item, down to
+// a following sibling, and through the row for every ancestor whose own
+// siblings go on below.
+void PaintTreeLines(HWND hwnd, HDC dc, TreeViewState &tree, TreeNode *node, const RECT &row) {
+  const int level = TreeLevel(hwnd, node);
+  if (level == 0) return;
+  const int cy = (row.top + row.bottom) / 2;
+  const int cx = (level - 1) * tree.indent + tree.indent / 2;
+  const bool firstRoot = !node->parent && !tree.roots.empty() && tree.roots.front() == node;
+  DottedTreeLine(dc, cx, cy, level * tree.indent, cy);
+  DottedTreeLine(dc, cx, firstRoot ? cy : int(row.top), cx, HasNextSibling(tree, node) ? int(row.bottom) - 1 : cy);
+  int upLevel = level - 1;
+  for (TreeNode *up = node->parent; up && upLevel > 0; up = up->parent, --upLevel)
+    if (HasNextSibling(tree, up)) {
+      const int x = (upLevel - 1) * tree.indent + tree.indent / 2;
+      DottedTreeLine(dc, x, row.top, x, row.bottom - 1);
+    }
+}
+
 void PaintTree(HWND hwnd, TreeViewState &tree) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -261,11 +335,13 @@ void PaintTree(HWND hwnd, TreeViewState &tree) {
   HGDIOBJ oldFont = SelectObject(dc, TreeFont(tree));
   SetBkMode(dc, TRANSPARENT);
   const bool buttons = (GetWindowLongPtrA(hwnd, GWL_STYLE) & TVS_HASBUTTONS) != 0;
+  const bool lines = (GetWindowLongPtrA(hwnd, GWL_STYLE) & TVS_HASLINES) != 0;
   const std::vector<TreeNode *> rows = TreeRows(tree);
-  for (size_t row = 0; row < rows.size(); ++row) {
-    const TreeNode *node = rows[row];
+  for (size_t row = size_t(tree.top); row < rows.size(); ++row) {
+    TreeNode *node = rows[row];
     const RECT label = TreeLabelRect(hwnd, tree, node, int(row));
     if (label.top >= client.bottom) break;
+    if (lines) PaintTreeLines(hwnd, dc, tree, node, RECT{0, label.top, client.right, label.bottom});
     const int level = TreeLevel(hwnd, node);
     if (buttons && level > 0 && HasTreeChildren(node)) {
       // A 9-pixel box with a minus, and a plus while collapsed.
@@ -304,7 +380,7 @@ TreeNode *TreeHit(HWND hwnd, TreeViewState &tree, POINT at, UINT &flags) {
   const int height = TreeItemHeight(tree);
   if (at.y < 0) return nullptr;
   const std::vector<TreeNode *> rows = TreeRows(tree);
-  const size_t row = size_t(at.y / height);
+  const size_t row = size_t(at.y / height + tree.top);
   if (row >= rows.size()) return nullptr;
   TreeNode *node = rows[row];
   const RECT label = TreeLabelRect(hwnd, tree, node, int(row));
@@ -334,10 +410,32 @@ LRESULT CALLBACK TreeViewProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
   if (!tree) return DefWindowProcA(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_PAINT: PaintTree(hwnd, *tree); return 0;
+    case WM_SIZE: TreeChanged(hwnd, *tree); return 0;
+    case WM_VSCROLL: {
+      const int shown = TreeRowsShown(hwnd, *tree);
+      switch (LOWORD(wParam)) {
+        case SB_LINEUP: --tree->top; break;
+        case SB_LINEDOWN: ++tree->top; break;
+        case SB_PAGEUP: tree->top -= shown; break;
+        case SB_PAGEDOWN: tree->top += shown; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          SCROLLINFO info{sizeof(SCROLLINFO), SIF_TRACKPOS, 0, 0, 0, 0, 0};
+          GetScrollInfo(hwnd, SB_VERT, &info);
+          tree->top = info.nTrackPos;
+          break;
+        }
+        case SB_TOP: tree->top = 0; break;
+        case SB_BOTTOM: tree->top = 1 << 30; break;
+        default: return 0;
+      }
+      TreeChanged(hwnd, *tree);
+      return 0;
+    }
     case WM_ERASEBKGND: return TRUE;
     case WM_SETFONT:
       tree->font = reinterpret_cast<HFONT>(wParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      TreeChanged(hwnd, *tree);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(TreeFont(*tree));
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
@@ -386,7 +484,7 @@ LRESULT CALLBACK TreeViewProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
       } else {
         return FALSE;
       }
-      InvalidateRect(hwnd, nullptr, TRUE);
+      TreeChanged(hwnd, *tree);
       return TRUE;
     }
     case TVM_EXPAND: {
@@ -414,14 +512,14 @@ LRESULT CALLBACK TreeViewProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
     case TVM_GETINDENT: return tree->indent;
     case TVM_SETINDENT:
       tree->indent = std::max(int(wParam), kTreeLabelGap + 1);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      TreeChanged(hwnd, *tree);
       return 0;
     case TVM_GETITEMHEIGHT: return TreeItemHeight(*tree);
     case TVM_GETIMAGELIST: return reinterpret_cast<LRESULT>(tree->images);
     case TVM_SETIMAGELIST: {
       HIMAGELIST old = tree->images;
       tree->images = reinterpret_cast<HIMAGELIST>(lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      TreeChanged(hwnd, *tree);
       return reinterpret_cast<LRESULT>(old);
     }
     case TVM_GETNEXTITEM: {
@@ -439,7 +537,7 @@ LRESULT CALLBACK TreeViewProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
       TreeNode *node = FindTreeNode(*tree, reinterpret_cast<HTREEITEM>(lParam));
       if (!node) return FALSE;
       for (TreeNode *up = node->parent; up; up = up->parent) up->expanded = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
+      ScrollTreeTo(hwnd, *tree, node);
       return TRUE;
     }
     case TVM_GETITEMA:
@@ -456,7 +554,7 @@ LRESULT CALLBACK TreeViewProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
       if (item->mask & TVIF_SELECTEDIMAGE) node->selectedImage = item->iSelectedImage;
       if (item->mask & TVIF_PARAM) node->data = item->lParam;
       if (item->mask & TVIF_CHILDREN) node->childrenFlag = item->cChildren;
-      InvalidateRect(hwnd, nullptr, TRUE);
+      TreeChanged(hwnd, *tree);
       return TRUE;
     }
     case TVM_HITTEST: {

@@ -2,7 +2,9 @@
 // below its parent, indented one step per level, when every ancestor is
 // expanded. Item rectangles are known whether the window is shown or not.
 // Selecting an item tells the parent TVN_SELCHANGING (TRUE refuses) and
-// TVN_SELCHANGED; expanding one TVN_ITEMEXPANDING and TVN_ITEMEXPANDED.
+// TVN_SELCHANGED, and scrolls it into view; expanding one TVN_ITEMEXPANDING
+// and TVN_ITEMEXPANDED. TVS_HASLINES draws dotted lines from each item to
+// its parent and siblings; rows that do not fit scroll with a vertical bar.
 #pragma once
 
 #include "platform/win32/comctl/image_list.h"

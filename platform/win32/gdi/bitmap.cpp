@@ -7,6 +7,7 @@
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/kernel/last_error.h"
 
 namespace {
@@ -30,6 +31,7 @@ HBITMAP NewBitmap(int width, int height, bool mono) {
 // Bits, when given, are rows in the DDB layout of the stated depth, top
 // row first: one bit (0 black), or 16, 24 or 32 bits of colour.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPixel, const void *bits) {
+  RequireDrawingThread();
   if (planes != 1 || (bitsPixel != 1 && bitsPixel != 16 && bitsPixel != 24 && bitsPixel != 32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -57,6 +59,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPixel, const v
 // Compatible with what the DC draws on: a memory DC still holding its
 // 1 x 1 default bitmap makes a monochrome bitmap, as on Windows.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return nullptr;
   Surface *target = dc->Target();
@@ -65,6 +68,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
 
 // ---- GetBitmapBits ----
 LONG GetBitmapBits(HBITMAP handle, LONG size, LPVOID bits) {
+  RequireDrawingThread();
   std::shared_ptr<BitmapObject> bitmap = FindObjectOf<BitmapObject>(handle, OBJ_BITMAP);
   if (!bitmap || size < 0) return 0;
   const Surface &surface = *bitmap->surface;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
 #include "platform/win32/gdi/metafile/recorder.h"
@@ -152,6 +153,7 @@ BlitSource SourceFrom(DeviceContext &dc, RECT box) {
 // ---- StretchBlt ----
 BOOL StretchBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSource, int srcX, int srcY, int srcWidth,
                 int srcHeight, DWORD rop) {
+  RequireDrawingThread();
   if (MetafileRecorder *recorder = RecorderOf(hdc)) {
     if (!RopUsesSource(rop)) return PatBlt(hdc, x, y, width, height, rop);
     std::shared_ptr<DeviceContext> sourceDc = FindDrawingDC(hdcSource);
@@ -185,6 +187,7 @@ BOOL StretchBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSource, int
 
 // ---- BitBlt ----
 BOOL BitBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSource, int srcX, int srcY, DWORD rop) {
+  RequireDrawingThread();
   if (RecorderOf(hdc)) return StretchBlt(hdc, x, y, width, height, hdcSource, srcX, srcY, width, height, rop);
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc) return FALSE;
@@ -202,6 +205,7 @@ BOOL BitBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSource, int src
 // ---- PatBlt ----
 // Operations that read no source: the pattern and the destination.
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+  RequireDrawingThread();
   if (MetafileRecorder *recorder = RecorderOf(hdc)) {
     if (RopUsesSource(rop)) return FALSE;
     recorder->Call(*FindDC(hdc), MetaCall::PatBlt, {x, y, width, height, static_cast<int32_t>(rop)});

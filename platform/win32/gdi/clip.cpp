@@ -3,6 +3,7 @@
 // SaveDC/RestoreDC carry it with the rest of the state.
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/metafile/recorder.h"
 
@@ -40,6 +41,7 @@ int ChangeClip(HDC hdc, const RECT &logical, bool exclude) {
 
 // ---- CreateRectRgn ----
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  RequireDrawingThread();
   auto region = std::make_shared<RegionObject>();
   region->region = Region(RECT{left, top, right, bottom});
   return static_cast<HRGN>(InsertObject(region));
@@ -47,11 +49,13 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 
 // ---- CreateRectRgnIndirect ----
 HRGN CreateRectRgnIndirect(const RECT *rect) {
+  RequireDrawingThread();
   return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
 }
 
 // ---- SetRectRgn ----
 BOOL SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
+  RequireDrawingThread();
   std::shared_ptr<RegionObject> region = FindRegion(handle);
   if (!region) return FALSE;
   region->region = Region(RECT{left, top, right, bottom});
@@ -60,6 +64,7 @@ BOOL SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
 
 // ---- CombineRgn ----
 int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode) {
+  RequireDrawingThread();
   std::shared_ptr<RegionObject> target = FindRegion(destination), first = FindRegion(source1);
   if (!target || !first) return ERROR;
   if (mode == RGN_COPY) {
@@ -82,6 +87,7 @@ int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode) {
 
 // ---- OffsetRgn ----
 int OffsetRgn(HRGN handle, int dx, int dy) {
+  RequireDrawingThread();
   std::shared_ptr<RegionObject> region = FindRegion(handle);
   if (!region) return ERROR;
   region->region.Offset(dx, dy);
@@ -90,6 +96,7 @@ int OffsetRgn(HRGN handle, int dx, int dy) {
 
 // ---- GetRgnBox ----
 int GetRgnBox(HRGN handle, LPRECT rect) {
+  RequireDrawingThread();
   std::shared_ptr<RegionObject> region = FindRegion(handle);
   if (!region || !rect) return ERROR;
   *rect = region->region.Box();
@@ -98,12 +105,14 @@ int GetRgnBox(HRGN handle, LPRECT rect) {
 
 // ---- PtInRegion ----
 BOOL PtInRegion(HRGN handle, int x, int y) {
+  RequireDrawingThread();
   std::shared_ptr<RegionObject> region = FindRegion(handle);
   return region && region->region.Contains(x, y);
 }
 
 // ---- EqualRgn ----
 BOOL EqualRgn(HRGN handle1, HRGN handle2) {
+  RequireDrawingThread();
   std::shared_ptr<RegionObject> a = FindRegion(handle1), b = FindRegion(handle2);
   return a && b && a->region == b->region;
 }
@@ -111,6 +120,7 @@ BOOL EqualRgn(HRGN handle1, HRGN handle2) {
 // ---- SelectClipRgn ----
 // The DC keeps a copy; null removes the clip.
 int SelectClipRgn(HDC hdc, HRGN handle) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return ERROR;
   std::shared_ptr<RegionObject> region = handle ? FindRegion(handle) : nullptr;
@@ -129,6 +139,7 @@ int SelectClipRgn(HDC hdc, HRGN handle) {
 // ---- GetClipRgn ----
 // 1 with the clip copied into the region, 0 when the DC has none, -1 on error.
 int GetClipRgn(HDC hdc, HRGN handle) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   std::shared_ptr<RegionObject> region = FindRegion(handle);
   if (!dc || !region) return -1;
@@ -140,17 +151,20 @@ int GetClipRgn(HDC hdc, HRGN handle) {
 
 // ---- IntersectClipRect ----
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  RequireDrawingThread();
   return ChangeClip(hdc, RECT{left, top, right, bottom}, false);
 }
 
 // ---- ExcludeClipRect ----
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  RequireDrawingThread();
   return ChangeClip(hdc, RECT{left, top, right, bottom}, true);
 }
 
 // ---- GetClipBox ----
 // The smallest rectangle around what may be drawn, in logical units.
 int GetClipBox(HDC hdc, LPRECT rect) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc || !rect) return ERROR;
   Region clip = dc->Clip();

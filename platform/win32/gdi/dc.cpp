@@ -7,6 +7,7 @@
 
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/gdi/metafile/recorder.h"
 #include "platform/win32/gdi/print/printer_device.h"
@@ -103,8 +104,8 @@ Region DeviceContext::Clip() {
   return clip;
 }
 
-std::shared_ptr<DeviceContext> FindDC(HDC hdc) {
-  std::shared_ptr<GdiObject> object = FindObject(hdc);
+std::shared_ptr<DeviceContext> FindDC(HDC hdc, const std::source_location &where) {
+  std::shared_ptr<GdiObject> object = FindObject(hdc, where);
   if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC && object->type != OBJ_METADC &&
                   object->type != OBJ_ENHMETADC)) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -113,8 +114,8 @@ std::shared_ptr<DeviceContext> FindDC(HDC hdc) {
   return std::static_pointer_cast<DeviceContext>(object);
 }
 
-std::shared_ptr<DeviceContext> FindDrawingDC(HDC hdc) {
-  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+std::shared_ptr<DeviceContext> FindDrawingDC(HDC hdc, const std::source_location &where) {
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc, where);
   return dc && dc->Target() ? dc : nullptr;
 }
 
@@ -133,6 +134,7 @@ void FinishDrawing(DeviceContext &dc) {
 // The display, or an installed printer named by the device (or, with no
 // device, by the driver); the device mode's orientation and paper apply.
 HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void *devMode) {
+  RequireDrawingThread();
   if (IsDisplay(driver)) return NewDC(DcKind::Display);
   std::shared_ptr<PrinterDevice> printer =
       OpenPrinterDevice(device && *device ? device : driver, static_cast<const DEVMODEA *>(devMode));
@@ -141,6 +143,7 @@ HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void *devMode) {
 
 // ---- CreateIC ----
 HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void *devMode) {
+  RequireDrawingThread();
   if (IsDisplay(driver)) return NewDC(DcKind::Information);
   std::shared_ptr<PrinterDevice> printer =
       OpenPrinterDevice(device && *device ? device : driver, static_cast<const DEVMODEA *>(devMode));
@@ -149,12 +152,14 @@ HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void *devMode) {
 
 // ---- CreateCompatibleDC ----
 HDC CreateCompatibleDC(HDC hdc) {
+  RequireDrawingThread();
   if (hdc && !FindDC(hdc)) return nullptr;
   return NewDC(DcKind::Memory);
 }
 
 // ---- DeleteDC ----
 BOOL DeleteDC(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return FALSE;
   SelectBitmap(*dc, nullptr, nullptr);
@@ -164,6 +169,7 @@ BOOL DeleteDC(HDC hdc) {
 
 // ---- SaveDC ----
 int SaveDC(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return 0;
   if (dc->recorder) dc->recorder->Call(*dc, MetaCall::SaveDC, {});
@@ -175,6 +181,7 @@ int SaveDC(HDC hdc) {
 // A positive level restores that SaveDC's state and drops the later ones; a
 // negative one counts back from the most recent.
 BOOL RestoreDC(HDC hdc, int level) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return FALSE;
   int depth = static_cast<int>(dc->saved.size());
@@ -196,6 +203,7 @@ BOOL RestoreDC(HDC hdc, int level) {
 
 // ---- SelectObject ----
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   std::shared_ptr<GdiObject> object = FindObject(handle);
   if (!dc || !object) return nullptr;
@@ -231,6 +239,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
 
 // ---- GetCurrentObject ----
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return nullptr;
   switch (type) {
@@ -248,6 +257,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 // virtual screen's (memory DCs are compatible with it).
 // The screen is true colour, so there is no hardware palette.
 int GetDeviceCaps(HDC hdc, int index) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return 0;
   if (dc->printer) return PrinterDeviceCaps(*dc->printer, index);
@@ -288,6 +298,7 @@ BOOL GdiFlush() { return TRUE; }
 
 // ---- GdiWritePng ----
 BOOL GdiWritePng(HDC hdc, LPCSTR path) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc || !path) return FALSE;
   return WriteSurfacePng(*dc->Target(), path);

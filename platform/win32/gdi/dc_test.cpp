@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "platform/win32/gdi/gdi_test_support.h"
 #include "tests/support/platform/temp_dir.h"
@@ -214,6 +216,35 @@ TEST(Edges, ARadioButtonHasTwoSunkenRimsAroundItsDot) {
   EXPECT_EQ(GetPixel(canvas.dc(), c, c), RGB(0, 0, 0));                // the dot
   EXPECT_EQ(GetPixel(canvas.dc(), c + 1, c + 1), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), RGB(255, 255, 255));          // outside the circle: untouched
+}
+
+// Drawing belongs to the thread that first drew: a call from any other
+// thread ends the process with the call's name instead of racing on the
+// handle tables.
+TEST(DrawingThread, ACallFromAnotherThreadAbortsNamingTheCall) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  HDC dc = CreateCompatibleDC(nullptr);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  const struct {
+    const char *call;
+    std::function<void()> run;
+  } cases[] = {
+      {"Rectangle", [&] { Rectangle(dc, 0, 0, 4, 4); }},
+      {"SelectObject", [&] { SelectObject(dc, pen); }},
+      {"CreateSolidBrush", [] { CreateSolidBrush(RGB(1, 2, 3)); }},
+      {"DeleteObject", [&] { DeleteObject(pen); }},
+      {"GetTextMetrics", [&] {
+         TEXTMETRICA metrics;
+         GetTextMetrics(dc, &metrics);
+       }},
+  };
+  for (const auto &c : cases)
+    EXPECT_DEATH(std::thread(c.run).join(), std::string(c.call) + " called on thread [0-9]+; device contexts")
+        << c.call;
+  // The main thread goes on drawing.
+  EXPECT_TRUE(Rectangle(dc, 0, 0, 4, 4));
+  DeleteObject(pen);
+  DeleteDC(dc);
 }
 
 }  // namespace

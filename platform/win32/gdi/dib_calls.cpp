@@ -8,6 +8,7 @@
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/metafile/recorder.h"
 #include "platform/win32/kernel/last_error.h"
 
@@ -70,6 +71,7 @@ std::vector<RGBQUAD> TableFor(const BitmapObject &bitmap, int bitCount) {
 // ---- SetDIBits ----
 int SetDIBits(HDC hdc, HBITMAP handle, UINT start, UINT lines, const void *bits, const BITMAPINFO *info,
               UINT usage) {
+  RequireDrawingThread();
   std::shared_ptr<BitmapObject> bitmap = FindObjectOf<BitmapObject>(handle, OBJ_BITMAP);
   std::optional<DibFormat> format = ParseDibHeader(info, usage, PaletteOf(hdc));
   if (!bitmap || !format || !bits) {
@@ -84,6 +86,7 @@ int SetDIBits(HDC hdc, HBITMAP handle, UINT start, UINT lines, const void *bits,
 // and the colour table. With bits, writes `lines` scan lines from `start` in
 // the format the header asks for, and the colour table beside it.
 int GetDIBits(HDC, HBITMAP handle, UINT start, UINT lines, LPVOID bits, BITMAPINFO *info, UINT usage) {
+  RequireDrawingThread();
   std::shared_ptr<BitmapObject> bitmap = FindObjectOf<BitmapObject>(handle, OBJ_BITMAP);
   if (!bitmap || !info || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) || usage != DIB_RGB_COLORS) return 0;
   BITMAPINFOHEADER &h = info->bmiHeader;
@@ -138,6 +141,7 @@ int GetDIBits(HDC, HBITMAP handle, UINT start, UINT lines, LPVOID bits, BITMAPIN
 // ---- CreateDIBitmap ----
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD init, const void *bits, const BITMAPINFO *info,
                        UINT usage) {
+  RequireDrawingThread();
   if (!header || header->biWidth <= 0 || header->biHeight == 0 || header->biHeight == INT32_MIN) return nullptr;
   std::shared_ptr<DeviceContext> dc = hdc ? FindDC(hdc) : nullptr;
   if (hdc && !dc) return nullptr;
@@ -158,6 +162,7 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD init, cons
 // Source rectangles count from the bottom of a bottom-up DIB, as on Windows.
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
                   const void *bits, const BITMAPINFO *info, UINT usage, DWORD rop) {
+  RequireDrawingThread();
   if (MetafileRecorder *recorder = RecorderOf(hdc)) {
     std::shared_ptr<DeviceContext> dc = FindDC(hdc);
     std::optional<DibFormat> format = ParseDibHeader(info, usage, dc->state.palette.object.get());

@@ -7,6 +7,7 @@
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/kernel/last_error.h"
 
 void LoadShadow(BitmapObject &bitmap) {
@@ -30,6 +31,7 @@ void StoreShadow(BitmapObject &bitmap) {
 // ---- CreateDIBSection ----
 // File-mapping sections are not offered; the bits are always ours.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section, DWORD) {
+  RequireDrawingThread();
   if (bits) *bits = nullptr;
   std::shared_ptr<DeviceContext> dc = hdc ? FindDC(hdc) : nullptr;
   if (hdc && !dc) return nullptr;

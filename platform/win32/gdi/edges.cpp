@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
 
@@ -72,6 +73,7 @@ void CheckMark(SolidFiller &filler, const RECT &box, COLORREF color) {
 
 // ---- DrawEdge ----
 BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc || !rect) return FALSE;
   DrawingScope scope(*dc);
@@ -86,6 +88,7 @@ BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
 // ---- DrawFrameControl ----
 // Buttons only: the push button, the check box and the radio button.
 BOOL DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc || !rect || type != DFC_BUTTON) return FALSE;
   DrawingScope scope(*dc);

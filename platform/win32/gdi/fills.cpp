@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
 #include "platform/win32/gdi/metafile/recorder.h"
@@ -46,6 +47,7 @@ BOOL RecordBoxes(HDC hdc, const std::vector<RECT> &boxes, HBRUSH brush, DWORD ro
 
 // ---- FillRect ----
 int FillRect(HDC hdc, const RECT *rect, HBRUSH brush) {
+  RequireDrawingThread();
   if (!rect || !brush) return FALSE;
   if (RecorderOf(hdc)) return RecordBoxes(hdc, {*rect}, brush, PATCOPY);
   return FillBoxes(hdc, {*rect}, brush, kPatCopy);
@@ -54,6 +56,7 @@ int FillRect(HDC hdc, const RECT *rect, HBRUSH brush) {
 // ---- FrameRect ----
 // A one-unit frame inside the rectangle.
 int FrameRect(HDC hdc, const RECT *rect, HBRUSH brush) {
+  RequireDrawingThread();
   if (!rect || !brush) return FALSE;
   RECT r = NormalizedRect(*rect);
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;
@@ -66,6 +69,7 @@ int FrameRect(HDC hdc, const RECT *rect, HBRUSH brush) {
 
 // ---- InvertRect ----
 BOOL InvertRect(HDC hdc, const RECT *rect) {
+  RequireDrawingThread();
   if (!rect) return FALSE;
   if (RecorderOf(hdc)) return RecordBoxes(hdc, {*rect}, nullptr, DSTINVERT);
   return FillBoxes(hdc, {*rect}, nullptr, kDstInvert);
@@ -75,6 +79,7 @@ BOOL InvertRect(HDC hdc, const RECT *rect) {
 // Every other pixel of the frame, on the checkerboard of device pixels,
 // inverted.
 BOOL DrawFocusRect(HDC hdc, const RECT *rect) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc || !rect) return FALSE;
   DrawingScope scope(*dc);
@@ -98,6 +103,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT *rect) {
 // ---- SetPixel ----
 // Answers the colour actually set, CLR_INVALID outside the clip.
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  RequireDrawingThread();
   if (MetafileRecorder *recorder = RecorderOf(hdc)) {
     recorder->Call(*FindDC(hdc), MetaCall::SetPixel, {x, y, static_cast<int32_t>(color)});
     return color;
@@ -115,6 +121,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
 
 // ---- GetPixel ----
 COLORREF GetPixel(HDC hdc, int x, int y) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc) return CLR_INVALID;
   POINT p = ToDevice(dc->state, POINT{x, y});
@@ -127,6 +134,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 // A four-connected fill with the DC's brush: FLOODFILLBORDER fills up to
 // pixels of the colour, FLOODFILLSURFACE fills pixels of the colour.
 BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc) return FALSE;
   DrawingScope scope(*dc);
@@ -164,4 +172,7 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type) {
 }
 
 // ---- FloodFill ----
-BOOL FloodFill(HDC hdc, int x, int y, COLORREF color) { return ExtFloodFill(hdc, x, y, color, FLOODFILLBORDER); }
+BOOL FloodFill(HDC hdc, int x, int y, COLORREF color) {
+  RequireDrawingThread();
+  return ExtFloodFill(hdc, x, y, color, FLOODFILLBORDER);
+}

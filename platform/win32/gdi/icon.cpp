@@ -5,6 +5,7 @@
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/kernel/last_error.h"
 
@@ -34,6 +35,7 @@ std::shared_ptr<Surface> SurfaceFromRows(int width, int height, int bitsPixel, c
 // The image is one plane of 1 or 32 bits a pixel.
 HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bitsPixel, const BYTE *andBits,
                  const BYTE *xorBits) {
+  RequireDrawingThread();
   if (!andBits || !xorBits || planes != 1 || (bitsPixel != 1 && bitsPixel != 32) ||
       !WithinBitmapCap(width, height)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -46,10 +48,14 @@ HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bitsPixel, 
 }
 
 // ---- DestroyIcon ----
-BOOL DestroyIcon(HICON icon) { return FindObjectOf<IconObject>(icon, OBJ_ICON) && RemoveObject(icon); }
+BOOL DestroyIcon(HICON icon) {
+  RequireDrawingThread();
+  return FindObjectOf<IconObject>(icon, OBJ_ICON) && RemoveObject(icon);
+}
 
 // ---- DrawIcon ----
 BOOL DrawIcon(HDC hdc, int x, int y, HICON handle) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   std::shared_ptr<IconObject> icon = FindObjectOf<IconObject>(handle, OBJ_ICON);
   if (!dc || !icon) return FALSE;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
@@ -112,6 +113,7 @@ int HeightToDevice(const DcState &s, int height) {
 
 // ---- SetMapMode ----
 int SetMapMode(HDC hdc, int mode) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
   int previous = dc->state.mapMode;
@@ -132,12 +134,14 @@ int SetMapMode(HDC hdc, int mode) {
 
 // ---- GetMapMode ----
 int GetMapMode(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   return dc ? dc->state.mapMode : 0;
 }
 
 // ---- SetWindowOrgEx ----
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
+  RequireDrawingThread();
   return ChangeRecorded(
       hdc, MetaCall::SetWindowOrg,
       [&](DcState &s) {
@@ -150,6 +154,7 @@ BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
 
 // ---- OffsetWindowOrgEx ----
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
+  RequireDrawingThread();
   return ChangeRecorded(
       hdc, MetaCall::SetWindowOrg,
       [&](DcState &s) {
@@ -163,6 +168,7 @@ BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
 
 // ---- SetViewportOrgEx ----
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
+  RequireDrawingThread();
   return ChangeRecorded(
       hdc, MetaCall::SetViewportOrg,
       [&](DcState &s) {
@@ -175,6 +181,7 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
 
 // ---- OffsetViewportOrgEx ----
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
+  RequireDrawingThread();
   return ChangeRecorded(
       hdc, MetaCall::SetViewportOrg,
       [&](DcState &s) {
@@ -189,6 +196,7 @@ BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
 // ---- SetWindowExtEx ----
 // Extents are fixed outside the two scalable modes; a zero extent is refused.
 BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE previous) {
+  RequireDrawingThread();
   return ChangeRecorded(
       hdc, MetaCall::SetWindowExt,
       [&](DcState &s) {
@@ -204,6 +212,7 @@ BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE previous) {
 
 // ---- SetViewportExtEx ----
 BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE previous) {
+  RequireDrawingThread();
   return ChangeRecorded(
       hdc, MetaCall::SetViewportExt,
       [&](DcState &s) {
@@ -219,20 +228,25 @@ BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE previous) {
 
 // ---- GetWindowOrgEx, GetWindowExtEx, GetViewportOrgEx, GetViewportExtEx ----
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT point) {
+  RequireDrawingThread();
   return ChangeState(hdc, [&](DcState &s) { return point ? (*point = s.windowOrg, TRUE) : FALSE; });
 }
 BOOL GetWindowExtEx(HDC hdc, LPSIZE size) {
+  RequireDrawingThread();
   return ChangeState(hdc, [&](DcState &s) { return size ? (*size = s.windowExt, TRUE) : FALSE; });
 }
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT point) {
+  RequireDrawingThread();
   return ChangeState(hdc, [&](DcState &s) { return point ? (*point = s.viewportOrg, TRUE) : FALSE; });
 }
 BOOL GetViewportExtEx(HDC hdc, LPSIZE size) {
+  RequireDrawingThread();
   return ChangeState(hdc, [&](DcState &s) { return size ? (*size = s.viewportExt, TRUE) : FALSE; });
 }
 
 // ---- LPtoDP ----
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
+  RequireDrawingThread();
   return ChangeState(hdc, [&](DcState &s) {
     for (int i = 0; i < count; ++i) points[i] = LogicalToDevice(s, points[i]);
     return TRUE;
@@ -241,6 +255,7 @@ BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
 
 // ---- DPtoLP ----
 BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
+  RequireDrawingThread();
   return ChangeState(hdc, [&](DcState &s) {
     for (int i = 0; i < count; ++i) points[i] = DeviceToLogical(s, points[i]);
     return TRUE;

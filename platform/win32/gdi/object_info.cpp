@@ -5,6 +5,7 @@
 
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ BITMAP BitmapRecord(const BitmapObject &bitmap) {
 
 // ---- GetObject ----
 int GetObject(HGDIOBJ handle, int size, LPVOID buffer) {
+  RequireDrawingThread();
   std::shared_ptr<GdiObject> object = FindObject(handle);
   if (!object) return 0;
   switch (object->type) {

@@ -10,6 +10,7 @@
 
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/slot_table.h"
 
@@ -105,7 +106,8 @@ GdiObject::~GdiObject() = default;
 BitmapObject::BitmapObject() : GdiObject(OBJ_BITMAP) {}
 BitmapObject::~BitmapObject() = default;
 
-HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object) {
+HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object, const std::source_location &where) {
+  RequireDrawingThread(where);
   DWORD type = object->type;
   bool stock = object->stock;
   uintptr_t handle = Table().Insert(std::move(object));
@@ -113,29 +115,31 @@ HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object) {
   return reinterpret_cast<HGDIOBJ>(handle);
 }
 
-std::shared_ptr<GdiObject> FindObject(HGDIOBJ handle) {
+std::shared_ptr<GdiObject> FindObject(HGDIOBJ handle, const std::source_location &where) {
+  RequireDrawingThread(where);
   std::shared_ptr<GdiObject> object = Table().Find(reinterpret_cast<uintptr_t>(handle));
   if (!object) SetLastError(ERROR_INVALID_HANDLE);
   return object;
 }
 
 template <class T>
-std::shared_ptr<T> FindObjectOf(HGDIOBJ handle, DWORD type) {
-  std::shared_ptr<GdiObject> object = FindObject(handle);
+std::shared_ptr<T> FindObjectOf(HGDIOBJ handle, DWORD type, const std::source_location &where) {
+  std::shared_ptr<GdiObject> object = FindObject(handle, where);
   if (object && object->type == type) return std::static_pointer_cast<T>(object);
   if (object) SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
 
-template std::shared_ptr<PenObject> FindObjectOf<PenObject>(HGDIOBJ, DWORD);
-template std::shared_ptr<BrushObject> FindObjectOf<BrushObject>(HGDIOBJ, DWORD);
-template std::shared_ptr<PaletteObject> FindObjectOf<PaletteObject>(HGDIOBJ, DWORD);
-template std::shared_ptr<RegionObject> FindObjectOf<RegionObject>(HGDIOBJ, DWORD);
-template std::shared_ptr<FontObject> FindObjectOf<FontObject>(HGDIOBJ, DWORD);
-template std::shared_ptr<BitmapObject> FindObjectOf<BitmapObject>(HGDIOBJ, DWORD);
-template std::shared_ptr<IconObject> FindObjectOf<IconObject>(HGDIOBJ, DWORD);
+template std::shared_ptr<PenObject> FindObjectOf<PenObject>(HGDIOBJ, DWORD, const std::source_location &);
+template std::shared_ptr<BrushObject> FindObjectOf<BrushObject>(HGDIOBJ, DWORD, const std::source_location &);
+template std::shared_ptr<PaletteObject> FindObjectOf<PaletteObject>(HGDIOBJ, DWORD, const std::source_location &);
+template std::shared_ptr<RegionObject> FindObjectOf<RegionObject>(HGDIOBJ, DWORD, const std::source_location &);
+template std::shared_ptr<FontObject> FindObjectOf<FontObject>(HGDIOBJ, DWORD, const std::source_location &);
+template std::shared_ptr<BitmapObject> FindObjectOf<BitmapObject>(HGDIOBJ, DWORD, const std::source_location &);
+template std::shared_ptr<IconObject> FindObjectOf<IconObject>(HGDIOBJ, DWORD, const std::source_location &);
 
-bool RemoveObject(HGDIOBJ handle) {
+bool RemoveObject(HGDIOBJ handle, const std::source_location &where) {
+  RequireDrawingThread(where);
   std::shared_ptr<GdiObject> object =
       Table().Remove(reinterpret_cast<uintptr_t>(handle), [](const GdiObject &o) { return !o.stock; });
   if (!object) return false;
@@ -152,12 +156,14 @@ HBITMAP DefaultBitmap() { return static_cast<HBITMAP>(Stock().bitmap); }
 
 // ---- GetStockObject ----
 HGDIOBJ GetStockObject(int index) {
+  RequireDrawingThread();
   if (index < 0 || index > STOCK_LAST) return nullptr;
   return Stock().handles[index];
 }
 
 // ---- GetObjectType ----
 DWORD GetObjectType(HGDIOBJ handle) {
+  RequireDrawingThread();
   std::shared_ptr<GdiObject> object = FindObject(handle);
   return object ? object->type : 0;
 }
@@ -167,6 +173,7 @@ DWORD GetObjectType(HGDIOBJ handle) {
 // into a DC stays alive for that DC (it holds a reference) while its handle
 // goes stale at once.
 BOOL DeleteObject(HGDIOBJ handle) {
+  RequireDrawingThread();
   std::shared_ptr<GdiObject> object = FindObject(handle);
   if (!object || object->type == OBJ_DC || object->type == OBJ_MEMDC || object->type == OBJ_METADC ||
       object->type == OBJ_ENHMETADC || object->type == OBJ_METAFILE || object->type == OBJ_ENHMETAFILE)

@@ -4,6 +4,8 @@
 // nothing leaked; stock objects are made once and never counted or deleted.
 #pragma once
 
+#include <source_location>
+
 #include <memory>
 #include <vector>
 
@@ -63,13 +65,18 @@ struct IconObject : GdiObject {
 };
 
 // Enters an object and returns its handle; null when the table is full.
-HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object);
-std::shared_ptr<GdiObject> FindObject(HGDIOBJ handle);
+// Every access to the table is a drawing call: from any thread but the main
+// one it aborts, naming the entry point `where` stands in (main_thread.h).
+HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object,
+                     const std::source_location &where = std::source_location::current());
+std::shared_ptr<GdiObject> FindObject(HGDIOBJ handle,
+                                      const std::source_location &where = std::source_location::current());
 // The object behind a live handle of the given type; null (ERROR_INVALID_HANDLE) otherwise.
 template <class T>
-std::shared_ptr<T> FindObjectOf(HGDIOBJ handle, DWORD type);
+std::shared_ptr<T> FindObjectOf(HGDIOBJ handle, DWORD type,
+                                const std::source_location &where = std::source_location::current());
 // Takes a live, non-stock object out of the table.
-bool RemoveObject(HGDIOBJ handle);
+bool RemoveObject(HGDIOBJ handle, const std::source_location &where = std::source_location::current());
 
 // How many objects of a type are alive, stock objects excepted.
 int GdiLiveObjectCount(DWORD type);

@@ -4,6 +4,7 @@
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
@@ -33,6 +34,7 @@ std::vector<PALETTEENTRY> DefaultPaletteEntries() {
 
 // ---- CreatePalette ----
 HPALETTE CreatePalette(const LOGPALETTE *log) {
+  RequireDrawingThread();
   if (!log || log->palVersion != 0x300 || log->palNumEntries == 0) return nullptr;
   auto palette = std::make_shared<PaletteObject>();
   palette->entries.assign(log->palPalEntry, log->palPalEntry + log->palNumEntries);
@@ -42,6 +44,7 @@ HPALETTE CreatePalette(const LOGPALETTE *log) {
 // ---- SelectPalette ----
 // Foreground and background selection are the same on a true-colour screen.
 HPALETTE SelectPalette(HDC hdc, HPALETTE handle, BOOL) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   std::shared_ptr<PaletteObject> palette = FindPalette(handle);
   if (!dc || !palette) return nullptr;
@@ -54,6 +57,7 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE handle, BOOL) {
 // ---- RealizePalette ----
 // Nothing to map on a true-colour device: no entries change.
 UINT RealizePalette(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return GDI_ERROR;
   if (dc->recorder) dc->recorder->Call(*dc, MetaCall::RealizePalette, {});
@@ -62,6 +66,7 @@ UINT RealizePalette(HDC hdc) {
 
 // ---- GetPaletteEntries ----
 UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, PALETTEENTRY *entries) {
+  RequireDrawingThread();
   std::shared_ptr<PaletteObject> palette = FindPalette(handle);
   if (!palette) return 0;
   UINT size = static_cast<UINT>(palette->entries.size());
@@ -74,6 +79,7 @@ UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, PALETTEENTRY *en
 
 // ---- GetNearestPaletteIndex ----
 UINT GetNearestPaletteIndex(HPALETTE handle, COLORREF color) {
+  RequireDrawingThread();
   std::shared_ptr<PaletteObject> palette = FindPalette(handle);
   if (!palette) return CLR_INVALID;
   return static_cast<UINT>(NearestIndex(PixelsOf(palette->entries), PixelOfColor(color)));
@@ -83,6 +89,7 @@ UINT GetNearestPaletteIndex(HPALETTE handle, COLORREF color) {
 // The identity on the true-colour screen; on an 8-bit or smaller DIB
 // section, the nearest colour of its table.
 COLORREF GetNearestColor(HDC hdc, COLORREF color) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return CLR_INVALID;
   color = ResolveColor(dc->state, color);

@@ -1,16 +1,19 @@
 // Creating pens and brushes. A pattern brush copies the first 8 x 8 pixels
 // of its bitmap, so the bitmap may be deleted afterwards, as on Windows.
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/objects.h"
 
 // ---- CreatePen ----
 HPEN CreatePen(int style, int width, COLORREF color) {
+  RequireDrawingThread();
   LOGPEN log{static_cast<UINT>(style), POINT{width < 0 ? 0 : width, 0}, color};
   return CreatePenIndirect(&log);
 }
 
 // ---- CreatePenIndirect ----
 HPEN CreatePenIndirect(const LOGPEN *log) {
+  RequireDrawingThread();
   if (!log || (log->lopnStyle & PS_STYLE_MASK) > PS_ALTERNATE) return nullptr;
   auto pen = std::make_shared<PenObject>();
   pen->log = *log;
@@ -19,12 +22,14 @@ HPEN CreatePenIndirect(const LOGPEN *log) {
 
 // ---- CreateSolidBrush ----
 HBRUSH CreateSolidBrush(COLORREF color) {
+  RequireDrawingThread();
   LOGBRUSH log{BS_SOLID, color, 0};
   return CreateBrushIndirect(&log);
 }
 
 // ---- CreateHatchBrush ----
 HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
+  RequireDrawingThread();
   if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS) return nullptr;
   LOGBRUSH log{BS_HATCHED, color, static_cast<ULONG_PTR>(hatch)};
   return CreateBrushIndirect(&log);
@@ -32,12 +37,14 @@ HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
 
 // ---- CreatePatternBrush ----
 HBRUSH CreatePatternBrush(HBITMAP handle) {
+  RequireDrawingThread();
   LOGBRUSH log{BS_PATTERN, 0, reinterpret_cast<ULONG_PTR>(handle)};
   return CreateBrushIndirect(&log);
 }
 
 // ---- CreateBrushIndirect ----
 HBRUSH CreateBrushIndirect(const LOGBRUSH *log) {
+  RequireDrawingThread();
   if (!log) return nullptr;
   auto brush = std::make_shared<BrushObject>();
   brush->log = *log;

@@ -5,6 +5,7 @@
 
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/resource.h"
 
@@ -21,6 +22,7 @@ std::shared_ptr<Surface> SurfaceOf(const DecodedDib &decoded, int width, int hei
 
 // ---- LoadBitmapA ----
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+  RequireDrawingThread();
   HRSRC found = FindResourceA(instance, name, RT_BITMAP);
   if (!found) return nullptr;
   auto *bytes = static_cast<const BYTE *>(LockResource(LoadResource(instance, found)));
@@ -47,6 +49,7 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name) {
 
 // ---- CreateIconFromResourceEx ----
 HICON CreateIconFromResourceEx(LPBYTE bits, DWORD size, BOOL icon, DWORD, int, int, UINT) {
+  RequireDrawingThread();
   if (!bits || !icon || size < sizeof(BITMAPINFOHEADER)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

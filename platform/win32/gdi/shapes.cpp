@@ -8,6 +8,7 @@
 
 #include "platform/win32/gdi/cairo_entries.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
 #include "platform/win32/gdi/metafile/recorder.h"
@@ -243,6 +244,7 @@ BOOL ArcFigure(HDC hdc, MetaCall call, ArcShape shape, int left, int top, int ri
 // Draws from the current position up to, not including, the given point,
 // which becomes the current position.
 BOOL LineTo(HDC hdc, int x, int y) {
+  RequireDrawingThread();
   if (MetafileRecorder *recorder = RecorderOf(hdc)) {
     recorder->Call(*FindDC(hdc), MetaCall::LineTo, {x, y});
     FindDC(hdc)->state.currentPos = POINT{x, y};
@@ -259,6 +261,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 
 // ---- Polyline ----
 BOOL Polyline(HDC hdc, const POINT *points, int count) {
+  RequireDrawingThread();
   if (!points || count < 2) return FALSE;
   if (MetafileRecorder *recorder = RecorderOf(hdc)) return recorder->Poly(*FindDC(hdc), false, points, count), TRUE;
   std::optional<ShapeContext> c = Begin(hdc);
@@ -271,6 +274,7 @@ BOOL Polyline(HDC hdc, const POINT *points, int count) {
 // ---- Polygon ----
 // Filled by pixel centres under the DC's fill mode, outlined with the pen.
 BOOL Polygon(HDC hdc, const POINT *points, int count) {
+  RequireDrawingThread();
   if (!points || count < 2) return FALSE;
   if (MetafileRecorder *recorder = RecorderOf(hdc)) return recorder->Poly(*FindDC(hdc), true, points, count), TRUE;
   const INT counts[] = {count};
@@ -281,6 +285,7 @@ BOOL Polygon(HDC hdc, const POINT *points, int count) {
 // The polygons are filled together under the DC's fill mode (so one may cut
 // a hole in another), then each is outlined.
 BOOL PolyPolygon(HDC hdc, const POINT *points, const INT *counts, int polygons) {
+  RequireDrawingThread();
   if (!points || !counts || polygons < 1) return FALSE;
   for (int i = 0; i < polygons; ++i)
     if (counts[i] < 2) return FALSE;
@@ -316,6 +321,7 @@ BOOL PolyPolygon(HDC hdc, const POINT *points, const INT *counts, int polygons) 
 
 // ---- Rectangle ----
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  RequireDrawingThread();
   if (MetafileRecorder *recorder = RecorderOf(hdc))
     return recorder->Call(*FindDC(hdc), MetaCall::Rectangle, {left, top, right, bottom}), TRUE;
   return BoxFigure(hdc, left, top, right, bottom, [](cairo_t *cr, double l, double t, double r, double b) {
@@ -325,6 +331,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 
 // ---- RoundRect ----
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  RequireDrawingThread();
   if (MetafileRecorder *recorder = RecorderOf(hdc))
     return recorder->Call(*FindDC(hdc), MetaCall::RoundRect, {left, top, right, bottom, width, height}), TRUE;
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
@@ -337,6 +344,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 
 // ---- Ellipse ----
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  RequireDrawingThread();
   if (MetafileRecorder *recorder = RecorderOf(hdc))
     return recorder->Call(*FindDC(hdc), MetaCall::Ellipse, {left, top, right, bottom}), TRUE;
   return BoxFigure(hdc, left, top, right, bottom, [](cairo_t *cr, double l, double t, double r, double b) {

@@ -14,6 +14,7 @@
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/timer.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
@@ -25,6 +26,9 @@ std::map<HWND, DropTargetSink *> &DropTargetTable() {
   static std::map<HWND, DropTargetSink *> table;
   return table;
 }
+
+// How often a target under a resting pointer is asked again.
+constexpr UINT kDragOverRepeat = 50;
 
 bool DragLoopUnderManualClock() { return dynamic_cast<const ManualClock *>(&CurrentClock()) != nullptr; }
 
@@ -47,6 +51,9 @@ class DragLoopRun {
     GetCursorPos(&point_);
     HWND capture = WindowFromPoint(point_);
     if (capture) SetCapture(capture);
+    // The target is asked again while the pointer rests, so it can scroll
+    // itself under a pointer held at its edge.
+    ticker_ = SetTimer(nullptr, 0, kDragOverRepeat, nullptr);
     Track(DragKeyState());
     SCODE answer = DRAG_LOOP_CONTINUE;
     while (answer == DRAG_LOOP_CONTINUE) {
@@ -60,6 +67,7 @@ class DragLoopRun {
       }
       answer = Handle(msg);
     }
+    KillTimer(nullptr, ticker_);
     if (GetCapture() && GetCapture() == capture) ReleaseCapture();
     DROPEFFECT result = DROPEFFECT_NONE;
     if (answer == DRAGDROP_S_DROP && target_ && effect_ != DROPEFFECT_NONE) {
@@ -75,6 +83,10 @@ class DragLoopRun {
  private:
   SCODE Handle(const MSG &msg) {
     bool escape = false;
+    if (msg.message == WM_TIMER && !msg.hwnd && msg.wParam == ticker_) {
+      if (target_) Track(keys_);
+      return DRAG_LOOP_CONTINUE;
+    }
     if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
       point_ = msg.pt;
     } else if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
@@ -121,6 +133,7 @@ class DragLoopRun {
   HWND target_ = nullptr;
   DROPEFFECT effect_ = DROPEFFECT_NONE;
   DWORD keys_ = 0;
+  UINT_PTR ticker_ = 0;
 };
 
 }  // namespace

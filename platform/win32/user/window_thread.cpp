@@ -1,23 +1,14 @@
 // The window thread's identity, fixed by the first call that needs one.
 #include "platform/win32/user/window_thread.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/kernel/thread.h"
 
-namespace {
-
-std::atomic<DWORD> windowThread{0};
-
-}  // namespace
-
-DWORD ClaimWindowThread() {
-  DWORD owner = 0;
-  DWORD self = GetCurrentThreadId();
-  return windowThread.compare_exchange_strong(owner, self) ? self : owner;
-}
+// Windows and drawing share one owner: the thread that first used either.
+DWORD ClaimWindowThread() { return ClaimMainThread(); }
 
 void RequireWindowThread(const char *call) {
   DWORD self = GetCurrentThreadId();
@@ -28,7 +19,7 @@ void RequireWindowThread(const char *call) {
                      ", other threads may only post messages and check handles");
 }
 
-DWORD WindowThreadId() { return windowThread.load(); }
+DWORD WindowThreadId() { return MainThreadId(); }
 
 void AbortWindowManager(const std::string &why) {
   std::fprintf(stderr, "velmora window manager: %s\n", why.c_str());

@@ -10,6 +10,7 @@
 #include "platform/win32/gdi/font/font_instance.h"
 #include "platform/win32/gdi/font/text_layout.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
 
@@ -115,6 +116,7 @@ std::vector<Line> Wrap(const Line &line, const Layout &layout, int width, const 
 
 // ---- DrawText ----
 int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc) dc = FindDC(hdc);
   if (!dc || !text || !rect) return 0;
@@ -203,6 +205,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
 // those positions from the origin. Answers the width and height drawn.
 LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabCount, const INT *tabPositions,
                    int origin) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc || !text || count < 0) return 0;
   std::shared_ptr<const FontInstance> font = DcFont(*dc);

@@ -7,6 +7,7 @@
 #include "platform/win32/gdi/font/face_map.h"
 #include "platform/win32/gdi/font/font_instance.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ bool Report(const MappedFace &face, int style, BYTE charSet, FONTENUMPROCA proc,
 // The LOGFONT names the face (empty for all) and the charset
 // (DEFAULT_CHARSET for any); every face offers ANSI and OEM.
 int EnumFontFamiliesEx(HDC hdc, const LOGFONTA *filter, FONTENUMPROCA proc, LPARAM data, DWORD) {
+  RequireDrawingThread();
   if (!FindDC(hdc) || !filter || !proc) return 0;
   BYTE charSet = filter->lfCharSet;
   if (charSet != DEFAULT_CHARSET && charSet != ANSI_CHARSET && charSet != OEM_CHARSET) return 1;
@@ -67,6 +69,7 @@ int EnumFontFamiliesEx(HDC hdc, const LOGFONTA *filter, FONTENUMPROCA proc, LPAR
 
 // ---- EnumFontFamilies ----
 int EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROCA proc, LPARAM data) {
+  RequireDrawingThread();
   LOGFONTA filter{};
   filter.lfCharSet = DEFAULT_CHARSET;
   if (family) std::strncpy(filter.lfFaceName, family, LF_FACESIZE - 1);

@@ -6,6 +6,7 @@
 #include "platform/win32/gdi/font/font_instance.h"
 #include "platform/win32/gdi/font/text_layout.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/metafile/recorder.h"
 #include "platform/win32/gdi/print/printer_device.h"
@@ -28,6 +29,7 @@ Measured Measure(HDC hdc) {
 
 // ---- CreateFontIndirect ----
 HFONT CreateFontIndirect(const LOGFONTA *log) {
+  RequireDrawingThread();
   if (!log) return nullptr;
   auto font = std::make_shared<FontObject>();
   font->log = *log;
@@ -39,6 +41,7 @@ HFONT CreateFontIndirect(const LOGFONTA *log) {
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                  DWORD pitchAndFamily, LPCSTR face) {
+  RequireDrawingThread();
   LOGFONTA log{};
   log.lfHeight = height;
   log.lfWidth = width;
@@ -59,6 +62,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 
 // ---- GetTextMetrics ----
 BOOL GetTextMetrics(HDC hdc, TEXTMETRICA *tm) {
+  RequireDrawingThread();
   Measured m = Measure(hdc);
   if (!m.font || !tm) return FALSE;
   *tm = m.font->TextMetrics();
@@ -71,6 +75,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRICA *tm) {
 
 // ---- GetTextExtentPoint32 ----
 BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+  RequireDrawingThread();
   Measured m = Measure(hdc);
   if (!m.font || !size || count < 0 || (!text && count)) return FALSE;
   LONG width = 0;
@@ -82,12 +87,14 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
 
 // ---- GetTextExtentPoint ----
 BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+  RequireDrawingThread();
   return GetTextExtentPoint32(hdc, text, count, size);
 }
 
 // ---- GetCharWidth ----
 // The advances of the characters first to last, without the character extra.
 BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT widths) {
+  RequireDrawingThread();
   Measured m = Measure(hdc);
   if (!m.font || !widths || first > last || last > 255) return FALSE;
   for (UINT c = first; c <= last; ++c) widths[c - first] = WidthToLogical(m.dc->state, m.font->advances[c]);
@@ -95,12 +102,16 @@ BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT widths) {
 }
 
 // ---- GetCharWidth32 ----
-BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, LPINT widths) { return GetCharWidth(hdc, first, last, widths); }
+BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, LPINT widths) {
+  RequireDrawingThread();
+  return GetCharWidth(hdc, first, last, widths);
+}
 
 // ---- GetTextFace ----
 // The face name the font asked for, as it asked for it; on a printer with
 // the stock device font, the printer's own face.
 int GetTextFace(HDC hdc, int count, LPSTR face) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc || !dc->state.font.object) return 0;
   const LOGFONTA printerFont = UsesPrinterDeviceFont(*dc) ? PrinterDeviceFont(*dc->printer) : LOGFONTA{};
@@ -116,6 +127,7 @@ int GetTextFace(HDC hdc, int count, LPSTR face) {
 
 // ---- SetTextAlign, GetTextAlign ----
 UINT SetTextAlign(HDC hdc, UINT align) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return GDI_ERROR;
   if (dc->recorder) dc->recorder->Call(*dc, MetaCall::SetTextAlign, {static_cast<int32_t>(align)});
@@ -124,12 +136,14 @@ UINT SetTextAlign(HDC hdc, UINT align) {
   return previous;
 }
 UINT GetTextAlign(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   return dc ? dc->state.textAlign : GDI_ERROR;
 }
 
 // ---- SetTextCharacterExtra, GetTextCharacterExtra ----
 int SetTextCharacterExtra(HDC hdc, int extra) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return static_cast<int>(0x80000000);
   int previous = dc->state.charExtra;
@@ -137,6 +151,7 @@ int SetTextCharacterExtra(HDC hdc, int extra) {
   return previous;
 }
 int GetTextCharacterExtra(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   return dc ? dc->state.charExtra : static_cast<int>(0x80000000);
 }
@@ -144,6 +159,7 @@ int GetTextCharacterExtra(HDC hdc) {
 // ---- SetTextJustification ----
 // The extra goes to the next text's break characters; 0 breaks clears it.
 BOOL SetTextJustification(HDC hdc, int extra, int breaks) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return FALSE;
   dc->state.breakExtra = breaks > 0 ? extra : 0;

@@ -10,6 +10,7 @@
 #include "platform/win32/gdi/font/font_instance.h"
 #include "platform/win32/gdi/font/text_layout.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
 #include "platform/win32/gdi/metafile/recorder.h"
@@ -84,6 +85,7 @@ void FillQuad(Surface &target, const Region &clip, const Vector (&corners)[4], u
 
 // ---- ExtTextOut ----
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count, const INT *dx) {
+  RequireDrawingThread();
   if (MetafileRecorder *recorder = RecorderOf(hdc)) {
     if (count && !text) return FALSE;
     recorder->Text(*FindDC(hdc), x, y, options, rect, text, count, dx);
@@ -200,5 +202,6 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
 
 // ---- TextOut ----
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
+  RequireDrawingThread();
   return count >= 0 && ExtTextOut(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/gdi/metafile/metafile_handles.h"
@@ -556,6 +557,7 @@ ENHMETAHEADER HeaderOf(const std::vector<uint8_t> &bytes) {
 
 // ---- PlayEnhMetaFile ----
 BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT *rect) {
+  RequireDrawingThread();
   std::shared_ptr<MetafileObject> object = FindMetafile(metafile, OBJ_ENHMETAFILE);
   if (!object || !rect || !FindDC(hdc)) return FALSE;
   const int level = SaveDC(hdc);
@@ -575,6 +577,7 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT *rect) {
 // The callback sees every record, the header first; with a DC the records
 // the callback accepts are played into the rectangle as they go.
 BOOL EnumEnhMetaFile(HDC hdc, HENHMETAFILE metafile, ENHMFENUMPROC proc, LPVOID data, const RECT *rect) {
+  RequireDrawingThread();
   std::shared_ptr<MetafileObject> object = FindMetafile(metafile, OBJ_ENHMETAFILE);
   if (!object || !proc || (hdc && !rect)) return FALSE;
   const int level = hdc ? SaveDC(hdc) : 0;

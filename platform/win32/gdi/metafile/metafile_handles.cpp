@@ -11,6 +11,7 @@
 
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/metafile/recorder.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
@@ -97,6 +98,7 @@ WORD PlaceableChecksum(const PLACEABLEMETAHEADER &header) {
 
 // ---- CreateMetaFile ----
 HDC CreateMetaFile(LPCSTR file) {
+  RequireDrawingThread();
   std::unique_ptr<MetafileRecorder> recorder = NewWmfRecorder();
   if (file) recorder->file = file;
   MetafileRecorder *kept = recorder.get();
@@ -126,6 +128,7 @@ static std::optional<std::vector<uint8_t>> CloseRecording(HDC hdc, DWORD dcType)
 
 // ---- CloseMetaFile ----
 HMETAFILE CloseMetaFile(HDC hdc) {
+  RequireDrawingThread();
   std::optional<std::vector<uint8_t>> bytes = CloseRecording(hdc, OBJ_METADC);
   return bytes ? static_cast<HMETAFILE>(NewMetafileObject(OBJ_METAFILE, std::move(*bytes))) : nullptr;
 }
@@ -134,6 +137,7 @@ HMETAFILE CloseMetaFile(HDC hdc) {
 // A plain metafile file; one with the placeable header is refused, as on
 // Windows (the image reader strips that header first).
 HMETAFILE GetMetaFile(LPCSTR file) {
+  RequireDrawingThread();
   std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file);
   if (!bytes) return nullptr;
   return SetMetaFileBitsEx(static_cast<UINT>(bytes->size()), bytes->data());
@@ -141,6 +145,7 @@ HMETAFILE GetMetaFile(LPCSTR file) {
 
 // ---- CopyMetaFile ----
 HMETAFILE CopyMetaFile(HMETAFILE metafile, LPCSTR file) {
+  RequireDrawingThread();
   std::shared_ptr<MetafileObject> source = FindMetafile(metafile, OBJ_METAFILE);
   if (!source) return nullptr;
   std::vector<uint8_t> bytes = source->bytes;
@@ -154,11 +159,13 @@ HMETAFILE CopyMetaFile(HMETAFILE metafile, LPCSTR file) {
 
 // ---- DeleteMetaFile ----
 BOOL DeleteMetaFile(HMETAFILE metafile) {
+  RequireDrawingThread();
   return FindMetafile(metafile, OBJ_METAFILE) && RemoveObject(metafile);
 }
 
 // ---- SetMetaFileBitsEx ----
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE *data) {
+  RequireDrawingThread();
   std::optional<std::vector<uint8_t>> bytes = CheckedWmf(data, size);
   if (!bytes) {
     SetLastError(ERROR_INVALID_DATA);
@@ -171,6 +178,7 @@ HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE *data) {
 // ---- GetMetaFileBitsEx ----
 // The size when `data` is null; else the bytes copied, 0 when they do not fit.
 UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) {
+  RequireDrawingThread();
   std::shared_ptr<MetafileObject> source = FindMetafile(metafile, OBJ_METAFILE);
   if (!source) return 0;
   const UINT needed = static_cast<UINT>(source->bytes.size());
@@ -184,6 +192,7 @@ UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) {
 // The reference device is the screen whatever DC is given: every DC here
 // measures as the screen does.
 HDC CreateEnhMetaFile(HDC, LPCSTR file, const RECT *frame, LPCSTR description) {
+  RequireDrawingThread();
   HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
   const SIZE device{GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
   const SIZE millimetres{GetDeviceCaps(screen, HORZSIZE), GetDeviceCaps(screen, VERTSIZE)};
@@ -198,12 +207,14 @@ HDC CreateEnhMetaFile(HDC, LPCSTR file, const RECT *frame, LPCSTR description) {
 
 // ---- CloseEnhMetaFile ----
 HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
+  RequireDrawingThread();
   std::optional<std::vector<uint8_t>> bytes = CloseRecording(hdc, OBJ_ENHMETADC);
   return bytes ? static_cast<HENHMETAFILE>(NewMetafileObject(OBJ_ENHMETAFILE, std::move(*bytes))) : nullptr;
 }
 
 // ---- GetEnhMetaFile ----
 HENHMETAFILE GetEnhMetaFile(LPCSTR file) {
+  RequireDrawingThread();
   std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file);
   if (!bytes) return nullptr;
   return SetEnhMetaFileBits(static_cast<UINT>(bytes->size()), bytes->data());
@@ -211,6 +222,7 @@ HENHMETAFILE GetEnhMetaFile(LPCSTR file) {
 
 // ---- CopyEnhMetaFile ----
 HENHMETAFILE CopyEnhMetaFile(HENHMETAFILE metafile, LPCSTR file) {
+  RequireDrawingThread();
   std::shared_ptr<MetafileObject> source = FindMetafile(metafile, OBJ_ENHMETAFILE);
   if (!source || (file && !WriteFileWhole(file, source->bytes))) return nullptr;
   return static_cast<HENHMETAFILE>(NewMetafileObject(OBJ_ENHMETAFILE, source->bytes));
@@ -218,11 +230,13 @@ HENHMETAFILE CopyEnhMetaFile(HENHMETAFILE metafile, LPCSTR file) {
 
 // ---- DeleteEnhMetaFile ----
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile) {
+  RequireDrawingThread();
   return FindMetafile(metafile, OBJ_ENHMETAFILE) && RemoveObject(metafile);
 }
 
 // ---- SetEnhMetaFileBits ----
 HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE *data) {
+  RequireDrawingThread();
   std::optional<std::vector<uint8_t>> bytes = CheckedEmf(data, size);
   if (!bytes) {
     SetLastError(ERROR_INVALID_DATA);
@@ -233,6 +247,7 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE *data) {
 
 // ---- GetEnhMetaFileBits ----
 UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data) {
+  RequireDrawingThread();
   std::shared_ptr<MetafileObject> source = FindMetafile(metafile, OBJ_ENHMETAFILE);
   if (!source) return 0;
   const UINT needed = static_cast<UINT>(source->bytes.size());
@@ -245,6 +260,7 @@ UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, LPBYTE data) {
 // ---- GetEnhMetaFileHeader ----
 // The header's size when `header` is null; else the bytes copied (at most 88).
 UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER *header) {
+  RequireDrawingThread();
   std::shared_ptr<MetafileObject> source = FindMetafile(metafile, OBJ_ENHMETAFILE);
   if (!source) return 0;
   if (!header) return sizeof(ENHMETAHEADER);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/gdi/metafile/metafile_handles.h"
@@ -383,6 +384,7 @@ void DeleteTable(std::vector<HGDIOBJ> &table) {
 // The DC's state is saved around playback, and the objects the records made
 // are deleted after it.
 BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
+  RequireDrawingThread();
   std::shared_ptr<MetafileObject> object = FindMetafile(metafile, OBJ_METAFILE);
   if (!object || !FindDC(hdc)) return FALSE;
   std::vector<HGDIOBJ> table(ObjectSlots(object->bytes), nullptr);
@@ -401,6 +403,7 @@ BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) {
 // The callback sees every record, unknown ones included, with the handle
 // table it may pass to PlayMetaFileRecord; a zero answer stops the walk.
 BOOL EnumMetaFile(HDC hdc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data) {
+  RequireDrawingThread();
   std::shared_ptr<MetafileObject> object = FindMetafile(metafile, OBJ_METAFILE);
   if (!object || !proc) return FALSE;
   std::vector<HGDIOBJ> table(std::max<size_t>(1, ObjectSlots(object->bytes)), nullptr);
@@ -422,6 +425,7 @@ BOOL EnumMetaFile(HDC hdc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data) {
 // `record` must lie inside a metafile being enumerated: its size is trusted
 // only up to the 64 KB words a record of ours can span.
 BOOL PlayMetaFileRecord(HDC hdc, HANDLETABLE *table, METARECORD *record, UINT objects) {
+  RequireDrawingThread();
   if (!record || !table || record->rdSize < 3) return FALSE;
   WmfParams params(reinterpret_cast<const uint8_t *>(record) + 6, static_cast<size_t>(record->rdSize) * 2 - 6);
   WmfPlayback playback(hdc, table->objectHandle, objects);

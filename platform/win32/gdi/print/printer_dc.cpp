@@ -18,6 +18,7 @@
 #include <filesystem>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/gdi/metafile/recorder.h"
@@ -228,6 +229,7 @@ int PrinterDeviceCaps(const PrinterDevice &p, int index) {
 // The output is the DOCINFO's file when it names one, else the printer's
 // port; a port "lp:QUEUE" spools into the temporary folder for that queue.
 int StartDocA(HDC hdc, const DOCINFOA *docInfo) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindPrinterDC(hdc);
   if (!dc) return SP_ERROR;
   if (dc->job) {
@@ -264,6 +266,7 @@ int StartDocA(HDC hdc, const DOCINFOA *docInfo) {
 
 // ---- StartPage ----
 int StartPage(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindPrinterDC(hdc);
   if (!dc || !dc->job || dc->job->page) {
     if (dc) SetLastError(ERROR_INVALID_PARAMETER);
@@ -280,6 +283,7 @@ int StartPage(HDC hdc) {
 
 // ---- EndPage ----
 int EndPage(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindPrinterDC(hdc);
   if (!dc || !dc->job || !dc->job->page) {
     if (dc) SetLastError(ERROR_INVALID_PARAMETER);
@@ -327,6 +331,7 @@ int EndPage(HDC hdc) {
 // ---- EndDoc ----
 // A page still open is ended first.
 int EndDoc(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindPrinterDC(hdc);
   if (!dc || !dc->job) {
     if (dc) SetLastError(ERROR_INVALID_PARAMETER);
@@ -349,6 +354,7 @@ int EndDoc(HDC hdc) {
 
 // ---- AbortDoc ----
 int AbortDoc(HDC hdc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindPrinterDC(hdc);
   if (!dc || !dc->job) return SP_ERROR;
   if (dc->recorder) {
@@ -361,6 +367,7 @@ int AbortDoc(HDC hdc) {
 
 // ---- SetAbortProc ----
 int SetAbortProc(HDC hdc, ABORTPROC proc) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindPrinterDC(hdc);
   if (!dc) return SP_ERROR;
   dc->printer->abortProc = proc;
@@ -369,6 +376,7 @@ int SetAbortProc(HDC hdc, ABORTPROC proc) {
 
 // ---- Escape ----
 int Escape(HDC hdc, int escape, int inSize, LPCSTR inData, LPVOID outData) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc || !dc->printer) return 0;
   const PrinterKind kind = dc->printer->entry.kind;
@@ -406,6 +414,7 @@ int Escape(HDC hdc, int escape, int inSize, LPCSTR inData, LPVOID outData) {
 
 // ---- ResetDCA ----
 HDC ResetDCA(HDC hdc, const DEVMODEA *devMode) {
+  RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc || !dc->printer || !devMode || (dc->job && dc->job->page)) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -114,18 +114,7 @@ UINT DrawState(HWND hwnd, const ButtonState &state) {
 }
 
 void DrawCaption(HWND hwnd, HDC dc, RECT area, UINT format) {
-  std::string text = WindowTextOf(hwnd);
-  SetBkMode(dc, TRANSPARENT);
-  if (!IsWindowEnabled(hwnd)) {
-    // Embossed: the highlight colour one pixel down and right, the shadow
-    // colour over it.
-    RECT shifted = area;
-    OffsetRect(&shifted, 1, 1);
-    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
-    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &shifted, format);
-    SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
-  }
-  DrawText(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
+  DrawControlText(hwnd, dc, WindowTextOf(hwnd), area, format);
 }
 
 // The glyph for the button's look: the disabled, pressed or focused one

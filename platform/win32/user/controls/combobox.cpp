@@ -91,7 +91,11 @@ void Drop(HWND hwnd, ComboState &s) {
   GetWindowRect(hwnd, &rect);
   int items = static_cast<int>(ToList(s, LB_GETCOUNT));
   int itemHeight = static_cast<int>(ToList(s, LB_GETITEMHEIGHT));
-  int height = std::min(std::max(s.droppedHeight, itemHeight + 2), std::max(1, items) * itemHeight + 2);
+  // Whole items only, as many as the dropped height holds (one at least).
+  const int fits = std::max(1, (s.droppedHeight - 2) / std::max(1, itemHeight));
+  int height = std::min(fits, std::max(1, items)) * itemHeight + 2;
+  if (StyleOf(hwnd) & CBS_NOINTEGRALHEIGHT)
+    height = std::min(std::max(s.droppedHeight, itemHeight + 2), std::max(1, items) * itemHeight + 2);
   int width = std::max(static_cast<int>(rect.right - rect.left), s.droppedWidth);
   SetWindowPos(s.list, HWND_TOPMOST, rect.left, rect.bottom, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   // The list opens at its start unless the selection lies below what shows:
@@ -158,6 +162,29 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
   return EditWndProc(edit, message, wParam, lParam);
 }
 
+// The edit stands inside the face's sunken edge, one line of text high and
+// centred in the face, clear of the drop button; a simple combo box's list
+// hangs right under the face and the box is as tall as both.
+void LayOutComboParts(HWND hwnd, ComboState &s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  if (s.edit) {
+    const int line = std::min(ControlLineHeight(hwnd), s.closedHeight - 6);
+    const int right = Drops(hwnd) ? ButtonRect(hwnd).left - 1 : client.right - 3;
+    SetWindowPos(s.edit, nullptr, 3, (s.closedHeight - line) / 2, std::max(0, right - 3), line,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (!Drops(hwnd) && s.list) {
+    RECT list;
+    GetWindowRect(s.list, &list);
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    const int height = s.closedHeight + int(list.bottom - list.top);
+    if (window.bottom - window.top != height && !(StyleOf(hwnd) & CBS_NOINTEGRALHEIGHT))
+      SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
 void OnCreate(HWND hwnd, ComboState &s, const CREATESTRUCTA *create) {
   DWORD style = StyleOf(hwnd);
   s.closedHeight = ControlLineHeight(hwnd) + 8;
@@ -184,11 +211,14 @@ void OnCreate(HWND hwnd, ComboState &s, const CREATESTRUCTA *create) {
                              hwnd, nullptr, create->hInstance, hwnd);
     SetWindowPos(hwnd, nullptr, 0, 0, width, s.closedHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
-    s.list = CreateWindowExA(0, "ComboLBox", "", WS_CHILD | WS_VISIBLE | listStyle, 0, s.closedHeight, width,
+    // Beside its sunken edit the list sinks in as well.
+    s.list = CreateWindowExA(WS_EX_CLIENTEDGE, "ComboLBox", "", WS_CHILD | WS_VISIBLE | (listStyle & ~WS_BORDER), 0,
+                             s.closedHeight, width,
                              std::max(0, height - s.closedHeight), hwnd,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), create->hInstance, nullptr);
   }
   AttachListToCombo(s.list, hwnd);
+  LayOutComboParts(hwnd, s);
 }
 
 void Paint(HWND hwnd, HDC dc, ComboState &s) {
@@ -282,6 +312,7 @@ LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       ComboState *s = StateOf<ComboState>(hwnd);
       if (s->edit) SendMessageA(s->edit, WM_SETFONT, wParam, lParam);
       if (s->list) SendMessageA(s->list, WM_SETFONT, wParam, lParam);
+      LayOutComboParts(hwnd, *s);
     }
     return result;
   }

@@ -109,3 +109,15 @@ char MnemonicOf(const std::string &caption) {
   }
   return 0;
 }
+
+void DrawControlText(HWND control, HDC dc, const std::string &text, RECT area, UINT format) {
+  SetBkMode(dc, TRANSPARENT);
+  if (!IsWindowEnabled(control)) {
+    RECT shifted = area;
+    OffsetRect(&shifted, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &shifted, format);
+    SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+  }
+  DrawText(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
+}

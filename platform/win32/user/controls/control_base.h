@@ -73,6 +73,11 @@ class ControlFontScope {
 // The height of a line of text in the control's font.
 int ControlLineHeight(HWND control);
 
+// A control's caption drawn transparently in the DC's text colour, or, for
+// a disabled control, embossed as the classic look shows it: the highlight
+// colour one pixel down and right, the shadow colour over it.
+void DrawControlText(HWND control, HDC dc, const std::string &text, RECT area, UINT format);
+
 // The lower-case letter a caption's single '&' marks (a mnemonic), or 0.
 char MnemonicOf(const std::string &caption);
 

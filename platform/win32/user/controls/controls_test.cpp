@@ -639,4 +639,86 @@ TEST_F(ControlsTest, AGlyphButtonShowsTheGlyphOfItsLookBesideItsCaption) {
   for (HBITMAP glyph : {up, down, disabled}) DeleteObject(glyph);
 }
 
+// Lists show whole items only: a list box trims its height to them, a
+// dropped list holds as many whole items as its height allows, and a simple
+// combo box ends with its list; LBS_NOINTEGRALHEIGHT keeps the height asked.
+TEST_F(ControlsTest, ListsShowWholeItemsUnlessToldOtherwise) {
+  const struct {
+    DWORD style;
+    int asked;
+    bool whole;
+  } lists[] = {{WS_VSCROLL, 100, true}, {WS_VSCROLL | WS_BORDER, 61, true}, {LBS_NOINTEGRALHEIGHT, 100, false}};
+  for (const auto &l : lists) {
+    HWND list = Make("LISTBOX", "", l.style, {10, 10, 110, 10 + l.asked}, 3);
+    const int item = int(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+    RECT client, window;
+    GetClientRect(list, &client);
+    GetWindowRect(list, &window);
+    if (l.whole) {
+      EXPECT_EQ(client.bottom % item, 0) << l.asked;
+      EXPECT_GT(client.bottom + item, l.asked - (window.bottom - window.top - client.bottom)) << l.asked;
+    } else {
+      EXPECT_EQ(window.bottom - window.top, l.asked);
+    }
+    DestroyWindow(list);
+  }
+
+  HWND dropping = Make("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, {10, 10, 120, 110}, 4);
+  for (int k = 0; k < 12; ++k)
+    SendMessageA(dropping, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(k)).c_str()));
+  SendMessageA(dropping, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND dropped = GetCapture();
+  ASSERT_NE(dropped, nullptr);
+  RECT client;
+  GetClientRect(dropped, &client);
+  EXPECT_EQ(client.bottom % SendMessageA(dropping, CB_GETITEMHEIGHT, 0, 0), 0);
+  SendMessageA(dropping, CB_SHOWDROPDOWN, FALSE, 0);
+
+  HWND simple = Make("COMBOBOX", "", CBS_SIMPLE | WS_VSCROLL, {10, 10, 120, 110}, 5);
+  HWND edit = GetWindow(simple, GW_CHILD), list = nullptr;
+  for (HWND child = edit; child; child = GetWindow(child, GW_HWNDNEXT))
+    if (child != edit && !list) list = child;
+  ASSERT_NE(list, nullptr);
+  char name[16];
+  GetClassNameA(edit, name, sizeof name);
+  if (std::string(name) != "Edit") std::swap(edit, list);
+  RECT box, under;
+  GetWindowRect(simple, &box);
+  GetWindowRect(list, &under);
+  EXPECT_EQ(under.bottom, box.bottom);  // the box ends with its list
+  EXPECT_TRUE(GetWindowLongPtrA(list, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);  // sunken, as the edit above it
+}
+
+// A combo box's edit is one line high, centred in the face and clear of
+// the drop button, so its text stands where a drop list's text stands.
+TEST_F(ControlsTest, AComboBoxsEditIsCentredInTheFace) {
+  HWND combo = Make("COMBOBOX", "", CBS_DROPDOWN, {10, 10, 150, 120}, 4);
+  HWND edit = GetWindow(combo, GW_CHILD);
+  RECT face, inside;
+  GetClientRect(combo, &face);
+  GetWindowRect(edit, &inside);
+  POINT corner{inside.left, inside.top};
+  ScreenToClient(combo, &corner);
+  EXPECT_EQ(inside.bottom - inside.top, face.bottom - 8);  // the face is a line and 8
+  EXPECT_EQ(corner.y, (face.bottom - (inside.bottom - inside.top)) / 2);
+  EXPECT_EQ(corner.x, 3);
+  EXPECT_LE(inside.right - inside.left, face.right - 16 - 6);
+}
+
+// Disabled labels are embossed as disabled button captions are.
+TEST_F(ControlsTest, ADisabledLabelIsEmbossed) {
+  HWND label = Make("STATIC", "Disabled label", SS_LEFT | WS_DISABLED, {10, 10, 120, 30}, 1);
+  session_.Pump();
+  auto picture = CaptureWindow(label);
+  int white = 0, grey = 0;
+  for (int y = 0; y < picture->height(); ++y)
+    for (int x = 0; x < picture->width(); ++x) {
+      const uint32_t p = picture->Get(x, y) & 0xFFFFFF;
+      white += p == 0xFFFFFF;
+      grey += p == 0x808080;
+    }
+  EXPECT_GT(white, 10);
+  EXPECT_GT(grey, 10);
+}
+
 }  // namespace

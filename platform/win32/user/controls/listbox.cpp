@@ -112,6 +112,22 @@ void UpdateScrollBar(HWND hwnd, const ListState &s) {
   }
 }
 
+// A list box shows whole items only: unless made with LBS_NOINTEGRALHEIGHT
+// (or with items of their own heights) it trims its height to the last item
+// that fits whole. A combo box sizes its dropped list itself.
+void KeepWholeItems(HWND hwnd, const ListState &s) {
+  const DWORD style = Style(hwnd);
+  if ((style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) || (s.combo && (style & WS_POPUP)) || s.itemHeight <= 0)
+    return;
+  RECT client, window;
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &window);
+  const int whole = std::max(1, int(client.bottom) / s.itemHeight) * s.itemHeight;
+  if (whole == client.bottom) return;
+  SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top - (client.bottom - whole),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Scrolls the items sideways, within the horizontal extent.
 void SetLeft(HWND hwnd, ListState &s, int left) {
   RECT client;
@@ -357,6 +373,7 @@ void OnCreate(HWND hwnd, ListState &s) {
     SendMessageA(Owner(hwnd, s), WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
     s.itemHeight = static_cast<int>(measure.itemHeight);
   }
+  KeepWholeItems(hwnd, s);
   UpdateScrollBar(hwnd, s);
 }
 
@@ -452,6 +469,7 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     if (message == WM_SETFONT) {
       ListState *s = StateOf<ListState>(hwnd);
       if (!OwnerDraw(hwnd)) s->itemHeight = ControlLineHeight(hwnd);
+      KeepWholeItems(hwnd, *s);
     }
     return result;
   }
@@ -564,6 +582,7 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         s.items[static_cast<size_t>(index)].height = height;
       else
         s.itemHeight = height;
+      KeepWholeItems(hwnd, s);
       UpdateScrollBar(hwnd, s);
       ListboxRedraw(hwnd);
       return LB_OKAY;
@@ -700,7 +719,10 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       ListboxRedraw(hwnd);
       Notify(hwnd, s, LBN_KILLFOCUS);
       return 0;
-    case WM_SIZE: UpdateScrollBar(hwnd, s); return 0;
+    case WM_SIZE:
+      KeepWholeItems(hwnd, s);
+      UpdateScrollBar(hwnd, s);
+      return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PAINTSTRUCT paint;

@@ -39,10 +39,7 @@ void PaintText(HWND hwnd, HDC dc, RECT client) {
   }
   if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
   if (style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
-  std::string text = WindowTextOf(hwnd);
-  SetBkMode(dc, TRANSPARENT);
-  if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  DrawText(dc, text.c_str(), static_cast<int>(text.size()), &client, format);
+  DrawControlText(hwnd, dc, WindowTextOf(hwnd), client, format);
 }
 
 void StaticPaint(HWND hwnd, HDC dc) {
