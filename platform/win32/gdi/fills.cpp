@@ -68,7 +68,9 @@ int FrameRect(HDC hdc, const RECT *rect, HBRUSH brush) {
 BOOL InvertRect(HDC hdc, const RECT *rect) {
   if (!rect) return FALSE;
   if (RecorderOf(hdc)) return RecordBoxes(hdc, {*rect}, nullptr, DSTINVERT);
-  return FillBoxes(hdc, {*rect}, nullptr, kDstInvert);
+  // The inversion takes no pattern, but a box without a brush is not
+  // painted at all: any solid brush lets every pixel through.
+  return FillBoxes(hdc, {*rect}, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), kDstInvert);
 }
 
 // ---- DrawFocusRect ----
