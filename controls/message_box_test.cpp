@@ -286,8 +286,11 @@ TEST(MessageBoxPage, AServedRequestGetsAPageAndCancel) {
   MessageBoxPresenter presenter;
   IErrorPresenter *previous = SetErrorPresenter(&presenter);
   const int answer = OrvikMessageBox(nullptr, "Total < 5 & more", "<b>\"Q&A\"</b>", MB_YESNO, "", 0);
-  SetErrorPresenter(previous);
   SetHtmlPageWriter(nullptr);
+  // Outside a request no box waits either: the page goes to the log.
+  WindowTestSession session;
+  EXPECT_EQ(OrvikMessageBox(nullptr, "Between requests", "Orders", MB_OKCANCEL, "", 0), IDCANCEL);
+  SetErrorPresenter(previous);
   SetServerModeValue(-1);
   EXPECT_EQ(answer, IDCANCEL);
   dir.write("page.html", page);

@@ -4,6 +4,7 @@
 #include "foundation/error_presenter.h"
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
+#include "foundation/startup_switches.h"
 #include "foundation/window_error_presenter.h"
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
@@ -27,8 +28,9 @@ std::string PropertyItemText(HWND dialog, int id) {
 
 void RunMorePrompt() {
   // A modal run without a display would wait for nobody, or end every long
-  // listing after one screen with its Cancel answer: the output goes on.
-  if (IsNonInteractiveMode() || !dynamic_cast<WindowErrorPresenter *>(&ErrorPresenter())) return;
+  // listing after one screen with its Cancel answer: the output goes on. A
+  // server agent never shows a dialog.
+  if (IsServerAgent() || IsNonInteractiveMode() || !dynamic_cast<WindowErrorPresenter *>(&ErrorPresenter())) return;
   CMoreDialog dialog;
   const INT_PTR answer = dialog.DoModal();
   if (answer == IDOK && !dialog.Stopped()) return;

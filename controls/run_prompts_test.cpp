@@ -16,6 +16,7 @@
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
 #include "foundation/settings_test_support.h"
+#include "foundation/startup_switches.h"
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/modal_state.h"
@@ -183,6 +184,9 @@ TEST_F(RunPromptsTest, WithoutADisplayTheMorePromptNeverWaits) {
   SetNonInteractiveMode(true);
   EXPECT_NO_THROW(RunMorePrompt());
   SetNonInteractiveMode(false);
+  SetServerModeValue(0);
+  EXPECT_NO_THROW(RunMorePrompt());
+  SetServerModeValue(-1);
   EXPECT_EQ(FileValue("Dialogs", "More"), "<none>") << "no dialog ran";
 }
 
