@@ -131,6 +131,10 @@ class CMEdit : public ISearchReplace, public IMemoEditor {
   // Commands 2076 to 2080: the selection to upper case, lower case, initial
   // capitals, or from the Windows to the internal character set and back.
   int ConvertSelection(UINT command);
+  // The help menu's commands 2301 to 2316: 2301 help on the selected word
+  // (else the editor's topic), the others help's contents, search, topics
+  // and help on help; ids without a meaning do nothing.
+  void HelpCommand(UINT command);
 
   // ---- Search and replace ----
   // From the caret; selects the match, else asks about wrapping round.

@@ -43,9 +43,10 @@ IErrorPresenter *SetErrorPresenter(IErrorPresenter *presenter);
 int OrvikMessageBox(HWND owner, const std::string &text, const std::string &caption, UINT style,
                     const std::string &helpFile, DWORD helpContext);
 
-// Writes a complete page with the caption as heading and the message (both
-// HTML-escaped, line breaks kept) through the page writer of the request
-// being served; with none, the page goes to standard error as a log entry.
+// Writes a complete page with the caption as title and heading, a rule and
+// the message (both HTML-escaped, line breaks kept) through the page writer
+// of the request being served; with none, the page goes to standard error as
+// a log entry.
 void WriteHtmlMessagePage(const std::string &message, const std::string &caption);
 // The page writer: set by the request handler while it serves a request,
 // cleared (null) afterwards.

@@ -29,6 +29,7 @@ constexpr UINT kIdRetryTable = 20503;
 constexpr UINT kIdRetryRecords = 20504;
 constexpr UINT kIdRetryRecord = 20505;
 constexpr UINT kIdRetryTheRecord = 32215;
+constexpr UINT kIdEngineQuestion = 32165;
 
 constexpr size_t kQuestionLength = 515;
 constexpr size_t kOverwriteCaptionLength = 80;
@@ -60,6 +61,11 @@ int AskYesNoCancel(const std::string &caption, const std::string &text, const ch
   question.resize(std::min(question.size(), kQuestionLength));
   UINT style = MB_YESNO | MB_ICONQUESTION | (defaultYes ? MB_DEFBUTTON1 : MB_DEFBUTTON2);
   return YesNoAnswer(OrvikMessageBox(owner, question, caption, style, "", 0));
+}
+
+bool AskYesNoQuestion(const std::string &text) {
+  return AskYesNoCancel(CompilerMessage(kMessageAlertCaption), LoadResString(kIdEngineQuestion), text.c_str(), false,
+                        nullptr) == 2;
 }
 
 std::string QuotedFileTitle(const std::string &path) {

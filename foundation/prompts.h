@@ -19,6 +19,9 @@ void ShowErrorBox(const std::string &text, HWND owner);
 // defaultYes. 2 for Yes, 3 for No, -1 otherwise.
 int AskYesNoCancel(const std::string &caption, const std::string &text, const char *second, bool defaultYes,
                    HWND owner);
+// A question of the table layer: resource text 32165, a blank and the
+// text, with Yes and No; true for Yes. No is the default.
+bool AskYesNoQuestion(const std::string &text);
 // Whether to overwrite the existing file at `path` (the other wording with
 // variant true); true for Yes. No is the default.
 bool AskSaveFile(const std::string &path, bool variant);

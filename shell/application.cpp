@@ -7,6 +7,7 @@
 
 #include "controls/database_logon.h"
 #include "controls/engine_prompt.h"
+#include "controls/expression_edit.h"
 #include "data/engine/clipboard_formats.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
@@ -198,6 +199,7 @@ void CTheApp::InitInstance(const char *commandLine) {
   if (!IsServerAgent() && ProfileFlag("Desktop", "SplashScreen", 1)) WorkspaceTools().ShowSplashScreen();
   InitColorTable();
   BuildColorNameMaps();
+  RegisterExprEditClass();
   m_queue = std::make_unique<CMessageQue>(kMessageQueueCapacity);
   SetMessageQue(m_queue.get());
   ResetFrameRunFailures();

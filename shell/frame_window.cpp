@@ -39,7 +39,7 @@
 #include "shell/message_que.h"
 #include "shell/open_file.h"
 #include "shell/shell_state.h"
-#include "shell/window_class_registration.h"
+#include "foundation/window_class_registration.h"
 #include "shell/workspace_tools.h"
 
 namespace {

@@ -72,7 +72,9 @@ BOOL InvertRect(HDC hdc, const RECT *rect) {
   RequireDrawingThread();
   if (!rect) return FALSE;
   if (RecorderOf(hdc)) return RecordBoxes(hdc, {*rect}, nullptr, DSTINVERT);
-  return FillBoxes(hdc, {*rect}, nullptr, kDstInvert);
+  // The inversion takes no pattern, but a box without a brush is not
+  // painted at all: any solid brush lets every pixel through.
+  return FillBoxes(hdc, {*rect}, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), kDstInvert);
 }
 
 // ---- DrawFocusRect ----

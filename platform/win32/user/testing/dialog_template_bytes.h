@@ -38,6 +38,20 @@ class TemplateBytes {
     ++bytes_[8];
     return *this;
   }
+  // An item of a window class named by its text.
+  TemplateBytes &NamedItem(DWORD style, short x, short y, short cx, short cy, WORD id, const std::string &className,
+                           const std::string &caption) {
+    while (bytes_.size() % 4) bytes_.push_back(0);
+    DWord(style | WS_CHILD | WS_VISIBLE);
+    DWord(0);
+    for (short v : {x, y, cx, cy}) Word(static_cast<uint16_t>(v));
+    Word(id);
+    String(className);
+    String(caption);
+    Word(0);
+    ++bytes_[8];
+    return *this;
+  }
   const void *data() const { return bytes_.data(); }
 
  private:

@@ -1,5 +1,5 @@
 // The program's window classes.
-#include "shell/window_class_registration.h"
+#include "foundation/window_class_registration.h"
 
 BOOL RegisterWindowClass(const WNDCLASSA &windowClass) {
   WNDCLASSA existing;
