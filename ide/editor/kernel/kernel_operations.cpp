@@ -202,6 +202,7 @@ void EditKernel::RunOperation(uint8_t *record) {
     case kOpPageDown: v.PageDown(*this); return;
     case kOpToggleCursorThroughTabMode: options ^= kOptCursorThroughTabs; return;
     case kOpSetCursorThroughTabMode: options |= kOptCursorThroughTabs; return;
+    case kOpSetSyntax: SetSyntax(record[2]); return;
     case kOpGetSyntax: StoreThrough(in.Next<void *>(), static_cast<uint32_t>(syntaxId)); return;
     case kOpUndo: UndoOrRedo(false); return;
     case kOpRedo: UndoOrRedo(true); return;
@@ -386,8 +387,8 @@ void EditKernel::RunOperation(uint8_t *record) {
       }
       return;
     default:
-      // Searching and colouring are not part of this kernel yet: the
-      // record ends with a kernel error, never as done.
+      // Searching is not part of this kernel yet: the record ends with a
+      // kernel error, never as done.
       RaiseKernelError(kErrNotAvailable);
   }
 }
