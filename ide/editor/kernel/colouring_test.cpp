@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "ide/editor/kernel/syntax.h"
 #include "ide/editor/kernel/testing/kernel_test_support.h"
@@ -299,6 +300,80 @@ TEST_F(DisplayFixture, AChangeInAnOpenCommentMarksTheRestOfTheWindow) {
   for (int32_t row = 2; row < 10; ++row) EXPECT_NE(t.view.rows[static_cast<size_t>(row)].repaintColumn, 0) << row;
   EXPECT_EQ(Runs(4), "3:4 0:1024");
   EXPECT_EQ(Runs(15), "3:4 0:1024");
+}
+
+}  // namespace
+}  // namespace edit_kernel
+
+namespace edit_kernel {
+namespace {
+
+// What a window shows of every line, as runs.
+std::vector<std::string> AllRuns(TestKernel &t) {
+  std::vector<std::string> lines;
+  char buffer[2048];
+  ColourRun runs[512];
+  for (int32_t line = 1; line <= t.K().doc.LineCount(); ++line) {
+    DisplayRequest request{};
+    request.text = buffer;
+    request.textCapacity = sizeof buffer;
+    request.runs = runs;
+    request.runCapacity = 512;
+    t.api->GetDisplayLine(&request, line, &t.view);
+    std::string out;
+    for (int i = 0; i < request.runCount; ++i)
+      out += std::to_string(runs[i].colourClass) + ":" + std::to_string(runs[i].lastColumn) + " ";
+    lines.push_back(out);
+  }
+  return lines;
+}
+
+// Random edits that open and close comments and strings, with undo and
+// redo, on a coloured text whose window is drawn after every command: each
+// line must look as it does in a text loaded fresh with the same bytes, so
+// the states kept from earlier scans (and their early stops) are never stale.
+TEST(Colouring, IncrementalStatesMatchAFreshScan) {
+  std::mt19937 random(146);
+  const char *pieces[] = {"/*", "*/", "\"", "\\", "'", "#", "x", " ", "//", "1.5", "\r", "define"};
+  for (uint8_t syntax : {kSyntaxC, kSyntaxScript}) {
+    for (int session = 0; session < 5; ++session) {
+      TestKernel t(session % 2 ? 80 : 0, 8, 40);
+      RegisterCSyntax(t.api);
+      RegisterScriptSyntax(t.api);
+      std::string start;
+      for (int i = 0; i < 30; ++i) start += "line " + std::to_string(i) + (i % 7 == 3 ? " /* c" : "") + "\r\n";
+      t.Load(start);
+      Commands select;
+      select.Op(kOpSetSyntax).U8(syntax).End();
+      t.Run(select);
+      std::string trail;
+      for (int step = 0; step < 50; ++step) {
+        Commands c;
+        int kind = static_cast<int>(random() % 10);
+        c.GoTo(1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % t.K().doc.LineCount()));
+        if (kind < 6) c.Op(kOpInsertInline).Text(pieces[random() % std::size(pieces)]);
+        else if (kind < 8) c.Op(kOpDeleteChar);
+        else if (kind == 8) c.Op(kOpUndo);
+        else c.Op(kOpRedo);
+        c.End();
+        t.Run(c);
+        trail += std::to_string(kind) + " ";
+        // The window sits where the cursor took it; a fresh text is drawn whole.
+        std::vector<std::string> shown = AllRuns(t);
+        TestKernel fresh(0, 8, 40);
+        RegisterCSyntax(fresh.api);
+        RegisterScriptSyntax(fresh.api);
+        fresh.Load(t.Text());
+        Commands same;
+        same.Op(kOpSetSyntax).U8(syntax).End();
+        fresh.Run(same);
+        std::vector<std::string> expected = AllRuns(fresh);
+        ReleaseSyntaxes(fresh.api);
+        ASSERT_EQ(shown, expected) << "syntax " << int(syntax) << " session " << session << " steps " << trail;
+      }
+      ReleaseSyntaxes(t.api);
+    }
+  }
 }
 
 }  // namespace
