@@ -251,7 +251,12 @@ TEST(BlockOperations, ACopyThatWouldMakeALineTooLongIsRefused) {
 TEST(BlockOperations, RandomSessionsUndoAndRedoStepByStep) {
   std::mt19937 random(931);
   const uint8_t operations[] = {kOpCopyBlock, kOpMoveBlock, kOpDeleteBlock, kOpUpperCaseBlock, kOpLowerCaseBlock,
-                                kOpToggleCase, kOpTypeChar, kOpDeleteChar};
+                                kOpToggleCase, kOpTypeChar, kOpDeleteChar, kOpInsertOtherBlock};
+  // The other kernel whose block InsertOtherBlock copies: a stream block
+  // over two lines, or a column block.
+  TestKernel other;
+  other.Load("Other TEXT\r\n\tmore\there\r\nend");
+  Persistent(other);
   for (int session = 0; session < 120; ++session) {
     TestKernel t(session % 2 ? 80 : 0);  // tiny pages on every other session
     t.Load("first Line\r\n\tsecond\twith TABS\r\n    third\n\nlast\r\nmore text here\r\n");
@@ -274,6 +279,11 @@ TEST(BlockOperations, RandomSessionsUndoAndRedoStepByStep) {
       c.GoTo(column(), line()).Op(opcode);
       if (opcode == kOpDeleteBlock) c.U8(0);
       if (opcode == kOpTypeChar) c.U8(static_cast<uint8_t>("aZ\r "[random() % 4]));
+      if (opcode == kOpInsertOtherBlock) {
+        MarkBlock(other, static_cast<uint8_t>(random() % 4), 1 + static_cast<int>(random() % 6), 1,
+                  1 + static_cast<int>(random() % 12), 2);
+        c.Ptr(&other.view);
+      }
       c.End();
       t.Run(c);
       trail += std::string(kOpcodeInfo[opcode].name) + " ";
