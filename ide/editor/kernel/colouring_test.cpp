@@ -241,6 +241,18 @@ TEST_F(DisplayFixture, BlockAndMatchHighlightsSplitTheRuns) {
   EXPECT_EQ(Runs(1), "3:4 3:6/2 3:7 0:1024");
 }
 
+TEST_F(DisplayFixture, AColumnBlockHighlightsItsColumnsOnEveryLine) {
+  t.Load("abcd\r\nefgh\r\nij\r\n");
+  Select(kSyntaxScript);
+  Commands mark;
+  mark.Op(kOpSetBlockType).U8(kBlockColumn).GoTo(2, 1).Op(kOpMarkerSlot).U8(0x10 + kSlotBlockStart);
+  mark.GoTo(6, 3).Op(kOpMarkerSlot).U8(0x10 + kSlotBlockEnd).Op(kOpHighlightBlock).End();
+  t.Run(mark);
+  EXPECT_EQ(Runs(1), "3:1 3:4/1 0:6/1 0:1024");
+  EXPECT_EQ(Runs(3), "3:1 3:2/1 0:6/1 0:1024");
+  EXPECT_EQ(Runs(4), "14:1024");  // beyond the text
+}
+
 TEST_F(DisplayFixture, BuffersTooSmallAnswerFalse) {
   t.Load("x = 1 + 2\r\n");
   Select(kSyntaxScript);
