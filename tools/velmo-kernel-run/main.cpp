@@ -1,12 +1,21 @@
 // velmo-kernel-run FILE [SCRIPT]: loads FILE into an edit kernel, runs the
-// command strings of SCRIPT (one per line, records written as the kernel's
-// bytes: [47 0 0x61][1 0]), prints the text, cursor, block and undo depth,
-// and writes the text back to FILE when the commands changed it.
+// lines of SCRIPT, prints the text, cursor, block and undo depth, and writes
+// the text back to FILE when the commands changed it.
 //
-// In a record a number is one byte unless it carries a width (5:2 is an
-// int16, 10:4 an int32, little-endian); "text" is a NUL-terminated string
-// (for opcode 46; \r \n \t \\ \" escapes). Records whose operands are
-// pointers are refused: the tool does its own loading and writing.
+// A line beginning with [ is a command string, records written as the
+// kernel's bytes: [47 0 0x61][1 0]. In a record a number is one byte unless
+// it carries a width (5:2 is an int16, 10:4 an int32, little-endian); "text"
+// is a NUL-terminated string (for opcode 46; \r \n \t \\ \" escapes).
+// Records whose operands are pointers are refused: the tool does its own
+// loading and writing. Any other line holds keys as the editor's key maps
+// send them: named editor commands with their argument (CursorDown,
+// SetMark(3), InsertText("x")), key codes for the default key handler
+// (key(0x61)) and typed text ("abc"); a ';' ends one key's macro. What the
+// commands ask of the windows is printed as it happens.
+//
+// Syntaxes 1 (C and C++) and 4 (script) are registered; when the commands
+// select one ([77 0 4], SyntaxHighlight(4)) each line's colour runs are
+// printed after the text as class:last-column pairs.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +28,7 @@
 
 #include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_opcodes.h"
+#include "ide/editor/kernel/testing/key_macros.h"
 
 using namespace edit_kernel;
 
@@ -139,6 +149,34 @@ std::vector<uint8_t> StreamRecord(uint8_t opcode, const void *callback, void *us
   return bytes;
 }
 
+// Each line's runs up to the end of its text (the run after it, reaching the
+// longest line the kernel keeps, is left out).
+void PrintColourRuns(IDEEditAPI &api, KernelView &view, int32_t lines) {
+  std::cout << "-- colours\n";
+  std::vector<char> text(4096);
+  std::vector<ColourRun> runs(2048);
+  for (int32_t line = 1; line <= lines; ++line) {
+    DisplayRequest request{};
+    request.text = text.data();
+    request.textCapacity = static_cast<int16_t>(text.size());
+    request.runs = runs.data();
+    request.runCapacity = static_cast<int16_t>(runs.size());
+    api.GetBlockInfo(0, &request, &view);
+    std::cout << line << ":";
+    if (!api.GetDisplayLine(&request, line, &view)) {
+      std::cout << " (not drawn)\n";
+      continue;
+    }
+    int first = 1;
+    for (int i = 0; i < request.runCount && first <= request.displayLength; ++i) {
+      std::cout << " " << int(runs[i].colourClass) << ":" << runs[i].lastColumn;
+      if (runs[i].highlight) std::cout << "/" << int(runs[i].highlight);
+      first = runs[i].lastColumn + 1;
+    }
+    std::cout << "\n";
+  }
+}
+
 int Usage() {
   std::cerr << "usage: velmo-kernel-run FILE [SCRIPT]\n";
   return 2;
@@ -149,7 +187,12 @@ int Usage() {
 int main(int argc, char **argv) {
   if (argc < 2 || argc > 3) return Usage();
   std::string path = argv[1];
-  std::vector<std::vector<uint8_t>> strings;
+  // A script line: a command string, or keys (bytes empty, keys set).
+  struct ScriptLine {
+    std::vector<uint8_t> bytes;
+    std::string keys;
+  };
+  std::vector<ScriptLine> strings;
   if (argc == 3) {
     std::ifstream script(argv[2]);
     if (!script) {
@@ -161,9 +204,18 @@ int main(int argc, char **argv) {
       size_t first = line.find_first_not_of(" \t\r");
       if (first == std::string::npos || line[first] == '#') continue;
       try {
-        strings.push_back(ParseCommandString(line));
+        if (line[first] == '[') {
+          strings.push_back({ParseCommandString(line), {}});
+        } else {
+          RecordingCommandHost check(nullptr, nullptr);  // no editor: only names and arguments are read
+          RunMacroLine(line, check);
+          strings.push_back({{}, line});
+        }
       } catch (const ScriptError &error) {
         std::cerr << argv[2] << ":" << number << ": " << error.message << "\n";
+        return 1;
+      } catch (const MacroLineError &error) {
+        std::cerr << argv[2] << ":" << number << ": " << error.what() << "\n";
         return 1;
       }
     }
@@ -181,6 +233,13 @@ int main(int argc, char **argv) {
     return 1;
   }
   EditKernel &kernel = KernelOf(view);
+  if (!RegisterCSyntax(api) || !RegisterScriptSyntax(api)) {
+    std::cerr << "velmo-kernel-run: no memory for the colouring syntaxes\n";
+    ReleaseSyntaxes(api);
+    api->DestroyKernelInstance(view.status);
+    api->free(api);
+    return 1;
+  }
   std::vector<uint8_t> load = StreamRecord(kOpLoadText, reinterpret_cast<const void *>(&ReadFile), input, false);
   uint16_t loaded = api->ExecuteKernelCommands(load.data(), &view);
   std::fclose(input);
@@ -190,6 +249,7 @@ int main(int argc, char **argv) {
               << (loaded & kResultOutOfMemory ? ": the text is too big for the editor"
                                               : std::string(": reading failed: ") + std::strerror(readError))
               << "\n";
+    ReleaseSyntaxes(api);
     api->DestroyKernelInstance(view.status);
     api->free(api);
     return 1;
@@ -197,8 +257,16 @@ int main(int argc, char **argv) {
   kernel.modified = 0;
 
   int failures = 0;
+  RecordingCommandHost host(api, &view);
   for (size_t i = 0; i < strings.size(); ++i) {
-    uint16_t result = api->ExecuteKernelCommands(strings[i].data(), &view);
+    if (strings[i].bytes.empty()) {
+      bool flag = RunMacroLine(strings[i].keys, host);
+      for (const std::string &entry : host.log) std::cout << "string " << i + 1 << ": " << entry << "\n";
+      host.log.clear();
+      if (flag) std::cout << "string " << i + 1 << ": result flag set\n";
+      continue;
+    }
+    uint16_t result = api->ExecuteKernelCommands(strings[i].bytes.data(), &view);
     if (result != 0) std::cout << "string " << i + 1 << ": result 0x" << std::hex << result << std::dec << "\n";
     if (result & (kResultOutOfMemory | kResultOtherError)) ++failures;
   }
@@ -216,6 +284,7 @@ int main(int argc, char **argv) {
     std::cout << "block none\n";
   std::cout << "undo depth " << kernel.undoGroups << "\n";
   std::cout << "lines " << kernel.doc.LineCount() << "\n--\n" << text << (text.empty() || text.back() == '\n' ? "" : "\n");
+  if (kernel.syntaxId != 0) PrintColourRuns(*api, view, kernel.doc.LineCount());
 
   int status = failures ? 1 : 0;
   if (kernel.modified & 2) {
@@ -235,6 +304,7 @@ int main(int argc, char **argv) {
       status = 1;
     }
   }
+  ReleaseSyntaxes(api);
   api->DestroyKernelInstance(view.status);
   api->free(api);
   return status;

@@ -178,7 +178,7 @@ TEST(CommandStrings, SetTabStopsContinuesPastTheExplicitStopsByTheInterval) {
 TEST(CommandStrings, OperationsOfLaterKernelPartsEndWithAKernelErrorNotSuccess) {
   TestKernel t;
   Commands c;
-  c.Op(kOpCopyBlock).Type('a').End();
+  c.Op(kOpMatchPair).U8(1).U8(0).U8(1).Type('a').End();
   EXPECT_EQ(t.Run(c), kResultOtherError);
   EXPECT_EQ(t.Lines(), "a");
 }
