@@ -89,6 +89,10 @@ void EditKernel::RunOperation(uint8_t *record) {
       return;
     }
     case kOpPaintScreen: v.MarkAll(); return;
+    case kOpSearchFirst: case kOpSearchAgain: case kOpReplace: case kOpReleaseSearch: case kOpMatchPair:
+    case kOpMatchString:
+      SearchOperation(record);
+      return;
     case kOpStartLineTracking: doc.StartTracking(); return;
     case kOpCompactText: {
       auto result = in.Next<uint8_t *>();
@@ -375,7 +379,7 @@ void EditKernel::RunOperation(uint8_t *record) {
       }
       return;
     default:
-      // Searching, colouring and the block commands are not part of this
+      // Colouring and the block commands are not part of this
       // kernel yet: the record ends with a kernel error, never as done.
       RaiseKernelError(kErrNotAvailable);
   }
