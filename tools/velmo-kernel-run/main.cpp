@@ -1,12 +1,17 @@
 // velmo-kernel-run FILE [SCRIPT]: loads FILE into an edit kernel, runs the
-// command strings of SCRIPT (one per line, records written as the kernel's
-// bytes: [47 0 0x61][1 0]), prints the text, cursor, block and undo depth,
-// and writes the text back to FILE when the commands changed it.
+// lines of SCRIPT, prints the text, cursor, block and undo depth, and writes
+// the text back to FILE when the commands changed it.
 //
-// In a record a number is one byte unless it carries a width (5:2 is an
-// int16, 10:4 an int32, little-endian); "text" is a NUL-terminated string
-// (for opcode 46; \r \n \t \\ \" escapes). Records whose operands are
-// pointers are refused: the tool does its own loading and writing.
+// A line beginning with [ is a command string, records written as the
+// kernel's bytes: [47 0 0x61][1 0]. In a record a number is one byte unless
+// it carries a width (5:2 is an int16, 10:4 an int32, little-endian); "text"
+// is a NUL-terminated string (for opcode 46; \r \n \t \\ \" escapes).
+// Records whose operands are pointers are refused: the tool does its own
+// loading and writing. Any other line holds keys as the editor's key maps
+// send them: named editor commands with their argument (CursorDown,
+// SetMark(3), InsertText("x")), key codes for the default key handler
+// (key(0x61)) and typed text ("abc"); a ';' ends one key's macro. What the
+// commands ask of the windows is printed as it happens.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +24,7 @@
 
 #include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_opcodes.h"
+#include "ide/editor/kernel/testing/key_macros.h"
 
 using namespace edit_kernel;
 
@@ -149,7 +155,12 @@ int Usage() {
 int main(int argc, char **argv) {
   if (argc < 2 || argc > 3) return Usage();
   std::string path = argv[1];
-  std::vector<std::vector<uint8_t>> strings;
+  // A script line: a command string, or keys (bytes empty, keys set).
+  struct ScriptLine {
+    std::vector<uint8_t> bytes;
+    std::string keys;
+  };
+  std::vector<ScriptLine> strings;
   if (argc == 3) {
     std::ifstream script(argv[2]);
     if (!script) {
@@ -161,9 +172,18 @@ int main(int argc, char **argv) {
       size_t first = line.find_first_not_of(" \t\r");
       if (first == std::string::npos || line[first] == '#') continue;
       try {
-        strings.push_back(ParseCommandString(line));
+        if (line[first] == '[') {
+          strings.push_back({ParseCommandString(line), {}});
+        } else {
+          RecordingCommandHost check(nullptr, nullptr);  // no editor: only names and arguments are read
+          RunMacroLine(line, check);
+          strings.push_back({{}, line});
+        }
       } catch (const ScriptError &error) {
         std::cerr << argv[2] << ":" << number << ": " << error.message << "\n";
+        return 1;
+      } catch (const MacroLineError &error) {
+        std::cerr << argv[2] << ":" << number << ": " << error.what() << "\n";
         return 1;
       }
     }
@@ -197,8 +217,16 @@ int main(int argc, char **argv) {
   kernel.modified = 0;
 
   int failures = 0;
+  RecordingCommandHost host(api, &view);
   for (size_t i = 0; i < strings.size(); ++i) {
-    uint16_t result = api->ExecuteKernelCommands(strings[i].data(), &view);
+    if (strings[i].bytes.empty()) {
+      bool flag = RunMacroLine(strings[i].keys, host);
+      for (const std::string &entry : host.log) std::cout << "string " << i + 1 << ": " << entry << "\n";
+      host.log.clear();
+      if (flag) std::cout << "string " << i + 1 << ": result flag set\n";
+      continue;
+    }
+    uint16_t result = api->ExecuteKernelCommands(strings[i].bytes.data(), &view);
     if (result != 0) std::cout << "string " << i + 1 << ": result 0x" << std::hex << result << std::dec << "\n";
     if (result & (kResultOutOfMemory | kResultOtherError)) ++failures;
   }
