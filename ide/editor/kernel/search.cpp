@@ -39,15 +39,15 @@ Search::Search(EditKernel &owner, uint16_t searchOptions, int32_t limit)
 
 bool Search::Prepare(const char *text) {
   std::string prepared;
-  bool words = (options & kSearchWholeWords) != 0;
+  bool words = (options & kSearchOptWholeWords) != 0;
   if (words) prepared = "\\<";
   for (const char *p = text ? text : ""; *p; ++p) {
-    if (!(options & kSearchRegExp) && IsPatternSyntax(*p)) prepared += '\\';
+    if (!(options & kSearchOptRegExp) && IsPatternSyntax(*p)) prepared += '\\';
     prepared += *p;
   }
   if (words) prepared += "\\>";
   if (static_cast<int32_t>(prepared.size()) >= patternLimit) return false;
-  if (!(options & kSearchCaseSensitive)) {
+  if (!(options & kSearchOptCaseSensitive)) {
     // The letter of an escape that names a cursor, a tab or a character
     // code keeps its case; everything else is compared upper-cased.
     for (size_t i = 0; i < prepared.size(); ++i) {
@@ -65,7 +65,7 @@ bool Search::Prepare(const char *text) {
 }
 
 void Search::CompilePrepared() {
-  Compile(pattern, (options & kSearchCaseSensitive) != 0,
+  Compile(pattern, (options & kSearchOptCaseSensitive) != 0,
           RegExpMemory{&SearchProgramAllocate, &SearchProgramFree, &kernel.storage});
 }
 
@@ -178,13 +178,13 @@ void EditKernel::FreeSearch(Search *search) {
 
 uint8_t EditKernel::StartSearch(const char *text, uint16_t searchOptions, Search *&search, uint8_t &found) {
   found = 0;
-  bool whole = (searchOptions & kSearchWholeText) != 0;
-  bool forward = (searchOptions & kSearchForward) != 0;
+  bool whole = (searchOptions & kSearchOptWholeText) != 0;
+  bool forward = (searchOptions & kSearchOptForward) != 0;
   BlockSpan block;
   if (!whole) {
     if (!BlockMarked()) return kSearchNoBlock;
     block = NormaliseEnd(GetBlockSpan());
-    if (searchOptions & kSearchFromCursor) {
+    if (searchOptions & kSearchOptFromCursor) {
       TextPos cursor = Cursor();
       bool inside;
       if (!LineExists(cursor.line)) {
@@ -222,7 +222,7 @@ uint8_t EditKernel::StartSearch(const char *text, uint16_t searchOptions, Search
     }
     if (!(options & kOptPersistentBlocks)) DropBlock();
   }
-  if (searchOptions & kSearchFromCursor) {
+  if (searchOptions & kSearchOptFromCursor) {
     made->line = Cursor().line;
     int remainder = 0;
     TextPos at = CursorOffset(&remainder);

@@ -14,14 +14,14 @@ namespace edit_kernel {
 class EditKernel;
 
 // The options word given with a search.
-enum SearchOption : uint16_t {
-  kSearchWholeText = 0x01,      // else only the marked block
-  kSearchFromCursor = 0x02,     // else from the start (or end) of the range
-  kSearchForward = 0x04,
-  kSearchCaseSensitive = 0x08,
-  kSearchWholeWords = 0x10,
-  kSearchRegExp = 0x20,         // else plain text
-  kSearchBatch = 0x40,          // replace-all: no highlight or repaint per match
+enum SearchOptionBits : uint16_t {
+  kSearchOptWholeText = 0x01,      // else only the marked block
+  kSearchOptFromCursor = 0x02,     // else from the start (or end) of the range
+  kSearchOptForward = 0x04,
+  kSearchOptCaseSensitive = 0x08,
+  kSearchOptWholeWords = 0x10,
+  kSearchOptRegExp = 0x20,         // else plain text
+  kSearchOptBatch = 0x40,          // replace-all: no highlight or repaint per match
 };
 
 // Results of starting a search besides the pattern errors of RegExp.
@@ -45,8 +45,8 @@ class Search : public RegExp {
   // Finds the next match from the scan position; false when none is left.
   bool Scan();
 
-  bool Forward() const { return (options & kSearchForward) != 0; }
-  bool Batch() const { return (options & kSearchBatch) != 0; }
+  bool Forward() const { return (options & kSearchOptForward) != 0; }
+  bool Batch() const { return (options & kSearchOptBatch) != 0; }
   int32_t LastLine();
   int32_t FirstLine() const { return whole ? 1 : rangeStart.line; }
 

@@ -73,7 +73,7 @@ uint8_t EditKernel::ReplaceMatch(const char *replacement, Search *search) {
   if (!LineEditable(line)) return kStatusProtected;
 
   const char *given = replacement ? replacement : "";
-  bool expand = (search->options & kSearchRegExp) && std::strchr(given, '\\') != nullptr;
+  bool expand = (search->options & kSearchOptRegExp) && std::strchr(given, '\\') != nullptr;
   std::string text = expand ? ExpandReplacement(given, *search, record->text) : std::string(given);
   bool typed = expand || std::any_of(text.begin(), text.end(), IsLineBreakByte);
   search->found = false;
@@ -142,7 +142,7 @@ uint8_t EditKernel::ReplaceMatch(const char *replacement, Search *search) {
 
 void EditKernel::ReplacePlain(Search &search, int32_t line, int32_t from, int32_t to, const std::string &text) {
   TextPos start{static_cast<int16_t>(from), line}, end{static_cast<int16_t>(to), line};
-  bool share = !(search.options & kSearchRegExp) && (search.options & kSearchCaseSensitive);
+  bool share = !(search.options & kSearchOptRegExp) && (search.options & kSearchOptCaseSensitive);
   if (search.firstReplacement) MarkModified();
 
   // A replacement other than the one stored (the host may change it

@@ -15,7 +15,7 @@
 namespace edit_kernel {
 namespace {
 
-constexpr uint16_t kWholeForward = kSearchWholeText | kSearchForward;
+constexpr uint16_t kWholeForward = kSearchOptWholeText | kSearchOptForward;
 
 // The host's side of a search: its search pointer and found byte.
 struct Finder {
@@ -91,13 +91,13 @@ struct SearchCase {
 };
 
 TEST(Search, EachPatternHighlightsItsSpanOrGivesItsError) {
-  constexpr uint16_t re = kWholeForward | kSearchRegExp | kSearchCaseSensitive;
-  constexpr uint16_t plain = kWholeForward | kSearchCaseSensitive;
+  constexpr uint16_t re = kWholeForward | kSearchOptRegExp | kSearchOptCaseSensitive;
+  constexpr uint16_t plain = kWholeForward | kSearchOptCaseSensitive;
   const SearchCase cases[] = {
       {"axb a.b", "a.b", plain, "1:5-8"},
       {"axb a.b", "a.b", re, "1:1-4"},
-      {"inside\nin in", "in", plain | kSearchWholeWords, "2:1-3"},
-      {"xa\tb", "A\\tB", kWholeForward | kSearchRegExp, "1:2-10"},
+      {"inside\nin in", "in", plain | kSearchOptWholeWords, "2:1-3"},
+      {"xa\tb", "A\\tB", kWholeForward | kSearchOptRegExp, "1:2-10"},
       {"xA", "\\d65", re, "1:2-3"},
       {"xA", "\\x41", re, "1:2-3"},
       {"yx", "\\x", re, "1:2-3"},
@@ -140,7 +140,7 @@ TEST(Search, RepeatedSearchesVisitEveryMatchInEitherDirection) {
   EXPECT_EQ(forward, (std::vector<std::string>{"1:2-3", "1:4-5", "2:2-3"}));
   f.Release();
 
-  ASSERT_EQ(f.First("a", kSearchWholeText), 0);
+  ASSERT_EQ(f.First("a", kSearchOptWholeText), 0);
   std::vector<std::string> backward;
   while (f.found) {
     backward.push_back(f.Shown());
@@ -154,8 +154,8 @@ TEST(Search, PatternsThatMatchNothingStillMoveOn) {
   TestKernel k;
   k.Load("ab\n\ncd");
   Finder f(k);
-  for (uint16_t direction : {uint16_t{kSearchForward}, uint16_t{0}}) {
-    ASSERT_EQ(f.First("x*", kSearchWholeText | kSearchRegExp | direction), 0);
+  for (uint16_t direction : {uint16_t{kSearchOptForward}, uint16_t{0}}) {
+    ASSERT_EQ(f.First("x*", kSearchOptWholeText | kSearchOptRegExp | direction), 0);
     int count = 0;
     while (f.found && count < 100) {
       ++count;
@@ -173,11 +173,11 @@ TEST(Search, FromTheCursorAndInsideBlocks) {
   Commands at;
   at.GoTo(4, 1).End();
   k.Run(at);
-  ASSERT_EQ(f.First("ab", kWholeForward | kSearchFromCursor), 0);
+  ASSERT_EQ(f.First("ab", kWholeForward | kSearchOptFromCursor), 0);
   EXPECT_EQ(f.Shown(), "1:4-6");
   f.Release();
   k.Run(at);
-  ASSERT_EQ(f.First("ab", kSearchWholeText | kSearchFromCursor), 0);
+  ASSERT_EQ(f.First("ab", kSearchOptWholeText | kSearchOptFromCursor), 0);
   EXPECT_EQ(f.Shown(), "1:1-3");
   f.Release();
 
@@ -189,7 +189,7 @@ TEST(Search, FromTheCursorAndInsideBlocks) {
   kernel.doc.Set(kSlotBlockStart, {4, 1});
   kernel.doc.Set(kSlotBlockEnd, {3, 2});
   std::vector<std::string> seen;
-  ASSERT_EQ(f.First("ab", kSearchForward), 0);
+  ASSERT_EQ(f.First("ab", kSearchOptForward), 0);
   while (f.found) {
     seen.push_back(f.Shown());
     ASSERT_EQ(f.Again(), 0);
@@ -200,14 +200,14 @@ TEST(Search, FromTheCursorAndInsideBlocks) {
   Commands home;
   home.GoTo(1, 1).End();
   k.Run(home);
-  EXPECT_EQ(f.First("ab", kSearchForward | kSearchFromCursor), kSearchCursorOutsideBlock);
+  EXPECT_EQ(f.First("ab", kSearchOptForward | kSearchOptFromCursor), kSearchCursorOutsideBlock);
 
   // A column block over columns 4-5 of both lines.
   kernel.blockType = kBlockColumn;
   kernel.columnBlockStart = {4, 1};
   kernel.columnBlockEnd = {5, 2};
   seen.clear();
-  ASSERT_EQ(f.First("ab", kSearchForward), 0);
+  ASSERT_EQ(f.First("ab", kSearchOptForward), 0);
   while (f.found) {
     seen.push_back(f.Shown());
     ASSERT_EQ(f.Again(), 0);
@@ -216,7 +216,7 @@ TEST(Search, FromTheCursorAndInsideBlocks) {
   f.Release();
 
   kernel.options |= kOptBlockHidden;
-  EXPECT_EQ(f.First("ab", kSearchForward), kSearchNoBlock);
+  EXPECT_EQ(f.First("ab", kSearchOptForward), kSearchNoBlock);
 }
 
 TEST(Search, TheHighlightComesAndGoesWithUndo) {
@@ -252,7 +252,7 @@ TEST(Replace, GroupReferencesAndLineBreaksAreExpanded) {
     const char *expected;
     int count;
   };
-  constexpr uint16_t re = kWholeForward | kSearchRegExp | kSearchCaseSensitive;
+  constexpr uint16_t re = kWholeForward | kSearchOptRegExp | kSearchOptCaseSensitive;
   const ReplaceCase cases[] = {
       {"ab cd\nef", "{[a-z]+}", "\\0-\\0", re, "ab-ab cd-cd\nef-ef", 3},
       {"k=v", "{[a-z]}={[a-z]}", "\\1=\\0\\", re, "v=k", 1},
@@ -260,14 +260,14 @@ TEST(Replace, GroupReferencesAndLineBreaksAreExpanded) {
       {"a,b", ",", "\\t\\$\\x", re, "a\t\nxb", 1},
       {"one\ntwo", "^", "// ", re, "// one\n// two", 2},
       {"ab", "x*", "-", re, "-a-b-", 3},
-      {"a.b.c", ".", "::", kWholeForward | kSearchCaseSensitive, "a::b::c", 2},
+      {"a.b.c", ".", "::", kWholeForward | kSearchOptCaseSensitive, "a::b::c", 2},
       {"Cat cat CAT", "cat", "dog", kWholeForward, "dog dog dog", 3},
-      {"cat catalog", "cat", "x", kWholeForward | kSearchCaseSensitive | kSearchWholeWords, "x catalog", 1},
-      {"a b", " ", "", kWholeForward | kSearchCaseSensitive, "ab", 1},
-      {"aXa", "a", "a\r\nb", kWholeForward | kSearchCaseSensitive, "a\nbXa\nb", 2},
+      {"cat catalog", "cat", "x", kWholeForward | kSearchOptCaseSensitive | kSearchOptWholeWords, "x catalog", 1},
+      {"a b", " ", "", kWholeForward | kSearchOptCaseSensitive, "ab", 1},
+      {"aXa", "a", "a\r\nb", kWholeForward | kSearchOptCaseSensitive, "a\nbXa\nb", 2},
   };
   for (const ReplaceCase &c : cases) {
-    for (uint16_t batch : {uint16_t{0}, uint16_t{kSearchBatch}}) {
+    for (uint16_t batch : {uint16_t{0}, uint16_t{kSearchOptBatch}}) {
       TestKernel k;
       k.Load(c.text);
       Finder f(k);
@@ -286,7 +286,7 @@ TEST(Replace, BackwardReplacingWorksFromTheEnd) {
   TestKernel k;
   k.Load("a1 a2\na3");
   Finder f(k);
-  EXPECT_EQ(f.ReplaceAll("a", "bb", kSearchWholeText | kSearchCaseSensitive), 3);
+  EXPECT_EQ(f.ReplaceAll("a", "bb", kSearchOptWholeText | kSearchOptCaseSensitive), 3);
   EXPECT_EQ(k.Lines(), "bb1 bb2\nbb3");
 }
 
@@ -306,14 +306,14 @@ TEST(Replace, AReplacementTooLongForItsLineLeavesTheMatchAndGoesOn) {
   NotifyCount counts;
   kernel.listeners[0] = {0xFFFF, &CountTooLong, &counts};
   Finder f(k);
-  EXPECT_EQ(f.ReplaceAll("x", "1234", kWholeForward | kSearchCaseSensitive), 3);
+  EXPECT_EQ(f.ReplaceAll("x", "1234", kWholeForward | kSearchOptCaseSensitive), 3);
   EXPECT_EQ(k.Lines(), longLine + "\n1234\n\t1234");
   EXPECT_EQ(counts.tooLong, 1);
 
   // Columns count too: a tab that would push the line past the limit.
   k.Load("x" + std::string(static_cast<size_t>(kernel.maxLineLength) - 7, 'z'));
   counts.tooLong = 0;
-  EXPECT_EQ(f.ReplaceAll("x", "\\t", kWholeForward | kSearchRegExp), 1);
+  EXPECT_EQ(f.ReplaceAll("x", "\\t", kWholeForward | kSearchOptRegExp), 1);
   EXPECT_EQ(counts.tooLong, 1);
   EXPECT_EQ(k.Lines().front(), 'x');
 }
@@ -350,11 +350,11 @@ TEST(Replace, RandomReplaceAllMatchesAModelAndUndoesExactly) {
     std::string find = words[random() % 4];
     std::string by = random() % 4 == 0 ? "" : words[random() % 7] + std::string("b");
     int variant = seed % 3;
-    uint16_t options = kWholeForward | (variant == 0 ? kSearchCaseSensitive : 0) | (seed % 2 ? kSearchBatch : 0);
+    uint16_t options = kWholeForward | (variant == 0 ? kSearchOptCaseSensitive : 0) | (seed % 2 ? kSearchOptBatch : 0);
     std::string pattern = find;
     std::string replacement = by;
     if (variant == 2) {
-      options |= kSearchRegExp;
+      options |= kSearchOptRegExp;
       pattern = "{" + find + "}";
       replacement = by + "\\9";  // group 10 matched nothing: no text
     }
@@ -397,11 +397,11 @@ TEST(MatchString, MatchesAHostString) {
     int32_t offset, length;
   };
   const Case cases[] = {
-      {"abbbc", "b+", kSearchRegExp | kSearchCaseSensitive, 0, 1, 3},
-      {"abbbc", "B+", kSearchRegExp, 0, 1, 3},
-      {"a.b", ".", kSearchCaseSensitive, 0, 1, 1},
-      {"abc", "x", kSearchCaseSensitive, 0, 0, 0},
-      {"abc", "[a", kSearchRegExp, 12, 0, 0},
+      {"abbbc", "b+", kSearchOptRegExp | kSearchOptCaseSensitive, 0, 1, 3},
+      {"abbbc", "B+", kSearchOptRegExp, 0, 1, 3},
+      {"a.b", ".", kSearchOptCaseSensitive, 0, 1, 1},
+      {"abc", "x", kSearchOptCaseSensitive, 0, 0, 0},
+      {"abc", "[a", kSearchOptRegExp, 12, 0, 0},
   };
   for (const Case &c : cases) {
     int32_t offset = -1, length = -1;
