@@ -37,7 +37,7 @@ enum RegExpParseFlag : int { kFlagWidth = 1, kFlagSimple = 2, kFlagStartsClosure
 // Recursion and backtracking are bounded so that no pattern can exhaust the
 // stack or hold the editor for long: past these a match ends with code 15.
 constexpr int kRegExpMaxDepth = 6000;
-constexpr int64_t kRegExpMaxSteps = int64_t{1} << 24;
+constexpr int64_t kRegExpMaxSteps = int64_t{1} << 22;
 
 inline uint8_t NodeOp(const uint8_t *node) { return node[0]; }
 inline const uint8_t *NodeOperand(const uint8_t *node) { return node + 3; }
@@ -582,6 +582,7 @@ bool RegExp::RunClosure(const uint8_t *node, const uint8_t *next) {
   const char *save = input_;
   int32_t count = Repeat(NodeOperand(node));
   for (; count >= minimum; --count) {
+    if (++steps_ > kRegExpMaxSteps) throw RegExpError{kRegExpOther};
     input_ = save + count;
     if (nextChar >= 0 && (input_ >= end_ || Fold(*input_) != nextChar)) continue;
     if (Run(next)) return true;
