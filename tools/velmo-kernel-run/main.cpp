@@ -127,9 +127,15 @@ int16_t WriteFile(int16_t count, const char *buffer, void *user) {
   return std::fwrite(buffer, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count) ? count : -1;
 }
 
-int16_t AppendText(int16_t count, const char *buffer, void *user) {
-  static_cast<std::string *>(user)->append(buffer, static_cast<size_t>(count));
-  return count;
+// The listing's text goes straight to standard output; the last byte tells
+// whether a line end must follow it.
+struct ListingOutput {
+  char last = '\n';
+};
+int16_t ListText(int16_t count, const char *buffer, void *user) {
+  std::cout.write(buffer, count);
+  if (count > 0) static_cast<ListingOutput *>(user)->last = buffer[count - 1];
+  return std::cout ? count : -1;
 }
 
 template <typename T>
@@ -250,9 +256,6 @@ int main(int argc, char **argv) {
   }
   search.Release();
 
-  std::string text;
-  std::vector<uint8_t> show = StreamRecord(kOpWriteText, reinterpret_cast<const void *>(&AppendText), &text, true);
-  api->ExecuteKernelCommands(show.data(), &view);
   BlockSpan block = kernel.GetBlockSpan();
   std::cout << "cursor " << view.cursor.column << "," << view.cursor.line << "\n";
   if (kernel.BlockMarked())
@@ -262,7 +265,11 @@ int main(int argc, char **argv) {
   else
     std::cout << "block none\n";
   std::cout << "undo depth " << kernel.undoGroups << "\n";
-  std::cout << "lines " << kernel.doc.LineCount() << "\n--\n" << text << (text.empty() || text.back() == '\n' ? "" : "\n");
+  std::cout << "lines " << kernel.doc.LineCount() << "\n--\n";
+  ListingOutput listing;
+  std::vector<uint8_t> show = StreamRecord(kOpWriteText, reinterpret_cast<const void *>(&ListText), &listing, true);
+  api->ExecuteKernelCommands(show.data(), &view);
+  if (listing.last != '\n') std::cout << "\n";
 
   int status = failures ? 1 : 0;
   if (kernel.modified & 2) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/search.h"
@@ -51,6 +52,18 @@ bool IsLineBreakByte(char c) { return c == '\r' || c == '\n'; }
 // the kernel allows, counted in bytes and in display columns.
 bool EditKernel::ReplacementTooLong(int32_t line, int32_t from, int32_t to, const std::string &text) {
   const std::string &old = doc.Line(line)->text;
+  if (!std::any_of(text.begin(), text.end(), IsLineBreakByte)) {
+    // One line: counted in place, as replace-all does this for every match.
+    if (old.size() - static_cast<size_t>(to - from) + text.size() > static_cast<size_t>(maxLineLength)) return true;
+    int column = 1;
+    auto walk = [&](std::string_view bytes) {
+      for (char c : bytes) column = c == '\t' ? tabs.NextStop(column) : column + 1;
+    };
+    walk(std::string_view(old).substr(0, static_cast<size_t>(from)));
+    walk(text);
+    walk(std::string_view(old).substr(static_cast<size_t>(to)));
+    return column - 1 > maxLineLength;
+  }
   std::string result = old.substr(0, static_cast<size_t>(from)) + text + old.substr(static_cast<size_t>(to));
   size_t start = 0;
   while (true) {
