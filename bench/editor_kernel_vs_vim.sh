@@ -28,7 +28,7 @@ with open(source, "w", newline="") as out:
     for n in range(150000):
         line = "   %s item_%d = item_%d + compute(item_%d, \"%s\") // %s\r\n" % (
             rng.choice(words), rng.randrange(100000), rng.randrange(1000), rng.randrange(100),
-            rng.choice(words) * 2, " ".join(rng.choice(words) for _ in range(3)))
+            rng.choice(words), rng.choice(words))
         out.write(line)
 size = os.path.getsize(source)
 scripts = {
