@@ -69,7 +69,9 @@ void Search::CompilePrepared() {
           RegExpMemory{&SearchProgramAllocate, &SearchProgramFree, &kernel.storage});
 }
 
-int32_t Search::LastLine() { return whole ? kernel.doc.LineCount() : rangeEnd.line; }
+// The text may have lost lines since the range was taken (the host edits
+// between searches): the range never reaches past the text's end.
+int32_t Search::LastLine() { return whole ? kernel.doc.LineCount() : std::min(rangeEnd.line, kernel.doc.LineCount()); }
 
 // The byte range of a line that lies inside the search's range.
 void Search::Segment(int32_t at, int32_t &start, int32_t &end) {

@@ -219,6 +219,42 @@ TEST(Search, FromTheCursorAndInsideBlocks) {
   EXPECT_EQ(f.First("ab", kSearchOptForward), kSearchNoBlock);
 }
 
+TEST(Search, EditsBetweenSearchesNeverTakeTheScanOutsideTheText) {
+  TestKernel k;
+  k.Load("ab\nab\nab\nab");
+  EditKernel &kernel = k.K();
+  kernel.options |= kOptPersistentBlocks;
+  kernel.options &= ~kOptBlockHidden;
+  kernel.doc.Set(kSlotBlockStart, {0, 1});
+  kernel.doc.Set(kSlotBlockEnd, {2, 4});
+  Finder f(k);
+  ASSERT_EQ(f.First("ab", kSearchOptForward), 0);
+  EXPECT_EQ(f.Shown(), "1:1-3");
+  // The host's user joins the four lines into one: the block's last line
+  // is gone.
+  Commands join;
+  join.GoTo(3, 1).Op(kOpDeleteChar).Op(kOpRightOfLine).Op(kOpDeleteChar).Op(kOpRightOfLine).Op(kOpDeleteChar).End();
+  k.Run(join);
+  ASSERT_EQ(k.Lines(), "abababab");
+  std::vector<std::string> seen;
+  while (true) {
+    ASSERT_EQ(f.Again(), 0);
+    if (!f.found) break;
+    seen.push_back(f.Shown());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1:3-5", "1:5-7", "1:7-9"}));
+  EXPECT_EQ(f.Replace("x"), kSearchNothingToReplace);
+  f.Release();
+  ASSERT_EQ(f.First("b", kSearchOptWholeText), 0);
+  Commands shorten;
+  shorten.Op(kOpDeleteChar).Op(kOpLeftOfLine).Op(kOpDeleteChar).End();
+  k.Run(shorten);
+  ASSERT_EQ(k.Lines(), "bababa");
+  // The scan was to end at byte 7, past the shortened line's end.
+  EXPECT_EQ(f.Again(), 0);
+  EXPECT_EQ(f.Shown(), "1:5-6");
+}
+
 TEST(Search, TheHighlightComesAndGoesWithUndo) {
   TestKernel k;
   k.Load("ab ab");
