@@ -445,21 +445,25 @@ bool RegExp::InSet(const uint8_t *set, char c) const {
   return std::strchr(reinterpret_cast<const char *>(set), folded) != nullptr;
 }
 
-const char *RegExp::FindFirst(const char *from, const char *end) const {
-  if (caseSensitive_)
-    return static_cast<const char *>(std::memchr(from, firstChar_, static_cast<size_t>(end - from)));
+const char *RegExp::FindChar(const char *from, const char *end, uint8_t c) const {
+  if (caseSensitive_) return static_cast<const char *>(std::memchr(from, c, static_cast<size_t>(end - from)));
   for (const char *p = from; p < end; ++p)
-    if (upper_[static_cast<uint8_t>(*p)] == firstChar_) return p;
+    if (upper_[static_cast<uint8_t>(*p)] == c) return p;
   return nullptr;
+}
+
+bool RegExp::CompareText(const char *pattern, const char *text, int32_t length) const {
+  for (int32_t i = 0; i < length; ++i)
+    if (!Same(text[i], pattern[i])) return false;
+  return true;
 }
 
 bool RegExp::HasRequired(const char *from, const char *end) const {
   auto first = static_cast<uint8_t>(required_[0]);
   for (const char *p = from; end - p >= requiredLength_; ++p) {
-    if (Fold(*p) != first) continue;
-    int32_t i = 1;
-    while (i < requiredLength_ && Same(p[i], required_[i])) ++i;
-    if (i == requiredLength_) return true;
+    p = FindChar(p, end - requiredLength_ + 1, first);
+    if (!p) return false;
+    if (CompareText(required_, p, requiredLength_)) return true;
   }
   return false;
 }
@@ -475,7 +479,7 @@ bool RegExp::Execute(const char *lineStart, const char *segmentStart, int32_t le
   if (anchored_) return TryAt(segmentStart);
   if (firstChar_ >= 0) {
     for (const char *p = segmentStart; p < end_; ++p) {
-      p = FindFirst(p, end_);
+      p = FindChar(p, end_, static_cast<uint8_t>(firstChar_));
       if (!p) return false;
       if (TryAt(p)) return true;
     }

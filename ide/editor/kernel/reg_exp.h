@@ -85,7 +85,12 @@ class RegExp {
     return caseSensitive_ ? static_cast<uint8_t>(c) : upper_[static_cast<uint8_t>(c)];
   }
   bool IsWord(char c) const { return word_[static_cast<uint8_t>(c)]; }
-  const char *FindFirst(const char *from, const char *end) const;
+  // The search helpers: the first place in [from, end) holding c, and
+  // whether text holds the (folded) pattern's length bytes; both compare
+  // upper-cased unless case-sensitive. Lines may hold NUL bytes, so neither
+  // stops at one.
+  const char *FindChar(const char *from, const char *end, uint8_t c) const;
+  bool CompareText(const char *pattern, const char *text, int32_t length) const;
   bool HasRequired(const char *from, const char *end) const;
 
   uint8_t upper_[256];

@@ -145,6 +145,9 @@ TEST(RegExp, CaseInsensitivePatternsCompareUpperCased) {
   EXPECT_EQ(FirstMatch("[^A-Z]+", "ab12", false), "2,4");
   EXPECT_EQ(FirstMatch("\\x61", "xA", false), "1,2");
   EXPECT_EQ(FirstMatch("HELLO", "say Hello", true), "none");
+  // The literal every match needs is looked for case-insensitively too.
+  EXPECT_EQ(FirstMatch("X*HELLO", "say hElLo", false), "4,9");
+  EXPECT_EQ(FirstMatch("X*HELLO", "say hElLo", true), "none");
 }
 
 TEST(RegExp, MatchesStayInsideTheSegment) {
