@@ -8,6 +8,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <random>
+#include <regex>
 #include <string>
 
 namespace edit_kernel {
@@ -195,6 +197,75 @@ TEST(RegExp, RunawayPatternsEndWithAnErrorInsteadOfHangingOrOverflowing) {
   EXPECT_EQ(FirstMatch("(ab)*c", pairs + "xc"), "2001,2002");
   // Without the literal every match needs, nothing is tried at all.
   EXPECT_EQ(FirstMatch("(a|aa)*b", std::string(200, 'a')), "none");
+}
+
+// A random pattern over a, b and c, written in this syntax and in the
+// standard library's ECMAScript syntax, whose leftmost-first backtracking
+// and greedy closures find the same first match.
+struct TwoSyntaxes {
+  std::string ours, theirs;
+};
+
+TwoSyntaxes RandomPattern(std::mt19937 &random, int depth) {
+  auto atom = [&]() -> TwoSyntaxes {
+    switch (depth > 0 ? random() % 6 : random() % 3) {
+      case 0: { std::string c(1, static_cast<char>('a' + random() % 3)); return {c, c}; }
+      case 1: return {".", "."};
+      case 2: return {"[a-b]", "[a-b]"};
+      case 3: {
+        TwoSyntaxes inner = RandomPattern(random, depth - 1);
+        return {"(" + inner.ours + ")", "(?:" + inner.theirs + ")"};
+      }
+      case 4: {
+        TwoSyntaxes inner = RandomPattern(random, depth - 1);
+        return {"{" + inner.ours + "}", "(" + inner.theirs + ")"};
+      }
+      default: return {"[^a]", "[^a]"};
+    }
+  };
+  TwoSyntaxes result;
+  int pieces = 1 + static_cast<int>(random() % 3);
+  for (int i = 0; i < pieces; ++i) {
+    TwoSyntaxes piece = atom();
+    const char *closure[] = {"", "", "*", "+", "?"};
+    std::string op = closure[random() % 5];
+    result.ours += piece.ours + op;
+    result.theirs += piece.theirs + op;
+  }
+  if (depth > 0 && random() % 4 == 0) {
+    TwoSyntaxes other = RandomPattern(random, depth - 1);
+    result.ours += "|" + other.ours;
+    result.theirs += "|" + other.theirs;
+  }
+  return result;
+}
+
+TEST(RegExp, FirstMatchesAgreeWithABacktrackingReference) {
+  std::mt19937 random(93);
+  int compared = 0;
+  for (int round = 0; round < 1500; ++round) {
+    TwoSyntaxes pattern = RandomPattern(random, 2);
+    if (random() % 5 == 0) {
+      pattern.ours = "^(" + pattern.ours + ")";
+      pattern.theirs = "^(?:" + pattern.theirs + ")";
+    }
+    if (pattern.ours.rfind(".*", 0) == 0) continue;  // compiled without its ".*"
+    std::string text;
+    for (int i = static_cast<int>(random() % 12); i > 0; --i) text += static_cast<char>('a' + random() % 4);
+    Compiled c;
+    int code = c.Compile(pattern.ours.c_str());
+    if (code == kRegExpEmptyOperand || code == kRegExpNestedClosure) continue;  // refused here by design
+    ASSERT_EQ(code, 0) << pattern.ours;
+    std::smatch reference;
+    bool theirs = std::regex_search(text, reference, std::regex(pattern.theirs, std::regex::ECMAScript));
+    bool ours = c.re.Execute(text.data(), text.data(), static_cast<int32_t>(text.size()));
+    ASSERT_EQ(ours, theirs) << pattern.ours << " on " << text;
+    if (!ours) continue;
+    ++compared;
+    EXPECT_EQ(c.re.groupStart[0] - text.data(), reference.position(0)) << pattern.ours << " on " << text;
+    EXPECT_EQ(c.re.groupEnd[0] - c.re.groupStart[0], reference.length(0)) << pattern.ours << " on " << text;
+  }
+  EXPECT_GT(compared, 500);
 }
 
 }  // namespace
