@@ -5,6 +5,7 @@
 // replacements, protected lines, host strings and bracket pairs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -318,6 +319,27 @@ TEST(Replace, GroupReferencesAndLineBreaksAreExpanded) {
   }
 }
 
+TEST(Replace, BatchReplacingRepaintsTheTouchedLinesOnceAtTheEnd) {
+  TestKernel k;
+  k.Load("a\nx\na\nx\na");
+  auto marked = [&k] {
+    std::string rows;
+    for (int row = 0; row < 5; ++row) rows += k.view.rows[static_cast<size_t>(row)].repaintColumn ? '*' : '.';
+    return rows;
+  };
+  for (KernelRow &row : k.view.rows) row.repaintColumn = 0;
+  Finder f(k);
+  ASSERT_EQ(f.First("x", kWholeForward | kSearchOptBatch), 0);
+  while (f.found) {
+    ASSERT_EQ(f.Replace("y"), 0);
+    ASSERT_EQ(f.Again(), 0);
+  }
+  EXPECT_EQ(marked(), ".....");
+  f.Release();
+  EXPECT_EQ(marked(), ".***.");
+  EXPECT_EQ(k.Lines(), "a\ny\na\ny\na");
+}
+
 TEST(Replace, BackwardReplacingWorksFromTheEnd) {
   TestKernel k;
   k.Load("a1 a2\na3");
@@ -397,14 +419,27 @@ TEST(Replace, RandomReplaceAllMatchesAModelAndUndoesExactly) {
     TestKernel k;
     k.Load(text);
     text = k.Lines();  // a final line end leaves no empty line behind it
+    // Forward the leftmost match goes first; backward the rightmost, and
+    // the next must end before it begins.
+    bool backward = seed % 4 == 1;
+    if (backward) options &= ~kSearchOptForward;
     std::string model;
-    for (size_t at = 0; at < text.size();) {
-      if (text.compare(at, find.size(), find) == 0) {
-        model += by;
-        at += find.size();
+    for (size_t lineStart = 0; lineStart <= text.size();) {
+      size_t lineEnd = std::min(text.find('\n', lineStart), text.size());
+      std::string line = text.substr(lineStart, lineEnd - lineStart);
+      if (backward) {
+        for (size_t end = line.size(); end >= find.size();) {
+          size_t at = line.rfind(find, end - find.size());
+          if (at == std::string::npos) break;
+          line.replace(at, find.size(), by);
+          end = at;
+        }
       } else {
-        model += text[at++];
+        for (size_t at = line.find(find); at != std::string::npos; at = line.find(find, at + by.size())) line.replace(at, find.size(), by);
       }
+      model += line;
+      if (lineEnd < text.size()) model += '\n';
+      lineStart = lineEnd + 1;
     }
     Finder f(k);
     f.ReplaceAll(pattern.c_str(), replacement.c_str(), options);
