@@ -14,6 +14,10 @@
 // commands ask of the windows is printed as it happens. Search lines
 // (search, again, replace, replace-all, count, release) search and replace
 // the text; search_lines.h has their form.
+//
+// Syntaxes 1 (C and C++) and 4 (script) are registered; when the commands
+// select one ([77 0 4], SyntaxHighlight(4)) each line's colour runs are
+// printed after the text as class:last-column pairs.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +158,34 @@ std::vector<uint8_t> StreamRecord(uint8_t opcode, const void *callback, void *us
   return bytes;
 }
 
+// Each line's runs up to the end of its text (the run after it, reaching the
+// longest line the kernel keeps, is left out).
+void PrintColourRuns(IDEEditAPI &api, KernelView &view, int32_t lines) {
+  std::cout << "-- colours\n";
+  std::vector<char> text(4096);
+  std::vector<ColourRun> runs(2048);
+  for (int32_t line = 1; line <= lines; ++line) {
+    DisplayRequest request{};
+    request.text = text.data();
+    request.textCapacity = static_cast<int16_t>(text.size());
+    request.runs = runs.data();
+    request.runCapacity = static_cast<int16_t>(runs.size());
+    api.GetBlockInfo(0, &request, &view);
+    std::cout << line << ":";
+    if (!api.GetDisplayLine(&request, line, &view)) {
+      std::cout << " (not drawn)\n";
+      continue;
+    }
+    int first = 1;
+    for (int i = 0; i < request.runCount && first <= request.displayLength; ++i) {
+      std::cout << " " << int(runs[i].colourClass) << ":" << runs[i].lastColumn;
+      if (runs[i].highlight) std::cout << "/" << int(runs[i].highlight);
+      first = runs[i].lastColumn + 1;
+    }
+    std::cout << "\n";
+  }
+}
+
 int Usage() {
   std::cerr << "usage: velmo-kernel-run FILE [SCRIPT]\n";
   return 2;
@@ -217,6 +249,13 @@ int main(int argc, char **argv) {
     return 1;
   }
   EditKernel &kernel = KernelOf(view);
+  if (!RegisterCSyntax(api) || !RegisterScriptSyntax(api)) {
+    std::cerr << "velmo-kernel-run: no memory for the colouring syntaxes\n";
+    ReleaseSyntaxes(api);
+    api->DestroyKernelInstance(view.status);
+    api->free(api);
+    return 1;
+  }
   std::vector<uint8_t> load = StreamRecord(kOpLoadText, reinterpret_cast<const void *>(&ReadFile), input, false);
   uint16_t loaded = api->ExecuteKernelCommands(load.data(), &view);
   std::fclose(input);
@@ -226,6 +265,7 @@ int main(int argc, char **argv) {
               << (loaded & kResultOutOfMemory ? ": the text is too big for the editor"
                                               : std::string(": reading failed: ") + std::strerror(readError))
               << "\n";
+    ReleaseSyntaxes(api);
     api->DestroyKernelInstance(view.status);
     api->free(api);
     return 1;
@@ -270,6 +310,7 @@ int main(int argc, char **argv) {
   std::vector<uint8_t> show = StreamRecord(kOpWriteText, reinterpret_cast<const void *>(&ListText), &listing, true);
   api->ExecuteKernelCommands(show.data(), &view);
   if (listing.last != '\n') std::cout << "\n";
+  if (kernel.syntaxId != 0) PrintColourRuns(*api, view, kernel.doc.LineCount());
 
   int status = failures ? 1 : 0;
   if (kernel.modified & 2) {
@@ -289,6 +330,7 @@ int main(int argc, char **argv) {
       status = 1;
     }
   }
+  ReleaseSyntaxes(api);
   api->DestroyKernelInstance(view.status);
   api->free(api);
   return status;

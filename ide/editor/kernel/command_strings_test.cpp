@@ -175,14 +175,6 @@ TEST(CommandStrings, SetTabStopsContinuesPastTheExplicitStopsByTheInterval) {
   EXPECT_EQ(t.Cursor().column, 17);
 }
 
-TEST(CommandStrings, OperationsOfLaterKernelPartsEndWithAKernelErrorNotSuccess) {
-  TestKernel t;
-  Commands c;
-  c.Op(kOpCopyBlock).Type('a').End();
-  EXPECT_EQ(t.Run(c), kResultOtherError);
-  EXPECT_EQ(t.Lines(), "a");
-}
-
 TEST(CommandStrings, ProtectedLinesRefuseTypingWithStatus255) {
   TestKernel t;
   t.Load("locked\r\nfree");

@@ -180,6 +180,7 @@ uint16_t EditKernel::Execute(const uint8_t *commands, KernelView *v) {
   }
 
   lineCount = static_cast<uint32_t>(doc.LineCount());
+  RecolourChanges();
   int limit = (options & kOptCursorBeyondLineEnd) ? maxLineLength + 1 : LineWidth(Cursor().line);
   if (Cursor().column > limit) Cursor().column = static_cast<int16_t>(limit);
   if (Cursor().column < 1) Cursor().column = 1;

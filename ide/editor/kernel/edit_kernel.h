@@ -4,7 +4,8 @@
 // KernelStatus the host reads. The operations of the kernel core live in
 // files by subject: typing (typing.cpp), streams (text_streams.cpp), the
 // marked block (marked_block.cpp), span deletion and saved text
-// (saved_text.cpp), views (kernel_view.cpp), undo records (undo_records.cpp).
+// (saved_text.cpp), block commands (block_operations.cpp), colouring
+// (colouring.cpp), views (kernel_view.cpp), undo records (undo_records.cpp).
 #pragma once
 
 #include <cstdint>
@@ -102,6 +103,27 @@ class EditKernel : public KernelStatus {
   void AppendEmptyLines(int32_t count);
   void RemoveLastLines(int32_t count);
 
+  // ---- block operations (block_operations.cpp) ----
+  uint8_t DeleteBlock(bool byMarkers);
+  uint8_t MoveOrCopyBlock(bool move);
+  uint8_t CopyBlockFrom(EditKernel &other);
+  uint8_t ChangeCaseBlock(int kind);
+  void ChangeCase(int kind, int32_t line, int startOffset, int endOffset);
+  BlockSpan CopySpan(TextPos target, const BlockSpan &span);
+  BlockSpan MoveSpan(TextPos target, const BlockSpan &span);
+  bool SpanProtected(const BlockSpan &span);
+  BlockSpan BlockEndFromInternal(const BlockSpan &span);
+  void AppendLinesWithUndo(int32_t count);
+
+  // ---- colouring (colouring.cpp) ----
+  void SetSyntax(uint8_t number);
+  int32_t ScanStates(int32_t from, int32_t stopBefore, int32_t to);
+  void Recolour(int32_t line);
+  void RecolourChanges();
+  void EnsureStates(int32_t line);
+  int32_t LastVisibleLine();
+  bool DisplayLine(DisplayRequest &request, int32_t line);
+
   // ---- the marked block (marked_block.cpp) ----
   BlockSpan GetBlockSpan();
   void SetBlockSpan(const BlockSpan &span);
@@ -161,6 +183,11 @@ class EditKernel : public KernelStatus {
   void SkipMove(uint8_t mode);
 
  private:
+  int32_t colourLineCount = 0;  // the line count the colouring last saw
+  int OffsetForInsertion(int32_t line, int column);
+  bool InsertionTooLong(LineList &source, const BlockSpan &span, TextPos target, int padding);
+  BlockSpan InsertSpanFrom(LineList &source, TextPos target, const BlockSpan &span, bool keepIdentity);
+  void MoveOrCopyColumns(bool move, const BlockSpan &block);
   uint16_t RunRecord(uint8_t *record, KernelView *view);
   void RunOperation(uint8_t *record);
 };

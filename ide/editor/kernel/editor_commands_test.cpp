@@ -82,7 +82,22 @@ INSTANTIATE_TEST_SUITE_P(
         // A Ctrl key is left to the key map; control codes too.
         KeyCase{"CtrlKeyNotTyped", "ab", 1, 1, 0, 0, "key(0x100061) key(8)", "ab", 1, 1, "", 0},
         KeyCase{"ShiftIsRemoved", "ab", 1, 1, 0, 0, "key(0x400041)", "Aab", 2, 1, "", 1},
-        KeyCase{"LiteralReadsTheNextKey", "ab", 1, 1, 0, 0, "LiteralChar key(7)", "\aab", 2, 1, "", 1}),
+        KeyCase{"LiteralReadsTheNextKey", "ab", 1, 1, 0, 0, "LiteralChar key(7)", "\aab", 2, 1, "", 1},
+        KeyCase{"UpperCaseBlock", "abc def", 1, 1, kOptPersistentBlocks, 0,
+                "SetBlockBeg ; CursorRight CursorRight CursorRight ; SetBlockEnd HighlightBlock ; UpperCaseBlock",
+                "ABC def", 4, 1, "ABC", 4},
+        // "aB1" to "Ab1" and back.
+        KeyCase{"ToggleCaseAndBack", "aB1", 1, 1, kOptPersistentBlocks, 0,
+                "SetInclusiveBlock SetBlockBeg ; RightOfLine CursorLeft SetBlockEnd HighlightBlock ; ToggleCase ; "
+                "ToggleCase",
+                "aB1", 3, 1, "aB1", 4},
+        KeyCase{"DeleteBlockKey", "abc def", 1, 1, kOptPersistentBlocks, 0,
+                "SetBlockBeg ; CursorRight CursorRight CursorRight CursorRight ; SetBlockEnd HighlightBlock ; "
+                "DeleteBlock",
+                "def", 1, 1, "", 4},
+        KeyCase{"CopyBlockKey", "abc", 1, 1, kOptPersistentBlocks, 0,
+                "SetBlockBeg ; CursorRight CursorRight ; SetBlockEnd HighlightBlock ; RightOfLine ; CopyBlock", "abcab",
+                4, 1, "ab", 5}),
     [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
 // IndentBlock by the host's indent size of 9 brings the line to column 10:

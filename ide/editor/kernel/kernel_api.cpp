@@ -80,6 +80,14 @@ IDEEditAPI *GetEditKernelApi(uint8_t singleByte, HostCharMap isBlank, HostCharMa
   api->DestroyKernelInstance = DestroyKernelInstanceEntry;
   api->Idle = IdleEntry;
   api->ScanKernelCommands = ScanKernelCommandsEntry;
+  api->GetBlockInfo = GetBlockInfoEntry;
+  api->GetDisplayLine = GetDisplayLineEntry;
+  api->RegisterSyntax = RegisterSyntaxEntry;
+  api->IsSyntaxRegistered = IsSyntaxRegisteredEntry;
+  api->NewSyntaxId = NewSyntaxIdEntry;
+  api->EnumSyntaxes = EnumSyntaxesEntry;
+  api->LoadWordLists = LoadWordListsEntry;
+  api->FreeWordLists = FreeWordListsEntry;
   api->allocate = allocate;
   api->free = free;
   api->move = move;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ide/editor/kernel/kernel_types.h"
+#include "ide/editor/kernel/syntax.h"
 
 namespace edit_kernel {
 
@@ -24,6 +25,17 @@ struct IDEEditAPI {
   bool (*DestroyKernelInstance)(KernelStatus *status) = nullptr;
   void (*Idle)() = nullptr;
   uint16_t (*ScanKernelCommands)(const uint8_t *commands, KernelView *view) = nullptr;
+  bool (*GetBlockInfo)(uint8_t selector, DisplayRequest *request, KernelView *view) = nullptr;
+  bool (*GetDisplayLine)(DisplayRequest *request, int32_t line, KernelView *view) = nullptr;
+  SyntaxSlot *(*RegisterSyntax)(SyntaxRelease release, SyntaxStateFunction state, SyntaxScanner scanner,
+                                WordGroup *groups, uint8_t groupCount, uint8_t number, IDEEditAPI *api) = nullptr;
+  uint8_t (*IsSyntaxRegistered)(uint8_t number, IDEEditAPI *api) = nullptr;
+  uint8_t (*NewSyntaxId)(IDEEditAPI *api) = nullptr;
+  void (*EnumSyntaxes)(void *user, int (*function)(void *user, SyntaxSlot *slot), IDEEditAPI *api) = nullptr;
+  bool (*LoadWordLists)(WordGroup **groups, uint8_t *groupCount, uint8_t caseSensitive, const uint8_t *classes,
+                        const char *const *sectionNames, int sectionCount, void *user, TextReader reader,
+                        IDEEditAPI *api) = nullptr;
+  void (*FreeWordLists)(uint8_t groupCount, WordGroup *groups, IDEEditAPI *api) = nullptr;
   // Host callbacks.
   HostAllocate allocate = nullptr;
   HostFree free = nullptr;
@@ -35,6 +47,8 @@ struct IDEEditAPI {
   HostCharMap isBlank = nullptr;
   uint8_t singleByte = 1;
   uint8_t nextSyntaxId = kFirstDynamicSyntaxId;
+  SyntaxSlot syntaxSlots[kBuiltInSyntaxSlots];  // numbers 0-4
+  SyntaxNode *moreSyntaxes = nullptr;           // numbers from 5
   // The maximum line length the host's settings give new instances.
   int16_t maxLineLength = 1024;
 };

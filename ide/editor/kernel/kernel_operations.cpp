@@ -140,6 +140,17 @@ void EditKernel::RunOperation(uint8_t *record) {
     case kOpHighlightBlock: SetBlockHidden(false); return;
     case kOpToggleHideBlock: SetBlockHidden(!(options & kOptBlockHidden)); return;
     case kOpSwapPrevPos: SwapPrevPos(); return;
+    case kOpCopyBlock: status = MoveOrCopyBlock(false); return;
+    case kOpMoveBlock: status = MoveOrCopyBlock(true); return;
+    case kOpDeleteBlock: status = DeleteBlock(record[2] != 0); return;
+    case kOpUpperCaseBlock: status = ChangeCaseBlock(0); return;
+    case kOpLowerCaseBlock: status = ChangeCaseBlock(1); return;
+    case kOpToggleCase: status = ChangeCaseBlock(2); return;
+    case kOpInsertOtherBlock: {
+      auto other = in.Next<KernelView *>();
+      if (other && other->status) status = CopyBlockFrom(KernelOf(*other));
+      return;
+    }
     case kOpMoveToMark: RecordCursor(); status = MoveToMark(in.Next<int16_t>()); return;
     case kOpSetMark: SetMark(in.Next<int16_t>()); return;
     case kOpInsertInline: case kOpInsertString: case kOpInsertStringEx: case kOpTypeChar: {
@@ -195,6 +206,7 @@ void EditKernel::RunOperation(uint8_t *record) {
     case kOpPageDown: v.PageDown(*this); return;
     case kOpToggleCursorThroughTabMode: options ^= kOptCursorThroughTabs; return;
     case kOpSetCursorThroughTabMode: options |= kOptCursorThroughTabs; return;
+    case kOpSetSyntax: SetSyntax(record[2]); return;
     case kOpGetSyntax: StoreThrough(in.Next<void *>(), static_cast<uint32_t>(syntaxId)); return;
     case kOpUndo: UndoOrRedo(false); return;
     case kOpRedo: UndoOrRedo(true); return;
@@ -379,8 +391,8 @@ void EditKernel::RunOperation(uint8_t *record) {
       }
       return;
     default:
-      // Colouring and the block commands are not part of this
-      // kernel yet: the record ends with a kernel error, never as done.
+      // Call and If are run by the executor itself and never come here; a
+      // record that does ends with a kernel error, never as done.
       RaiseKernelError(kErrNotAvailable);
   }
 }

@@ -11,6 +11,7 @@ namespace edit_kernel {
 
 struct KernelView;
 struct IDEEditAPI;
+struct SyntaxSlot;
 
 enum BlockType : uint8_t { kBlockInclusive = 0, kBlockLine = 1, kBlockColumn = 2, kBlockNonInclusive = 3 };
 
@@ -40,6 +41,7 @@ struct KernelStatus {
   uint8_t blockType = kBlockNonInclusive;
   uint8_t inMacroUndo = 0;
   uint8_t syntaxId = 0;
+  SyntaxSlot *syntax = nullptr;  // the slot of syntaxId
   uint32_t undoLimit = 256;
   uint32_t undoGroups = 0;
   uint32_t bookmarks[10] = {};

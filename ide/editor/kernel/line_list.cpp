@@ -20,6 +20,7 @@ LineList::LineList(Storage &storage, int16_t maxLineLength) : Markers(storage), 
 LineList::~LineList() { Clear(); }
 
 void LineList::Clear() {
+  TextChanged(1);
   while (!pages_.empty()) RemovePage(pages_.size() - 1);
   ResetCursor();
   totalLines_ = -1;
@@ -188,6 +189,7 @@ void LineList::MakeRoom(int32_t line, int32_t extra) {
 
 void LineList::InsertBytes(TextPos at, const char *bytes, int32_t count) {
   if (count <= 0) return;
+  TextChanged(at.line);
   LineRecord *record = Line(at.line);
   MakeRoom(at.line, RecordSize(record->text.size() + count) - RecordSize(record->text.size()));
   Where where = Locate(at.line);
@@ -200,6 +202,7 @@ void LineList::InsertBytes(TextPos at, const char *bytes, int32_t count) {
 }
 
 void LineList::SetLineText(int32_t line, std::string text) {
+  TextChanged(line);
   LineRecord *record = Line(line);
   MakeRoom(line, RecordSize(text.size()) - RecordSize(record->text.size()));
   Where where = Locate(line);
@@ -210,6 +213,7 @@ void LineList::SetLineText(int32_t line, std::string text) {
 // line of maxLineLength, not always both halves of one): the tail then goes
 // to a page of its own, with the lines that followed in its page.
 void LineList::SplitLine(TextPos at) {
+  TextChanged(at.line);
   LineRecord *record = Line(at.line);
   size_t tailLength = record->text.size() - static_cast<size_t>(at.column);
   int32_t growth = RecordSize(tailLength) + RecordSize(at.column) - RecordSize(record->text.size());
@@ -247,6 +251,7 @@ bool LineList::JoinLines(TextPos at) {
   if (!first || !second) return false;
   size_t joined = first->text.size() + second->text.size();
   if (joined > static_cast<size_t>(maxLineLength_)) return false;
+  TextChanged(at.line);
   Where firstAt = Locate(at.line), secondAt = Locate(at.line + 1);
   if (firstAt.page != secondAt.page)
     MakeRoom(at.line, RecordSize(joined) - RecordSize(first->text.size()));
@@ -263,6 +268,7 @@ bool LineList::JoinLines(TextPos at) {
 }
 
 void LineList::EraseLines(int32_t first, int32_t count) {
+  TextChanged(first);
   while (count > 0) {
     Where where = Locate(first);
     LinePage &page = pages_[where.page];
@@ -280,6 +286,7 @@ void LineList::EraseLines(int32_t first, int32_t count) {
 
 void LineList::DeleteRange(TextPos start, TextPos end) {
   if (ComparePositions(start, end) >= 0) return;
+  TextChanged(start.line);
   LineRecord *first = Line(start.line);
   if (start.line == end.line) {
     Where where = Locate(start.line);
@@ -336,6 +343,7 @@ std::vector<LineRecord> LineList::CollectRange(LineList &source, TextPos start, 
 
 void LineList::PutLinesAfter(int32_t line, std::vector<LineRecord> &records) {
   if (records.empty()) return;
+  TextChanged(line + 1);
   EnsureFirstPage();
   Where where = line == 0 ? Where{0, 0} : Locate(line);
   size_t page = where.page;
@@ -600,6 +608,14 @@ bool LineList::InsertFile(bool replaceAll, TextPos at, ChunkSource &source, Text
 }
 
 // ---- housekeeping --------------------------------------------------------
+
+bool LineList::TakeChangedLines(int32_t &first, int32_t &last) {
+  if (changedFirst_ == 0) return false;
+  first = changedFirst_;
+  last = std::max(changedLast_, changedFirst_);
+  changedFirst_ = changedLast_ = 0;
+  return true;
+}
 
 bool LineList::Compact() {
   bool moved = false;

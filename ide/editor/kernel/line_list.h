@@ -87,6 +87,10 @@ class LineList : public Markers {
   bool InsertFile(bool replaceAll, TextPos at, ChunkSource &source, TextPos &outStart, TextPos &outEnd,
                   bool &truncated);
 
+  // The first and last lines whose text changed since the last call (false
+  // when none did); the colouring takes them after each command string.
+  bool TakeChangedLines(int32_t &first, int32_t &last);
+
   // Housekeeping.
   bool Compact();
   void MergePages();
@@ -133,6 +137,11 @@ class LineList : public Markers {
   TextPos InsertLinesAt(TextPos at, std::vector<LineRecord> lines, bool joinTail);
   bool Load(ChunkSource &source, std::vector<LineRecord> *collect, bool &truncated);
 
+  void TextChanged(int32_t line) {
+    if (changedFirst_ == 0 || line < changedFirst_) changedFirst_ = line;
+    if (line > changedLast_) changedLast_ = line;
+  }
+
   int16_t pageSize_ = kDefaultPageSize;
   int16_t maxLineLength_;
   std::vector<LinePage> pages_;
@@ -141,6 +150,7 @@ class LineList : public Markers {
   int32_t totalLines_ = -1;
   bool needsMerge_ = false;
   bool tracking_ = false;
+  int32_t changedFirst_ = 0, changedLast_ = 0;
 };
 
 // First byte that is not a space or tab (the length for a blank line).

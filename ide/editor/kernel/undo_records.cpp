@@ -65,6 +65,52 @@ void ApplyDeleteBlockRecord(EditKernel &kernel, uint8_t *bytes, int mode) {
   if (record.blockPath) kernel.SetBlockHidden(false);
 }
 
+void ApplyCopyBlockRecord(EditKernel &kernel, const CopyBlockUndoRecord &record, int mode) {
+  kernel.changed = 1;
+  if (mode == kUndoModeRedo) {
+    kernel.CopySpan(Unpack(record.copy.start), UnpackSpan(record.source));
+    return;
+  }
+  uint8_t keepType = kernel.blockType;
+  kernel.blockType = kBlockNonInclusive;
+  kernel.DeleteSpan(UnpackSpan(record.copy), false);
+  kernel.blockType = keepType;
+}
+
+void ApplyMoveBlockRecord(EditKernel &kernel, const MoveBlockUndoRecord &record, int mode) {
+  kernel.changed = 1;
+  if (mode == kUndoModeRedo) {
+    kernel.MoveSpan(Unpack(record.target), UnpackSpan(record.source));
+    return;
+  }
+  kernel.MoveSpan(Unpack(record.left), UnpackSpan(record.moved));
+  kernel.SetBlockHidden(false);
+}
+
+void ApplyCaseBlockRecord(EditKernel &kernel, const CaseBlockUndoRecord &record, int mode) {
+  TextPos start = Unpack(record.start);
+  TextPos savedStart = kernel.temp.Get(record.tempStart), savedEnd = kernel.temp.Get(record.tempEnd);
+  if (mode == kUndoModeDiscard) {
+    kernel.temp.Remove(record.tempStart);
+    kernel.temp.Remove(record.tempEnd);
+    kernel.ReleaseTempRange(savedStart, savedEnd);
+    return;
+  }
+  if (mode == kUndoModeRedo) {
+    kernel.ChangeCase(record.kind, start.line, start.column, record.endOffset);
+    return;
+  }
+  // The former bytes go back in place of the converted ones.
+  const std::string &former = kernel.temp.Line(savedStart.line)->text;
+  std::string text = kernel.doc.Line(start.line)->text;
+  text.replace(static_cast<size_t>(start.column), static_cast<size_t>(record.endOffset - start.column),
+               former.substr(static_cast<size_t>(savedStart.column),
+                             static_cast<size_t>(savedEnd.column - savedStart.column)));
+  kernel.doc.SetLineText(start.line, std::move(text));
+  kernel.changed = 1;
+  kernel.View().MarkPosition(kernel, {static_cast<int16_t>(kernel.ColumnOfOffset(start.line, start.column)), start.line});
+}
+
 }  // namespace
 
 void ApplyUndoRecord(EditKernel &kernel, uint8_t *bytes, int mode) {
@@ -182,6 +228,15 @@ void ApplyUndoRecord(EditKernel &kernel, uint8_t *bytes, int mode) {
       return;
     case kUndoDeleteBlock:
       ApplyDeleteBlockRecord(kernel, bytes, mode);
+      break;
+    case kUndoCopyBlock:
+      if (walking) ApplyCopyBlockRecord(kernel, ReadRecord<CopyBlockUndoRecord>(bytes), mode);
+      break;
+    case kUndoMoveBlock:
+      if (walking) ApplyMoveBlockRecord(kernel, ReadRecord<MoveBlockUndoRecord>(bytes), mode);
+      break;
+    case kUndoCaseBlock:
+      ApplyCaseBlockRecord(kernel, ReadRecord<CaseBlockUndoRecord>(bytes), mode);
       break;
     default:
       return;

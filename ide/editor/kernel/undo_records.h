@@ -30,6 +30,9 @@ enum UndoKind : uint8_t {
   kUndoDeleteBlock,         // DeleteBlockUndoOp (a SavedTempLinesUndoOp)
   kUndoReplaceString,       // ReplaceStringUndoOp
   kUndoReplaceOne,          // ReplaceOneUndoOp (a DeleteBlockUndoOp whose text another record owns)
+  kUndoCopyBlock,           // CopyBlockUndoOp
+  kUndoMoveBlock,           // MoveBlockUndoOp
+  kUndoCaseBlock,           // CaseBlockUndoOp (a SavedTempLinesUndoOp)
 };
 
 // Group flags of a record's head.
@@ -120,6 +123,27 @@ struct DeleteBlockUndoRecord {
   uint8_t blockPath;
   uint8_t reverse;
   uint8_t blockType;
+};
+struct CopyBlockUndoRecord {
+  EkUndoRecord ek;
+  SpanRecord source;       // where the text was copied from (before the copy)
+  SpanRecord copy;         // the copy (after it)
+};
+struct MoveBlockUndoRecord {
+  EkUndoRecord ek;
+  PackedPos left;          // where the text left (after the move)
+  SpanRecord moved;        // the text at its new place
+  PackedPos target;        // where it went (before the move)
+  SpanRecord source;       // where it was (before the move)
+};
+struct CaseBlockUndoRecord {
+  EkUndoRecord ek;         // SavedTempLinesUndoOp part: cursor,
+  PackedPos start;         // first converted byte,
+  int32_t tempStart;       // TempLines markers of the former bytes,
+  int32_t tempEnd;
+  uint8_t restoreBlock;
+  int32_t kind;            // CaseBlockUndoOp part: 0 upper, 1 lower, 2 exchange
+  int16_t endOffset;
 };
 #pragma pack(pop)
 

@@ -27,6 +27,12 @@ void RecordingCommandHost::PostCommand(uint32_t message, uint32_t wParam) {
 
 namespace {
 
+MacroValue NumberValue(int32_t number) {
+  MacroValue value;
+  value.number = number;
+  return value;
+}
+
 class MacroLineReader {
  public:
   MacroLineReader(const std::string &line, RecordingCommandHost &host) : line_(line), host_(host), state_(host) {}
@@ -56,7 +62,7 @@ class MacroLineReader {
         const EditorCommand *command = FindEditorCommand(name);
         if (!command) throw MacroLineError("no editor command named " + name);
         state_.stack = arguments;
-        if (!arguments.empty()) state_.stack.push_back(MacroValue{static_cast<int32_t>(arguments.size())});
+        if (!arguments.empty()) state_.stack.push_back(NumberValue(static_cast<int32_t>(arguments.size())));
         RunEditorCommand(*command, state_);
         state_.stack.clear();
         result_ = state_.result;
@@ -119,7 +125,7 @@ class MacroLineReader {
       long value = std::strtol(digits.c_str(), &stop, 0);
       if (digits.empty() || *stop || errno || value < INT32_MIN || value > INT32_MAX)
         throw MacroLineError("not a number: " + digits);
-      values.push_back(MacroValue{static_cast<int32_t>(value)});
+      values.push_back(NumberValue(static_cast<int32_t>(value)));
       at_ = end == std::string::npos ? line_.size() : end;
     }
   }
