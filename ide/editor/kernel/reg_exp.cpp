@@ -32,33 +32,33 @@ enum RegExpNode : uint8_t {
 };
 
 // Parse flags of a term (an atom with its closure).
-enum RegExpParseFlag : int { kFlagWidth = 1, kFlagSimple = 2, kFlagStartsClosure = 4 };
+enum RegExpParseFlag : int { kReFlagWidth = 1, kReFlagSimple = 2, kReFlagStartsClosure = 4 };
 
 // Recursion and backtracking are bounded so that no pattern can exhaust the
 // stack or hold the editor for long: past these a match ends with code 15.
 constexpr int kRegExpMaxDepth = 6000;
 constexpr int64_t kRegExpMaxSteps = int64_t{1} << 22;
 
-inline uint8_t NodeOp(const uint8_t *node) { return node[0]; }
-inline const uint8_t *NodeOperand(const uint8_t *node) { return node + 3; }
-inline int NodeOffset(const uint8_t *node) { return (node[1] << 8) | node[2]; }
+inline uint8_t ReOp(const uint8_t *node) { return node[0]; }
+inline const uint8_t *ReOperand(const uint8_t *node) { return node + 3; }
+inline int ReOffset(const uint8_t *node) { return (node[1] << 8) | node[2]; }
 
-const uint8_t *NextNode(const uint8_t *node) {
-  int offset = NodeOffset(node);
+const uint8_t *ReNext(const uint8_t *node) {
+  int offset = ReOffset(node);
   if (offset == 0) return nullptr;
-  return NodeOp(node) == kNodeBack ? node - offset : node + offset;
+  return ReOp(node) == kNodeBack ? node - offset : node + offset;
 }
 
-bool IsClosureChar(char c) { return c == '*' || c == '+' || c == '?'; }
+bool IsReClosureChar(char c) { return c == '*' || c == '+' || c == '?'; }
 
-bool EndsLiteralRun(char c) {
+bool EndsReLiteralRun(char c) {
   return c == 0 || c == '\n' || std::strchr("$().[^{|}", c) != nullptr;
 }
 
 // Characters whose escape is an atom of its own and so ends a literal run.
-bool IsAtomEscape(char c) { return c == 0 || std::strchr("<>cdtx", c) != nullptr; }
+bool IsReAtomEscape(char c) { return c == 0 || std::strchr("<>cdtx", c) != nullptr; }
 
-int HexValue(char c) {
+int ReHexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -113,22 +113,22 @@ class RegExpParser {
     if (Counting()) return;
     uint32_t scan = node;
     while (true) {
-      const uint8_t *next = NextNode(At(scan));
+      const uint8_t *next = ReNext(At(scan));
       if (!next) break;
       scan = static_cast<uint32_t>(next - code_);
     }
-    uint32_t offset = NodeOp(At(scan)) == kNodeBack ? scan - target : target - scan;
+    uint32_t offset = ReOp(At(scan)) == kNodeBack ? scan - target : target - scan;
     code_[scan + 1] = static_cast<uint8_t>(offset >> 8);
     code_[scan + 2] = static_cast<uint8_t>(offset);
   }
   // Tail on the operand of a BRANCH node (nothing for other nodes).
   void OperandTail(uint32_t node, uint32_t target) {
-    if (Counting() || node == 0 || NodeOp(At(node)) != kNodeBranch) return;
+    if (Counting() || node == 0 || ReOp(At(node)) != kNodeBranch) return;
     Tail(node + 3, target);
   }
 
   uint32_t Expression(Kind kind, int &flags) {
-    flags = kFlagWidth;
+    flags = kReFlagWidth;
     uint32_t first = 0;
     int group = 0;
     if (kind == kCapture) {
@@ -142,20 +142,20 @@ class RegExpParser {
     uint32_t branch = Branch(branchFlags);
     if (first) Tail(first, branch);
     else first = branch;
-    if (!(branchFlags & kFlagWidth)) flags &= ~kFlagWidth;
-    flags |= branchFlags & kFlagStartsClosure;
+    if (!(branchFlags & kReFlagWidth)) flags &= ~kReFlagWidth;
+    flags |= branchFlags & kReFlagStartsClosure;
     while (*parse_ == '|' || *parse_ == '\n') {
       ++parse_;
       branch = Branch(branchFlags);
       Tail(first, branch);
-      if (!(branchFlags & kFlagWidth)) flags &= ~kFlagWidth;
+      if (!(branchFlags & kReFlagWidth)) flags &= ~kReFlagWidth;
     }
     uint32_t ender = Node(kind == kCapture ? static_cast<uint8_t>(kNodeClose + group)
                           : kind == kGroup ? static_cast<uint8_t>(kNodeGroupClose)
                                            : static_cast<uint8_t>(kNodeEnd));
     Tail(first, ender);
     if (!Counting()) {
-      for (const uint8_t *scan = At(first); scan; scan = NextNode(scan))
+      for (const uint8_t *scan = At(first); scan; scan = ReNext(scan))
         OperandTail(static_cast<uint32_t>(scan - code_), ender);
     }
     if (kind == kCapture) {
@@ -179,8 +179,8 @@ class RegExpParser {
     while (*parse_ != 0 && *parse_ != '\n' && *parse_ != ')' && *parse_ != '|' && *parse_ != '}') {
       int termFlags = 0;
       uint32_t latest = Term(termFlags);
-      flags |= termFlags & kFlagWidth;
-      if (chain == 0) flags |= termFlags & kFlagStartsClosure;
+      flags |= termFlags & kReFlagWidth;
+      if (chain == 0) flags |= termFlags & kReFlagStartsClosure;
       else Tail(chain, latest);
       chain = latest;
     }
@@ -192,13 +192,13 @@ class RegExpParser {
     int atomFlags = 0;
     uint32_t atom = Atom(atomFlags);
     char op = *parse_;
-    if (!IsClosureChar(op)) {
+    if (!IsReClosureChar(op)) {
       flags = atomFlags;
       return atom;
     }
-    if (!(atomFlags & kFlagWidth) && op != '?') throw RegExpError{kRegExpEmptyOperand};
-    flags = op != '+' ? kFlagStartsClosure : kFlagWidth;
-    if (op == '*' && (atomFlags & kFlagSimple)) {
+    if (!(atomFlags & kReFlagWidth) && op != '?') throw RegExpError{kRegExpEmptyOperand};
+    flags = op != '+' ? kReFlagStartsClosure : kReFlagWidth;
+    if (op == '*' && (atomFlags & kReFlagSimple)) {
       Insert(kNodeStar, atom);
     } else if (op == '*') {
       // x* as (x back-to-the-branch | nothing)
@@ -207,7 +207,7 @@ class RegExpParser {
       OperandTail(atom, atom);
       Tail(atom, Node(kNodeBranch));
       Tail(atom, Node(kNodeNothing));
-    } else if (op == '+' && (atomFlags & kFlagSimple)) {
+    } else if (op == '+' && (atomFlags & kReFlagSimple)) {
       Insert(kNodePlus, atom);
     } else if (op == '+') {
       // x+ as x (back-to-x | nothing)
@@ -225,7 +225,7 @@ class RegExpParser {
       OperandTail(atom, nothing);
     }
     ++parse_;
-    if (IsClosureChar(*parse_)) throw RegExpError{kRegExpNestedClosure};
+    if (IsReClosureChar(*parse_)) throw RegExpError{kRegExpNestedClosure};
     return atom;
   }
 
@@ -251,16 +251,16 @@ class RegExpParser {
       case '^': return Node(kNodeBol);
       case '$': return Node(kNodeEol);
       case '.':
-        flags = kFlagWidth | kFlagSimple;
+        flags = kReFlagWidth | kReFlagSimple;
         return Node(kNodeAny);
       case '[': {
-        flags = kFlagWidth | kFlagSimple;
+        flags = kReFlagWidth | kReFlagSimple;
         return Set();
       }
       case '(': case '{': {
         int inner = 0;
         uint32_t node = Expression(c == '{' ? kCapture : kGroup, inner);
-        flags |= inner & (kFlagWidth | kFlagStartsClosure);
+        flags |= inner & (kReFlagWidth | kReFlagStartsClosure);
         return node;
       }
       case '*': case '+': case '?':
@@ -285,16 +285,16 @@ class RegExpParser {
       case 'c': return Node(kNodeCursor);
       default: break;
     }
-    flags = kFlagWidth | kFlagSimple;
+    flags = kReFlagWidth | kReFlagSimple;
     if (c == 't') return Literal('\t');
     if (c == 'd' && *parse_ >= '0' && *parse_ <= '9') {
       int code = 0;
       while (*parse_ >= '0' && *parse_ <= '9') code = (code * 10 + (*parse_++ - '0')) % 256;
       return CodeLiteral(code);
     }
-    if (c == 'x' && HexValue(*parse_) >= 0) {
-      int code = HexValue(*parse_++);
-      if (HexValue(*parse_) >= 0) code = code * 16 + HexValue(*parse_++);
+    if (c == 'x' && ReHexValue(*parse_) >= 0) {
+      int code = ReHexValue(*parse_++);
+      if (ReHexValue(*parse_) >= 0) code = code * 16 + ReHexValue(*parse_++);
       return CodeLiteral(code);
     }
     return Literal(static_cast<uint8_t>(c));
@@ -306,15 +306,15 @@ class RegExpParser {
     uint32_t node = Node(kNodeExactly);
     const char *p = parse_, *stop = parse_, *lastStart = parse_;
     int length = 0;
-    while (!EndsLiteralRun(*p)) {
-      if (IsClosureChar(*p)) {
+    while (!EndsReLiteralRun(*p)) {
+      if (IsReClosureChar(*p)) {
         if (length > 1) {
           stop = lastStart;
           --length;
         }
         break;
       }
-      if (*p == '\\' && IsAtomEscape(p[1])) break;
+      if (*p == '\\' && IsReAtomEscape(p[1])) break;
       lastStart = p;
       p += *p == '\\' ? 2 : 1;
       ++length;
@@ -327,7 +327,7 @@ class RegExpParser {
     }
     Byte(0);
     parse_ = stop;
-    flags = kFlagWidth | (length == 1 ? kFlagSimple : 0);
+    flags = kReFlagWidth | (length == 1 ? kReFlagSimple : 0);
     return node;
   }
 
@@ -423,14 +423,14 @@ void RegExp::Compile(const char *pattern, bool caseSensitive, const RegExpMemory
   // What every match must begin with or contain, when there is one
   // top-level alternative.
   const uint8_t *scan = program_ + 1;
-  if (NodeOp(NextNode(scan)) != kNodeEnd) return;
-  scan = NodeOperand(scan);
-  if (NodeOp(scan) == kNodeExactly) firstChar_ = NodeOperand(scan)[0];
-  else if (NodeOp(scan) == kNodeBol) anchored_ = true;
-  if (!(flags & kFlagStartsClosure)) return;
-  for (; scan; scan = NextNode(scan)) {
-    if (NodeOp(scan) != kNodeExactly) continue;
-    auto *literal = reinterpret_cast<const char *>(NodeOperand(scan));
+  if (ReOp(ReNext(scan)) != kNodeEnd) return;
+  scan = ReOperand(scan);
+  if (ReOp(scan) == kNodeExactly) firstChar_ = ReOperand(scan)[0];
+  else if (ReOp(scan) == kNodeBol) anchored_ = true;
+  if (!(flags & kReFlagStartsClosure)) return;
+  for (; scan; scan = ReNext(scan)) {
+    if (ReOp(scan) != kNodeExactly) continue;
+    auto *literal = reinterpret_cast<const char *>(ReOperand(scan));
     auto length = static_cast<int32_t>(std::strlen(literal));
     if (length >= requiredLength_) {
       required_ = literal;
@@ -504,8 +504,8 @@ bool RegExp::Run(const uint8_t *node) {
   RegExpDepth depth(depth_);
   if (++steps_ > kRegExpMaxSteps) throw RegExpError{kRegExpOther};
   for (const uint8_t *scan = node; scan;) {
-    const uint8_t *next = NextNode(scan);
-    uint8_t op = NodeOp(scan);
+    const uint8_t *next = ReNext(scan);
+    uint8_t op = ReOp(scan);
     switch (op) {
       case kNodeBol:
         if (input_ != lineStart_) return false;
@@ -518,13 +518,13 @@ bool RegExp::Run(const uint8_t *node) {
         ++input_;
         break;
       case kNodeExactly: {
-        auto *literal = reinterpret_cast<const char *>(NodeOperand(scan));
+        auto *literal = reinterpret_cast<const char *>(ReOperand(scan));
         for (; *literal; ++literal, ++input_)
           if (input_ >= end_ || !Same(*input_, *literal)) return false;
         break;
       }
       case kNodeAnyOf: case kNodeAnyBut:
-        if (input_ >= end_ || InSet(NodeOperand(scan), *input_) != (op == kNodeAnyOf)) return false;
+        if (input_ >= end_ || InSet(ReOperand(scan), *input_) != (op == kNodeAnyOf)) return false;
         ++input_;
         break;
       case kNodeNothing: case kNodeBack: case kNodeGroupOpen: case kNodeGroupClose:
@@ -540,8 +540,8 @@ bool RegExp::Run(const uint8_t *node) {
         cursorMark = input_;
         break;
       case kNodeBranch:
-        if (!next || NodeOp(next) != kNodeBranch) {
-          next = NodeOperand(scan);  // one alternative: no choice to remember
+        if (!next || ReOp(next) != kNodeBranch) {
+          next = ReOperand(scan);  // one alternative: no choice to remember
           break;
         }
         return RunBranches(scan);
@@ -573,18 +573,18 @@ bool RegExp::Run(const uint8_t *node) {
 
 bool RegExp::RunBranches(const uint8_t *node) {
   const char *save = input_;
-  for (const uint8_t *scan = node; scan && NodeOp(scan) == kNodeBranch; scan = NextNode(scan)) {
-    if (Run(NodeOperand(scan))) return true;
+  for (const uint8_t *scan = node; scan && ReOp(scan) == kNodeBranch; scan = ReNext(scan)) {
+    if (Run(ReOperand(scan))) return true;
     input_ = save;
   }
   return false;
 }
 
 bool RegExp::RunClosure(const uint8_t *node, const uint8_t *next) {
-  int nextChar = next && NodeOp(next) == kNodeExactly ? NodeOperand(next)[0] : -1;
-  int32_t minimum = NodeOp(node) == kNodeStar ? 0 : 1;
+  int nextChar = next && ReOp(next) == kNodeExactly ? ReOperand(next)[0] : -1;
+  int32_t minimum = ReOp(node) == kNodeStar ? 0 : 1;
   const char *save = input_;
-  int32_t count = Repeat(NodeOperand(node));
+  int32_t count = Repeat(ReOperand(node));
   for (; count >= minimum; --count) {
     if (++steps_ > kRegExpMaxSteps) throw RegExpError{kRegExpOther};
     input_ = save + count;
@@ -597,8 +597,8 @@ bool RegExp::RunClosure(const uint8_t *node, const uint8_t *next) {
 
 int32_t RegExp::Repeat(const uint8_t *node) {
   const char *scan = input_;
-  const uint8_t *operand = NodeOperand(node);
-  switch (NodeOp(node)) {
+  const uint8_t *operand = ReOperand(node);
+  switch (ReOp(node)) {
     case kNodeAny:
       scan = end_;
       break;

@@ -44,7 +44,7 @@ std::string ExpandReplacement(const char *given, const Search &search, const std
   return out;
 }
 
-bool IsLineBreakByte(char c) { return c == '\r' || c == '\n'; }
+bool IsReplacementBreak(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -52,7 +52,7 @@ bool IsLineBreakByte(char c) { return c == '\r' || c == '\n'; }
 // the kernel allows, counted in bytes and in display columns.
 bool EditKernel::ReplacementTooLong(int32_t line, int32_t from, int32_t to, const std::string &text) {
   const std::string &old = doc.Line(line)->text;
-  if (!std::any_of(text.begin(), text.end(), IsLineBreakByte)) {
+  if (!std::any_of(text.begin(), text.end(), IsReplacementBreak)) {
     // One line: counted in place, as replace-all does this for every match.
     if (old.size() - static_cast<size_t>(to - from) + text.size() > static_cast<size_t>(maxLineLength)) return true;
     int column = 1;
@@ -88,7 +88,7 @@ uint8_t EditKernel::ReplaceMatch(const char *replacement, Search *search) {
   const char *given = replacement ? replacement : "";
   bool expand = (search->options & kSearchOptRegExp) && std::strchr(given, '\\') != nullptr;
   std::string text = expand ? ExpandReplacement(given, *search, record->text) : std::string(given);
-  bool typed = expand || std::any_of(text.begin(), text.end(), IsLineBreakByte);
+  bool typed = expand || std::any_of(text.begin(), text.end(), IsReplacementBreak);
   search->found = false;
   // The length is checked before anything is deleted: a replacement that
   // does not fit leaves the match as it is, and scanning goes on behind it.
