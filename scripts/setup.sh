@@ -27,6 +27,9 @@ packages=(
   python3
   # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript.
   lua5.4 duktape
+  # Peer of bench/editor_kernel_vs_vim.sh only (GNU sed, its other peer, is
+  # always there).
+  vim
   clang libclang-rt-14-dev
   # Test oracles for Koral tables (tests only): other programs' readers and
   # writers of .dbf/.dbt, and PostgreSQL for a private cluster pgdbf loads into.

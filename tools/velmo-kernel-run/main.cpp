@@ -11,7 +11,9 @@
 // send them: named editor commands with their argument (CursorDown,
 // SetMark(3), InsertText("x")), key codes for the default key handler
 // (key(0x61)) and typed text ("abc"); a ';' ends one key's macro. What the
-// commands ask of the windows is printed as it happens.
+// commands ask of the windows is printed as it happens. Search lines
+// (search, again, replace, replace-all, count, release) search and replace
+// the text; search_lines.h has their form.
 //
 // Syntaxes 1 (C and C++) and 4 (script) are registered; when the commands
 // select one ([77 0 4], SyntaxHighlight(4)) each line's colour runs are
@@ -29,6 +31,7 @@
 #include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_opcodes.h"
 #include "ide/editor/kernel/testing/key_macros.h"
+#include "tools/velmo-kernel-run/search_lines.h"
 
 using namespace edit_kernel;
 
@@ -128,9 +131,15 @@ int16_t WriteFile(int16_t count, const char *buffer, void *user) {
   return std::fwrite(buffer, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count) ? count : -1;
 }
 
-int16_t AppendText(int16_t count, const char *buffer, void *user) {
-  static_cast<std::string *>(user)->append(buffer, static_cast<size_t>(count));
-  return count;
+// The listing's text goes straight to standard output; the last byte tells
+// whether a line end must follow it.
+struct ListingOutput {
+  char last = '\n';
+};
+int16_t ListText(int16_t count, const char *buffer, void *user) {
+  std::cout.write(buffer, count);
+  if (count > 0) static_cast<ListingOutput *>(user)->last = buffer[count - 1];
+  return std::cout ? count : -1;
 }
 
 template <typename T>
@@ -187,10 +196,12 @@ int Usage() {
 int main(int argc, char **argv) {
   if (argc < 2 || argc > 3) return Usage();
   std::string path = argv[1];
-  // A script line: a command string, or keys (bytes empty, keys set).
+  // A script line: a command string, or keys (bytes empty, keys set), or a
+  // search line (verb set).
   struct ScriptLine {
     std::vector<uint8_t> bytes;
     std::string keys;
+    velmo_kernel_run::SearchLine search;
   };
   std::vector<ScriptLine> strings;
   if (argc == 3) {
@@ -205,14 +216,19 @@ int main(int argc, char **argv) {
       if (first == std::string::npos || line[first] == '#') continue;
       try {
         if (line[first] == '[') {
-          strings.push_back({ParseCommandString(line), {}});
+          strings.push_back({ParseCommandString(line), {}, {}});
+        } else if (velmo_kernel_run::IsSearchLine(line)) {
+          strings.push_back({{}, {}, velmo_kernel_run::ParseSearchLine(line)});
         } else {
           RecordingCommandHost check(nullptr, nullptr);  // no editor: only names and arguments are read
           RunMacroLine(line, check);
-          strings.push_back({{}, line});
+          strings.push_back({{}, line, {}});
         }
       } catch (const ScriptError &error) {
         std::cerr << argv[2] << ":" << number << ": " << error.message << "\n";
+        return 1;
+      } catch (const velmo_kernel_run::SearchLineError &error) {
+        std::cerr << argv[2] << ":" << number << ": " << error.what() << "\n";
         return 1;
       } catch (const MacroLineError &error) {
         std::cerr << argv[2] << ":" << number << ": " << error.what() << "\n";
@@ -258,7 +274,15 @@ int main(int argc, char **argv) {
 
   int failures = 0;
   RecordingCommandHost host(api, &view);
+  velmo_kernel_run::InstallBracketPairs(kernel);
+  velmo_kernel_run::ScriptSearch search(api, &view);
   for (size_t i = 0; i < strings.size(); ++i) {
+    if (!strings[i].search.verb.empty()) {
+      bool failed = false;
+      std::cout << "string " << i + 1 << ": " << search.Run(strings[i].search, failed) << "\n";
+      if (failed) ++failures;
+      continue;
+    }
     if (strings[i].bytes.empty()) {
       bool flag = RunMacroLine(strings[i].keys, host);
       for (const std::string &entry : host.log) std::cout << "string " << i + 1 << ": " << entry << "\n";
@@ -270,10 +294,8 @@ int main(int argc, char **argv) {
     if (result != 0) std::cout << "string " << i + 1 << ": result 0x" << std::hex << result << std::dec << "\n";
     if (result & (kResultOutOfMemory | kResultOtherError)) ++failures;
   }
+  search.Release();
 
-  std::string text;
-  std::vector<uint8_t> show = StreamRecord(kOpWriteText, reinterpret_cast<const void *>(&AppendText), &text, true);
-  api->ExecuteKernelCommands(show.data(), &view);
   BlockSpan block = kernel.GetBlockSpan();
   std::cout << "cursor " << view.cursor.column << "," << view.cursor.line << "\n";
   if (kernel.BlockMarked())
@@ -283,7 +305,11 @@ int main(int argc, char **argv) {
   else
     std::cout << "block none\n";
   std::cout << "undo depth " << kernel.undoGroups << "\n";
-  std::cout << "lines " << kernel.doc.LineCount() << "\n--\n" << text << (text.empty() || text.back() == '\n' ? "" : "\n");
+  std::cout << "lines " << kernel.doc.LineCount() << "\n--\n";
+  ListingOutput listing;
+  std::vector<uint8_t> show = StreamRecord(kOpWriteText, reinterpret_cast<const void *>(&ListText), &listing, true);
+  api->ExecuteKernelCommands(show.data(), &view);
+  if (listing.last != '\n') std::cout << "\n";
   if (kernel.syntaxId != 0) PrintColourRuns(*api, view, kernel.doc.LineCount());
 
   int status = failures ? 1 : 0;

@@ -175,14 +175,6 @@ TEST(CommandStrings, SetTabStopsContinuesPastTheExplicitStopsByTheInterval) {
   EXPECT_EQ(t.Cursor().column, 17);
 }
 
-TEST(CommandStrings, OperationsOfLaterKernelPartsEndWithAKernelErrorNotSuccess) {
-  TestKernel t;
-  Commands c;
-  c.Op(kOpMatchPair).U8(1).U8(0).U8(1).Type('a').End();
-  EXPECT_EQ(t.Run(c), kResultOtherError);
-  EXPECT_EQ(t.Lines(), "a");
-}
-
 TEST(CommandStrings, ProtectedLinesRefuseTypingWithStatus255) {
   TestKernel t;
   t.Load("locked\r\nfree");

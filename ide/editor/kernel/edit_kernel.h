@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ide/editor/kernel/kernel_api.h"
 #include "ide/editor/kernel/kernel_status.h"
@@ -29,6 +30,8 @@ struct CharStream {
   uint8_t split;     // a two-byte line end was cut by the last read
 };
 #pragma pack(pop)
+
+class Search;
 
 class EditKernel : public KernelStatus {
  public:
@@ -148,6 +151,21 @@ class EditKernel : public KernelStatus {
   void SwapPrevPos();
   void SetBlockType(uint8_t type);
   void ClearMatch();
+
+  // ---- search, replace and bracket matching (search*.cpp, bracket_match.cpp) ----
+  uint8_t StartSearch(const char *pattern, uint16_t searchOptions, Search *&search, uint8_t &found);
+  uint8_t SearchAgain(Search *search, uint8_t &found);
+  uint8_t ReplaceMatch(const char *replacement, Search *search);
+  void ReleaseSearch(Search *&search);
+  uint8_t MatchPair(bool forward, bool nestingAsked, bool moveCursor);
+  uint8_t MatchString(const char *text, const char *pattern, uint16_t searchOptions, int32_t &offset,
+                      int32_t &length);
+  void SearchOperation(uint8_t *record);
+  Search *NewSearch(uint16_t searchOptions);
+  void FreeSearch(Search *search);
+  bool ReplacementTooLong(int32_t line, int32_t from, int32_t to, const std::string &text);
+  void ReplacePlain(Search &search, int32_t line, int32_t from, int32_t to, const std::string &text);
+  void ReplaceByTyping(int32_t line, int32_t from, int32_t to, const std::string &text);
 
   // ---- streams (text_streams.cpp) ----
   uint8_t LoadText(TextReader reader, void *user);

@@ -89,6 +89,10 @@ void EditKernel::RunOperation(uint8_t *record) {
       return;
     }
     case kOpPaintScreen: v.MarkAll(); return;
+    case kOpSearchFirst: case kOpSearchAgain: case kOpReplace: case kOpReleaseSearch: case kOpMatchPair:
+    case kOpMatchString:
+      SearchOperation(record);
+      return;
     case kOpStartLineTracking: doc.StartTracking(); return;
     case kOpCompactText: {
       auto result = in.Next<uint8_t *>();
@@ -387,8 +391,8 @@ void EditKernel::RunOperation(uint8_t *record) {
       }
       return;
     default:
-      // Searching is not part of this kernel yet: the record ends with a
-      // kernel error, never as done.
+      // Call and If are run by the executor itself and never come here; a
+      // record that does ends with a kernel error, never as done.
       RaiseKernelError(kErrNotAvailable);
   }
 }

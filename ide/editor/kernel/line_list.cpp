@@ -480,9 +480,17 @@ class LineSplitter {
         current_ = LineRecord{};
         continue;
       }
-      if (current_.text.size() < static_cast<size_t>(maxLineLength_)) current_.text.push_back(c);
-      else truncated_ = true;
+      // The rest of the line in this chunk goes in at once: one allocation
+      // per line instead of one per doubling.
+      int32_t end = i + 1;
+      while (end < count && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+      size_t limit = maxLineLength_ > 0 ? static_cast<size_t>(maxLineLength_) : 0;
+      size_t room = limit > current_.text.size() ? limit - current_.text.size() : 0;
+      size_t run = static_cast<size_t>(end - i);
+      if (run > room) truncated_ = true;
+      current_.text.append(bytes + i, std::min(run, room));
       sawAny_ = true;
+      i = end - 1;
     }
     if (count > 0) sawAny_ = true;
   }
@@ -523,7 +531,6 @@ class LineSplitter {
 
 bool LineList::Load(ChunkSource &source, std::vector<LineRecord> *collect, bool &truncated) {
   bool emptied = false;
-  int32_t appended = 0;
   LineSplitter splitter(maxLineLength_, truncated, [&](LineRecord &&line) {
     if (collect) {
       collect->push_back(std::move(line));
@@ -534,15 +541,15 @@ bool LineList::Load(ChunkSource &source, std::vector<LineRecord> *collect, bool 
       EraseLines(1, LineCount());
       emptied = true;
     }
-    std::vector<LineRecord> one;
-    one.push_back(std::move(line));
-    if (pages_.empty()) {
-      NewPageAfter(0);
-      PutLine(0, 0, std::move(one.front()));
-    } else {
-      PutLinesAfter(appended, one);
-    }
-    ++appended;
+    // The store holds only what was loaded so far: each line goes at the end
+    // of the last page, by the filling rule.
+    if (pages_.empty()) NewPageAfter(0);
+    size_t page = pages_.size() - 1;
+    if (!pages_[page].lines.empty() && pages_[page].bytes + 10 * RecordSize(line.text.size()) > pageSize_)
+      page = NewPageAfter(page);
+    std::vector<LineRecord> &lines = pages_[page].lines;
+    if (lines.empty()) lines.reserve(static_cast<size_t>(pageSize_ / RecordSize(line.text.size())) + 1);
+    PutLine(page, lines.size(), std::move(line));
   });
   std::vector<char> buffer(8192);
   for (;;) {

@@ -292,7 +292,7 @@ void EditKernel::SetBlockType(uint8_t type) {
 
 void EditKernel::ClearMatch() {
   if (!matchActive) return;
-  if (undo.Recording()) undo.PushRecord(MatchMarkUndoRecord{undo.StartRecord(kUndoMatchMark), PackSpan(match)});
+  if (undo.Recording()) undo.PushRecord(MatchMarkUndoRecord{undo.StartRecord(kUndoMatchMark), 1, PackSpan(match)});
   if (IsSpanValid(match)) RepaintSpan(match);
   match = BlockSpan{1, {}, {}};
   matchActive = 0;

@@ -167,14 +167,30 @@ void ApplyUndoRecord(EditKernel &kernel, uint8_t *bytes, int mode) {
     case kUndoMatchMark:
       if (walking) {
         auto record = ReadRecord<MatchMarkUndoRecord>(bytes);
-        BlockSpan current = kernel.match;
-        kernel.match = UnpackSpan(record.span);
-        record.span = PackSpan(current);
-        kernel.matchActive = !kernel.matchActive;
-        kernel.RepaintSpan(kernel.matchActive ? kernel.match : current);
-        WriteRecord(bytes, record);
+        if (kernel.matchActive && kernel.IsSpanValid(kernel.match)) kernel.RepaintSpan(kernel.match);
+        bool show = (mode == kUndoModeRedo) == (record.shown == 0);
+        kernel.match = show ? UnpackSpan(record.span) : BlockSpan{1, {}, {}};
+        kernel.matchActive = show;
+        if (show && kernel.IsSpanValid(kernel.match)) kernel.RepaintSpan(kernel.match);
       }
       return;
+    case kUndoReplaceString:
+      if (!walking) {
+        auto record = ReadRecord<ReplaceStringUndoRecord>(bytes);
+        TextPos start = kernel.temp.Get(record.start), end = kernel.temp.Get(record.end);
+        kernel.temp.Remove(record.start);
+        kernel.temp.Remove(record.end);
+        kernel.ReleaseTempRange(start, end);
+      }
+      return;
+    case kUndoReplaceOne: {
+      // The text belongs to another record; when that one has gone (the
+      // oldest groups are dropped at the undo limit) there is none to put back.
+      auto record = ReadRecord<DeleteBlockUndoRecord>(bytes);
+      if (!walking || kernel.temp.Get(record.tempStart).line == 0) return;
+      ApplyDeleteBlockRecord(kernel, bytes, mode);
+      break;
+    }
     case kUndoInsertChars:
       if (walking) {
         auto record = ReadRecord<InsertCharsUndoRecord>(bytes);

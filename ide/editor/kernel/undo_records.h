@@ -28,6 +28,8 @@ enum UndoKind : uint8_t {
   kUndoLineEnd,             // LineEndUndoOp
   kUndoAddLines,            // AddLinesUndoOp
   kUndoDeleteBlock,         // DeleteBlockUndoOp (a SavedTempLinesUndoOp)
+  kUndoReplaceString,       // ReplaceStringUndoOp
+  kUndoReplaceOne,          // ReplaceOneUndoOp (a DeleteBlockUndoOp whose text another record owns)
   kUndoCopyBlock,           // CopyBlockUndoOp
   kUndoMoveBlock,           // MoveBlockUndoOp
   kUndoCaseBlock,           // CaseBlockUndoOp (a SavedTempLinesUndoOp)
@@ -78,7 +80,13 @@ struct MarkedRangeUndoRecord {
 };
 struct MatchMarkUndoRecord {
   UndoHead head;
+  uint8_t shown;  // 1: undo shows the span and redo clears it; 0 the other way round
   SpanRecord span;
+};
+struct ReplaceStringUndoRecord {
+  UndoHead head;
+  int32_t start;  // TempLines markers of the stored replacement text
+  int32_t end;
 };
 struct InsertCharsUndoRecord {
   EkUndoRecord ek;
