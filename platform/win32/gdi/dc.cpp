@@ -104,7 +104,7 @@ Region DeviceContext::Clip() {
   return clip;
 }
 
-std::shared_ptr<DeviceContext> FindDC(HDC hdc, const std::source_location &where) {
+std::shared_ptr<DeviceContext> FindDC(HDC hdc, const DrawingCallSite &where) {
   std::shared_ptr<GdiObject> object = FindObject(hdc, where);
   if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC && object->type != OBJ_METADC &&
                   object->type != OBJ_ENHMETADC)) {
@@ -114,7 +114,7 @@ std::shared_ptr<DeviceContext> FindDC(HDC hdc, const std::source_location &where
   return std::static_pointer_cast<DeviceContext>(object);
 }
 
-std::shared_ptr<DeviceContext> FindDrawingDC(HDC hdc, const std::source_location &where) {
+std::shared_ptr<DeviceContext> FindDrawingDC(HDC hdc, const DrawingCallSite &where) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc, where);
   return dc && dc->Target() ? dc : nullptr;
 }

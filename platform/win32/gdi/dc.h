@@ -3,7 +3,6 @@
 // finds its DC here and asks it for the pixels it may touch (Target, Clip).
 #pragma once
 
-#include <source_location>
 
 #include <memory>
 #include <optional>
@@ -82,10 +81,10 @@ HDC NewPrinterDC(std::shared_ptr<PrinterDevice> printer, bool information);
 HDC NewMetafileDC(DWORD type, std::unique_ptr<MetafileRecorder> recorder);
 
 // The DC behind a handle; null with ERROR_INVALID_HANDLE otherwise.
-std::shared_ptr<DeviceContext> FindDC(HDC hdc, const std::source_location &where = std::source_location::current());
+std::shared_ptr<DeviceContext> FindDC(HDC hdc, const DrawingCallSite &where = DrawingCallSite::current());
 // As FindDC, but also null for an information context, which only measures.
 std::shared_ptr<DeviceContext> FindDrawingDC(HDC hdc,
-                                             const std::source_location &where = std::source_location::current());
+                                             const DrawingCallSite &where = DrawingCallSite::current());
 
 // A colour as the DC means it: PALETTEINDEX colours through its palette.
 COLORREF ResolveColor(const DcState &state, COLORREF color);

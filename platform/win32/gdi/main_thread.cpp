@@ -30,7 +30,7 @@ DWORD ClaimMainThread() {
 
 DWORD MainThreadId() { return mainThread.load(); }
 
-void RequireDrawingThread(const std::source_location &where) {
+void RequireDrawingThread(const DrawingCallSite &where) {
   const DWORD self = GetCurrentThreadId();
   const DWORD owner = mainThread.load(std::memory_order_relaxed);
   if (owner == self || ClaimMainThread() == self) return;

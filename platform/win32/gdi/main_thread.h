@@ -5,9 +5,16 @@
 // name instead of corrupting tables no lock protects.
 #pragma once
 
-#include <source_location>
-
 #include "platform/win32/types.h"
+
+// The function a call was written in, taken where a default argument is
+// evaluated: at the call site. Stands in for DrawingCallSite, which
+// clang 14 over this C++ library cannot compile.
+struct DrawingCallSite {
+  const char *function = "";
+  static constexpr DrawingCallSite current(const char *function = __builtin_FUNCTION()) { return {function}; }
+  constexpr const char *function_name() const { return function; }
+};
 
 // Makes the calling thread the main thread when there is none yet, and
 // returns the main thread's identifier.
@@ -20,4 +27,4 @@ DWORD MainThreadId();
 // Aborts, naming the function `where` stands in (by default the caller),
 // when the calling thread is not the main thread; makes it the main thread
 // when there is none yet. Every drawing entry point begins with it.
-void RequireDrawingThread(const std::source_location &where = std::source_location::current());
+void RequireDrawingThread(const DrawingCallSite &where = DrawingCallSite::current());

@@ -106,7 +106,7 @@ GdiObject::~GdiObject() = default;
 BitmapObject::BitmapObject() : GdiObject(OBJ_BITMAP) {}
 BitmapObject::~BitmapObject() = default;
 
-HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object, const std::source_location &where) {
+HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object, const DrawingCallSite &where) {
   RequireDrawingThread(where);
   DWORD type = object->type;
   bool stock = object->stock;
@@ -115,7 +115,7 @@ HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object, const std::source_locati
   return reinterpret_cast<HGDIOBJ>(handle);
 }
 
-std::shared_ptr<GdiObject> FindObject(HGDIOBJ handle, const std::source_location &where) {
+std::shared_ptr<GdiObject> FindObject(HGDIOBJ handle, const DrawingCallSite &where) {
   RequireDrawingThread(where);
   std::shared_ptr<GdiObject> object = Table().Find(reinterpret_cast<uintptr_t>(handle));
   if (!object) SetLastError(ERROR_INVALID_HANDLE);
@@ -123,22 +123,22 @@ std::shared_ptr<GdiObject> FindObject(HGDIOBJ handle, const std::source_location
 }
 
 template <class T>
-std::shared_ptr<T> FindObjectOf(HGDIOBJ handle, DWORD type, const std::source_location &where) {
+std::shared_ptr<T> FindObjectOf(HGDIOBJ handle, DWORD type, const DrawingCallSite &where) {
   std::shared_ptr<GdiObject> object = FindObject(handle, where);
   if (object && object->type == type) return std::static_pointer_cast<T>(object);
   if (object) SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
 }
 
-template std::shared_ptr<PenObject> FindObjectOf<PenObject>(HGDIOBJ, DWORD, const std::source_location &);
-template std::shared_ptr<BrushObject> FindObjectOf<BrushObject>(HGDIOBJ, DWORD, const std::source_location &);
-template std::shared_ptr<PaletteObject> FindObjectOf<PaletteObject>(HGDIOBJ, DWORD, const std::source_location &);
-template std::shared_ptr<RegionObject> FindObjectOf<RegionObject>(HGDIOBJ, DWORD, const std::source_location &);
-template std::shared_ptr<FontObject> FindObjectOf<FontObject>(HGDIOBJ, DWORD, const std::source_location &);
-template std::shared_ptr<BitmapObject> FindObjectOf<BitmapObject>(HGDIOBJ, DWORD, const std::source_location &);
-template std::shared_ptr<IconObject> FindObjectOf<IconObject>(HGDIOBJ, DWORD, const std::source_location &);
+template std::shared_ptr<PenObject> FindObjectOf<PenObject>(HGDIOBJ, DWORD, const DrawingCallSite &);
+template std::shared_ptr<BrushObject> FindObjectOf<BrushObject>(HGDIOBJ, DWORD, const DrawingCallSite &);
+template std::shared_ptr<PaletteObject> FindObjectOf<PaletteObject>(HGDIOBJ, DWORD, const DrawingCallSite &);
+template std::shared_ptr<RegionObject> FindObjectOf<RegionObject>(HGDIOBJ, DWORD, const DrawingCallSite &);
+template std::shared_ptr<FontObject> FindObjectOf<FontObject>(HGDIOBJ, DWORD, const DrawingCallSite &);
+template std::shared_ptr<BitmapObject> FindObjectOf<BitmapObject>(HGDIOBJ, DWORD, const DrawingCallSite &);
+template std::shared_ptr<IconObject> FindObjectOf<IconObject>(HGDIOBJ, DWORD, const DrawingCallSite &);
 
-bool RemoveObject(HGDIOBJ handle, const std::source_location &where) {
+bool RemoveObject(HGDIOBJ handle, const DrawingCallSite &where) {
   RequireDrawingThread(where);
   std::shared_ptr<GdiObject> object =
       Table().Remove(reinterpret_cast<uintptr_t>(handle), [](const GdiObject &o) { return !o.stock; });

@@ -4,12 +4,12 @@
 // nothing leaked; stock objects are made once and never counted or deleted.
 #pragma once
 
-#include <source_location>
 
 #include <memory>
 #include <vector>
 
 #include "platform/win32/gdi/gdi_types.h"
+#include "platform/win32/gdi/main_thread.h"
 #include "platform/win32/gdi/region.h"
 #include "platform/win32/gdi/surface.h"
 
@@ -68,15 +68,15 @@ struct IconObject : GdiObject {
 // Every access to the table is a drawing call: from any thread but the main
 // one it aborts, naming the entry point `where` stands in (main_thread.h).
 HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object,
-                     const std::source_location &where = std::source_location::current());
+                     const DrawingCallSite &where = DrawingCallSite::current());
 std::shared_ptr<GdiObject> FindObject(HGDIOBJ handle,
-                                      const std::source_location &where = std::source_location::current());
+                                      const DrawingCallSite &where = DrawingCallSite::current());
 // The object behind a live handle of the given type; null (ERROR_INVALID_HANDLE) otherwise.
 template <class T>
 std::shared_ptr<T> FindObjectOf(HGDIOBJ handle, DWORD type,
-                                const std::source_location &where = std::source_location::current());
+                                const DrawingCallSite &where = DrawingCallSite::current());
 // Takes a live, non-stock object out of the table.
-bool RemoveObject(HGDIOBJ handle, const std::source_location &where = std::source_location::current());
+bool RemoveObject(HGDIOBJ handle, const DrawingCallSite &where = DrawingCallSite::current());
 
 // How many objects of a type are alive, stock objects excepted.
 int GdiLiveObjectCount(DWORD type);
