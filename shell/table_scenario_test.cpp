@@ -229,7 +229,7 @@ const char kWhileJudged[] = "Not allowed while a filter or command is being eval
 const char kOntoItself[] = "cannot be copied onto itself";
 const char kEmptySql[] = "SQL statement is empty";
 const char kUndefined[] = "Variable undefined";
-constexpr int kKinds = 35;
+constexpr int kKinds = 37;
 
 std::string Line(size_t n) { return std::to_string(n) + "\n"; }
 
@@ -292,10 +292,12 @@ Step MakeStep(int kind, std::mt19937 &random, Model &model) {
                 for (const Person &p : had)
                   if (p.state == state) v.push_back(p);
               }};
-    case 6: {
-      const char *const ways[] = {"copy to ", "sort on name to ", "copy structure extended to "};
-      const std::string way = ways[pick(3)];
-      const std::string command = way == ways[2] ? "copy structure to " + t + " extended" : way + t;
+    case 6:
+    case 35:
+    case 36: {
+      const std::string command = kind == 6    ? "copy to " + t
+                                  : kind == 35 ? "sort on name to " + t
+                                               : "copy structure to " + t + " extended";
       return {"onto itself: " + command, "use " + t + "\n" + command + "\n", kInUse};
     }
     case 7:
@@ -499,13 +501,14 @@ Step MakeStep(int kind, std::mt19937 &random, Model &model) {
               "function h() { use; return true; }\nuse " + t + "\na = {\"Dee\", \"TX\", 40}; a.resize(1, 3)\n"
               "append from array a for h()\n",
               kWhileJudged};
-    default: {
+    case 34: {
       Step step{"an append under another velmo's table lock on " + t,
                 "set reprocess to 1\nuse " + t + "\nappend blank\n", kRecordLocked};
       step.holder = "use " + t + "\nif (flock()) { ? \"held\" }\nf = new File()\nwhile (!f.exists(\"release.flag\")) { }\nunlock\n";
       return step;
     }
   }
+  return {"nothing", "? 1\n", "", [](Model &) {}, [](const Model &) { return std::string("         1\n"); }};
 }
 
 // ---- Taking steps ----
