@@ -229,7 +229,7 @@ const char kWhileJudged[] = "Not allowed while a filter or command is being eval
 const char kOntoItself[] = "cannot be copied onto itself";
 const char kEmptySql[] = "SQL statement is empty";
 const char kUndefined[] = "Variable undefined";
-constexpr int kKinds = 37;
+constexpr int kKinds = 38;
 
 std::string Line(size_t n) { return std::to_string(n) + "\n"; }
 
@@ -252,7 +252,7 @@ Step MakeStep(int kind, std::mt19937 &random, Model &model) {
   const Person fresh{name, state, age};
   // A condition of an empty table is never judged: such a table gets a record first.
   const std::string judged = kind == 16 ? "tagged" : t;
-  const bool seed = kind >= 12 && kind <= 16 && model.Of(judged).empty();
+  const bool seed = ((kind >= 12 && kind <= 16) || kind == 37) && model.Of(judged).empty();
   const std::string seeding = seed ? "use " + judged + "\n" + AppendScript(fresh) : "";
   const auto seeded = [=](Model &m) {
     if (seed) m.Of(judged).push_back(fresh);
@@ -496,6 +496,13 @@ Step MakeStep(int kind, std::mt19937 &random, Model &model) {
               "", [](Model &m) { ++m.wide; },
               [=](const Model &m) { return Line(static_cast<size_t>(length)) + Line(m.wide + 1); }};
     }
+    case 37:
+      // A filter that passes its trial and closes its table only later,
+      // when the engine judges it for a move.
+      return {"a filter armed after it is set on " + t,
+              "var armed = false\nfunction closer() { if (armed) { use; } return true; }\n" + seeding + "use " + t +
+                  "\nset filter to closer()\narmed = true\ngo top\n",
+              kWhileJudged, seeded};
     case 33:
       return {"an APPEND FROM ARRAY condition that closes " + t,
               "function h() { use; return true; }\nuse " + t + "\na = {\"Dee\", \"TX\", 40}; a.resize(1, 3)\n"
