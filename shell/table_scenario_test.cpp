@@ -229,7 +229,7 @@ const char kWhileJudged[] = "Not allowed while a filter or command is being eval
 const char kOntoItself[] = "cannot be copied onto itself";
 const char kEmptySql[] = "SQL statement is empty";
 const char kUndefined[] = "Variable undefined";
-constexpr int kKinds = 35;
+constexpr int kKinds = 38;
 
 std::string Line(size_t n) { return std::to_string(n) + "\n"; }
 
@@ -252,7 +252,7 @@ Step MakeStep(int kind, std::mt19937 &random, Model &model) {
   const Person fresh{name, state, age};
   // A condition of an empty table is never judged: such a table gets a record first.
   const std::string judged = kind == 16 ? "tagged" : t;
-  const bool seed = kind >= 12 && kind <= 16 && model.Of(judged).empty();
+  const bool seed = ((kind >= 12 && kind <= 16) || kind == 37) && model.Of(judged).empty();
   const std::string seeding = seed ? "use " + judged + "\n" + AppendScript(fresh) : "";
   const auto seeded = [=](Model &m) {
     if (seed) m.Of(judged).push_back(fresh);
@@ -292,10 +292,12 @@ Step MakeStep(int kind, std::mt19937 &random, Model &model) {
                 for (const Person &p : had)
                   if (p.state == state) v.push_back(p);
               }};
-    case 6: {
-      const char *const ways[] = {"copy to ", "sort on name to ", "copy structure extended to "};
-      const std::string way = ways[pick(3)];
-      const std::string command = way == ways[2] ? "copy structure to " + t + " extended" : way + t;
+    case 6:
+    case 35:
+    case 36: {
+      const std::string command = kind == 6    ? "copy to " + t
+                                  : kind == 35 ? "sort on name to " + t
+                                               : "copy structure to " + t + " extended";
       return {"onto itself: " + command, "use " + t + "\n" + command + "\n", kInUse};
     }
     case 7:
@@ -494,18 +496,26 @@ Step MakeStep(int kind, std::mt19937 &random, Model &model) {
               "", [](Model &m) { ++m.wide; },
               [=](const Model &m) { return Line(static_cast<size_t>(length)) + Line(m.wide + 1); }};
     }
+    case 37:
+      // A filter that passes its trial and closes its table only later,
+      // when the engine judges it for a move.
+      return {"a filter armed after it is set on " + t,
+              "var armed = false\nfunction closer() { if (armed) { use; } return true; }\n" + seeding + "use " + t +
+                  "\nset filter to closer()\narmed = true\ngo top\n",
+              kWhileJudged, seeded};
     case 33:
       return {"an APPEND FROM ARRAY condition that closes " + t,
               "function h() { use; return true; }\nuse " + t + "\na = {\"Dee\", \"TX\", 40}; a.resize(1, 3)\n"
               "append from array a for h()\n",
               kWhileJudged};
-    default: {
+    case 34: {
       Step step{"an append under another velmo's table lock on " + t,
                 "set reprocess to 1\nuse " + t + "\nappend blank\n", kRecordLocked};
       step.holder = "use " + t + "\nif (flock()) { ? \"held\" }\nf = new File()\nwhile (!f.exists(\"release.flag\")) { }\nunlock\n";
       return step;
     }
   }
+  return {"nothing", "? 1\n", "", [](Model &) {}, [](const Model &) { return std::string("         1\n"); }};
 }
 
 // ---- Taking steps ----
