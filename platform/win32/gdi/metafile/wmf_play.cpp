@@ -6,6 +6,7 @@
 // or names a slot the table does not have, ends playback with FALSE; records
 // this player does not know are skipped.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win32/gdi/gdi.h"
@@ -332,8 +333,7 @@ class WmfPlayback {
     const std::vector<uint8_t> dib(at, at + size);
     if (!DibFitsRecord(dib.data(), size, usage)) return false;
     const auto *info = reinterpret_cast<const BITMAPINFO *>(dib.data());
-    const LONG dibHeight = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-    if (first != 0 || scans < dibHeight) return true;
+    if (first != 0 || scans < std::llabs(int64_t{info->bmiHeader.biHeight})) return true;
     StretchDIBits(hdc_, dstX, dstY, width, height, srcX, srcY, width, height, dib.data() + DibHeaderBytes(dib.data(), usage),
                   info, usage, SRCCOPY);
     return true;
