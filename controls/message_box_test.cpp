@@ -179,6 +179,19 @@ TEST_F(MessageBoxTest, ASecondBoxWhileOneIsOpenShowsNothingAndAnswersZero) {
   session_.Pump();
 }
 
+TEST_F(MessageBoxTest, WithNobodyToAnswerTheBoxTakesWhatEscWould) {
+  struct Case {
+    UINT style;
+    int answer;
+  } cases[] = {
+      {MB_OK, IDOK},     {MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDYES}, {MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE}, {MB_YESNOCANCEL | MB_DEFBUTTON2, IDCANCEL},
+  };
+  SetNonInteractiveMode(true);
+  for (const Case &c : cases) EXPECT_EQ(Box("Nobody sees this", c.style), c.answer) << c.style;
+  SetNonInteractiveMode(false);
+}
+
 TEST_F(MessageBoxTest, AnExceptionLeavingTheBoxClearsTheGuard) {
   session_.OnModal([&](HWND) { throw std::runtime_error("driver failed"); });
   EXPECT_THROW(Box("Outer", MB_OK), std::runtime_error);
