@@ -176,6 +176,37 @@ TEST_F(ExpressionEditTest, LiteralsAreEditedInPlace) {
   EXPECT_EQ(Text(), "{03/04/2021}");
 }
 
+TEST_F(ExpressionEditTest, TypingOnASelectedNumberReplacesIt) {
+  Insert("17", kExprLiteral);
+  SendMessageA(control_, EM_SETSEL, 0, MAKELPARAM(0, 1));
+  SetFocus(control_);
+  session_.Type("5");
+  ASSERT_NE(GetDlgItem(control_, kExprInPlaceEditId), nullptr) << "the edit opened";
+  session_.Type("a");  // refused in a number
+  session_.Key(VK_RETURN);
+  EXPECT_EQ(Text(), "5");
+}
+
+TEST_F(ExpressionEditTest, ADragThatLeavesBeforeItEndsPutsTheCaretBack) {
+  Insert("a", kExprOperand);
+  Insert("+", kExprOperator);
+  Insert("b", kExprOperand);
+  const LRESULT before = SendMessageA(control_, EM_GETSEL, 0, 0);
+  SendMessageA(control_, kExprDragBegin, 0, 0);
+  SendMessageA(control_, kExprDragOver, 0, At(5, 6));
+  EXPECT_EQ(SendMessageA(control_, EM_GETSEL, 0, 0), 0) << "the drop point follows the drag";
+  SendMessageA(control_, kExprDragEnd, 0, At(5, 200));
+  EXPECT_EQ(SendMessageA(control_, EM_GETSEL, 0, 0), before);
+
+  // A drag that ends inside leaves the caret at the drop point for the
+  // source's insertion.
+  SendMessageA(control_, kExprDragBegin, 0, 0);
+  SendMessageA(control_, kExprDragOver, 0, At(5, 6));
+  SendMessageA(control_, kExprDragEnd, 0, At(5, 6));
+  Insert("c", kExprOperand);
+  EXPECT_EQ(Text(), "c <operator> a + b");
+}
+
 TEST_F(ExpressionEditTest, ARightClickTurnsALogicalOver) {
   Insert(".F.", kExprLiteral);
   SendMessageA(control_, WM_RBUTTONDOWN, 0, At(6, 6));

@@ -58,7 +58,7 @@ bool IsOpening(const CToken *token) { return token && (token->type == kExprFunct
 bool IsClosing(const CToken *token) {
   return token && (token->type == kExprFunctionClose || token->type == kExprClose);
 }
-bool IsOperandLike(int32_t type) { return type >= kExprOperand && type <= kExprFunction || type == kExprOpen; }
+bool IsOperandLike(int32_t type) { return (type >= kExprOperand && type <= kExprFunction) || type == kExprOpen; }
 
 // Both operators, or both of the operand kinds (a function and an opening
 // bracket stand where an operand does).
@@ -424,9 +424,12 @@ void CExprEditCtl::Parenthesize() {
     CToken *later = Later();
     CToken *open = NewToken("(", kExprOpen, false);
     InsertAfter(open, earlier, false);
-    InsertAfter(NewPlaceholder(open->previous), open->previous, true);
     CToken *close = NewToken(")", kExprClose, false);
     InsertAfter(close, later, false);
+    // Each bracket gets the placeholders its neighbours want on both sides.
+    InsertAfter(NewPlaceholder(open->previous), open->previous, true);
+    InsertAfter(NewPlaceholder(open), open, true);
+    InsertAfter(NewPlaceholder(close->previous), close->previous, true);
     InsertAfter(NewPlaceholder(close), close, true);
     anchor = caret = close;
   } catch (const std::bad_alloc &) {

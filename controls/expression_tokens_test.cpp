@@ -213,6 +213,14 @@ TEST_F(ExpressionTokensTest, WrappingTheSelectionInBrackets) {
   Insert("c", kExprOperand);
   EXPECT_EQ(TakeRecordedBeeps().size(), 1u);
   EXPECT_EQ(Text(), "( a + b )");
+  // Brackets round an operator alone want operands inside; the operand
+  // placeholders outside cancel with the operator placeholders they meet.
+  state_->FreeTokens();
+  Insert("+", kExprOperator);
+  Select(1, 1);
+  state_->Parenthesize();
+  CheckWhole();
+  EXPECT_EQ(Text(), "( {<operand>} + {<operand>} )");
 }
 
 TEST_F(ExpressionTokensTest, AFullControlRefusesAndUndoGoesBackToTheLastEdit) {

@@ -25,7 +25,8 @@ class HintWeaveTest : public ::testing::Test {
     previousViewer_ = SetHelpViewer(&viewer);
     previousPresenter_ = SetErrorPresenter(&presenter);
     dir.write("VELMO/index.txt", "#140\teditor.html\n#5\tsearch.html\n");
-    for (const char *page : {"editor.html", "search.html", "index.html"}) dir.write(std::string("VELMO/") + page, "<html></html>");
+    for (const char *page : {"editor.html", "search.html", "index.html"})
+      dir.write(std::string("VELMO/") + page, "<html></html>");
     SetHelpFilePath(WindowsName(dir / "VELMO.HLP"));
   }
   void TearDown() override {

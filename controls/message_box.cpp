@@ -12,6 +12,7 @@
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/win_help.h"
@@ -59,6 +60,16 @@ constexpr BoxButton kHelpButton{32087, COrvikMessageBox::kHelpValue, 124};
 constexpr UINT kIconBitmaps[] = {120, 124, 128, 132};
 
 bool messageBoxOpen = false;
+
+int NonInteractiveAnswer(UINT style) {
+  const UINT kind = style & MB_TYPEMASK;
+  const ButtonSet &set = kind < std::size(kButtonSets) ? kButtonSets[kind] : kButtonSets[0];
+  if (set.cancelValue != -1) return set.cancelValue;
+  const UINT choice = style & MB_DEFMASK;
+  if (choice == MB_DEFBUTTON2 && set.count >= 2) return set.buttons[1].value;
+  if (choice == MB_DEFBUTTON3 && set.count == 3) return set.buttons[2].value;
+  return set.buttons[0].value;
+}
 
 HBITMAP LoadBoxBitmap(UINT id) { return id ? LoadBitmapA(ResourceModule(), MAKEINTRESOURCEA(id)) : nullptr; }
 
@@ -263,6 +274,12 @@ void COrvikMessageBox::OnEscape() { OnCancel(); }
 int RunOrvikMessageBox(HWND owner, const std::string &text, const std::string &caption, UINT style,
                        const std::string &helpFile, DWORD helpId) {
   if (messageBoxOpen) return 0;
+  if (IsNonInteractiveMode()) {
+    // Nobody answers: the box says what it would have asked and takes what
+    // Esc would, or its default button where Esc does nothing.
+    LogNonInteractive("message box \"" + caption + "\": " + text);
+    return NonInteractiveAnswer(style);
+  }
   if (!owner)
     if (CWnd *control = GetFocusedFormControl()) owner = control->GetSafeHwnd();
   messageBoxOpen = true;

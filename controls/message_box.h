@@ -81,7 +81,8 @@ class COrvikMessageBox : public CSavePositionDialog {
 
 // Runs the box over the owner (null: the focused form control's window).
 // Only one box runs at a time: a call while one is open shows nothing and
-// answers 0.
+// answers 0. In a process nobody answers (non-interactive mode) the box is
+// logged and answers what Esc would, or its default button.
 int RunOrvikMessageBox(HWND owner, const std::string &text, const std::string &caption, UINT style,
                        const std::string &helpFile, DWORD helpId);
 // Whether a box is open now.

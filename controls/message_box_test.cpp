@@ -15,8 +15,10 @@
 
 #include "foundation/error_presenter.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/interface_ids.h"
 #include "foundation/startup_switches.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/menu.h"
@@ -177,6 +179,50 @@ TEST_F(MessageBoxTest, ASecondBoxWhileOneIsOpenShowsNothingAndAnswersZero) {
   EXPECT_EQ(Box("Outer", MB_OKCANCEL), IDOK);
   EXPECT_FALSE(IsOrvikMessageBoxOpen());
   session_.Pump();
+}
+
+// A form control (interface 54) on a form of its own.
+class BoxFormControl : public CWnd {
+ public:
+  void *GetInterface(int id) override { return id == IID_COrvikPanelObject ? this : CWnd::GetInterface(id); }
+};
+
+TEST_F(MessageBoxTest, TheBoxIsOwnedByTheGivenWindowElseTheFocusedFormControl) {
+  CWnd form, other;
+  ASSERT_TRUE(form.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  BoxFormControl control;
+  ASSERT_TRUE(control.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, form.GetSafeHwnd(),
+                               nullptr));
+  ::SetFocus(control.GetSafeHwnd());
+  session_.OnModal([&](HWND box) {
+    EXPECT_EQ(GetWindow(box, GW_OWNER), form.GetSafeHwnd()) << "the focused form control's form";
+    session_.Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(Box("Saved.", MB_OK), IDOK);
+  ::SetFocus(control.GetSafeHwnd());
+  session_.OnModal([&](HWND box) {
+    EXPECT_EQ(GetWindow(box, GW_OWNER), other.GetSafeHwnd());
+    session_.Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(OrvikMessageBox(other.GetSafeHwnd(), "Saved.", "Orders", MB_OK, "", 0), IDOK);
+  control.DestroyWindow();
+  form.DestroyWindow();
+  other.DestroyWindow();
+  session_.Pump();
+}
+
+TEST_F(MessageBoxTest, WithNobodyToAnswerTheBoxTakesWhatEscWould) {
+  struct Case {
+    UINT style;
+    int answer;
+  } cases[] = {
+      {MB_OK, IDOK},     {MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDYES}, {MB_YESNO | MB_DEFBUTTON2, IDNO},
+      {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE}, {MB_YESNOCANCEL | MB_DEFBUTTON2, IDCANCEL},
+  };
+  SetNonInteractiveMode(true);
+  for (const Case &c : cases) EXPECT_EQ(Box("Nobody sees this", c.style), c.answer) << c.style;
+  SetNonInteractiveMode(false);
 }
 
 TEST_F(MessageBoxTest, AnExceptionLeavingTheBoxClearsTheGuard) {

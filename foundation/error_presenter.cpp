@@ -93,8 +93,8 @@ int OrvikMessageBox(HWND owner, const std::string &text, const std::string &capt
 
 void WriteHtmlMessagePage(const std::string &message, const std::string &caption) {
   std::string title = EscapeHtml(caption);
-  std::string page = "<HTML>\n<HEAD>\n<TITLE>" + title + "</TITLE>\n</HEAD>\n<BODY>\n<H2>" + title + "</H2>\n<HR SIZE=3>\n<P>" +
-                     EscapeHtml(message) + "</P>\n</BODY>\n</HTML>\n";
+  std::string page = "<HTML>\n<HEAD>\n<TITLE>" + title + "</TITLE>\n</HEAD>\n<BODY>\n<H2>" + title +
+                     "</H2>\n<HR SIZE=3>\n<P>" + EscapeHtml(message) + "</P>\n</BODY>\n</HTML>\n";
   if (PageWriter())
     PageWriter()(page);
   else
