@@ -172,8 +172,8 @@ TEST_F(ApiFixture, WordListsMakeOneGroupPerSection) {
   EXPECT_EQ(slot->lookup(slot, "while", 5), kColourIdentifier);  // the built-in group is not used
 }
 
-// Empty words from a host's group are chained, never looped over.
-TEST_F(ApiFixture, EmptyWordsInAGroupDoNotStopTheHashing) {
+// Empty words in a host's group are left out: hashing and looking up end.
+TEST_F(ApiFixture, EmptyWordsInAGroupAreLeftOut) {
   WordEntry entries[] = {{-1, 0, ""}, {-1, 0, "a"}, {-1, 0, ""}, {-1, 0, "b"}, {-1, 0, ""}};
   WordGroup group{entries, 5, 100, 0, 1, 2};
   SyntaxSlot *slot = api->RegisterSyntax(nullptr, NoState, ScanCLine, &group, 1, 8, api);
