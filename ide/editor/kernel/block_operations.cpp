@@ -37,6 +37,7 @@ void EditKernel::AppendLinesWithUndo(int32_t count) {
   if (count <= 0) return;
   changed = 1;
   MarkModified();
+  if (undo.Recording()) undo.Reserve(sizeof(AddLinesUndoRecord));
   AppendEmptyLines(count);
   if (undo.Recording()) undo.PushRecord(AddLinesUndoRecord{undo.StartRecord(kUndoAddLines), count});
 }
@@ -83,10 +84,13 @@ BlockSpan EditKernel::InsertSpanFrom(LineList &source, TextPos target, const Blo
   return {0, outStart, outEnd};
 }
 
+// Each change has room for its record before it is made, so that a failed
+// allocation never leaves a change the undo stack does not know.
 BlockSpan EditKernel::CopySpan(TextPos target, const BlockSpan &span) {
+  if (!undo.replaying) MarkModified();
+  if (undo.Recording()) undo.Reserve(sizeof(CopyBlockUndoRecord));
   BlockSpan copy = InsertSpanFrom(doc, target, span, false);
   changed = 1;
-  if (!undo.replaying) MarkModified();
   if (undo.Recording()) {
     CopyBlockUndoRecord record{};
     record.ek = {undo.StartRecord(kUndoCopyBlock), Pack(Cursor())};
@@ -100,6 +104,8 @@ BlockSpan EditKernel::CopySpan(TextPos target, const BlockSpan &span) {
 // The span is copied to the target and then deleted from where it was; its
 // bounds and the copy's ride on markers while the other edit moves them.
 BlockSpan EditKernel::MoveSpan(TextPos target, const BlockSpan &span) {
+  if (!undo.replaying) MarkModified();
+  if (undo.Recording()) undo.Reserve(sizeof(MoveBlockUndoRecord));
   int32_t from = doc.Add(span.start), to = doc.Add(span.end);
   BlockSpan moved;
   TextPos left;
@@ -122,7 +128,6 @@ BlockSpan EditKernel::MoveSpan(TextPos target, const BlockSpan &span) {
   doc.Remove(from);
   doc.Remove(to);
   changed = 1;
-  if (!undo.replaying) MarkModified();
   if (undo.Recording()) {
     MoveBlockUndoRecord record{};
     record.ek = {undo.StartRecord(kUndoMoveBlock), Pack(Cursor())};
@@ -294,6 +299,7 @@ uint8_t EditKernel::CopyBlockFrom(EditKernel &other) {
         continue;
       }
       TextPos at{static_cast<int16_t>(OffsetForInsertion(target, corner.column)), target};
+      if (undo.Recording()) undo.Reserve(sizeof(DeleteBlockUndoRecord));
       BlockSpan copy = InsertSpanFrom(other.doc, at, {0, {static_cast<int16_t>(first), source},
                                                       {static_cast<int16_t>(last), source}}, false);
       if (undo.Recording()) PushSavedSpan(copy.start, copy.end, false, true);
@@ -313,6 +319,7 @@ uint8_t EditKernel::CopyBlockFrom(EditKernel &other) {
       return 0;
     }
     if (otherType != kBlockLine) offset = OffsetForInsertion(line, corner.column);
+    if (undo.Recording()) undo.Reserve(sizeof(DeleteBlockUndoRecord));
     BlockSpan copy = InsertSpanFrom(other.doc, {static_cast<int16_t>(offset), line}, bytes, false);
     if (undo.Recording() && ComparePositions(copy.start, copy.end) < 0) PushSavedSpan(copy.start, copy.end, false, true);
     if (blockType != otherType) SetBlockType(otherType);

@@ -251,7 +251,12 @@ TEST(BlockOperations, ACopyThatWouldMakeALineTooLongIsRefused) {
 TEST(BlockOperations, RandomSessionsUndoAndRedoStepByStep) {
   std::mt19937 random(931);
   const uint8_t operations[] = {kOpCopyBlock, kOpMoveBlock, kOpDeleteBlock, kOpUpperCaseBlock, kOpLowerCaseBlock,
-                                kOpToggleCase, kOpTypeChar, kOpDeleteChar};
+                                kOpToggleCase, kOpTypeChar, kOpDeleteChar, kOpInsertOtherBlock};
+  // The other kernel whose block InsertOtherBlock copies: a stream block
+  // over two lines, or a column block.
+  TestKernel other;
+  other.Load("Other TEXT\r\n\tmore\there\r\nend");
+  Persistent(other);
   for (int session = 0; session < 120; ++session) {
     TestKernel t(session % 2 ? 80 : 0);  // tiny pages on every other session
     t.Load("first Line\r\n\tsecond\twith TABS\r\n    third\n\nlast\r\nmore text here\r\n");
@@ -274,6 +279,11 @@ TEST(BlockOperations, RandomSessionsUndoAndRedoStepByStep) {
       c.GoTo(column(), line()).Op(opcode);
       if (opcode == kOpDeleteBlock) c.U8(0);
       if (opcode == kOpTypeChar) c.U8(static_cast<uint8_t>("aZ\r "[random() % 4]));
+      if (opcode == kOpInsertOtherBlock) {
+        MarkBlock(other, static_cast<uint8_t>(random() % 4), 1 + static_cast<int>(random() % 6), 1,
+                  1 + static_cast<int>(random() % 12), 2);
+        c.Ptr(&other.view);
+      }
       c.End();
       t.Run(c);
       trail += std::string(kOpcodeInfo[opcode].name) + " ";
@@ -304,6 +314,70 @@ TEST(BlockOperations, RandomSessionsUndoAndRedoStepByStep) {
       ++at;
     }
     ASSERT_EQ(at + 1, texts.size()) << "session " << session;
+  }
+}
+
+}  // namespace
+}  // namespace edit_kernel
+
+namespace edit_kernel {
+namespace {
+
+bool refuseAllocations = false;
+void *RefusingAllocate(uint32_t bytes) { return refuseAllocations ? nullptr : std::malloc(bytes); }
+
+// When the allocator gives up in the middle of block commands (undo chunks,
+// marker blocks), each command either completes with its records or ends
+// with result bit 4 before changing the text: undoing everything afterwards
+// gives back the loaded text.
+TEST(BlockOperations, AnAllocationFailureLeavesTextAndUndoInStep) {
+  std::mt19937 random(7);
+  for (int session = 0; session < 40; ++session) {
+    IDEEditAPI *standard = GetStandardEditKernelApi();
+    IDEEditAPI *api = GetEditKernelApi(1, standard->isBlank, standard->isWordChar, standard->isUpper,
+                                       standard->toLower, standard->toUpper, standard->move, standard->free,
+                                       RefusingAllocate, kEditKernelVersion);
+    standard->free(standard);
+    KernelView view(25, 80);
+    ASSERT_TRUE(api->CreateKernelInstance(0, &view, api));
+    auto run = [&](Commands &c) { return api->ExecuteKernelCommands(c.Data(), &view); };
+    std::string loaded = "alpha beta\r\ngamma\tdelta\r\nepsilon\r\nzeta eta theta\r\n";
+    StringSource source{loaded};
+    Commands load;
+    load.Op(kOpLoadText).Ptr(reinterpret_cast<const void *>(&ReadFromString)).Ptr(&source).End();
+    run(load);
+    Commands limit;
+    limit.Op(kOpSetUndoLimit).I32(100000).End();
+    run(limit);
+    KernelOf(view).options = (KernelOf(view).options | kOptPersistentBlocks | kOptKeepTrailingBlanks) & ~kOptGroupUndo;
+    const uint8_t operations[] = {kOpCopyBlock, kOpMoveBlock, kOpDeleteBlock, kOpUpperCaseBlock, kOpToggleCase};
+    int failures = 0;
+    for (int step = 0; step < 400 && failures < 3; ++step) {
+      Commands c;
+      c.Op(kOpSetBlockType).U8(static_cast<uint8_t>(random() % 4));
+      c.GoTo(1 + static_cast<int>(random() % 10), 1 + static_cast<int>(random() % 4));
+      c.Op(kOpMarkerSlot).U8(0x10 + kSlotBlockStart);
+      c.GoTo(1 + static_cast<int>(random() % 10), 1 + static_cast<int>(random() % 4));
+      c.Op(kOpMarkerSlot).U8(0x10 + kSlotBlockEnd).Op(kOpHighlightBlock);
+      c.GoTo(1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 5));
+      uint8_t opcode = operations[random() % std::size(operations)];
+      c.Op(opcode);
+      if (opcode == kOpDeleteBlock) c.U8(0);
+      c.End();
+      refuseAllocations = step > 20 && random() % 4 == 0;
+      if (run(c) & kResultOutOfMemory) ++failures;
+      refuseAllocations = false;
+    }
+    Commands undo;
+    undo.Op(kOpUndo).End();
+    for (int i = 0; i < 3000 && KernelOf(view).undo.CanUndo(); ++i) run(undo);
+    std::string text;
+    Commands write;
+    write.Op(kOpWriteText).Ptr(reinterpret_cast<const void *>(&AppendToString)).Ptr(&text).U8(1).End();
+    run(write);
+    EXPECT_EQ(text, loaded) << "session " << session << " with " << failures << " failures";
+    api->DestroyKernelInstance(view.status);
+    api->free(api);
   }
 }
 

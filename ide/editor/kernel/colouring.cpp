@@ -82,7 +82,11 @@ void EditKernel::RecolourChanges() {
   int32_t first, last;
   bool any = doc.TakeChangedLines(first, last);
   if (syntax && any) {
-    Recolour(first);
+    try {
+      Recolour(first);
+    } catch (const std::bad_alloc &) {  // a scanner's scratch: the states are computed when drawn
+      last = first + 1;
+    }
     if (last > first) {
       colourValidTo = std::min<uint32_t>(colourValidTo, static_cast<uint32_t>(std::max(first - 1, 0)));
       View().MarkAll();
@@ -130,6 +134,7 @@ bool SpanCoversLine(bool isColumn, TextPos start, TextPos end, int32_t line) {
 }  // namespace
 
 bool EditKernel::DisplayLine(DisplayRequest &request, int32_t line) {
+  if (request.runCapacity < 1 || !request.runs || !request.text) return false;
   request.runs[0] = ColourRun{0, kColourPlain, maxLineLength};
   request.runCount = 1;
   LineRecord *record = doc.Line(line);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "ide/editor/kernel/syntax.h"
 #include "ide/editor/kernel/testing/kernel_test_support.h"
@@ -171,6 +172,53 @@ TEST_F(ApiFixture, WordListsMakeOneGroupPerSection) {
   EXPECT_EQ(slot->lookup(slot, "while", 5), kColourIdentifier);  // the built-in group is not used
 }
 
+// Empty words in a host's group are left out: hashing and looking up end.
+TEST_F(ApiFixture, EmptyWordsInAGroupAreLeftOut) {
+  WordEntry entries[] = {{-1, 0, ""}, {-1, 0, "a"}, {-1, 0, ""}, {-1, 0, "b"}, {-1, 0, ""}};
+  WordGroup group{entries, 5, 100, 0, 1, 2};
+  SyntaxSlot *slot = api->RegisterSyntax(nullptr, NoState, ScanCLine, &group, 1, 8, api);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->lookup(slot, "a", 1), 2);
+  EXPECT_EQ(slot->lookup(slot, "b", 1), 2);
+  EXPECT_EQ(slot->lookup(slot, "c", 1), kColourIdentifier);
+}
+
+// Word lists are read from the host's files: any bytes make groups that
+// hash, look up and free cleanly.
+TEST_F(ApiFixture, AnyWordListTextLoadsAndFrees) {
+  std::mt19937 random(64);
+  const char *sections[] = {"[a]", "[b]"};
+  const uint8_t classes[] = {2, 9};
+  for (int round = 0; round < 300; ++round) {
+    StringSource source;
+    int length = static_cast<int>(random() % 400);
+    for (int i = 0; i < length; ++i) {
+      int pick = static_cast<int>(random() % 10);
+      if (pick == 0) source.text += "\r\n";
+      else if (pick == 1) source.text += sections[random() % 2];
+      else if (pick == 2) source.text += std::string(static_cast<size_t>(random() % 80), 'w');
+      else if (pick == 3) source.text += std::string("\n\0x", 3);
+      else source.text += static_cast<char>(random() % 256);
+    }
+    source.chunk = static_cast<int16_t>(1 + random() % 100);
+    WordGroup *groups = nullptr;
+    uint8_t count = 0;
+    ASSERT_TRUE(api->LoadWordLists(&groups, &count, static_cast<uint8_t>(round % 2), classes, sections, 2, &source,
+                                   ReadFromString, api));
+    if (count > 0) {
+      SyntaxSlot *slot = api->RegisterSyntax(nullptr, NoState, ScanCLine, groups, count, 9, api);
+      ASSERT_NE(slot, nullptr);
+      for (uint8_t g = 0; g < count; ++g)
+        for (uint16_t e = 0; e < groups[g].count; ++e) {
+          const WordEntry &entry = groups[g].entries[e];
+          EXPECT_NE(slot->lookup(slot, entry.word, entry.length), kColourIdentifier) << round;  // every word is found
+        }
+      api->RegisterSyntax(nullptr, NoState, ScanCLine, nullptr, 0, 9, api);
+    }
+    api->FreeWordLists(count, groups, api);
+  }
+}
+
 // A kernel over a text with a syntax, drawing lines as a window does.
 class DisplayFixture : public testing::Test {
  protected:
@@ -240,6 +288,18 @@ TEST_F(DisplayFixture, BlockAndMatchHighlightsSplitTheRuns) {
   EXPECT_EQ(Runs(1), "3:4 3:6/2 3:7 0:1024");
 }
 
+TEST_F(DisplayFixture, AColumnBlockHighlightsItsColumnsOnEveryLine) {
+  t.Load("abcd\r\nefgh\r\nij\r\n");
+  Select(kSyntaxScript);
+  Commands mark;
+  mark.Op(kOpSetBlockType).U8(kBlockColumn).GoTo(2, 1).Op(kOpMarkerSlot).U8(0x10 + kSlotBlockStart);
+  mark.GoTo(6, 3).Op(kOpMarkerSlot).U8(0x10 + kSlotBlockEnd).Op(kOpHighlightBlock).End();
+  t.Run(mark);
+  EXPECT_EQ(Runs(1), "3:1 3:4/1 0:6/1 0:1024");
+  EXPECT_EQ(Runs(3), "3:1 3:2/1 0:6/1 0:1024");
+  EXPECT_EQ(Runs(4), "14:1024");  // beyond the text
+}
+
 TEST_F(DisplayFixture, BuffersTooSmallAnswerFalse) {
   t.Load("x = 1 + 2\r\n");
   Select(kSyntaxScript);
@@ -299,6 +359,80 @@ TEST_F(DisplayFixture, AChangeInAnOpenCommentMarksTheRestOfTheWindow) {
   for (int32_t row = 2; row < 10; ++row) EXPECT_NE(t.view.rows[static_cast<size_t>(row)].repaintColumn, 0) << row;
   EXPECT_EQ(Runs(4), "3:4 0:1024");
   EXPECT_EQ(Runs(15), "3:4 0:1024");
+}
+
+}  // namespace
+}  // namespace edit_kernel
+
+namespace edit_kernel {
+namespace {
+
+// What a window shows of every line, as runs.
+std::vector<std::string> AllRuns(TestKernel &t) {
+  std::vector<std::string> lines;
+  char buffer[2048];
+  ColourRun runs[512];
+  for (int32_t line = 1; line <= t.K().doc.LineCount(); ++line) {
+    DisplayRequest request{};
+    request.text = buffer;
+    request.textCapacity = sizeof buffer;
+    request.runs = runs;
+    request.runCapacity = 512;
+    t.api->GetDisplayLine(&request, line, &t.view);
+    std::string out;
+    for (int i = 0; i < request.runCount; ++i)
+      out += std::to_string(runs[i].colourClass) + ":" + std::to_string(runs[i].lastColumn) + " ";
+    lines.push_back(out);
+  }
+  return lines;
+}
+
+// Random edits that open and close comments and strings, with undo and
+// redo, on a coloured text whose window is drawn after every command: each
+// line must look as it does in a text loaded fresh with the same bytes, so
+// the states kept from earlier scans (and their early stops) are never stale.
+TEST(Colouring, IncrementalStatesMatchAFreshScan) {
+  std::mt19937 random(146);
+  const char *pieces[] = {"/*", "*/", "\"", "\\", "'", "#", "x", " ", "//", "1.5", "\r", "define"};
+  for (uint8_t syntax : {kSyntaxC, kSyntaxScript}) {
+    for (int session = 0; session < 5; ++session) {
+      TestKernel t(session % 2 ? 80 : 0, 8, 40);
+      RegisterCSyntax(t.api);
+      RegisterScriptSyntax(t.api);
+      std::string start;
+      for (int i = 0; i < 30; ++i) start += "line " + std::to_string(i) + (i % 7 == 3 ? " /* c" : "") + "\r\n";
+      t.Load(start);
+      Commands select;
+      select.Op(kOpSetSyntax).U8(syntax).End();
+      t.Run(select);
+      std::string trail;
+      for (int step = 0; step < 50; ++step) {
+        Commands c;
+        int kind = static_cast<int>(random() % 10);
+        c.GoTo(1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % t.K().doc.LineCount()));
+        if (kind < 6) c.Op(kOpInsertInline).Text(pieces[random() % std::size(pieces)]);
+        else if (kind < 8) c.Op(kOpDeleteChar);
+        else if (kind == 8) c.Op(kOpUndo);
+        else c.Op(kOpRedo);
+        c.End();
+        t.Run(c);
+        trail += std::to_string(kind) + " ";
+        // The window sits where the cursor took it; a fresh text is drawn whole.
+        std::vector<std::string> shown = AllRuns(t);
+        TestKernel fresh(0, 8, 40);
+        RegisterCSyntax(fresh.api);
+        RegisterScriptSyntax(fresh.api);
+        fresh.Load(t.Text());
+        Commands same;
+        same.Op(kOpSetSyntax).U8(syntax).End();
+        fresh.Run(same);
+        std::vector<std::string> expected = AllRuns(fresh);
+        ReleaseSyntaxes(fresh.api);
+        ASSERT_EQ(shown, expected) << "syntax " << int(syntax) << " session " << session << " steps " << trail;
+      }
+      ReleaseSyntaxes(t.api);
+    }
+  }
 }
 
 }  // namespace

@@ -119,10 +119,7 @@ void EditKernel::PadToCursor() {
   if (!(options & kOptPadPastEnd)) return;
   int32_t count = Cursor().line - doc.LineCount();
   if (count <= 0) return;
-  changed = 1;
-  MarkModified();
-  AppendEmptyLines(count);
-  if (undo.Recording()) undo.PushRecord(AddLinesUndoRecord{undo.StartRecord(kUndoAddLines), count});
+  AppendLinesWithUndo(count);
 }
 
 }  // namespace edit_kernel

@@ -118,7 +118,8 @@ uint8_t ScanScriptLine(uint8_t *classes, int16_t length, const char *text, uint8
     }
   }
 
-  std::vector<TokenRecord> tokens(kScriptTokenCapacity);
+  // One token array serves every scan (the tokenizer writes what it reads).
+  thread_local std::vector<TokenRecord> tokens(kScriptTokenCapacity);
   const char *cursor = copy.c_str() + scanStart;
   TokenRecord *out = tokens.data();
   Tokenize(cursor, out, kScriptTokenCapacity, kTokenizeComments | (entry == 0 ? 1 : 0));

@@ -33,7 +33,13 @@ void UndoStk::WriteByte(uint8_t byte) {
   *current_.at++ = byte;
 }
 
-uint8_t *UndoStk::Push(uint8_t size) {
+void UndoStk::Reserve(uint8_t size) {
+  DropRedo();
+  uint32_t room = static_cast<uint32_t>(current_.chunk->Limit() - current_.at);
+  if (room < static_cast<uint32_t>(size) + 2 && !current_.chunk->next) NewChunk(current_.chunk);
+}
+
+void UndoStk::DropRedo() {
   if (!first_) {
     first_ = NewChunk(nullptr);
     current_ = top_ = bottom_ = {first_, first_->Data()};
@@ -50,6 +56,10 @@ uint8_t *UndoStk::Push(uint8_t size) {
     top_ = current_;
     FreeChunksAfter(current_.chunk);
   }
+}
+
+uint8_t *UndoStk::Push(uint8_t size) {
+  DropRedo();
   // The frame may need the next chunk: have it before anything is written,
   // so a failed allocation leaves the stack as it was.
   uint32_t room = static_cast<uint32_t>(current_.chunk->Limit() - current_.at);

@@ -25,6 +25,9 @@ class UndoStk {
   // Room for a record of size bytes; the caller writes it (header first,
   // through StartRecord). Drops the redoable records first.
   uint8_t *Push(uint8_t size);
+  // Makes sure a record of size bytes can then be pushed without an
+  // allocation, for a change made before its record is known.
+  void Reserve(uint8_t size);
   // Fills a record's head: first of its group when a group is pending.
   UndoHead StartRecord(uint8_t kind);
   template <typename Record>
@@ -52,6 +55,7 @@ class UndoStk {
   bool groupOpen = false;
 
  private:
+  void DropRedo();
   struct Chunk {
     Chunk *previous;
     Chunk *next;
