@@ -134,6 +134,7 @@ bool SpanCoversLine(bool isColumn, TextPos start, TextPos end, int32_t line) {
 }  // namespace
 
 bool EditKernel::DisplayLine(DisplayRequest &request, int32_t line) {
+  if (request.runCapacity < 1 || !request.runs || !request.text) return false;
   request.runs[0] = ColourRun{0, kColourPlain, maxLineLength};
   request.runCount = 1;
   LineRecord *record = doc.Line(line);

@@ -172,6 +172,53 @@ TEST_F(ApiFixture, WordListsMakeOneGroupPerSection) {
   EXPECT_EQ(slot->lookup(slot, "while", 5), kColourIdentifier);  // the built-in group is not used
 }
 
+// Empty words in a host's group are left out: hashing and looking up end.
+TEST_F(ApiFixture, EmptyWordsInAGroupAreLeftOut) {
+  WordEntry entries[] = {{-1, 0, ""}, {-1, 0, "a"}, {-1, 0, ""}, {-1, 0, "b"}, {-1, 0, ""}};
+  WordGroup group{entries, 5, 100, 0, 1, 2};
+  SyntaxSlot *slot = api->RegisterSyntax(nullptr, NoState, ScanCLine, &group, 1, 8, api);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->lookup(slot, "a", 1), 2);
+  EXPECT_EQ(slot->lookup(slot, "b", 1), 2);
+  EXPECT_EQ(slot->lookup(slot, "c", 1), kColourIdentifier);
+}
+
+// Word lists are read from the host's files: any bytes make groups that
+// hash, look up and free cleanly.
+TEST_F(ApiFixture, AnyWordListTextLoadsAndFrees) {
+  std::mt19937 random(64);
+  const char *sections[] = {"[a]", "[b]"};
+  const uint8_t classes[] = {2, 9};
+  for (int round = 0; round < 300; ++round) {
+    StringSource source;
+    int length = static_cast<int>(random() % 400);
+    for (int i = 0; i < length; ++i) {
+      int pick = static_cast<int>(random() % 10);
+      if (pick == 0) source.text += "\r\n";
+      else if (pick == 1) source.text += sections[random() % 2];
+      else if (pick == 2) source.text += std::string(static_cast<size_t>(random() % 80), 'w');
+      else if (pick == 3) source.text += std::string("\n\0x", 3);
+      else source.text += static_cast<char>(random() % 256);
+    }
+    source.chunk = static_cast<int16_t>(1 + random() % 100);
+    WordGroup *groups = nullptr;
+    uint8_t count = 0;
+    ASSERT_TRUE(api->LoadWordLists(&groups, &count, static_cast<uint8_t>(round % 2), classes, sections, 2, &source,
+                                   ReadFromString, api));
+    if (count > 0) {
+      SyntaxSlot *slot = api->RegisterSyntax(nullptr, NoState, ScanCLine, groups, count, 9, api);
+      ASSERT_NE(slot, nullptr);
+      for (uint8_t g = 0; g < count; ++g)
+        for (uint16_t e = 0; e < groups[g].count; ++e) {
+          const WordEntry &entry = groups[g].entries[e];
+          EXPECT_NE(slot->lookup(slot, entry.word, entry.length), kColourIdentifier) << round;  // every word is found
+        }
+      api->RegisterSyntax(nullptr, NoState, ScanCLine, nullptr, 0, 9, api);
+    }
+    api->FreeWordLists(count, groups, api);
+  }
+}
+
 // A kernel over a text with a syntax, drawing lines as a window does.
 class DisplayFixture : public testing::Test {
  protected:

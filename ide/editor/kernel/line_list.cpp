@@ -381,6 +381,16 @@ void LineList::AppendRange(LineList &source, TextPos start, TextPos end, TextPos
   outEnd = {lastLength, after + static_cast<int32_t>(lines.size())};
 }
 
+void LineList::AppendLine(const std::string &text, TextPos &outStart, TextPos &outEnd) {
+  EnsureFirstPage();
+  std::vector<LineRecord> lines(1);
+  lines.front().text = text;
+  int32_t after = LineCount();
+  PutLinesAfter(after, lines);
+  outStart = {0, after + 1};
+  outEnd = {static_cast<int16_t>(text.size()), after + 1};
+}
+
 TextPos LineList::InsertLinesAt(TextPos at, std::vector<LineRecord> lines, bool joinTail) {
   if (lines.size() == 1 && joinTail) {
     const std::string &bytes = lines.front().text;

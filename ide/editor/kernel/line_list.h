@@ -76,6 +76,9 @@ class LineList : public Markers {
   // Copies another store's range after this store's last line; out gets the
   // copy's extent (also when a page limit stops it, before re-raising).
   void AppendRange(LineList &source, TextPos start, TextPos end, TextPos &outStart, TextPos &outEnd, bool keepOrig);
+  // Appends one line holding text after the last line; out gets its extent.
+  // No marker moves (a split of the last line would move those at its end).
+  void AppendLine(const std::string &text, TextPos &outStart, TextPos &outEnd);
   // Inserts another store's range at a position of this one.
   void InsertFrom(LineList &source, TextPos at, TextPos start, TextPos end, TextPos &outStart, TextPos &outEnd,
                   bool keepOrig);

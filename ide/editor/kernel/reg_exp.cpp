@@ -37,7 +37,7 @@ enum RegExpParseFlag : int { kReFlagWidth = 1, kReFlagSimple = 2, kReFlagStartsC
 // Recursion and backtracking are bounded so that no pattern can exhaust the
 // stack or hold the editor for long: past these a match ends with code 15.
 constexpr int kRegExpMaxDepth = 6000;
-constexpr int64_t kRegExpMaxSteps = int64_t{1} << 22;
+constexpr int64_t kRegExpMaxSteps = int64_t{1} << 21;
 
 inline uint8_t ReOp(const uint8_t *node) { return node[0]; }
 inline const uint8_t *ReOperand(const uint8_t *node) { return node + 3; }

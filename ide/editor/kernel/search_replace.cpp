@@ -157,17 +157,21 @@ void EditKernel::ReplacePlain(Search &search, int32_t line, int32_t from, int32_
   TextPos start{static_cast<int16_t>(from), line}, end{static_cast<int16_t>(to), line};
   bool share = !(search.options & kSearchOptRegExp) && (search.options & kSearchOptCaseSensitive);
   if (search.firstReplacement) MarkModified();
+  // Records refer to saved text only within their own undo group: the
+  // oldest groups are dropped at the undo limit, taking their text along.
+  if (undo.Recording() && undo.groupPending) {
+    search.storedStart = search.storedEnd = 0;
+    search.sharedStart = search.sharedEnd = 0;
+  }
 
   // A replacement other than the one stored (the host may change it
   // between matches) is stored again, so redo never inserts stale text.
   if (undo.Recording() && !text.empty() && (search.storedStart == 0 || text != search.storedText)) {
-    temp.EnsureFirstPage();
-    int32_t last = temp.LineCount();
-    temp.SplitLine({static_cast<int16_t>(temp.Line(last)->text.size()), last});
-    temp.InsertBytes({0, last + 1}, text.data(), static_cast<int32_t>(text.size()));
+    TextPos copyStart, copyEnd;
+    temp.AppendLine(text, copyStart, copyEnd);
     ReplaceStringUndoRecord stored{};
-    stored.start = temp.Add({0, last + 1});
-    stored.end = temp.Add({static_cast<int16_t>(text.size()), last + 1});
+    stored.start = temp.Add(copyStart);
+    stored.end = temp.Add(copyEnd);
     search.storedStart = stored.start;
     search.storedEnd = stored.end;
     search.storedText = text;

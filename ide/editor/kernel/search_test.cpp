@@ -340,6 +340,51 @@ TEST(Replace, BatchReplacingRepaintsTheTouchedLinesOnceAtTheEnd) {
   EXPECT_EQ(k.Lines(), "a\ny\na\ny\na");
 }
 
+// A host that closes an undo group after each replacement: at the undo
+// limit the oldest groups go, and the groups left still undo exactly.
+TEST(Replace, ReplacementsInGroupsOfTheirOwnUndoPastTheUndoLimit) {
+  TestKernel k;
+  k.Load("ab ab ab ab ab ab ab ab");
+  Commands limit;
+  limit.Op(kOpSetUndoLimit).I32(3).End();
+  k.Run(limit);
+  Finder f(k);
+  Commands end;
+  end.End();
+  ASSERT_EQ(f.First("ab", kWholeForward | kSearchOptCaseSensitive), 0);
+  k.Run(end);
+  while (f.found) {
+    ASSERT_EQ(f.Replace("xyz"), 0);
+    ASSERT_EQ(f.Again(), 0);
+    k.Run(end);
+  }
+  ASSERT_EQ(k.Lines(), "xyz xyz xyz xyz xyz xyz xyz xyz");
+  for (int i = 0; i < 5; ++i) Undo(k);
+  EXPECT_EQ(k.Lines(), "xyz xyz xyz xyz xyz ab ab ab");
+  for (int i = 0; i < 5; ++i) Undo(k, true);
+  EXPECT_EQ(k.Lines(), "xyz xyz xyz xyz xyz xyz xyz xyz");
+}
+
+// Storing the replacement must not disturb text saved earlier for undo
+// (it sits at the end of the scratch store, where the copy goes).
+TEST(Replace, TextSavedBeforeTheSearchStillUndoesExactly) {
+  TestKernel k;
+  k.Load("one two\nab ab");
+  Commands cut;
+  cut.GoTo(5, 1).Op(kOpDeleteChar).Op(kOpDeleteChar).Op(kOpDeleteChar).End();
+  k.Run(cut);
+  ASSERT_EQ(k.Lines(), "one \nab ab");
+  Finder f(k);
+  EXPECT_EQ(f.ReplaceAll("ab", "xyz", kWholeForward | kSearchOptCaseSensitive), 2);
+  ASSERT_EQ(k.Lines(), "one \nxyz xyz");
+  Undo(k);
+  Undo(k);
+  EXPECT_EQ(k.Lines(), "one two\nab ab");
+  Undo(k, true);
+  Undo(k, true);
+  EXPECT_EQ(k.Lines(), "one \nxyz xyz");
+}
+
 TEST(Replace, BackwardReplacingWorksFromTheEnd) {
   TestKernel k;
   k.Load("a1 a2\na3");

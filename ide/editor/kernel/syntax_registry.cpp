@@ -34,6 +34,7 @@ void HashWordGroup(WordGroup &group) {
   for (uint16_t i = 0; i < n; ++i) {
     while (entries[i].length == 0) {
       int16_t length = static_cast<int16_t>(std::strlen(entries[i].word));
+      if (length == 0) break;  // an empty word is never placed (its length would still say unplaced)
       uint16_t home = HashText(entries[i].word, length, n);
       if (entries[home].length != 0) break;
       entries[i].length = length;
@@ -45,6 +46,10 @@ void HashWordGroup(WordGroup &group) {
   for (uint16_t i = 0; i < n; ++i) {
     if (entries[i].length != 0) continue;
     int16_t length = static_cast<int16_t>(std::strlen(entries[i].word));
+    if (length == 0) {  // matches nothing; chained it could end up behind itself
+      entries[i].next = -1;
+      continue;
+    }
     uint16_t home = HashText(entries[i].word, length, n);
     entries[i].length = length;
     entries[i].next = entries[home].next;
@@ -53,6 +58,7 @@ void HashWordGroup(WordGroup &group) {
   group.shortest = 100;
   group.longest = 0;
   for (uint16_t i = 0; i < n; ++i) {
+    if (entries[i].length == 0) continue;
     group.shortest = std::min(group.shortest, entries[i].length);
     group.longest = std::max(group.longest, entries[i].length);
   }
@@ -147,7 +153,8 @@ bool LoadWordListsEntry(WordGroup **groups, uint8_t *groupCount, uint8_t caseSen
   std::string item;
   bool atLineStart = true;
   auto finishItem = [&] {
-    if (!item.empty() && item.size() <= kLongestItem) {
+    // A NUL has no place in a word-list text: such an item is no word.
+    if (!item.empty() && item.size() <= kLongestItem && item.find('\0') == std::string::npos) {
       int found = -1;
       for (int i = 0; i < sectionCount; ++i)
         if (item == sectionNames[i]) found = i;

@@ -184,10 +184,12 @@ void ApplyUndoRecord(EditKernel &kernel, uint8_t *bytes, int mode) {
       }
       return;
     case kUndoReplaceOne: {
-      // The text belongs to another record; when that one has gone (the
-      // oldest groups are dropped at the undo limit) there is none to put back.
+      // The text belongs to another record of the same undo group; should
+      // that one have gone, there is no text to put back.
       auto record = ReadRecord<DeleteBlockUndoRecord>(bytes);
-      if (!walking || kernel.temp.Get(record.tempStart).line == 0) return;
+      if (!walking) return;
+      bool inserts = (mode == kUndoModeUndo) != (record.reverse != 0);
+      if (inserts && kernel.temp.Get(record.tempStart).line == 0) return;
       ApplyDeleteBlockRecord(kernel, bytes, mode);
       break;
     }
