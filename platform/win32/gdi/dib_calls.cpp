@@ -2,6 +2,7 @@
 // CreateDIBitmap and StretchDIBits. Scan lines count from the bottom of a
 // bottom-up DIB and from the top of a top-down one, as on Windows; RLE bits
 // are "drawn as such": the pixels their deltas skip stay as they were.
+#include <cstdint>
 #include <cstring>
 
 #include "platform/win32/gdi/blit.h"
@@ -185,7 +186,11 @@ int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int sr
     source.pixels = std::move(decoded.pixels);
     if (format->compression == BI_RLE4 || format->compression == BI_RLE8) source.written = std::move(decoded.written);
   }
-  int top = format->topDown ? srcY : format->height - srcY - srcHeight;
+  // A bottom-up DIB counts its source rows from the bottom; arguments so
+  // wild that the flipped row leaves the 32-bit range name no rows at all.
+  const int64_t flippedTop = int64_t{format->height} - srcY - srcHeight;
+  if (!format->topDown && (flippedTop < INT32_MIN || flippedTop > INT32_MAX)) return 0;
+  int top = format->topDown ? srcY : static_cast<int>(flippedTop);
   DrawingScope scope(*dc);
   StretchTransfer(*dc, x, y, width, height, RopUsesSource(rop) ? &source : nullptr, srcX, top, srcWidth, srcHeight,
                   rop);
