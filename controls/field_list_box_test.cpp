@@ -8,7 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "data/access/db_exception.h"
 #include "data/access/field_enumerator.h"
+#include "data/access/field_object.h"
+#include "data/access/query_object.h"
+#include "data/access/rowset.h"
 #include "data/engine/database_layer.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/testing/database_layer_run.h"
@@ -16,6 +20,7 @@
 #include "data/engine/work_areas.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/window_helpers.h"
+#include "objects/application_object.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/controls/controls.h"
@@ -23,6 +28,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_dc.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/absent_application.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -33,6 +39,9 @@ class FieldListBoxTest : public ValueRuntimeTest {
   void SetUp() override {
     ValueRuntimeTest::SetUp();
     previousPresenter_ = SetErrorPresenter(&presenter_);
+    // Queries take the default session the layer hands the application.
+    InstallDatabaseAccessServices();
+    SetApplicationObject(&application_);
     previous_ = StartTestDatabaseLayer();
     ASSERT_TRUE(IsEngineInitialised());
     temp_.write("people.dbf", KoralTableBytes({{"NAME", 'C', 20, 0}, {"AGE", 'N', 3, 0}}, {}, 0x03));
@@ -46,6 +55,7 @@ class FieldListBoxTest : public ValueRuntimeTest {
     parent_.DestroyWindow();
     CloseAllWorkAreas();
     StopTestDatabaseLayer(previous_);
+    SetApplicationObject(nullptr);
     SetErrorPresenter(previousPresenter_);
     ValueRuntimeTest::TearDown();
   }
@@ -66,6 +76,7 @@ class FieldListBoxTest : public ValueRuntimeTest {
     return items;
   }
 
+  DatabaseLayerApplication application_;
   WindowTestSession session_;
   ScopedResourceLibrary resources_;
   RecordingPresenter presenter_;
@@ -124,6 +135,56 @@ TEST_F(FieldListBoxTest, AnEmptyWalkIsToldAndAnswersNothing) {
   EXPECT_EQ(list_.FillWithFields(kNumericFields, 1, 1, 1, nullptr, true, false), 1);
   EXPECT_EQ(list_.FillWithFields(kNumericFields, 1, 1, 0, nullptr, true, false), 2);
   EXPECT_EQ(Items(), "AMOUNT AGE");
+}
+
+TEST_F(FieldListBoxTest, ARowsetsFieldObjectsAreListedByKindWithTheChosenOneSelected) {
+  temp_.write("stock.dbf", KoralTableBytes({{"ITEM", 'C', 10, 0}, {"QTY", 'N', 5, 0}, {"PRICE", 'N', 8, 2}},
+                                           {{"bolt", "   12", "    0.25"}}, 0x03));
+  ISupports *query = NewQueryObject("select * from stock");
+  ASSERT_NE(query, nullptr);
+  ISupports *fields = RowsetOf(QueryOf(query)->Rowset())->Fields();
+
+  ASSERT_EQ(list_.FillWithObjects(kAnyField, fields, nullptr), 3);
+  EXPECT_EQ(Items(), "ITEM QTY PRICE");
+  EXPECT_EQ(list_.GetCurSel(), LB_ERR);
+  auto *qty = reinterpret_cast<ISupports *>(list_.GetItemData(1));
+  ASSERT_NE(FieldObjectOf(qty), nullptr) << "the item holds the field object";
+  EXPECT_STREQ(FieldObjectOf(qty)->FieldName(), "QTY");
+
+  struct Case {
+    int32_t kind;
+    const char *items;
+    int selected;
+  } cases[] = {
+      {kNumericFields, "QTY PRICE", 0},
+      {kCharacterFields, "ITEM", LB_ERR},
+      {kMemoFields, "", LB_ERR},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.items);
+    list_.ResetContent();
+    const int added = list_.FillWithObjects(c.kind, fields, qty);
+    EXPECT_EQ(added, list_.GetCount());
+    EXPECT_EQ(Items(), c.items);
+    EXPECT_EQ(list_.GetCurSel(), c.selected);
+  }
+  // The list is not cleared first, and what is added is counted alone.
+  EXPECT_EQ(list_.FillWithObjects(kCharacterFields, fields, nullptr), 1);
+  EXPECT_EQ(list_.FillWithObjects(kNumericFields, fields, nullptr), 2);
+  EXPECT_EQ(list_.GetCount(), 3);
+
+  // Members that are no field objects of a table add nothing: the query's
+  // own members, a calculated field, no collection.
+  list_.ResetContent();
+  EXPECT_EQ(list_.FillWithObjects(kAnyField, query, nullptr), 0);
+  CFieldProps *calculated = new CFieldProps(std::string("total"));
+  EXPECT_EQ(calculated->TableFieldReference(), nullptr);
+  calculated->Release();
+  EXPECT_EQ(list_.FillWithObjects(kAnyField, nullptr, nullptr), 0);
+  EXPECT_EQ(list_.GetCount(), 0);
+
+  query->Release();
+  EXPECT_EQ(presenter_.boxes, 0);
 }
 
 TEST_F(FieldListBoxTest, TheExtentFollowsTheWidestItem) {

@@ -61,3 +61,7 @@ CHintWeave &HintWeave() {
   static CHintWeave hintWeave;
   return hintWeave;
 }
+
+void InstallHintWeave() {
+  SetProgramHelpCall([](UINT command, ULONG_PTR data) { return HintWeave().Help(command, data); });
+}

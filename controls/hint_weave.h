@@ -49,3 +49,7 @@ class CHintWeave {
 
 // The program's one help object.
 CHintWeave &HintWeave();
+
+// Sends the run time's help requests on the program's help file through the
+// help object.
+void InstallHintWeave();

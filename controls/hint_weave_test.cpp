@@ -83,6 +83,19 @@ TEST_F(HintWeaveTest, AMissingHelpFileNameIsTold) {
   EXPECT_EQ(Shown(), "");
 }
 
+TEST_F(HintWeaveTest, TheRunTimesHelpRequestsGoThroughTheHelpObject) {
+  InstallHintWeave();
+  ShowHelp(HELP_CONTEXT, 140);
+  EXPECT_EQ(Shown(), "editor.html");
+  EXPECT_EQ(CallProgramHelp(kHintWeaveOpenIndex, 1), 0) << "the index library's own command";
+  EXPECT_EQ(CallProgramHelp(HELP_CONTEXT, 0), 0) << "no data, no request";
+  EXPECT_EQ(Shown(), "");
+  SetHelpFilePath("");
+  ShowHelp(HELP_CONTEXT, 140);
+  EXPECT_EQ(presenter.boxText, "No help file is installed.");
+  SetProgramHelpCall(nullptr);
+}
+
 TEST_F(HintWeaveTest, TheMemoEditorAsksForItsTopics) {
   struct Case {
     UINT command;

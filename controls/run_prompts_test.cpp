@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "controls/message_box.h"
 #include "foundation/compiler_messages.h"
@@ -15,16 +16,20 @@
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
+#include "foundation/runtime_host.h"
 #include "foundation/settings_test_support.h"
 #include "foundation/startup_switches.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
 #include "tests/support/script/vm/console_devices.h"
 
@@ -188,6 +193,76 @@ TEST_F(RunPromptsTest, WithoutADisplayTheMorePromptNeverWaits) {
   EXPECT_NO_THROW(RunMorePrompt());
   SetServerModeValue(-1);
   EXPECT_EQ(FileValue("Dialogs", "More"), "<none>") << "no dialog ran";
+}
+
+// A host that keeps what the status bar was told.
+class StatusRecordingHost : public DefaultRuntimeHost {
+ public:
+  void SetStatusPromptText(const std::string &text, bool) override { prompts.push_back(text); }
+  std::vector<std::string> prompts;
+};
+
+TEST_F(RunPromptsTest, TheBinaryKindIsChosenAndTheFocusGoesBack) {
+  StatusRecordingHost host;
+  IRuntimeHost *previousHost = SetRuntimeHost(&host);
+  HWND owner = CreateWindowExA(0, "EDIT", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  struct Case {
+    const char *drive;  // "enter", "second" (click it, then Enter), "escape"
+    int answer;
+  } cases[] = {{"enter", 1}, {"second", 2}, {"escape", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.drive);
+    SetFocus(owner);
+    host.prompts.clear();
+    session_.OnModal([&](HWND dialog) {
+      EXPECT_EQ(IsDlgButtonChecked(dialog, CBinaryTypeDialog::kFirstChoice), BST_CHECKED) << "the first at start";
+      EXPECT_EQ(IsDlgButtonChecked(dialog, CBinaryTypeDialog::kSecondChoice), BST_UNCHECKED);
+      const std::string drive = c.drive;
+      if (drive != "second") {
+        session_.Key(drive == "escape" ? VK_ESCAPE : VK_RETURN);
+        return;
+      }
+      session_.Click(GetDlgItem(dialog, CBinaryTypeDialog::kSecondChoice), {4, 4});
+      session_.OnModal([&](HWND clicked) {
+        EXPECT_EQ(IsDlgButtonChecked(clicked, CBinaryTypeDialog::kFirstChoice), BST_UNCHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(clicked, CBinaryTypeDialog::kSecondChoice), BST_CHECKED);
+        EXPECT_EQ(host.prompts.empty() ? std::string() : host.prompts.back(), LoadResString(32219)) << "the focused choice describes itself";
+        session_.Key(VK_RETURN);
+      });
+    });
+    EXPECT_EQ(ChooseBinaryType(nullptr), c.answer);
+    EXPECT_EQ(GetFocus(), owner) << "the focus is back where it was";
+    if (!host.prompts.empty()) EXPECT_EQ(host.prompts.back(), "") << "no description outlives its choice";
+  }
+  DestroyWindow(owner);
+  SetRuntimeHost(previousHost);
+  session_.Pump();
+}
+
+TEST_F(RunPromptsTest, AnAliasIsChosenOnlyWhenOneIsSelected) {
+  const std::vector<AliasChoice> aliases = {{"CUSTOMERS", 11}, {"ORDERS", 27}, {"PARTS", 40}};
+  session_.OnModal([&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, CAppendToAlias::kList);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0) << "the first entry is selected";
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    session_.Key(VK_RETURN);
+    session_.OnModal([&, dialog](HWND still) {
+      EXPECT_EQ(still, dialog) << "OK without a selection keeps the dialog open";
+      SendMessageA(GetDlgItem(still, CAppendToAlias::kList), LB_SETCURSEL, 1, 0);
+      session_.Key(VK_RETURN);
+    });
+  });
+  CAppendToAlias dialog(nullptr, aliases);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.ChosenId(), 27);
+
+  session_.OnModal([&](HWND) { session_.Key(VK_ESCAPE); });
+  CAppendToAlias cancelled(nullptr, aliases);
+  EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+  EXPECT_EQ(cancelled.ChosenId(), 0);
+  session_.Pump();
 }
 
 TEST_F(RunPromptsTest, ThePromptsLookAsPinned) {

@@ -8,6 +8,7 @@
 #include "controls/database_logon.h"
 #include "controls/engine_prompt.h"
 #include "controls/expression_edit.h"
+#include "controls/hint_weave.h"
 #include "data/engine/clipboard_formats.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
@@ -200,6 +201,7 @@ void CTheApp::InitInstance(const char *commandLine) {
   InitColorTable();
   BuildColorNameMaps();
   RegisterExprEditClass();
+  InstallHintWeave();
   m_queue = std::make_unique<CMessageQue>(kMessageQueueCapacity);
   SetMessageQue(m_queue.get());
   ResetFrameRunFailures();

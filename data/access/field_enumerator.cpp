@@ -59,37 +59,41 @@ void CEnumFieldList::EnterArea(uint16_t area) {
   SelectWorkArea(area);
 }
 
-bool CEnumFieldList::Admits(const CVar &reference) const {
-  // While SET FIELDS is on, an area shows only its listed fields.
-  const CWorkAreaContext &context = CurrentContext();
-  if (GetRuntimeSettings().fieldsOn && context.fieldList && !context.fieldList->IsInFieldList(reference)) return false;
+bool FieldOfKind(const CVar &reference, int32_t kind) {
   const FieldRefParts parts = ReadFieldRef(reference);
   const uint32_t flags = TagFlags[parts.tag & 63];
   const bool blob = IsBlobFieldTag(parts.tag);
-  const uint8_t kind = blob ? BlobKindOf(parts) : 0;
+  const uint8_t blobKind = blob ? BlobKindOf(parts) : 0;
   const bool numeric = (flags & TF_NUMERIC) && !blob;
   const bool date = (flags & TF_DATE) && !blob;
   const bool logical = (flags & TF_LOGICAL) && !blob;
   const bool character = (flags & TF_CHARACTER) && !blob;
   CMerlaDriver *driver = GetSlotDriver(parts.slot);
   const bool lock = driver && driver->LogicalDescriptor(parts.number).type == kLockInfoType;
-  switch (m_filterKind) {
+  switch (kind) {
     case kNumericFields: return numeric;
     case kLogicalFields: return logical;
-    case kMemoFields: return kind == kBlobMemo;
-    case kBinaryFields: return kind == kBlobBinary;
-    case kOleFields: return kind == kBlobOle;
+    case kMemoFields: return blobKind == kBlobMemo;
+    case kBinaryFields: return blobKind == kBlobBinary;
+    case kOleFields: return blobKind == kBlobOle;
     case kCharacterFields: return character;
-    case kCharacterOrMemoFields: return character || kind == kBlobMemo;
+    case kCharacterOrMemoFields: return character || blobKind == kBlobMemo;
     case kNumericOrDateFields: return numeric || date;
     case kCharacterNumericOrDateFields: return character || numeric || date;
     case kPlainValueFields: return character || numeric || date || logical;
-    case kAnyButBinaryOrOleFields: return !blob || kind == kBlobMemo;
-    case kAnyButLockOrOleFields: return !lock && (!blob || kind == kBlobMemo || kind == kBlobBinary);
+    case kAnyButBinaryOrOleFields: return !blob || blobKind == kBlobMemo;
+    case kAnyButLockOrOleFields: return !lock && (!blob || blobKind == kBlobMemo || blobKind == kBlobBinary);
     case kAnyButLockOrBlobFields: return !lock && !blob;
     case kAnyButBlobFields: return !blob;
     default: return true;
   }
+}
+
+bool CEnumFieldList::Admits(const CVar &reference) const {
+  // While SET FIELDS is on, an area shows only its listed fields.
+  const CWorkAreaContext &context = CurrentContext();
+  if (GetRuntimeSettings().fieldsOn && context.fieldList && !context.fieldList->IsInFieldList(reference)) return false;
+  return FieldOfKind(reference, m_filterKind);
 }
 
 uint16_t CEnumFieldList::ChildCount(uint16_t area) const {

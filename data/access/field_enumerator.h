@@ -39,6 +39,9 @@ enum FieldFilterKind : int32_t {
   kAnyButBlobFields = 14,
 };
 
+// Whether the field of the reference is one of the kind.
+bool FieldOfKind(const CVar &reference, int32_t kind);
+
 class IEnumFieldList {
  public:
   virtual void SetFollowRelations(int32_t follow) = 0;

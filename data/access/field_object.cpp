@@ -158,6 +158,11 @@ const CVar &CFieldProps::Reference() {
   return m_rowset->FieldReference(m_number);
 }
 
+const CVar *CFieldProps::TableFieldReference() {
+  if (m_calculated || m_owner || !m_rowset) return nullptr;
+  return &m_rowset->FieldReference(m_number);
+}
+
 // A rowset's field belongs to its rowset's fields; a calculated field and a
 // structure's field take the parent they are given.
 ISupports *CFieldProps::Parent(ISupports *parent, int set) {

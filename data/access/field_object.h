@@ -71,6 +71,10 @@ class IFieldProps {
   virtual const char *Picture(const char *text, int set) = 0;
   virtual int32_t LookupType() = 0;
   virtual const char *LookupTable(const char *text, int set) = 0;
+  // The reference of the table field behind the object, for lists that
+  // hold fields; null for a calculated field, a structure's field and a
+  // field whose rowset went.
+  virtual const CVar *TableFieldReference() = 0;
 
  protected:
   ~IFieldProps() = default;
@@ -128,6 +132,7 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   const char *Picture(const char *text, int set) override;
   int32_t LookupType() override;
   const char *LookupTable(const char *text, int set) override;
+  const CVar *TableFieldReference() override;
   std::string RefusedLockTime() override;
   std::string CurrentLockTime() override;
   std::string CurrentLockHolder() override;

@@ -29,6 +29,7 @@ constexpr const char *kProgramHelpFile = "VELMO.HLP";
 constexpr size_t kMaxKeywordLength = 32;
 
 std::string helpFilePath;
+ProgramHelpCall programHelpCall = nullptr;
 
 struct HelpTopicExpression {
   std::string text;  // empty: none is set
@@ -49,13 +50,24 @@ void ShowTopic(std::string topic) {
   if (fileName == kProgramHelpFile) ExpandTopicKeywords(topic);
   std::vector<char> ansi(topic.size() * 2 + 1);
   LocaleNativeToAnsi(ansi.data(), topic.c_str());
-  WinHelpA(nullptr, helpFilePath.c_str(), HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(ansi.data()));
+  CallProgramHelp(HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(ansi.data()));
 }
 
 }  // namespace
 
 void SetHelpFilePath(const std::string &path) { helpFilePath = path; }
 const std::string &HelpFilePath() { return helpFilePath; }
+
+ProgramHelpCall SetProgramHelpCall(ProgramHelpCall call) {
+  ProgramHelpCall previous = programHelpCall;
+  programHelpCall = call;
+  return previous;
+}
+
+int CallProgramHelp(UINT command, ULONG_PTR data) {
+  if (programHelpCall) return programHelpCall(command, data);
+  return WinHelpA(nullptr, helpFilePath.c_str(), command, data);
+}
 
 void FindProgramHelpFile() {
   const std::string path = ProgramDirectory() + kProgramHelpFile;
@@ -121,7 +133,7 @@ void ShowHelpForTopic(std::string topic) {
 
 void ShowHelp(UINT command, ULONG_PTR data) {
   if (command == HELP_CONTEXT || command == HELP_HELPONHELP || command == HELP_FINDER) {
-    WinHelpA(nullptr, helpFilePath.c_str(), command, data);
+    CallProgramHelp(command, data);
     return;
   }
   ShowTopic(EvaluateHelpTopic(false));

@@ -16,6 +16,15 @@ constexpr size_t kMaxHelpTopic = 255;
 // installed, else empty. The application sets it at start-up.
 void SetHelpFilePath(const std::string &path);
 const std::string &HelpFilePath();
+// The call that opens the program's help file for a help command and its
+// data, answering what the help call answered. Until the application puts
+// its help object in, the window layer's help call serves.
+using ProgramHelpCall = int (*)(UINT command, ULONG_PTR data);
+// Puts the call in; null brings the window layer's back. The call in force
+// before (null for the window layer's).
+ProgramHelpCall SetProgramHelpCall(ProgramHelpCall call);
+// Opens the program's help file through the call in force.
+int CallProgramHelp(UINT command, ULONG_PTR data);
 // Sets the help file from the program's directory (empty when no help is
 // installed there).
 void FindProgramHelpFile();
