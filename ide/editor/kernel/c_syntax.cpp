@@ -271,7 +271,7 @@ void ReleaseCSyntax(SyntaxSlot *slot) {
 
 }  // namespace
 
-void ScanCLine(uint8_t *classes, int16_t length, const char *text, uint8_t entryState, SyntaxSlot *slot) {
+void ScanCLine(uint8_t *classes, int16_t length, const char *text, uint8_t entryState, SyntaxSlot *slot, uint8_t) {
   CLineWalk(classes, length, text, slot).Run(entryState);
 }
 

@@ -163,7 +163,8 @@ bool EditKernel::DisplayLine(DisplayRequest &request, int32_t line) {
   int width = columns.Width() - 1;  // columns the text takes
   if (syntax && length > 0) {
     auto *classes = reinterpret_cast<uint8_t *>(request.text);  // the text buffer is the scratch
-    syntax->scanner(classes, static_cast<int16_t>(length), record->text.data(), entry, syntax);
+    syntax->scanner(classes, static_cast<int16_t>(length), record->text.data(), entry, syntax,
+                    view ? view->alternativeScan : 0);
     for (ColumnCell &cell : cells) cell.colourClass = kColourBlank;
     int column = 1;
     for (int i = 0; i < length; ++i) {

@@ -72,7 +72,7 @@ TEST_F(ApiFixture, CLinesGetTheirClassesAndStates) {
   for (const LineCase &c : cases) {
     int16_t length = static_cast<int16_t>(std::strlen(c.line));
     std::vector<uint8_t> classes(static_cast<size_t>(length), 99);
-    slot->scanner(classes.data(), length, c.line, c.entry, slot);
+    slot->scanner(classes.data(), length, c.line, c.entry, slot, 0);
     EXPECT_EQ(ClassText(classes), c.classes) << c.line;
     EXPECT_EQ(slot->state(length, c.line, c.entry), c.state) << c.line;
   }
@@ -115,9 +115,44 @@ TEST_F(ApiFixture, ScriptLinesGetTheirClassesAndStates) {
   for (const LineCase &c : cases) {
     int16_t length = static_cast<int16_t>(std::strlen(c.line));
     std::vector<uint8_t> classes(static_cast<size_t>(length), 99);
-    slot->scanner(classes.data(), length, c.line, c.entry, slot);
+    slot->scanner(classes.data(), length, c.line, c.entry, slot, 0);
     EXPECT_EQ(ClassText(classes), c.classes) << c.line;
     EXPECT_EQ(slot->state(length, c.line, c.entry), c.state) << c.line;
+  }
+}
+
+// The same lines scanned for an ordinary window and for one that asks for the
+// alternative scan: no comments, no directives, no state carried on.
+TEST_F(ApiFixture, TheAlternativeScanSeesNoCommentsDirectivesOrStates) {
+  struct AlternativeCase {
+    std::string line;
+    uint8_t entry;
+    std::string plainClasses;
+    uint8_t plainState;
+    std::string alternativeClasses;
+  };
+  // A line of more tokens than the token array holds: the tokenizer stops at
+  // its record limit and what it did not read is comment to the alternative scan.
+  std::string longLine;
+  for (int i = 0; i < 700; ++i) longLine += "x ";
+  const AlternativeCase cases[] = {
+      {"#define X 1", 0, "bbbbbbbbbbb", 0, "33333333336"},
+      {"#foo x", 0, "cccccc", 0, "333333"},
+      {"x = 1 // note", 0, "3333631111111", 0, "3333633333333"},
+      {"x = 2 /* open", 0, "3333631111111", 0x80, "3333633333333"},
+      {"// a /* b", 0, "111111111", 0xC7, "333333333"},
+      {"more", 0x80, "1111", 0x80, "3333"},
+      {"var s = \"abc", 0, "22233333cccc", 0, "22233333cccc"},
+      {"   ", 0, "111", 0, "111"},
+      {longLine, 0, std::string(longLine.size(), '3'), 0, std::string(1278, '3') + std::string(122, '1')},
+  };
+  for (const AlternativeCase &c : cases) {
+    int16_t length = static_cast<int16_t>(c.line.size());
+    std::vector<uint8_t> plain(c.line.size(), 99), alternative(c.line.size(), 99);
+    EXPECT_EQ(ScanScriptLine(plain.data(), length, c.line.c_str(), c.entry, false), c.plainState) << c.line;
+    EXPECT_EQ(ScanScriptLine(alternative.data(), length, c.line.c_str(), c.entry, true), 0) << c.line;
+    EXPECT_EQ(ClassText(plain), c.plainClasses) << c.line;
+    EXPECT_EQ(ClassText(alternative), c.alternativeClasses) << c.line;
   }
 }
 
@@ -286,6 +321,20 @@ TEST_F(DisplayFixture, BlockAndMatchHighlightsSplitTheRuns) {
   hide.Op(kOpHideBlock).End();
   t.Run(hide);
   EXPECT_EQ(Runs(1), "3:4 3:6/2 3:7 0:1024");
+}
+
+TEST_F(DisplayFixture, TheViewsAlternativeFlagReachesTheScriptScanner) {
+  t.Load("x // c\r\n#define A\r\n");
+  Select(kSyntaxScript);
+  EXPECT_EQ(Runs(1), "3:2 1:6 0:1024");
+  EXPECT_EQ(Runs(2), "11:9 0:1024");
+  t.view.alternativeScan = 1;
+  EXPECT_EQ(Runs(1), "3:6 0:1024");
+  EXPECT_EQ(Runs(2), "3:9 0:1024");
+  // The states the text keeps are the ordinary ones.
+  EXPECT_EQ(t.K().doc.Line(2)->colourState, 0);
+  t.view.alternativeScan = 0;
+  EXPECT_EQ(Runs(1), "3:2 1:6 0:1024");
 }
 
 TEST_F(DisplayFixture, AColumnBlockHighlightsItsColumnsOnEveryLine) {

@@ -49,6 +49,9 @@ struct KernelView {
   uint8_t preferredXValid = 0;
   int32_t preferredX = 0;
   int32_t paintedTopLine = 1;
+  // Set by a window that wants its lines coloured without comments or
+  // directives (the editor windows leave it clear).
+  uint8_t alternativeScan = 0;
   std::vector<KernelRow> rows;
   KernelViewHost *host;
 

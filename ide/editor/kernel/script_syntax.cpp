@@ -19,6 +19,9 @@ namespace edit_kernel {
 namespace {
 
 constexpr int kScriptTokenCapacity = 640;
+// The tokenizer mode of the alternative scan: without the comment bit, so two
+// slashes or slash-star come back as operators.
+constexpr int kAlternativeScanMode = 8;
 constexpr uint8_t kStateInComment = 0x80;
 constexpr uint8_t kStateContinuesInComment = 0x40;
 constexpr uint8_t kStateLowBits = 0x3F;
@@ -60,7 +63,7 @@ bool IsComment(int32_t token) {
 
 }  // namespace
 
-uint8_t ScanScriptLine(uint8_t *classes, int16_t length, const char *text, uint8_t entry) {
+uint8_t ScanScriptLine(uint8_t *classes, int16_t length, const char *text, uint8_t entry, bool alternativeScan) {
   if (length <= 0) return (entry & (kStateInComment | kStateContinuesInComment)) ? entry : 0;
   // The scan works on a copy with tabs as blanks (a tab is one byte, as a blank).
   std::string copy(text, static_cast<size_t>(length));
@@ -122,11 +125,12 @@ uint8_t ScanScriptLine(uint8_t *classes, int16_t length, const char *text, uint8
   thread_local std::vector<TokenRecord> tokens(kScriptTokenCapacity);
   const char *cursor = copy.c_str() + scanStart;
   TokenRecord *out = tokens.data();
-  Tokenize(cursor, out, kScriptTokenCapacity, kTokenizeComments | (entry == 0 ? 1 : 0));
+  Tokenize(cursor, out, kScriptTokenCapacity,
+           (alternativeScan ? kAlternativeScanMode : kTokenizeComments) | (entry == 0 ? 1 : 0));
   size_t count = static_cast<size_t>(out - tokens.data());
   auto offsetOf = [&](const char *p) { return static_cast<int>(p - copy.c_str()); };
 
-  if (entry == 0 && count >= 3 && tokens[0].text[0] == '#' && tokens[0].token != TK_ID &&
+  if (!alternativeScan && entry == 0 && count >= 3 && tokens[0].text[0] == '#' && tokens[0].token != TK_ID &&
       !(tokens[0].token < TK_EOL)) {
     const TokenRecord &next = tokens[1];
     bool word = next.token == TK_ID || next.token < TK_EOL;
@@ -187,6 +191,11 @@ uint8_t ScanScriptLine(uint8_t *classes, int16_t length, const char *text, uint8
       else write(from, to, kColourIdentifier);
     }
   }
+  if (alternativeScan) {
+    // What the tokenizer did not read (its record limit) is shown as comment.
+    if (count > 0 && tokens[count - 1].token == TK_EOL) mark(offsetOf(tokens[count - 1].text), length, kColourComment);
+    return 0;
+  }
   if (!returnState) return 0;
   if (entered != 0) return static_cast<uint8_t>(entered | (outState & (kStateInComment | kStateContinuesInComment)));
   return outState;
@@ -194,8 +203,9 @@ uint8_t ScanScriptLine(uint8_t *classes, int16_t length, const char *text, uint8
 
 namespace {
 
-void ScanScriptClasses(uint8_t *classes, int16_t length, const char *text, uint8_t entryState, SyntaxSlot *) {
-  ScanScriptLine(classes, length, text, entryState);
+void ScanScriptClasses(uint8_t *classes, int16_t length, const char *text, uint8_t entryState, SyntaxSlot *,
+                       uint8_t alternativeScan) {
+  ScanScriptLine(classes, length, text, entryState, alternativeScan != 0);
 }
 
 uint8_t ScriptLineState(int16_t length, const char *text, uint8_t entryState) {

@@ -52,8 +52,9 @@ struct WordGroup {
   uint8_t colourClass;
 };
 
+// alternativeScan is the drawing view's flag (KernelView::alternativeScan).
 using SyntaxScanner = void (*)(uint8_t *classes, int16_t length, const char *text, uint8_t entryState,
-                               SyntaxSlot *slot);
+                               SyntaxSlot *slot, uint8_t alternativeScan);
 using SyntaxStateFunction = uint8_t (*)(int16_t length, const char *text, uint8_t entryState);
 using SyntaxRelease = void (*)(SyntaxSlot *slot);
 using KeywordLookup = uint8_t (*)(SyntaxSlot *slot, const char *word, int16_t length);
@@ -137,9 +138,14 @@ bool RegisterCSyntax(IDEEditAPI *api, TextReader reader = nullptr, void *user = 
 bool RegisterScriptSyntax(IDEEditAPI *api);
 
 // The scanners and state functions themselves.
-void ScanCLine(uint8_t *classes, int16_t length, const char *text, uint8_t entryState, SyntaxSlot *slot);
+// The C scanner colours alike for every view.
+void ScanCLine(uint8_t *classes, int16_t length, const char *text, uint8_t entryState, SyntaxSlot *slot,
+               uint8_t alternativeScan);
 uint8_t CLineState(int16_t length, const char *text, uint8_t entryState);
 // With classes null it only answers the state (the script syntax's state function).
-uint8_t ScanScriptLine(uint8_t *classes, int16_t length, const char *text, uint8_t entryState);
+// The alternative scan sees no comments and no directives, colours what the
+// tokenizer left unread as comment and answers no state.
+uint8_t ScanScriptLine(uint8_t *classes, int16_t length, const char *text, uint8_t entryState,
+                       bool alternativeScan = false);
 
 }  // namespace edit_kernel
