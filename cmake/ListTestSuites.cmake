@@ -1,6 +1,8 @@
 # Run by CTest (see TestSuites.cmake): writes the CTest commands that run
-# each suite of velmora_suite_program to velmora_suite_list. Suites whose
-# every case GoogleTest skips count as skipped; disabled suites are left out.
+# the suites of velmora_suite_program, a few at a time, to
+# velmora_suite_list. A test is named by the suites it runs, joined by "+",
+# so that `ctest -R Suite` still finds a suite. A group whose every case
+# GoogleTest skips counts as skipped; disabled suites are left out.
 execute_process(COMMAND "${velmora_suite_program}" --gtest_list_tests
   WORKING_DIRECTORY "${velmora_suite_directory}"
   TIMEOUT 60
@@ -18,6 +20,23 @@ set(properties "")
 foreach(item IN LISTS velmora_suite_properties)
   string(APPEND properties " [==[${item}]==]")
 endforeach()
+# Suites that share a process: a sanitized test program takes a few tenths
+# of a second to start and end, more than most suites take to run.
+set(velmora_suites_per_process 8)
+set(group "")
+set(count 0)
+macro(velmora_add_suite_group)
+  if(NOT count EQUAL 0)
+    string(REPLACE ";" "+" name "${group}")
+    string(REPLACE ";" ".*:" filter "${group}")
+    string(APPEND commands
+      "add_test([==[${name}]==] [==[${velmora_suite_program}]==] [==[--gtest_filter=${filter}.*]==])\n"
+      "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${velmora_suite_directory}]==]"
+      " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==]${properties})\n")
+    set(group "")
+    set(count 0)
+  endif()
+endmacro()
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^([^ #][^ ]*)\\.( +#.*)?$")
     continue()
@@ -26,11 +45,13 @@ foreach(line IN LISTS lines)
   if(suite MATCHES "(^|/)DISABLED_")
     continue()
   endif()
-  string(APPEND commands
-    "add_test([==[${suite}]==] [==[${velmora_suite_program}]==] [==[--gtest_filter=${suite}.*]==])\n"
-    "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${velmora_suite_directory}]==]"
-    " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==]${properties})\n")
+  list(APPEND group "${suite}")
+  math(EXPR count "${count} + 1")
+  if(count EQUAL velmora_suites_per_process)
+    velmora_add_suite_group()
+  endif()
 endforeach()
+velmora_add_suite_group()
 if(commands STREQUAL "")
   message(FATAL_ERROR "${velmora_suite_program} lists no test suite")
 endif()

@@ -1,10 +1,11 @@
 # velmora_test_suites(<target> [PROPERTIES <name> <value>...])
-# Registers each GoogleTest suite of <target> as one CTest test that runs the
-# suite's cases in one process. A sanitized test program takes about half a
-# second to start and end, which, paid for every case, was most of the suite's
-# run time on two cores. The suites are listed when CTest first runs a built
-# program (and again whenever the program is newer than its list), so a
-# program that cannot list its cases fails the run instead of dropping out.
+# Registers the GoogleTest suites of <target> as CTest tests, each running a
+# few suites in one process (ListTestSuites.cmake). A sanitized test program
+# takes a few tenths of a second to start and end, which, paid for every
+# case, was most of the suite's run time on two cores. The suites are listed
+# when CTest first runs a built program (and again whenever the program is
+# newer than its list), so a program that cannot list its cases fails the
+# run instead of dropping out.
 function(velmora_test_suites target)
   cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
   set(properties ENVIRONMENT "VELMORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_PROPERTIES})

@@ -3,7 +3,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/TestSuites.cmake)
 
 # velmora_tests(<target> SOURCES <files...> LIBS <libraries...>)
-# A GoogleTest executable whose suites CTest runs one by one. Tests run with
+# A GoogleTest executable whose suites CTest runs a few to a process. Tests run with
 # their own build folder as working directory and never write outside the
 # temporary folders they create.
 function(velmora_tests target)
