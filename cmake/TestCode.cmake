@@ -4,6 +4,10 @@
 # shows must show, while the test sources, whose GoogleTest macros make the
 # largest functions of the tree, compile several times faster.
 set(velmora_test_code_options -O0)
+# The fuzz targets' coverage counters would only slow the tests' own code.
+if(VELMORA_FUZZ)
+  list(APPEND velmora_test_code_options -fno-sanitize=fuzzer-no-link)
+endif()
 velmora_targets_below(${PROJECT_SOURCE_DIR} velmora_test_code_targets)
 foreach(target IN LISTS velmora_test_code_targets)
   get_target_property(type ${target} TYPE)
