@@ -45,6 +45,7 @@ class COneFieldTable : public IWorkAreaNames {
   uint16_t FindAreaByAlias(const std::string &alias) override { return alias == "T" ? 0 : kNoAliasArea; }
   int16_t GetAreaSlot(uint16_t area) override { return area == 0 ? 0 : -1; }
   uint16_t CurrentWorkArea() override { return 0; }
+  void SelectWorkArea(uint16_t) override {}
   void FindAliasField(const std::string &alias, int16_t name, CVar &out) override {
     if (alias != "T" && alias != "t" && alias != "a") throw std::runtime_error("alias " + alias);
     if (!FindField(name, out, true)) throw std::runtime_error(std::string("field ") + NameText(name));

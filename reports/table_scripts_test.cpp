@@ -11,6 +11,7 @@
 #include "data/engine/work_areas.h"
 #include "foundation/file_name_dialogs.h"
 #include "reports/table_script_fixture.h"
+#include "script/vm/help_topics.h"
 
 namespace {
 
@@ -45,6 +46,25 @@ TEST_F(TableScriptTest, AreasAreSelectedByNumberLetterAndAlias) {
       {"close all", ""},
       {"? used(1) + \" \" + used(2) + \" \" + used(3)", "false false false\n"},
   });
+}
+
+// The help-topic expression reads the fields of its own work area, and
+// the area selected before is selected again however the evaluation ends.
+TEST_F(TableScriptTest, TheHelpTopicExpressionIsEvaluatedInItsOwnWorkArea) {
+  temp_.write("topics.dbf", KoralTableBytes({{"STATE", 'C', 8, 0}}, {{"Ordering"}}));
+  RunCases({{"use people", ""}, {"select 2", ""}, {"use topics", ""}, {"select 1", ""}});
+  SetHelpTopicExpression("state", 1);
+  EXPECT_EQ(EvaluateHelpTopic(true), "Ordering") << "area B's field, not the selected table's";
+  EXPECT_EQ(Run("? alias()"), "PEOPLE\n");
+  SetHelpTopicExpression("state", 0);
+  EXPECT_EQ(EvaluateHelpTopic(true), "CA");
+
+  SetHelpTopicExpression("nosuchname", 1);
+  EXPECT_EQ(EvaluateHelpTopic(false), "");
+  EXPECT_EQ(Run("? alias()"), "PEOPLE\n") << "a failed evaluation gives the selection back too";
+  EXPECT_NE(RaisedError([] { EvaluateHelpTopic(true); }), 0);
+  EXPECT_EQ(Run("? alias()"), "PEOPLE\n");
+  SetHelpTopicExpression("", 0);
 }
 
 TEST_F(TableScriptTest, AFailedOpenIsCaughtAsADbExceptionWithTheEngineStack) {

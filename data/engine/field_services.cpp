@@ -171,6 +171,7 @@ class CTableFieldNames final : public IWorkAreaNames {
   uint16_t FindAreaByAlias(const std::string &alias) override { return ::FindAreaByAlias(alias); }
   int16_t GetAreaSlot(uint16_t workArea) override { return ::GetAreaSlot(workArea); }
   uint16_t CurrentWorkArea() override { return ::CurrentWorkArea(); }
+  void SelectWorkArea(uint16_t workArea) override { ::SelectWorkArea(workArea); }
   // The area's own field, whatever the field list holds: the prefix names
   // the table. An error resumed from leaves `out` as it came.
   void FindAliasField(const std::string &alias, int16_t nameId, CVar &out) override {

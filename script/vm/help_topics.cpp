@@ -16,6 +16,7 @@
 #include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
 #include "script/vm/value_stack.h"
+#include "script/vm/work_area_names.h"
 
 #include <cctype>
 #include <cstring>
@@ -33,8 +34,24 @@ ProgramHelpCall programHelpCall = nullptr;
 
 struct HelpTopicExpression {
   std::string text;  // empty: none is set
-  int workArea = 0;  // kept for the work area the expression belongs to
+  uint16_t workArea = 0;  // the names it reads are that area's fields
 } topicExpression;
+
+// Keeps another work area selected for as long as it lives, whatever way
+// the evaluation ends.
+class CSelectedWorkArea {
+ public:
+  explicit CSelectedWorkArea(uint16_t workArea) : areas_(WorkAreaNames()), previous_(areas_.CurrentWorkArea()) {
+    areas_.SelectWorkArea(workArea);
+  }
+  ~CSelectedWorkArea() { areas_.SelectWorkArea(previous_); }
+  CSelectedWorkArea(const CSelectedWorkArea &) = delete;
+  CSelectedWorkArea &operator=(const CSelectedWorkArea &) = delete;
+
+ private:
+  IWorkAreaNames &areas_;
+  uint16_t previous_;
+};
 
 std::string Cut(std::string text) {
   if (text.size() > kMaxHelpTopic) text.resize(kMaxHelpTopic);
@@ -74,7 +91,7 @@ void FindProgramHelpFile() {
   helpFilePath = HelpFileExists(path.c_str()) ? path : "";
 }
 
-void SetHelpTopicExpression(const std::string &expression, int workArea) {
+void SetHelpTopicExpression(const std::string &expression, uint16_t workArea) {
   topicExpression = HelpTopicExpression{expression, workArea};
 }
 
@@ -84,7 +101,12 @@ std::string EvaluateHelpTopic(bool raise) {
   // only when the help command asked.
   CVar result{};
   CVar::Init(result);
-  if (!EvaluateExpressionText(topicExpression.text.c_str(), result)) {
+  bool evaluated;
+  {
+    CSelectedWorkArea area(topicExpression.workArea);
+    evaluated = EvaluateExpressionText(topicExpression.text.c_str(), result);
+  }
+  if (!evaluated) {
     CVar::Clear(result);
     if (raise) RaiseLastError();
     return "";

@@ -29,8 +29,9 @@ int CallProgramHelp(UINT command, ULONG_PTR data);
 // installed there).
 void FindProgramHelpFile();
 
-// The help-topic expression and its work area; an empty text clears it.
-void SetHelpTopicExpression(const std::string &expression, int workArea);
+// The help-topic expression and the work area (numbered from 0) it is
+// evaluated in; an empty text clears it.
+void SetHelpTopicExpression(const std::string &expression, uint16_t workArea);
 
 // Shows the help file at the topic; an empty topic takes the help-topic
 // expression's value (its errors raised), else the default topic.

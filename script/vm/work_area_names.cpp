@@ -18,6 +18,8 @@ class CNoTableOpen final : public IWorkAreaNames {
   uint16_t FindAreaByAlias(const std::string &) override { return kNoAliasArea; }
   int16_t GetAreaSlot(uint16_t) override { return -1; }
   uint16_t CurrentWorkArea() override { return 0; }
+  // Every area is as empty as the next, so none needs selecting.
+  void SelectWorkArea(uint16_t) override {}
   // Every area is empty: a name of an area is 34, any other alias 178.
   void FindAliasField(const std::string &alias, int16_t, CVar &) override {
     std::string upper = alias;

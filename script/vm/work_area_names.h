@@ -36,6 +36,8 @@ class IWorkAreaNames {
   virtual int16_t GetAreaSlot(uint16_t workArea) = 0;
   // The selected work area of the current session.
   virtual uint16_t CurrentWorkArea() = 0;
+  // Selects `workArea` (numbered from 0) in the current session.
+  virtual void SelectWorkArea(uint16_t workArea) = 0;
   // The value of field `nameId` of the work area `alias` names (a letter A
   // to J, a number, "_n", "SQL_n" or a table's alias) into `out` (a fresh
   // cell). Raises 34 with the alias when that area holds no table, 178 for

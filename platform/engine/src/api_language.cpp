@@ -20,9 +20,11 @@ struct OpenDriver {
   int opens = 0;
 };
 
+// Never destroyed: cursors give their drivers back as the engine's state is
+// torn down at exit, which may come after this function's statics would go.
 std::map<std::string, std::unique_ptr<OpenDriver>> &OpenDrivers() {
-  static std::map<std::string, std::unique_ptr<OpenDriver>> open;
-  return open;
+  static auto *open = new std::map<std::string, std::unique_ptr<OpenDriver>>;
+  return *open;
 }
 
 // The open driver a descriptor pointer belongs to; anything else is refused.

@@ -86,10 +86,11 @@ LanguageDriver::LanguageDriver(const LanguageDriverEntry &entry) : entry_(entry)
 }
 
 const LanguageDriver *LanguageDriver::Find(const std::string &name) {
-  static std::map<const LanguageDriverEntry *, std::unique_ptr<LanguageDriver>> built;
+  // Never destroyed, as cursors torn down at exit still read their drivers.
+  static auto *built = new std::map<const LanguageDriverEntry *, std::unique_ptr<LanguageDriver>>;
   for (const auto &e : kCatalogue) {
     if (strcasecmp(e.name, name.c_str()) != 0) continue;
-    auto &driver = built[&e];
+    auto &driver = (*built)[&e];
     if (!driver) driver.reset(new LanguageDriver(e));
     return driver.get();
   }

@@ -2,6 +2,10 @@
 // a three-record fixture, deleted records and their visibility, bookmarks,
 // clones, field maps, properties and the header image; the field value
 // conversions as a table of cases; damaged headers refused cleanly.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -63,6 +67,19 @@ TEST_F(KoralCursor, MovesFetchesAndCounts) {
   std::vector<uint8_t> again = Blank(cursor_);
   ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(cursor_, 0, again.data(), nullptr), kEngOk);
   EXPECT_EQ(Text(cursor_, again, 1), "Anna      ");
+}
+
+// A program that ends (exit, as a fatal error does) with a cursor open
+// tears the engine down with it: the cursor gives back its language driver
+// while the engine's state goes, and nothing it reads is gone before it.
+TEST_F(KoralCursor, AProgramThatEndsWithACursorOpenEndsCleanly) {
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) std::exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(KoralCursor, DeletedRecordsAreMarkedAndHiddenOnRequest) {
