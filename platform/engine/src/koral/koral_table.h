@@ -195,6 +195,12 @@ class KoralTable {
   // WriteRecord without the lock-field rule (records moved by InsertAt).
   void Store(uint32_t n, const uint8_t *record);
   void RebuildIndexes();
+  // Runs a rewrite of the whole family (PACK, ZAP, SORT in place) in a
+  // scratch copy beside it, then puts the copy in its place under the
+  // rename journal: a failure or a crash at any moment leaves the old
+  // family or the new one. With emptying, only what the rewrite keeps of
+  // each file (the headers) is copied.
+  void RewriteInScratch(const std::string &what, bool emptying, const std::function<void()> &rewrite);
   uint64_t RecordOffset(uint32_t n) const { return header_.headerLength + uint64_t(n - 1) * header_.recordLength; }
 
   std::shared_ptr<SharedFile> dbf_;
