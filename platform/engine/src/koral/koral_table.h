@@ -126,6 +126,8 @@ class KoralTable {
   void LastUpdate(int &yearSince1900, int &month, int &day);
   // Writes dirty blocks (and makes them durable when asked).
   void Flush(bool durable);
+  // Whether this process changed the table since it opened it.
+  bool Modified() const { return changed_; }
   // Forgets what is cached of both files.
   void Refresh();
   // Shared use, a record lock just taken: catches up with other writers
