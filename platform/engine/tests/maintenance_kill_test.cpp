@@ -255,6 +255,10 @@ class MaintenanceKills : public ::testing::Test {
     olds += old && !now;
     news += now;
     EXPECT_FALSE(std::filesystem::exists(temp_ / "P.rsj")) << op.name << " killed " << when;
+    // No copy outlives the open: at most a name reserved (empty) or a journal never written.
+    for (const auto &[name, bytes] : Files())
+      if (name != "P.DBF" && name != "P.DBT" && name != "P.MDX" && name != "P.rsj.new")
+        EXPECT_EQ(bytes.size(), 0u) << op.name << " killed " << when << " left " << name;
     std::string check = std::string(VELMORA_DBFDUMP) + " --check " + (temp_ / "P.DBF") + " > /dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0) << op.name << " killed " << when;
   }

@@ -3,10 +3,11 @@
 // beside it, the process's entries of those files are pointed at the
 // copies with their caches kept (the bytes are the same), the rewrite runs
 // as it would in place, the copies are made durable, and the rename journal
-// puts them in the originals' places. Until the journal is written the
-// originals are never touched, so a crash leaves them as they were (and
-// scratch files beside them); once it is written the next open completes
-// the renames. A failure before the renames are done points the entries
+// puts them in the originals' places. Until that journal is written the
+// originals are never touched, so a crash leaves them as they were, and a
+// first journal, held while the copies are made, has the next open remove
+// the copies; once the renames' journal is written the next open completes
+// them. A failure before the renames are done points the entries
 // back at the originals and forgets what the rewrite wrote.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -121,12 +122,18 @@ void KoralTable::RewriteInScratch(const std::string &what, bool emptying, const 
   bool changed = changed_;
   std::unique_ptr<LockFamily> held;
   bool replaced = false;
+  int intent = -1;  // the journal that removes the copies should we die before the renames
   try {
+    RenameJournal::Renames removals;
+    for (ScratchMember &m : members) {
+      std::string extension = ScratchExtensionOf(m.file->Path());
+      m.scratch = ScratchStem(DirectoryOf(m.file->Path()), {extension}, true) + extension;
+      removals.emplace_back(m.scratch, "");
+    }
+    intent = RenameJournal::WriteHeld(dbf_->Path(), removals);
     for (ScratchMember &m : members) {
       const std::string &path = m.file->Path();
-      std::string extension = ScratchExtensionOf(path);
       FaultPoint("write");
-      m.scratch = ScratchStem(DirectoryOf(path), {extension}, true) + extension;
       CopyForScratch(path, m.scratch, m.bytes);
       m.left = m.file->Redirect(m.scratch);
       // Only the headers were copied: nothing cached beyond them may be trusted.
@@ -163,6 +170,7 @@ void KoralTable::RewriteInScratch(const std::string &what, bool emptying, const 
         }
         if (!m.scratch.empty()) unlink(m.scratch.c_str());
       }
+      if (intent >= 0) unlink(RenameJournal::PathFor(dbf_->Path()).c_str());
       held.reset();
       incarnation_ = incarnation;
       changed_ = changed;
@@ -170,8 +178,10 @@ void KoralTable::RewriteInScratch(const std::string &what, bool emptying, const 
       if (memo_) memo_ = std::make_unique<MemoFile>(memoFile_, memo_->Style());
       for (auto &index : indexes_) index->Reload();
     }
+    if (intent >= 0) close(intent);
     throw;
   }
+  close(intent);
   for (ScratchMember &m : members) close(m.left);
   held->Renamed(dbf_->Path());
   locks_ = std::move(held);  // the old family's locks go with the file left behind
