@@ -6,7 +6,7 @@
 // message box, or show the error dialog (an error page in a server agent)
 // and then cancel the run, skip the statement or stop to fix it.
 //
-// Error n (1 to 379) has the message text 10000 + n of the resource library.
+// Error n (1 to 381) has the message text 10000 + n of the resource library.
 // The raise leaves the number in the error word and its argument in the
 // error text; nested runs clear the word before they start and read it
 // afterwards.
@@ -21,7 +21,7 @@
 struct CVar;
 struct ErrorPosition;
 
-constexpr int kLastErrorNumber = 379;
+constexpr int kLastErrorNumber = 381;
 constexpr int kErrorTextBase = 10000;
 
 enum ErrorClass : int32_t {

@@ -518,7 +518,7 @@ TEST_F(TableLinksTest, ATenthChildIsRefusedWithTheLimitError) {
   RunProgram(script);
   for (int area = 2; area <= 10; ++area)
     EXPECT_EQ(Run("set relation to 1 into " + std::to_string(area) + " additive"), "");
-  EXPECT_EQ(Run("set relation to 1 into 11 additive"), Error(338, "_11"));
+  EXPECT_EQ(Run("set relation to 1 into 11 additive"), Error(381, "_11"));
   CMerlaDriver &people = GetAreaTableDriver(0);
   EXPECT_EQ(GetChildCount(people), 9);
   EXPECT_EQ(Run("select 11\n? name"), "Cy co\n");

@@ -79,7 +79,7 @@ void ChooseRuntimeError(uint16_t code, int &number, std::string &text) {
     text = JoinMessage(GetEngineErrorText(code), context);
   } else {
     number = kEngineError;
-    text = GetEngineErrorText(code);
+    text = EngineMessageWithReason(code);
   }
 }
 
@@ -118,6 +118,17 @@ std::vector<EngineErrorEntry> ReadErrorStack(uint16_t code) {
 }
 
 }  // namespace
+
+std::string EngineMessageWithReason(uint16_t code) {
+  std::string message = GetEngineErrorText(code);
+  char text[kEngineNameLength] = {};
+  int32_t native = 0;
+  if (EngineGetErrorStackEntry(1, &native, text) != code) return message;
+  std::string reason = text;
+  if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  if (reason.empty() || message.rfind(reason, 0) == 0) return message;
+  return JoinMessage(message, reason);
+}
 
 PendingError &PendingRuntimeError() {
   static PendingError pending;

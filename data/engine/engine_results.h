@@ -37,6 +37,11 @@ void RecordEngineFailure(uint16_t code);
 // script's try is active.
 void RaisePendingEngineError(uint16_t code);
 
+// Error 45's text for a code: the engine's message, with the reason the
+// engine gave in its place (its first stack entry, when that says more than
+// the message) joined after it, as context is joined.
+std::string EngineMessageWithReason(uint16_t code);
+
 uint16_t GetLastEngineResult();
 std::string GetLastEngineErrorText();
 // 0 and "" while the last result is 0.

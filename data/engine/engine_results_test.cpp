@@ -98,6 +98,33 @@ TEST_F(FakeEngineTest, ResultsBecomeRunTimeErrorsWithTheirTexts) {
   }
 }
 
+// Any other code: the reason the engine gave in place of its message
+// follows the message, as context does; a first entry that only repeats the
+// message, or a cause further down, adds nothing.
+TEST_F(FakeEngineTest, AnotherCodeCarriesTheEnginesReason) {
+  const struct {
+    const char *what;
+    std::string entry;
+    std::string text;
+  } cases[] = {
+      {"a damaged memo file", "memo block 1 lies outside K.DBT",
+       "Not a table of this driver:  memo block 1 lies outside K.DBT"},
+      {"the reason's period goes too", "K.DBF is damaged: the record count runs past the end of the file.",
+       "Not a table of this driver:  K.DBF is damaged: the record count runs past the end of the file"},
+      {"the message itself", "Not a table of this driver.", "Not a table of this driver."},
+      {"too long for one line", std::string(110, 'r'), "Not a table of this driver."},
+  };
+  for (const auto &c : cases) {
+    std::memset(state_, 0, sizeof *state_);
+    std::strcpy(state_->message, "Not a table of this driver.");
+    Stack(0x2728, 0, c.entry.c_str());
+    Stack(0x2C02, 7, "(cause)");
+    ReportEngineError(0x2728, false);
+    EXPECT_EQ(PendingRuntimeError().number, 45) << c.what;
+    EXPECT_EQ(PendingRuntimeError().text, c.text) << c.what;
+  }
+}
+
 // The server's message leads into the cause; a cause that holds the
 // message already (a server's state before it) stands alone.
 TEST_F(FakeEngineTest, AServerMessageIsSaidOnceBeforeItsState) {

@@ -79,7 +79,7 @@ void ChooseOpenError(uint16_t result, bool koral, const std::string &table, cons
   std::string file;
   const bool haveFile = GetEngineErrorContextText(kContextFile, file);
   number = 45;
-  text = GetEngineErrorText(result);
+  text = EngineMessageWithReason(result);
   switch (result) {
     case kEngMemoFileMissing:
       if (koral && haveFile) number = 337, text = file;

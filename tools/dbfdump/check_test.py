@@ -49,7 +49,7 @@ try:
     def count(data):
         data[4] += 1
 
-    damaged("FAR", pointer(2, 99999), "lies outside the file")
+    damaged("FAR", pointer(2, 99999), "lies outside FAR.DBT")
     damaged("SHARED", pointer(2, 1), "shares memo blocks")
     damaged("COUNT", count, "the record count")
     print("dbfdump --check: sound table passes, damaged ones are reported")

@@ -35,7 +35,10 @@ struct Table {
   std::unique_ptr<MemoFile> memo;
 };
 
-std::string Message(const EngineError &e) { return e.detail.empty() ? "engine result " + std::to_string(e.code) : e.detail; }
+std::string Message(const EngineError &e) {
+  if (!e.detail.empty()) return e.detail;
+  return (e.causes.empty() ? "" : e.causes.back().text + ", ") + "engine result " + std::to_string(e.code);
+}
 
 bool Load(const char *path, Table &t, std::vector<std::string> &problems) {
   t.path = path;

@@ -1,12 +1,19 @@
 // engbench [--json FILE] [N [AUTOCOMMIT_N]]: the engine benchmark. Builds
 // the same N records (default 50,000) with our engine and with SQLite in a
-// temporary folder, times each phase on both and prints one CSV line per
-// phase with the ratio of the times per record (ours / SQLite); everything
-// runs twice, a first run on cold caches and a second one after it. SQLite's
-// one-by-one inserts in autocommit wait for the disk at every row, so they
-// may be measured on the first AUTOCOMMIT_N rows only (default N). Every
-// seek and sum is checked; a wrong result ends the run with status 1, so it
-// also serves as a correctness run. --json writes a summary of both runs.
+// temporary folder, times each phase and prints one CSV line per phase with
+// the ratio of the times per record (ours / SQLite) against SQLite twice:
+// matched to our durability and cache (WAL, synchronous=FULL where ours
+// syncs at the end of a phase and OFF where it does not, a page cache of our
+// CACHE MB), and at SQLite's defaults (rollback journal, synchronous=FULL,
+// its own small cache); each line names both sides' durability. Everything
+// runs twice, a first run and a second one after it; neither drops the
+// system's page cache, so neither is a cold run. Only exclusive use is
+// measured: shared use appends under the append lock with a write per
+// record. SQLite's one-by-one inserts at the defaults wait for the disk at
+// every row, so they may be measured on the first AUTOCOMMIT_N rows only
+// (default N). Every seek and sum is checked; a wrong result ends the run
+// with status 1, so it also serves as a correctness run. --json writes a
+// summary of both runs.
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,9 +28,14 @@ namespace {
 
 using namespace engbench;
 
+constexpr int kCacheMb = 64;  // our engine's CACHE MB (the shipped default), SQLite's when matched
+const SqliteSetting kMatched{true, kCacheMb}, kDefaults{false, 0};
+
 struct Run {
-  std::vector<Timing> ours, theirs;
+  std::vector<Timing> ours, theirs, defaults;  // theirs: SQLite matched to ours
 };
+
+const char *RunName(size_t r) { return r == 0 ? "first" : "second"; }
 
 double PerRecord(const Timing &t) { return t.seconds / double(t.records); }
 
@@ -33,22 +45,31 @@ const Timing &Phase(const std::vector<Timing> &timings, const char *phase) {
   Fail(std::string("no phase ") + phase);
 }
 
-// Both runs' figures, and our appends and updates (outside a transaction)
-// against SQLite's inserts inside one, the comparison the engine aims at.
+// Both runs' figures with each side's settings, and our appends and updates
+// (outside a transaction) against SQLite's inserts inside one, the
+// comparison the engine aims at.
 bool WriteJson(const std::string &file, const std::vector<Run> &runs, long count, long autocommit) {
   std::FILE *out = std::fopen(file.c_str(), "w");
   if (!out) return false;
-  std::fprintf(out, "{\n  \"records\": %ld,\n  \"autocommit_records\": %ld,\n  \"runs\": [", count, autocommit);
+  std::fprintf(out,
+               "{\n  \"records\": %ld,\n  \"autocommit_records\": %ld,\n  \"use\": \"exclusive\",\n"
+               "  \"koral\": {\"cache_mb\": %d},\n  \"sqlite_matched\": {\"journal\": \"WAL\", \"cache_mb\": %d},\n"
+               "  \"sqlite_defaults\": {\"journal\": \"rollback\", \"synchronous\": \"FULL\", \"cache\": \"default\"},\n"
+               "  \"runs\": [",
+               count, autocommit, kCacheMb, kCacheMb);
   for (size_t r = 0; r < runs.size(); ++r) {
     const Run &run = runs[r];
-    std::fprintf(out, "%s\n    {\n      \"phases\": [", r ? "," : "");
+    std::fprintf(out, "%s\n    {\n      \"run\": \"%s\",\n      \"phases\": [", r ? "," : "", RunName(r));
     for (size_t i = 0; i < run.ours.size(); ++i) {
-      const Timing &a = run.ours[i], &b = run.theirs[i];
+      const Timing &a = run.ours[i], &b = run.theirs[i], &c = run.defaults[i];
       std::fprintf(out,
                    "%s\n        {\"phase\": \"%s\", \"koral_records\": %zu, \"koral_seconds\": %.6f, "
-                   "\"sqlite_records\": %zu, \"sqlite_seconds\": %.6f, \"ratio\": %.4f}",
-                   i ? "," : "", a.phase.c_str(), a.records, a.seconds, b.records, b.seconds,
-                   PerRecord(a) / PerRecord(b));
+                   "\"koral_durability\": \"%s\", \"sqlite_records\": %zu, \"sqlite_seconds\": %.6f, "
+                   "\"sqlite_durability\": \"%s\", \"ratio\": %.4f, \"sqlite_default_records\": %zu, "
+                   "\"sqlite_default_seconds\": %.6f, \"sqlite_default_durability\": \"%s\", \"ratio_default\": %.4f}",
+                   i ? "," : "", a.phase.c_str(), a.records, a.seconds, KoralDurability(a.phase), b.records, b.seconds,
+                   SqliteDurability(b.phase, kMatched).c_str(), PerRecord(a) / PerRecord(b), c.records, c.seconds,
+                   SqliteDurability(c.phase, kDefaults).c_str(), PerRecord(a) / PerRecord(c));
     }
     const double inserts = PerRecord(Phase(run.theirs, "append_block"));
     std::fprintf(out,
@@ -79,8 +100,12 @@ int main(int argc, char **argv) {
   }
   std::vector<Row> rows = MakeRows(uint32_t(count));
   std::vector<Run> runs;
-  std::printf("run,phase,koral_records,koral_seconds,koral_records_per_second,"
-              "sqlite_records,sqlite_seconds,sqlite_records_per_second,ratio\n");
+  std::fprintf(stderr, "engbench: exclusive use only; our cache %d MB, SQLite matched: WAL and %d MB\n", kCacheMb,
+               kCacheMb);
+  std::printf("run,phase,koral_records,koral_seconds,koral_records_per_second,koral_durability,"
+              "sqlite_records,sqlite_seconds,sqlite_records_per_second,sqlite_durability,ratio,"
+              "sqlite_default_records,sqlite_default_seconds,sqlite_default_records_per_second,"
+              "sqlite_default_durability,ratio_default\n");
   for (int n = 1; n <= 2; ++n) {
     std::string folder = (std::filesystem::temp_directory_path() / "engbench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
@@ -89,11 +114,15 @@ int main(int argc, char **argv) {
     }
     int status = 0;
     try {
-      Run run{RunKoral(rows, folder), RunSqlite(rows, size_t(autocommit), folder)};
+      Run run{RunKoral(rows, folder), RunSqlite(rows, size_t(autocommit), folder, kMatched),
+              RunSqlite(rows, size_t(autocommit), folder, kDefaults)};
       for (size_t i = 0; i < run.ours.size(); ++i) {
-        const Timing &a = run.ours[i], &b = run.theirs[i];
-        std::printf("%d,%s,%zu,%.4f,%.0f,%zu,%.4f,%.0f,%.2f\n", n, a.phase.c_str(), a.records, a.seconds,
-                    1 / PerRecord(a), b.records, b.seconds, 1 / PerRecord(b), PerRecord(a) / PerRecord(b));
+        const Timing &a = run.ours[i], &b = run.theirs[i], &c = run.defaults[i];
+        std::printf("%s,%s,%zu,%.4f,%.0f,%s,%zu,%.4f,%.0f,%s,%.2f,%zu,%.4f,%.0f,%s,%.2f\n", RunName(size_t(n - 1)),
+                    a.phase.c_str(), a.records, a.seconds, 1 / PerRecord(a), KoralDurability(a.phase), b.records,
+                    b.seconds, 1 / PerRecord(b), SqliteDurability(b.phase, kMatched).c_str(),
+                    PerRecord(a) / PerRecord(b), c.records, c.seconds, 1 / PerRecord(c),
+                    SqliteDurability(c.phase, kDefaults).c_str(), PerRecord(a) / PerRecord(c));
       }
       std::fflush(stdout);
       runs.push_back(std::move(run));

@@ -1,5 +1,6 @@
-// The same benchmark on SQLite: inserts one by one in autocommit (each a
-// synchronous commit, so a prefix of the rows may be enough) and in one
+// The same benchmark on SQLite: inserts one by one in autocommit (at the
+// defaults each a synchronous commit, so a prefix of the rows may be
+// enough) and in one
 // transaction, expression indexes for the three keys, checked seeks by a
 // prepared SELECT on id, an update of every row in rowid order in one
 // transaction and row-by-row scans in rowid and upper(name) order.
@@ -75,18 +76,51 @@ void Insert(Database &db, const char *table, const std::vector<Row> &rows, size_
   }
 }
 
+// Our engine makes its writes durable (fdatasync) at the end of these
+// phases, through the explicit flush; the others leave them in its cache.
+bool KoralSyncs(const std::string &phase) {
+  return phase == "append_one" || phase == "append_block" || phase == "update";
+}
+
 }  // namespace
 
-std::vector<Timing> RunSqlite(const std::vector<Row> &rows, size_t autocommitRows, const std::string &folder) {
-  Database db(folder + "/bench.db");
+const char *KoralDurability(const std::string &phase) {
+  return KoralSyncs(phase) ? "fdatasync at the end" : "no sync";
+}
+
+std::string SqliteDurability(const std::string &phase, const SqliteSetting &setting) {
+  if (!setting.matched) return "rollback journal synchronous=FULL";
+  // One by one, ours syncs once at the end: SQLite without a sync per row is the match.
+  if (phase == "append_one") return "WAL synchronous=OFF";
+  return KoralSyncs(phase) ? "WAL synchronous=FULL" : "WAL synchronous=OFF";
+}
+
+std::vector<Timing> RunSqlite(const std::vector<Row> &rows, size_t autocommitRows, const std::string &folder,
+                              const SqliteSetting &setting) {
+  Database db(folder + (setting.matched ? "/matched.db" : "/bench.db"));
+  if (setting.matched) {
+    db.Exec("PRAGMA journal_mode=WAL");
+    db.Exec(("PRAGMA cache_size=-" + std::to_string(setting.cacheMb * 1024)).c_str());
+  }
+  // Each phase at its durability; the defaults keep SQLite's own.
+  auto durability = [&](const char *phase) {
+    if (!setting.matched) return;
+    db.Exec(SqliteDurability(phase, setting).find("FULL") != std::string::npos ? "PRAGMA synchronous=FULL"
+                                                                               : "PRAGMA synchronous=OFF");
+  };
   std::vector<Timing> t;
   const auto count = uint32_t(rows.size());
-  t.push_back(Timed("append_one", autocommitRows, [&] { Insert(db, "bench1", rows, autocommitRows); }));
+  // Matched, the inserts one by one do not wait for the disk: all of them are timed.
+  const size_t oneByOne = setting.matched ? count : autocommitRows;
+  durability("append_one");
+  t.push_back(Timed("append_one", oneByOne, [&] { Insert(db, "bench1", rows, oneByOne); }));
+  durability("append_block");
   t.push_back(Timed("append_block", count, [&] {
     db.Exec("BEGIN");
     Insert(db, "bench", rows, count);
     db.Exec("COMMIT");
   }));
+  durability("tag_id");
   t.push_back(Timed("tag_id", count, [&] { db.Exec("CREATE INDEX bench_id ON bench (id)"); }));
   t.push_back(Timed("tag_upper_name", count, [&] { db.Exec("CREATE INDEX bench_names ON bench (upper(name))"); }));
   t.push_back(Timed("tag_born_city", count, [&] { db.Exec("CREATE INDEX bench_borncity ON bench (born, city)"); }));
@@ -102,6 +136,7 @@ std::vector<Timing> RunSqlite(const std::vector<Row> &rows, size_t autocommitRow
     }
   }));
 
+  durability("update");
   t.push_back(Timed("update", count, [&] {
     db.Exec("BEGIN");
     Statement update(db, "UPDATE bench SET amount = round(amount * 1.1, 2), city = ? WHERE rowid = ?");
@@ -116,6 +151,7 @@ std::vector<Timing> RunSqlite(const std::vector<Row> &rows, size_t autocommitRow
     db.Exec("COMMIT");
   }));
 
+  durability("scan_natural");
   const double expected = AmountSum(rows, true);
   auto scan = [&](const char *sql, const char *what) {
     Statement s(db, sql);

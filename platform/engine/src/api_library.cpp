@@ -84,6 +84,14 @@ ENGINE_API ENGResult QriInitFn(uint16_t version, const EngineEnvironment *enviro
       configuration.Merge(text.str(), file);
       for (const auto &problem : configuration.Problems()) std::fprintf(stderr, "%s\n", problem.c_str());
     }
+    // Data reaches the disk (fdatasync) at every commit, close and explicit
+    // flush: "close" is the one policy there is, and a file asking for
+    // another is refused rather than believed.
+    std::string fsync = configuration.Value("ENGINE", "FSYNC");
+    if (UpperAscii(fsync) != "CLOSE")
+      FailWith(kEngConfigurationUnreadable, kContextFile, file,
+               configuration.Where("ENGINE", "FSYNC") + ": FSYNC=" + fsync +
+                   " is not a sync policy of this engine; the policy is FSYNC=close.");
     int cacheMb = std::atoi(configuration.Value("ENGINE", "CACHE MB").c_str());
     if (cacheMb > 0) BlockCache::SetBudget(size_t(cacheMb) * 1024 * 1024);
     e.configuration = std::move(configuration);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -22,6 +23,7 @@ namespace {
 size_t budget = 64u * 1024 * 1024;
 size_t cachedBytes = 0;  // every cache of the process
 size_t cachedBlocks = 0;
+std::atomic<uint64_t> cacheSyncCalls{0};
 // The CLOCK hand: the next block of the ring to look at, null when no
 // block is cached. New blocks join just behind it, so they are looked at last.
 BlockCache::Block *hand = nullptr;
@@ -381,7 +383,23 @@ void BlockCache::Flush(bool durable) {
   // a reader of another process never finds a count beyond the file.
   for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
     if (it->second->dirty) WriteBack(it->first, *it->second);
-  if (durable && fdatasync(descriptor_) != 0) FailOs(errno, "");
+  if (!durable) return;
+  cacheSyncCalls.fetch_add(1, std::memory_order_relaxed);
+  if (fdatasync(descriptor_) != 0) FailOs(errno, "");
+}
+
+uint64_t BlockCache::SyncCalls() { return cacheSyncCalls.load(std::memory_order_relaxed); }
+
+void BlockCache::Discard() {
+  for (auto it = blocks_.begin(); it != blocks_.end();) {
+    if (it->second->pins == 0) {
+      it = Forget(it);
+    } else {
+      it->second->dirty = false;
+      ++it;
+    }
+  }
+  DropClean();
 }
 
 void BlockCache::DropClean() {

@@ -124,6 +124,9 @@ class BlockCache {
   // Forgets every clean block that is not pinned and re-reads the file's
   // size: another process may have changed both.
   void DropClean();
+  // Forgets every block, written back or not, and re-reads the file's size:
+  // the file's own bytes hold again (a rewrite given up).
+  void Discard();
   // Reads the bytes of a range again from the file into the blocks that
   // cache them (a lock was just taken on them), without dropping the rest
   // of those blocks. Bytes we changed and have not written yet stay ours;
@@ -144,6 +147,9 @@ class BlockCache {
 
   // The process-wide budget in bytes (64 MB unless set).
   static void SetBudget(size_t bytes);
+  // How many times the caches of the process made a file durable
+  // (fdatasync), so that tests see the sync policy followed.
+  static uint64_t SyncCalls();
 
  private:
   using Blocks = std::map<uint64_t, std::unique_ptr<Block>>;

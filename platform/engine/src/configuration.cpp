@@ -104,6 +104,12 @@ void Configuration::Merge(const std::string &text, const std::string &source) {
       continue;
     }
     std::string value = Trim(line.substr(equals + 1));
+    std::string key = current->path + '\\' + name, where = source + ":" + std::to_string(number);
+    auto origin = std::find_if(origins_.begin(), origins_.end(), [&](const auto &o) { return o.first == key; });
+    if (origin != origins_.end())
+      origin->second = where;
+    else
+      origins_.emplace_back(key, where);
     auto existing = std::find_if(current->entries.begin(), current->entries.end(),
                                  [&](const auto &e) { return e.first == name; });
     if (existing != current->entries.end())
@@ -126,6 +132,13 @@ std::string Configuration::Value(const std::string &path, const std::string &ent
   std::string name = UpperAscii(entry);
   for (const auto &e : group->entries)
     if (e.first == name) return e.second;
+  return std::string();
+}
+
+std::string Configuration::Where(const std::string &path, const std::string &entry) const {
+  std::string key = NormalPath(path) + '\\' + UpperAscii(entry);
+  for (const auto &[name, where] : origins_)
+    if (name == key) return where;
   return std::string();
 }
 

@@ -27,6 +27,8 @@ class Configuration {
   const ConfigGroup *Group(const std::string &path) const;
   // One value, or empty.
   std::string Value(const std::string &path, const std::string &entry) const;
+  // Where a value was last set, as "source:line" (empty when it was not).
+  std::string Where(const std::string &path, const std::string &entry) const;
   // The aliases (names of DATABASES\x\INFO groups) in file order.
   std::vector<std::string> Aliases() const;
   const std::vector<std::string> &Problems() const { return problems_; }
@@ -34,6 +36,7 @@ class Configuration {
  private:
   ConfigGroup &GroupFor(const std::string &path);
   std::vector<ConfigGroup> groups_;
+  std::vector<std::pair<std::string, std::string>> origins_;  // "PATH\NAME", "source:line"
   std::vector<std::string> problems_;
 };
 

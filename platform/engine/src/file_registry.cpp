@@ -46,6 +46,52 @@ void SharedFile::MapHeader() {
   if (page != MAP_FAILED) header_ = static_cast<const uint8_t *>(page);
 }
 
+void SharedFile::Unmap() {
+  if (header_) munmap(const_cast<uint8_t *>(header_), kHeaderBytes);
+  header_ = nullptr;
+}
+
+void SharedFile::Adopt(int to) {
+  struct stat was{}, now{};
+  if (fstat(descriptor_, &was) != 0) FailOs(errno, path_);
+  if (fstat(to, &now) != 0) FailOs(errno, path_);
+  auto &entries = Entries();
+  auto found = entries.find({was.st_dev, was.st_ino});
+  if (found != entries.end()) {
+    std::weak_ptr<SharedFile> self = found->second;
+    entries.erase(found);
+    entries[{now.st_dev, now.st_ino}] = self;
+  }
+  if (dup3(to, descriptor_, O_CLOEXEC) < 0) FailOs(errno, path_);
+  Unmap();  // mapped again from the file now behind the descriptor when next needed
+}
+
+int SharedFile::Redirect(const std::string &copyPath) {
+  int fd = open(copyPath.c_str(), (writable_ ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) FailOs(errno, copyPath);
+  int left = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+  if (left < 0) {
+    int error = errno;
+    close(fd);
+    FailOs(error, path_);
+  }
+  try {
+    Adopt(fd);
+  } catch (...) {
+    close(fd);
+    close(left);
+    throw;
+  }
+  close(fd);
+  return left;
+}
+
+void SharedFile::Return(int left) {
+  Adopt(left);
+  close(left);
+  cache_->Discard();
+}
+
 uint64_t SharedFile::Signature() const {
   if (!header_) return 0;
   // Stamp, record count and date folded into one value.

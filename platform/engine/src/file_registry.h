@@ -42,11 +42,24 @@ class SharedFile {
   // derived from the file elsewhere (index pages) knows to re-read.
   uint64_t Generation() const { return generation_; }
 
+  // Reads and writes go to another file from now on, a copy of this one's
+  // bytes the caller made, with the cache kept as it is; answers a
+  // descriptor of the file left, which Return takes back. Two names of one
+  // file still meet: the entry is found by the copy's identity from now on.
+  int Redirect(const std::string &copyPath);
+  // Back to the file Redirect left, every cached block forgotten, written
+  // back or not: what was written to the copy is given up.
+  void Return(int left);
+
  private:
   friend class FileRegistry;
   SharedFile(std::string path, int descriptor, bool writable, size_t blockSize);
   uint64_t Signature() const;
   void MapHeader();
+  void Unmap();
+  // Moves the registry's entry to the identity of the file behind `to`,
+  // then makes the entry's descriptor that file.
+  void Adopt(int to);
 
   std::string path_;
   int descriptor_;

@@ -38,6 +38,8 @@ class LockFamily {
   void OpenShared(int waitMs);
   void OpenExclusive(int waitMs);
   void CloseOpenMode();
+  // The family's file now goes by another name (renamed into a table's place).
+  void Renamed(const std::string &linuxPath) { path_ = linuxPath; }
 
   // Any operation that creates over, overwrites, empties or replaces a table
   // family by name holds it exclusively first, before a file is touched, and

@@ -124,6 +124,10 @@ std::string RenameJournal::PathFor(const std::string &tablePath) {
 
 void RenameJournal::Write(const std::string &tablePath, const Renames &renames) { WriteJournal(tablePath, renames, false); }
 
+int RenameJournal::WriteHeld(const std::string &tablePath, const Renames &renames) {
+  return WriteJournal(tablePath, renames, true);
+}
+
 void RenameJournal::Replace(const std::string &tablePath, const Renames &renames) {
   int fd = WriteJournal(tablePath, renames, true);
   try {

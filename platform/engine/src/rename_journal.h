@@ -29,4 +29,9 @@ class RenameJournal {
   static bool Recover(const std::string &tablePath);
   // Only the first step of Replace: the journal written and synced.
   static void Write(const std::string &tablePath, const Renames &renames);
+  // The journal written, synced and held (its descriptor returned, for the
+  // caller to close) while the caller works: an open elsewhere leaves it be,
+  // and a crash leaves it for the next open to follow. A later Replace of
+  // the same table takes its place.
+  static int WriteHeld(const std::string &tablePath, const Renames &renames);
 };

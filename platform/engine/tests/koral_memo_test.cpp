@@ -3,6 +3,10 @@
 // both memo styles, damaged memo files refused, and the promise that
 // exclusive use reads records without a system call each.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/file_registry.h"
@@ -104,6 +108,60 @@ TEST_F(KoralBlobs, MemoFileMissingNamesTheFile) {
   ENGHandle cursor = 0;
   EXPECT_EQ(Open("NOTES", cursor), kEngMemoFileMissing);
   EXPECT_NE(Context(7).find("NOTES.DBT"), std::string::npos) << Context(7);
+}
+
+// A damaged member of the family is refused with its name and the reason,
+// never a crash: a memo file cut short under the records pointing into it,
+// and a production index that is a directory or cannot be read.
+TEST_F(KoralBlobs, DamagedMembersAreNamedWithTheirReason) {
+  ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(cursor_, record_.data(), 2, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineWriteBLOBBytes)(cursor_, record_.data(), 2, 0, 5, "hello"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(cursor_, record_.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(cursor_, record_.data(), 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor_), kEngOk);
+  ASSERT_EQ(::truncate(Path("NOTES.DBT").c_str(), 512), 0);
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("NOTES", c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, record_.data(), nullptr), kEngOk);
+  ENGResult read = ENG_OP(EngineOpenBLOBField)(c, record_.data(), 2, 1);
+  if (read == kEngOk) {
+    uint32_t size = 0;
+    read = ENG_OP(EngineGetBLOBSize)(c, record_.data(), 2, &size);
+  }
+  EXPECT_EQ(read, kEngNotATableOfDriver);
+  EXPECT_EQ(StackEntry(1).second, "memo block 1 lies outside NOTES.DBT");
+  EXPECT_EQ(Context(7), "NOTES.DBT");
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+
+  EngineIndexDescription tag{};
+  std::strcpy(tag.tagName, "NAME");
+  tag.keyFieldCount = 1, tag.keyFields[0] = 1;
+  ASSERT_EQ(Create("P", {{"NAME", 513, 4, 0}}, 4, {tag}), kEngOk);
+  struct Case {
+    const char *what;
+    std::function<void()> damage;
+    const char *reason;
+  } cases[] = {
+      {"a directory", [&] {
+         ASSERT_EQ(::unlink(Path("P.MDX").c_str()), 0);
+         ASSERT_EQ(::mkdir(Path("P.MDX").c_str(), 0755), 0);
+       },
+       "Is a directory"},
+      {"unreadable", [&] {
+         ASSERT_EQ(::rmdir(Path("P.MDX").c_str()), 0);
+         temp_.write("P.MDX", "x");
+         ASSERT_EQ(::chmod(Path("P.MDX").c_str(), 0), 0);
+       },
+       ""},
+  };
+  for (const Case &k : cases) {
+    k.damage();
+    if (*k.reason == 0 && ::geteuid() == 0) continue;  // permissions do not stop root
+    EXPECT_NE(Open("P", c), kEngOk) << k.what;
+    EXPECT_NE(Context(7).find("P.MDX"), std::string::npos) << k.what << ": " << Context(7);
+    EXPECT_NE(StackEntry(1).second.find("P.MDX cannot be opened"), std::string::npos) << StackEntry(1).second;
+    EXPECT_NE(StackEntry(1).second.find(k.reason), std::string::npos) << StackEntry(1).second;
+  }
 }
 
 // A sequence of memo operations on one value and the file it leaves. Each

@@ -377,7 +377,8 @@ TEST_P(KoralDamagedHeaders, AreRefused) {
   if (d.cutTo != SIZE_MAX) bytes.resize(d.cutTo);
   temp_.write("BAD.DBF", bytes);
   EXPECT_EQ(Open("BAD", cursor), kEngNotATableOfDriver) << d.what;
-  EXPECT_NE(StackEntry(1).second.find("Not a Koral table"), std::string::npos) << StackEntry(1).second;
+  EXPECT_NE(StackEntry(1).second.find("BAD.DBF is damaged: "), std::string::npos) << StackEntry(1).second;
+  EXPECT_NE(Context(kContextFile).find("BAD.DBF"), std::string::npos) << "the file in the context";
 }
 
 INSTANTIATE_TEST_SUITE_P(

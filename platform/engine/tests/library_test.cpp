@@ -238,6 +238,17 @@ TEST_F(EngineLibrary, StartUpRefusals) {
   std::strncpy(environment.configurationFile, directory.c_str(), sizeof environment.configurationFile - 1);
   EXPECT_EQ(ByName<decltype(QriInitFn)>("QriInitFn")(300, &environment), kEngConfigurationUnreadable);
   EXPECT_EQ(Context(kContextFile), directory);
+  // A sync policy the engine does not follow is refused with its line, whatever its case.
+  for (const char *policy : {"always", "none", ""}) {
+    std::string text = std::string("[ENGINE]\nCACHE MB=8\nFSYNC=") + policy + "\n";
+    std::string file = WindowsName(temp_.write("site.cfg", text));
+    std::memset(environment.configurationFile, 0, sizeof environment.configurationFile);
+    std::strncpy(environment.configurationFile, file.c_str(), sizeof environment.configurationFile - 1);
+    EXPECT_EQ(ByName<decltype(QriInitFn)>("QriInitFn")(300, &environment), kEngConfigurationUnreadable) << policy;
+    EXPECT_NE(StackEntry(1).second.find("site.cfg:3: FSYNC=" + std::string(policy) + " is not a sync policy"),
+              std::string::npos)
+        << StackEntry(1).second;
+  }
   // Operations before start-up refuse rather than crash.
   ENGHandle session = 0;
   EXPECT_EQ(Op<decltype(EngineGetCurrentSession)>(kOrdEngineGetCurrentSession)(&session), kEngNotApplicable);

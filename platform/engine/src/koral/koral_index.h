@@ -15,6 +15,7 @@
 #include "platform/engine/src/koral/host_expression.h"
 
 class LanguageDriver;
+class SharedFile;
 
 // Whether a record (its bytes and number) goes into an index being built.
 using RecordAdmits = std::function<bool(const uint8_t *record, uint32_t recordNumber)>;
@@ -72,6 +73,8 @@ class KoralIndex {
   void Check(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record,
              std::vector<std::string> &problems);
   virtual void Flush(bool durable) = 0;
+  // The file the order lives in (shared by the tags of one file).
+  virtual std::shared_ptr<SharedFile> Storage() const = 0;
   // Forgets the cached pages and header after another process's change.
   virtual void Reload() = 0;
   // Engine order: production tags, single-index files, other tags.

@@ -81,22 +81,23 @@ void KoralTable::Zap() {
   if (access_ && !access_->MayDelete()) Fail(kEngNoRight, "The user may not delete records of this table.");
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Emptying a table needs exclusive use.");
   if (changeLog_) Fail(kEngNotApplicable, "A table cannot be emptied inside a transaction.");
-  Changed();
-  dbf_->Cache().Truncate(header_.headerLength);
-  SetCount(0);
-  if (memo_) {
-    // A fresh header: nothing of the old file's free list or values survives.
-    uint8_t name[8] = {};
-    memoFile_->Cache().Read(8, name, sizeof name);
-    std::string table(reinterpret_cast<const char *>(name), strnlen(reinterpret_cast<const char *>(name), sizeof name));
-    std::vector<uint8_t> fresh = MemoFile::NewHeader(memo_->Style(), uint16_t(memo_->BlockSize()), table);
-    memoFile_->Cache().Truncate(0);
-    memoFile_->Cache().Write(0, fresh.data(), fresh.size());
-    memo_ = std::make_unique<MemoFile>(memoFile_, memo_->Style());
-  }
-  RebuildIndexes();
-  ++incarnation_;
-  Flush(true);
+  RewriteInScratch("Emptying", true, [&] {
+    Changed();
+    dbf_->Cache().Truncate(header_.headerLength);
+    SetCount(0);
+    if (memo_) {
+      // A fresh header: nothing of the old file's free list or values survives.
+      uint8_t name[8] = {};
+      memoFile_->Cache().Read(8, name, sizeof name);
+      std::string table(reinterpret_cast<const char *>(name), strnlen(reinterpret_cast<const char *>(name), sizeof name));
+      std::vector<uint8_t> fresh = MemoFile::NewHeader(memo_->Style(), uint16_t(memo_->BlockSize()), table);
+      memoFile_->Cache().Truncate(0);
+      memoFile_->Cache().Write(0, fresh.data(), fresh.size());
+      memo_ = std::make_unique<MemoFile>(memoFile_, memo_->Style());
+    }
+    RebuildIndexes();
+    ++incarnation_;
+  });
 }
 
 void KoralTable::Pack() {
@@ -104,52 +105,54 @@ void KoralTable::Pack() {
   if (access_ && !access_->MayDelete()) Fail(kEngNoRight, "The user may not delete records of this table.");
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Packing a table needs exclusive use.");
   if (changeLog_) Fail(kEngNotApplicable, "A table cannot be packed inside a transaction.");
-  uint32_t count = RecordCount();
-  std::vector<uint8_t> record(header_.recordLength);
-  // The live BLOB values first: the memo file is rewritten with them only.
-  std::vector<std::vector<std::vector<uint8_t>>> values;
-  std::vector<const DbfField *> blobs;
-  for (const DbfField &f : header_.fields)
-    if (f.IsBlob()) blobs.push_back(&f);
-  if (memo_) {
+  RewriteInScratch("Packing", false, [&] {
+    uint32_t count = RecordCount();
+    std::vector<uint8_t> record(header_.recordLength);
+    // The live BLOB values first: the memo file is rewritten with them only.
+    std::vector<std::vector<std::vector<uint8_t>>> values;
+    std::vector<const DbfField *> blobs;
+    for (const DbfField &f : header_.fields)
+      if (f.IsBlob()) blobs.push_back(&f);
+    if (memo_) {
+      for (uint32_t n = 1; n <= count; ++n) {
+        ReadRecord(n, record.data());
+        if (record[0] == '*') continue;
+        values.emplace_back();
+        for (const DbfField *f : blobs) values.back().push_back(memo_->Read(MemoPointer(*f, record.data())));
+      }
+      memo_->Reset();
+    }
+    Changed();
+    uint32_t kept = 0;
     for (uint32_t n = 1; n <= count; ++n) {
       ReadRecord(n, record.data());
       if (record[0] == '*') continue;
-      values.emplace_back();
-      for (const DbfField *f : blobs) values.back().push_back(memo_->Read(MemoPointer(*f, record.data())));
+      if (memo_)
+        for (size_t i = 0; i < blobs.size(); ++i)
+          SetMemoPointer(*blobs[i], record.data(), memo_->Write(0, values[kept][i]));
+      ++kept;
+      dbf_->Cache().Write(RecordOffset(kept), record.data(), header_.recordLength);
     }
-    memo_->Reset();
-  }
-  Changed();
-  uint32_t kept = 0;
-  for (uint32_t n = 1; n <= count; ++n) {
-    ReadRecord(n, record.data());
-    if (record[0] == '*') continue;
-    if (memo_)
-      for (size_t i = 0; i < blobs.size(); ++i)
-        SetMemoPointer(*blobs[i], record.data(), memo_->Write(0, values[kept][i]));
-    ++kept;
-    dbf_->Cache().Write(RecordOffset(kept), record.data(), header_.recordLength);
-  }
-  SetCount(kept);
-  dbf_->Cache().Truncate(RecordOffset(kept + 1) + 1);
-  RebuildIndexes();
-  ++incarnation_;
-  Flush(true);
+    SetCount(kept);
+    dbf_->Cache().Truncate(RecordOffset(kept + 1) + 1);
+    RebuildIndexes();
+    ++incarnation_;
+  });
 }
 
 void KoralTable::Reorder(const std::function<const uint8_t *()> &next) {
   RequireWritable();
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Sorting a table in place needs exclusive use.");
   if (changeLog_) Fail(kEngNotApplicable, "A table cannot be sorted in place inside a transaction.");
-  Changed();
-  uint32_t count = RecordCount();
-  for (uint32_t n = 1; n <= count; ++n) {
-    const uint8_t *record = next();
-    if (!record) Fail(kEngRecordGone, "The new order has fewer records than the table.");
-    dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
-  }
-  RebuildIndexes();
-  ++incarnation_;
-  Flush(true);
+  RewriteInScratch("Sorting", false, [&] {
+    Changed();
+    uint32_t count = RecordCount();
+    for (uint32_t n = 1; n <= count; ++n) {
+      const uint8_t *record = next();
+      if (!record) Fail(kEngRecordGone, "The new order has fewer records than the table.");
+      dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
+    }
+    RebuildIndexes();
+    ++incarnation_;
+  });
 }

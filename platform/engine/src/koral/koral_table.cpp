@@ -120,7 +120,16 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   // now covers the count just read.
   cache.DropClean();
   size = cache.Size();
-  t->header_ = ParseDbfHeader(bytes.data(), length, size);
+  try {
+    t->header_ = ParseDbfHeader(bytes.data(), length, size);
+  } catch (EngineError &e) {
+    // The reason names the damaged file, as the context does.
+    std::string name = UpperAscii(r.windowsPath.substr(r.windowsPath.find_last_of('\\') + 1));
+    const std::string prefix = "Not a Koral table: ";
+    if (e.detail.rfind(prefix, 0) == 0) e.detail = name + " is damaged: " + e.detail.substr(prefix.size());
+    e.context[kContextFile] = r.windowsPath;
+    throw;
+  }
   // A protected table opens only for a session whose logon may read it, and
   // is read through its cipher from here on.
   t->access_ = AuthoriseTable(bytes.data(), length, t->header_, r.session);

@@ -126,6 +126,8 @@ class KoralTable {
   void LastUpdate(int &yearSince1900, int &month, int &day);
   // Writes dirty blocks (and makes them durable when asked).
   void Flush(bool durable);
+  // Whether this process changed the table since it opened it.
+  bool Modified() const { return changed_; }
   // Forgets what is cached of both files.
   void Refresh();
   // Shared use, a record lock just taken: catches up with other writers
@@ -195,6 +197,12 @@ class KoralTable {
   // WriteRecord without the lock-field rule (records moved by InsertAt).
   void Store(uint32_t n, const uint8_t *record);
   void RebuildIndexes();
+  // Runs a rewrite of the whole family (PACK, ZAP, SORT in place) in a
+  // scratch copy beside it, then puts the copy in its place under the
+  // rename journal: a failure or a crash at any moment leaves the old
+  // family or the new one. With emptying, only what the rewrite keeps of
+  // each file (the headers) is copied.
+  void RewriteInScratch(const std::string &what, bool emptying, const std::function<void()> &rewrite);
   uint64_t RecordOffset(uint32_t n) const { return header_.headerLength + uint64_t(n - 1) * header_.recordLength; }
 
   std::shared_ptr<SharedFile> dbf_;

@@ -72,7 +72,7 @@ bool ValidTagName(const std::string &name, const LanguageDriver &driver) {
 
 MdxFile::~MdxFile() {
   try {
-    Flush(false);
+    if (file_) Flush(false);  // none when the open failed
   } catch (...) {
     // Reported by the flush the close ran first.
   }
@@ -126,8 +126,21 @@ std::shared_ptr<MdxFile> MdxFile::Open(const std::string &fileName, const std::s
   std::shared_ptr<MdxFile> f(new MdxFile);
   f->fileName_ = fileName;
   f->linuxPath_ = linuxPath;
-  f->file_ = FileRegistry::Open(linuxPath, writable, 4096, std::move(cipher));
-  f->ReadHeader();
+  try {
+    f->file_ = FileRegistry::Open(linuxPath, writable, 4096, std::move(cipher));
+    f->ReadHeader();
+  } catch (EngineError &e) {
+    // Named as the user knows it (the table's index, not a Linux path), with the system's reason.
+    e.context[kContextFile] = fileName;
+    if (e.detail.empty()) {
+      std::string name = fileName.substr(fileName.find_last_of("\\/") + 1);
+      for (char &c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+      e.detail = e.code == kEngFileNotFound ? "Index " + name + " is missing."
+                                            : "Index " + name + " cannot be opened" +
+                                                  (e.causes.empty() ? "" : ": " + e.causes.back().text) + ".";
+    }
+    throw;
+  }
   // Character orders other than byte order differ between drivers (and
   // between programs): a file not marked as ordered by this table's driver
   // is never written into; rebuilding it (REINDEX) marks it.

@@ -54,6 +54,7 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   uint16_t BlocksPerPage() const { return blocksPerPage_; }
   size_t PageSize() const { return size_t(blocksPerPage_) * kBlock; }
   size_t TagCount() const { return entries_.size(); }
+  const std::shared_ptr<SharedFile> &Storage() const { return file_; }
 
   // Tag i of the tag table, and every tag in tag-table order.
   static std::shared_ptr<MdxTag> OpenTag(const std::shared_ptr<MdxFile> &file, size_t i, const DbfHeader &header,
@@ -124,6 +125,7 @@ class MdxTag : public KoralIndex, private NodeStore {
   uint8_t Format() const;
   char TypeLetter() const;
   void Flush(bool durable) override;
+  std::shared_ptr<SharedFile> Storage() const override { return file_->Storage(); }
   void Reload() override;
   int Rank() const override { return file_->Production() ? 0 : 2; }
   // Gives every node back to the file's free list (the tag becomes empty

@@ -3,6 +3,7 @@
 // free chain is dropped (its blocks leak) rather than trusted.
 #include "platform/engine/src/koral/memo_file.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/engine/src/engine_error.h"
@@ -22,18 +23,29 @@ void MemoFilePut32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-[[noreturn]] void MemoFileBad(const std::string &why) { Fail(kEngNotATableOfDriver, "Damaged memo file: " + why + "."); }
+// The file as its user knows it: its own name, in the system's capitals.
+std::string MemoFileName(const SharedFile &file) {
+  std::string name = file.Path().substr(file.Path().find_last_of('/') + 1);
+  for (char &c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// The reason names the file, which the context names too: the message of
+// the damaged table says which file is damaged and how.
+[[noreturn]] void MemoFileBad(const SharedFile &file, const std::string &why) {
+  FailWith(kEngNotATableOfDriver, kContextFile, MemoFileName(file), why);
+}
 
 }  // namespace
 
 MemoFile::MemoFile(std::shared_ptr<SharedFile> file, MemoStyle style) : file_(std::move(file)), style_(style) {
-  if (file_->Cache().Size() < kHeaderBlock) MemoFileBad("the header is incomplete");
+  if (file_->Cache().Size() < kHeaderBlock) MemoFileBad(*file_, "the header of " + MemoFileName(*file_) + " is incomplete");
   if (style_ == MemoStyle::IV) {
     uint8_t b[2];
     file_->Cache().Read(kBlockSizeAt, b, 2);
     blockSize_ = uint32_t(b[0] | b[1] << 8);
     if (blockSize_ == 0) blockSize_ = 512;  // writers that leave it out mean the default
-    if (blockSize_ < 64 || blockSize_ % 64) MemoFileBad("the block size is not a multiple of 64");
+    if (blockSize_ < 64 || blockSize_ % 64) MemoFileBad(*file_, "the block size of " + MemoFileName(*file_) + " is not a multiple of 64");
   }
 }
 
@@ -80,7 +92,7 @@ uint32_t MemoFile::EndBlock() const {
 void MemoFile::CheckBlock(uint32_t block) const {
   uint64_t first = uint64_t(kHeaderBlock + blockSize_ - 1) / blockSize_;
   if (block < first || uint64_t(block) * blockSize_ >= file_->Cache().Size())
-    MemoFileBad("memo block " + std::to_string(block) + " lies outside the file");
+    MemoFileBad(*file_, "memo block " + std::to_string(block) + " lies outside " + MemoFileName(*file_));
 }
 
 std::vector<uint8_t> MemoFile::Read(uint32_t block) const {
@@ -91,11 +103,11 @@ std::vector<uint8_t> MemoFile::Read(uint32_t block) const {
   uint64_t size = cache.Size();
   if (style_ == MemoStyle::IV) {
     uint8_t head[kValueHeader];
-    if (at + kValueHeader > size) MemoFileBad("the value at block " + std::to_string(block) + " is cut off");
+    if (at + kValueHeader > size) MemoFileBad(*file_, "the value at block " + std::to_string(block) + " of " + MemoFileName(*file_) + " is cut off");
     cache.Read(at, head, kValueHeader);
-    if (std::memcmp(head, kValueMark, 4) != 0) MemoFileBad("block " + std::to_string(block) + " holds no value");
+    if (std::memcmp(head, kValueMark, 4) != 0) MemoFileBad(*file_, "block " + std::to_string(block) + " of " + MemoFileName(*file_) + " holds no value");
     uint32_t length = MemoFileU32(head + 4);
-    if (length < kValueHeader || at + length > size) MemoFileBad("the value at block " + std::to_string(block) + " runs past the file");
+    if (length < kValueHeader || at + length > size) MemoFileBad(*file_, "the value at block " + std::to_string(block) + " of " + MemoFileName(*file_) + " runs past its end");
     std::vector<uint8_t> value(length - kValueHeader);
     cache.Read(at + kValueHeader, value.data(), value.size());
     return value;
@@ -125,9 +137,9 @@ uint32_t MemoFile::BlocksOf(uint32_t block) const {
     CheckBlock(block);
     uint8_t head[kValueHeader];
     file_->Cache().Read(uint64_t(block) * blockSize_, head, kValueHeader);
-    if (std::memcmp(head, kValueMark, 4) != 0) MemoFileBad("block " + std::to_string(block) + " holds no value");
+    if (std::memcmp(head, kValueMark, 4) != 0) MemoFileBad(*file_, "block " + std::to_string(block) + " of " + MemoFileName(*file_) + " holds no value");
     uint32_t length = MemoFileU32(head + 4);
-    if (length < kValueHeader) MemoFileBad("the value at block " + std::to_string(block) + " has no length");
+    if (length < kValueHeader) MemoFileBad(*file_, "the value at block " + std::to_string(block) + " of " + MemoFileName(*file_) + " has no length");
     return BlocksFor(length - kValueHeader);
   }
   return BlocksFor(Read(block).size());

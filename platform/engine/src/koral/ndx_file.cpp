@@ -35,7 +35,7 @@ NdxFile::NdxFile(IndexDefinition definition, const DbfHeader &header, const Lang
 
 NdxFile::~NdxFile() {
   try {
-    Flush(false);
+    if (file_) Flush(false);  // none when the create failed
   } catch (...) {
     // Reported by the flush the close ran first.
   }

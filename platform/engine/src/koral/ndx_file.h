@@ -31,6 +31,7 @@ class NdxFile : public KoralIndex, private NodeStore {
   ~NdxFile() override;
 
   void Flush(bool durable) override;
+  std::shared_ptr<SharedFile> Storage() const override { return file_; }
   void Reload() override;
   int Rank() const override { return 1; }
 

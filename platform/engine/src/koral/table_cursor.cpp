@@ -211,10 +211,11 @@ void SetCursorProperty(TableCursor &c, uint32_t id, uintptr_t value) {
 void CloseTableCursor(ENGHandle handle) {
   TableCursor &c = CursorOf(handle);
   c.blobs.clear();
-  // Record locks go with the last cursor of the family (the table object).
+  // Record locks go with the last cursor of the family (the table object),
+  // and what it changed reaches the disk (FSYNC=close).
   if (c.table.use_count() == 1) {
     c.table->UnlockAllRecords();
-    c.table->Flush(false);
+    c.table->Flush(c.table->Modified());
   }
   Engine().handles.Remove(handle);
 }

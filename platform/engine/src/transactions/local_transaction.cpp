@@ -191,13 +191,14 @@ void LocalTransaction::Finish(const Level &released) {
     if (auto t = w.table.lock()) t->Unwatch(this);
   for (auto &[table, block] : released.releasedMemos) table->ReleaseMemo(block);
   for (auto &[table, ref] : released.releasedBlobs) table->FreeBlob(ref);
+  // What the transaction wrote reaches the disk at its end (FSYNC=close).
   for (auto &[table, w] : watchedParadox_)
-    if (w.kept) w.kept->Flush();
+    if (w.kept) w.kept->Flush(true);
   watchedParadox_.clear();
   // The locks given up while it ran go now, after what was written under
   // them reached the files.
   for (auto &[table, w] : watched_)
-    if (w.kept) w.kept->Flush(false);
+    if (w.kept) w.kept->Flush(true);
   for (auto &[table, record] : releasedLocks_) {
     LockFamily &locks = table->Locks();
     if (record == 0 && locks.TableLocked()) locks.UnlockTable();

@@ -1,0 +1,115 @@
+// The sync policy (FSYNC=close) as the file layer counts it, with the engine
+// linked into the test: record writes reach the disk at a commit, at the
+// close of the last cursor that changed the table and at an explicit flush,
+// never one by one, and a table only read is never synced.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/block_cache.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+
+namespace {
+
+class SyncPolicy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineEnvironment environment{};
+    std::string here = WindowsName(temp_.path());
+    std::strncpy(environment.workingDirectory, here.c_str(), sizeof environment.workingDirectory - 1);
+    ASSERT_EQ(QriInitFn(300, &environment), kEngOk);
+    ASSERT_EQ(EngineOrdinal1073(4, nullptr, &db_), kEngOk);
+    EngineFieldDescriptor fields[2] = {};
+    std::strcpy(fields[0].name, "NAME");
+    fields[0].type = 513, fields[0].units1 = 10;
+    std::strcpy(fields[1].name, "NOTE");
+    fields[1].type = 515, fields[1].units1 = 10;
+    EngineIndexDescription tag{};
+    std::strcpy(tag.tagName, "NAME");
+    tag.keyFieldCount = 1, tag.keyFields[0] = 1;
+    EngineTableDescriptor t{};
+    std::strcpy(t.tableName, "T");
+    t.fieldCount = 2;
+    t.fields = fields;
+    t.indexCount = 1;
+    t.indexes = &tag;
+    ASSERT_EQ(EngineCreateTable(db_, 0, &t), kEngOk);
+  }
+  void TearDown() override { EXPECT_EQ(QriExit(), kEngOk); }
+
+ public:  // the cases' steps reach these
+  ENGHandle Open(uint16_t readOnly, uint16_t exclusive) {
+    ENGHandle c = 0;
+    EXPECT_EQ(EngineOpenTableCursor(db_, "T", nullptr, nullptr, nullptr, 0, readOnly, exclusive, 0, 0, nullptr, &c),
+              kEngOk);
+    return c;
+  }
+  void Append(ENGHandle c, const char *name) {
+    std::vector<uint8_t> r(64);
+    ASSERT_EQ(EngineInitialiseRecordBuffer(c, r.data()), kEngOk);
+    ASSERT_EQ(EnginePutFieldValue(c, 1, r.data(), name), kEngOk);
+    ASSERT_EQ(EngineAppendRecord(c, r.data()), kEngOk);
+  }
+
+  DriveMapFixture drives_;
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", nullptr};
+  TempDir temp_;
+  ENGHandle db_ = 0;
+};
+
+TEST_F(SyncPolicy, WritesReachTheDiskAtCommitCloseAndFlushOnly) {
+  struct Case {
+    const char *what;
+    uint16_t readOnly, exclusive;
+    // The work before the moment that must sync, then that moment.
+    std::function<void(SyncPolicy &, ENGHandle)> work;
+    std::function<void(SyncPolicy &, ENGHandle &)> moment;
+    bool syncs;
+  };
+  auto close = [](SyncPolicy &, ENGHandle &c) { ASSERT_EQ(EngineCloseHandle(&c), kEngOk); };
+  auto appendThree = [](SyncPolicy &t, ENGHandle c) {
+    for (const char *name : {"ANN", "BOB", "CY"}) t.Append(c, name);
+  };
+  ENGHandle transaction = 0;
+  const Case cases[] = {
+      {"appends in exclusive use, then the close", 0, 1, appendThree, close, true},
+      {"appends in shared use, then the close", 0, 0, appendThree, close, true},
+      {"appends, then an explicit flush", 0, 1, appendThree,
+       [](SyncPolicy &, ENGHandle &c) { ASSERT_EQ(EngineOrdinal65(c), kEngOk); }, true},
+      {"appends in a transaction, then its commit", 0, 0,
+       [&](SyncPolicy &t, ENGHandle c) {
+         ASSERT_EQ(EngineBeginTransaction(t.db_, 0, &transaction), kEngOk);
+         t.Append(c, "DEE");
+       },
+       [&](SyncPolicy &t, ENGHandle &) { ASSERT_EQ(EngineEndTransaction(t.db_, transaction, 0), kEngOk); }, true},
+      {"reads only, then the close", 1, 0,
+       [](SyncPolicy &, ENGHandle c) {
+         std::vector<uint8_t> r(64);
+         while (EngineFetchNextRecord(c, 0, r.data(), nullptr) == kEngOk) {
+         }
+       },
+       close, false},
+  };
+  for (const Case &k : cases) {
+    ENGHandle c = Open(k.readOnly, k.exclusive);
+    uint64_t start = BlockCache::SyncCalls();
+    k.work(*this, c);
+    EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what << ": nothing synced record by record";
+    k.moment(*this, c);
+    if (k.syncs)
+      EXPECT_GE(BlockCache::SyncCalls(), start + 2) << k.what << ": the table and its index synced";
+    else
+      EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what;
+    if (c) {
+      uint64_t before = BlockCache::SyncCalls();
+      ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+      if (k.syncs) EXPECT_GE(BlockCache::SyncCalls(), before) << k.what;
+    }
+  }
+}
+
+}  // namespace
