@@ -14,12 +14,7 @@
 
 namespace {
 
-thread_local DWORD lastDialogError = 0;
-
-BOOL DialogFails(DWORD error) {
-  lastDialogError = error;
-  return FALSE;
-}
+BOOL DialogFails(DWORD error) { return CommonDialogFails(error); }
 
 HGLOBAL CopyToGlobal(const void *data, size_t size) {
   HGLOBAL block = GlobalAlloc(GHND, size);
@@ -46,7 +41,7 @@ HGLOBAL MakeDevNames(LPCSTR driver, LPCSTR device, LPCSTR port, bool isDefault) 
 }
 
 BOOL PrintDlgA(PRINTDLGA *pd) {
-  lastDialogError = 0;
+  ClearCommonDialogError();
   if (!pd || pd->lStructSize != sizeof(PRINTDLGA)) return DialogFails(CDERR_DIALOGFAILURE);
   if (!(pd->Flags & PD_RETURNDEFAULT)) {
     if (!IsNonInteractiveMode()) return DialogFails(CDERR_DIALOGFAILURE);
@@ -71,5 +66,3 @@ BOOL PrintDlgA(PRINTDLGA *pd) {
   if (!pd->nCopies) pd->nCopies = 1;
   return TRUE;
 }
-
-DWORD CommDlgExtendedError() { return lastDialogError; }

@@ -6,6 +6,7 @@
 // answers at once as cancelled.
 #pragma once
 
+#include "platform/win32/comdlg/common_dialog_error.h"
 #include "platform/win32/gdi/print/devmode.h"
 #include "platform/win32/user/user_types.h"
 
@@ -26,7 +27,6 @@
 
 #define DN_DEFAULTPRN 0x0001
 
-#define CDERR_DIALOGFAILURE 0xFFFF
 #define PDERR_RETDEFFAILURE 0x1009
 #define PDERR_NODEFAULTPRN 0x1008
 #define PDERR_PRINTERNOTFOUND 0x100B
@@ -62,10 +62,6 @@ struct PRINTDLGA {
 // with PDERR_NODEFAULTPRN when there is none. Otherwise the dialog itself,
 // which in non-interactive mode answers cancelled (FALSE, no error).
 BOOL PrintDlgA(PRINTDLGA *pd);
-// ---- CommDlgExtendedError ----
-// Why the last common dialog call of this thread failed; 0 when it was
-// cancelled.
-DWORD CommDlgExtendedError();
 
 // A DEVNAMES block in global memory for a driver, device and port.
 HGLOBAL MakeDevNames(LPCSTR driver, LPCSTR device, LPCSTR port, bool isDefault);
