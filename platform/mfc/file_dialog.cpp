@@ -7,7 +7,7 @@
 
 #include "platform/mfc/resource_handle.h"
 #include "platform/win32/comctl/list_view.h"
-#include "platform/win32/comdlg/file_dialog_ids.h"
+#include "platform/win32/comdlg/common_dialog_ids.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"

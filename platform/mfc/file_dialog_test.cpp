@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/comdlg/file_dialog_ids.h"
+#include "platform/win32/comdlg/common_dialog_ids.h"
 #include "platform/win32/kernel/drive_map.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/focus.h"

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "platform/win32/comctl/list_view.h"
-#include "platform/win32/comdlg/file_dialog_ids.h"
+#include "platform/win32/comdlg/common_dialog_ids.h"
+#include "platform/win32/comdlg/dialog_layout.h"
 #include "platform/win32/comdlg/file_dialog_names.h"
 #include "platform/win32/comdlg/file_view.h"
 #include "platform/win32/kernel/path_functions.h"
-#include "platform/win32/kernel/resource.h"
-#include "platform/win32/nls/multi_byte.h"
 #include "platform/win32/user/dialog/dialog_state.h"
 #include "platform/win32/user/dialog_template.h"
 #include "platform/win32/user/focus.h"
@@ -45,40 +44,19 @@ struct FileDialogRun {
 
 FileDialogRun *RunOf(HWND dialog) { return reinterpret_cast<FileDialogRun *>(GetWindowLongPtrA(dialog, DWLP_USER)); }
 
-std::u16string Wide(const std::string &text) {
-  std::u16string wide;
-  for (char c : text) {
-    WCHAR unit = 0;
-    MultiByteToWideChar(CP_ACP, 0, &c, 1, &unit, 1);
-    wide += static_cast<char16_t>(unit);
-  }
-  return wide;
-}
-
-DialogTemplateItem Control(WORD classOrdinal, WORD id, const std::string &title, DWORD style, short x, short y,
-                           short cx, short cy) {
-  DialogTemplateItem item;
-  item.style = style | WS_CHILD;
-  item.x = x, item.y = y, item.cx = cx, item.cy = cy;
-  item.id = id;
-  item.windowClass.isOrdinal = true;
-  item.windowClass.ordinal = classOrdinal;
-  item.title.text = Wide(title);
-  return item;
-}
-
-constexpr WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kComboBox = 0x85;
 // Where the view and the tool bar go, in dialog units.
 constexpr RECT kViewUnits{7, 20, 273, 112};
 constexpr RECT kToolbarUnits{204, 2, 240, 16};
 
+constexpr WORD kButton = kLayoutButton, kEdit = kLayoutEdit, kStatic = kLayoutStatic, kComboBox = kLayoutComboBox;
+
+DialogTemplateItem Control(WORD classOrdinal, WORD id, const std::string &title, DWORD style, short x, short y,
+                           short cx, short cy) {
+  return LayoutItem(classOrdinal, id, title, style, x, y, cx, cy);
+}
+
 DialogTemplate StandardTemplate(const OPENFILENAMEA &ofn, bool save) {
-  DialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK | WS_CLIPCHILDREN;
-  t.cx = 280, t.cy = 166;
-  t.title = Wide(ofn.lpstrTitle ? ofn.lpstrTitle : save ? "Save As" : "Open");
-  t.pointSize = 8;
-  t.face = u"MS Sans Serif";
+  DialogTemplate t = LayoutDialog(ofn.lpstrTitle ? ofn.lpstrTitle : save ? "Save As" : "Open", 280, 166);
   const DWORD visible = WS_VISIBLE;
   t.items = {
       Control(kStatic, stc4, "Look &in:", visible, 7, 6, 41, 8),
@@ -101,24 +79,17 @@ DialogTemplate StandardTemplate(const OPENFILENAMEA &ofn, bool save) {
 std::optional<std::vector<BYTE>> ChildTemplate(const OPENFILENAMEA &ofn, DWORD &error) {
   std::optional<DialogTemplate> parsed;
   if (ofn.Flags & OFN_ENABLETEMPLATEHANDLE) {
-    constexpr size_t kLargestTemplate = 1u << 24;
     if (!ofn.hInstance) return error = CDERR_NOTEMPLATE, std::nullopt;
-    parsed = ParseDialogTemplate(ofn.hInstance, kLargestTemplate);
+    // Bytes handed over by pointer carry no size: the reader stops at the
+    // last item.
+    constexpr size_t kLargestTemplate = 1u << 24;
+    parsed = CallerTemplate(nullptr, nullptr, ofn.hInstance, kLargestTemplate, error);
   } else if (ofn.Flags & OFN_ENABLETEMPLATE) {
-    if (!ofn.hInstance) return error = CDERR_NOHINSTANCE, std::nullopt;
-    if (!ofn.lpTemplateName) return error = CDERR_NOTEMPLATE, std::nullopt;
-    HRSRC resource = FindResourceA(static_cast<HMODULE>(ofn.hInstance), ofn.lpTemplateName, RT_DIALOG);
-    HGLOBAL data = resource ? LoadResource(static_cast<HMODULE>(ofn.hInstance), resource) : nullptr;
-    const void *bytes = data ? LockResource(data) : nullptr;
-    if (!bytes) return error = CDERR_FINDRESFAILURE, std::nullopt;
-    parsed = ParseDialogTemplate(bytes, SizeofResource(static_cast<HMODULE>(ofn.hInstance), resource));
+    parsed = CallerTemplate(ofn.hInstance, ofn.lpTemplateName, nullptr, 0, error);
   } else {
-    DialogTemplate empty;
-    empty.pointSize = 8;
-    empty.face = u"MS Sans Serif";
-    parsed = empty;
+    parsed = LayoutDialog("", 0, 0);
   }
-  if (!parsed) return error = CDERR_FINDRESFAILURE, std::nullopt;
+  if (!parsed) return std::nullopt;
   parsed->style = (parsed->style & ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
                                                        DS_MODALFRAME | DS_CENTER | WS_BORDER)) |
                   WS_CHILD | DS_CONTROL | WS_VISIBLE | WS_CLIPSIBLINGS;

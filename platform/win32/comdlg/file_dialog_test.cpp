@@ -13,7 +13,7 @@
 
 #include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comctl/toolbar.h"
-#include "platform/win32/comdlg/file_dialog_ids.h"
+#include "platform/win32/comdlg/common_dialog_ids.h"
 #include "platform/win32/comdlg/file_dialog_names.h"
 #include "platform/win32/comdlg/file_title.h"
 #include "platform/win32/kernel/drive_map.h"

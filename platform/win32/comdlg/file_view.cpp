@@ -3,7 +3,7 @@
 
 #include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comctl/toolbar.h"
-#include "platform/win32/comdlg/file_dialog_ids.h"
+#include "platform/win32/comdlg/common_dialog_ids.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/system_colors.h"
