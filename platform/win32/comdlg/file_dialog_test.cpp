@@ -211,6 +211,37 @@ TEST_F(FileDialogTest, ASaveDialogAsksBeforeReplacingAndPatternsFilterTheList) {
   EXPECT_NE(first.find("already exists"), std::string::npos) << first;
 }
 
+// Tab goes round the dialog's controls in its order, through the file list
+// (inside its view) and back out of it either way.
+TEST_F(FileDialogTest, TabGoesRoundTheControlsThroughTheFileList) {
+  std::vector<int> forward, backward;
+  HWND list = nullptr;
+  auto focusId = [&](HWND dialog) {
+    HWND focus = GetFocus();
+    return focus == list ? lst2 : (GetParent(focus) == dialog ? GetDlgCtrlID(focus) : GetDlgCtrlID(GetParent(focus)));
+  };
+  session_.OnModal([&](HWND dialog) {
+    list = FindWindowExA(GetDlgItem(dialog, lst2), nullptr, "SysListView32", nullptr);
+    // Name box, types, OK, Cancel, look in, then the list.
+    for (int i = 0; i < 5; ++i) session_.Key(VK_TAB);
+  });
+  session_.OnModal([&](HWND dialog) {
+    forward.push_back(focusId(dialog));
+    session_.Key(VK_TAB, {VK_SHIFT});
+  });
+  session_.OnModal([&](HWND dialog) {
+    backward.push_back(focusId(dialog));
+    session_.Key(VK_TAB, {VK_SHIFT});
+  });
+  session_.OnModal([&](HWND dialog) {
+    backward.push_back(focusId(dialog));
+    session_.Key(VK_ESCAPE);
+  });
+  EXPECT_FALSE(GetOpenFileNameA(&ofn_));
+  EXPECT_EQ(forward, std::vector<int>{lst2});
+  EXPECT_EQ(backward, (std::vector<int>{cmb2, IDCANCEL}));
+}
+
 // ---- The caller's template and hook ----
 
 struct HookLog {
