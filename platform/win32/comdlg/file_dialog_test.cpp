@@ -323,6 +323,12 @@ TEST_F(FileDialogTest, AHookTemplateReachesTheDialogsControlsAndHearsItsNotifica
     EXPECT_GE(childRect.top, nameRect.bottom) << "the child lies under the standard controls";
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, lst2)));
     EXPECT_TRUE(IsWindowVisible(log.ownList));
+    SetFocus(GetDlgItem(dialog, cmb2));
+    session_.Key(VK_TAB, {VK_SHIFT});  // round to the child's controls, after the dialog's own
+  });
+  session_.OnModal([&](HWND dialog) {
+    HWND childDialog = FindWindowExA(dialog, nullptr, "#32770", nullptr);
+    EXPECT_EQ(GetFocus(), GetDlgItem(childDialog, 2025)) << "the child's list is in the tab order";
     SetFocus(GetDlgItem(dialog, cmb1));
     session_.Key(VK_DOWN);  // to the second type
   });
