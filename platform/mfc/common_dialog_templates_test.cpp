@@ -58,9 +58,9 @@ class ProgramTemplates : public testing::Test {
 // A file dialog with the databases' child template: the object finds 1136,
 // 1137, 1152 and the system list view through its parent, puts its table
 // list (216) in the list's place, and hears the type change.
-class TableFileDialog : public CFileDialog {
+class DatabaseFileDialog : public CFileDialog {
  public:
-  TableFileDialog(HMODULE library)
+  DatabaseFileDialog(HMODULE library)
       : CFileDialog(TRUE, nullptr, "D:\\", OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR,
                     "Koral tables (*.dbf)|*.dbf|All files (*.*)|*.*||") {
     m_ofn.Flags |= OFN_ENABLETEMPLATE;
@@ -90,7 +90,7 @@ class TableFileDialog : public CFileDialog {
 };
 
 TEST_F(ProgramTemplates, TheFileDialogsChildTemplateReachesTheDialogAndReplacesTheList) {
-  TableFileDialog dialog(library_);
+  DatabaseFileDialog dialog(library_);
   session_.OnModal([&](HWND window) {
     EXPECT_TRUE(IsWindowVisible(dialog.tables));
     EXPECT_EQ(::GetDlgItem(window, 216), dialog.tables);
