@@ -144,8 +144,9 @@ bool FillList(FileDialogRun &run, const std::string &folder) {
   SendMessageA(run.list, LVM_DELETEALLITEMS, 0, 0);
   for (size_t i = 0; i < run.entries.size(); ++i) {
     LVITEMA item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
     item.iItem = static_cast<int>(i);
+    item.iImage = run.entries[i].isFolder ? 0 : 1;
     item.pszText = const_cast<char *>(run.entries[i].name.c_str());
     item.lParam = static_cast<LPARAM>(i);
     SendMessageA(run.list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));

@@ -1,6 +1,7 @@
 // The file view and the file dialog's tool bar.
 #include "platform/win32/comdlg/file_view.h"
 
+#include "platform/win32/comctl/image_list.h"
 #include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comctl/toolbar.h"
 #include "platform/win32/comdlg/common_dialog_ids.h"
@@ -69,6 +70,44 @@ HBITMAP UpOneLevelPicture() {
   return picture;
 }
 
+// The file list's two pictures, 16 x 16 on the mask colour: a folder and a
+// page.
+constexpr COLORREF kFileViewMask = RGB(128, 0, 128);
+
+HIMAGELIST FileViewPictures() {
+  HIMAGELIST pictures = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+  if (!pictures) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP strip = CreateCompatibleBitmap(screen, 32, 16);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ previous = SelectObject(dc, strip);
+  RECT all{0, 0, 32, 16};
+  HBRUSH mask = CreateSolidBrush(kFileViewMask);
+  FillRect(dc, &all, mask);
+  DeleteObject(mask);
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  HBRUSH yellow = CreateSolidBrush(RGB(255, 224, 96));
+  RECT tab{1, 2, 7, 5}, body{1, 4, 15, 14};
+  FillRect(dc, &tab, yellow);
+  FrameRect(dc, &tab, black);
+  FillRect(dc, &body, yellow);
+  FrameRect(dc, &body, black);
+  DeleteObject(yellow);
+  RECT page{19, 1, 29, 15};
+  FillRect(dc, &page, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  FrameRect(dc, &page, black);
+  for (int y = 4; y < 13; y += 2) {
+    RECT line{21, y, 27, y + 1};
+    FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  }
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  ImageList_AddMasked(pictures, strip, kFileViewMask);
+  DeleteObject(strip);
+  return pictures;
+}
+
 }  // namespace
 
 HWND CreateFileView(HWND dialog, int id, const RECT &rect) {
@@ -86,6 +125,8 @@ HWND CreateFileView(HWND dialog, int id, const RECT &rect) {
     return nullptr;
   }
   SendMessageA(list, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), FALSE);
+  // The list owns its pictures and destroys them with itself.
+  SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(FileViewPictures()));
   return view;
 }
 

@@ -1,5 +1,6 @@
 // The file dialog's file view: a "SHELLDLL_DefView" window filled by a
-// "SysListView32" list in list mode (id 1), which passes the list's
+// "SysListView32" list in list mode (id 1) with a folder picture (0) and a
+// file picture (1) for its items, which passes the list's
 // notifications on to the dialog and gives the list the focus it is given;
 // and the dialog's tool bar with its one command, up one folder.
 #pragma once
