@@ -12,6 +12,7 @@
 #include "platform/win32/comdlg/common_dialog_ids.h"
 #include "platform/win32/kernel/drive_map.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/path_functions.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -51,9 +52,11 @@ class FileDialogClass : public testing::Test {
     dir_.write("b.txt", "b");
     dir_.write("sub/c.dbf", "c");
     SetDriveRoot('D', dir_.path());
+    GetCurrentDirectoryA(sizeof startDirectory_, startDirectory_);
   }
   void TearDown() override {
     session_.Pump();
+    SetCurrentDirectoryA(startDirectory_);  // a dialog without OFN_NOCHANGEDIR moves it
     ResetDriveMap();
   }
   void TypeName(HWND dialog, const std::string &name) {
@@ -65,6 +68,7 @@ class FileDialogClass : public testing::Test {
 
   WindowTestSession session_;
   TempDir dir_;
+  char startDirectory_[MAX_PATH] = "";
 };
 
 TEST_F(FileDialogClass, TheOverridablesHearTheDialogAndTheNameComesBack) {
@@ -90,6 +94,9 @@ TEST_F(FileDialogClass, TheOverridablesHearTheDialogAndTheNameComesBack) {
   EXPECT_STREQ(dialog.GetFileTitle(), "c");
   EXPECT_STREQ(dialog.GetFolderPath(), "D:\\sub");
   EXPECT_EQ(dialog.m_hWnd, nullptr);
+  char current[MAX_PATH];
+  GetCurrentDirectoryA(sizeof current, current);
+  EXPECT_STREQ(current, "D:\\sub") << "without OFN_NOCHANGEDIR the current directory follows the choice";
 }
 
 TEST_F(FileDialogClass, CancelLeavesTheNameAsItWas) {
