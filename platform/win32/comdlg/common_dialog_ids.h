@@ -10,7 +10,8 @@
 #define chx2 0x0411  // "Collate"
 #define rad1 0x0420  // all pages; portrait
 #define rad2 0x0421  // the selection; landscape
-#define rad3 0x0422  // the pages from edt1 to edt2
+#define rad3 0x0422  // the pages from edt1 to edt2; the default printer (setup)
+#define rad4 0x0423  // a specific printer (setup)
 #define stc2 0x0441  // "Files of type:"
 #define stc3 0x0442  // "File name:"
 #define stc4 0x0443  // "Look in:"

@@ -228,6 +228,7 @@ TEST_F(PrintDialogTest, ThePageRangeIsCheckedAndTheCopiesComeBack) {
 TEST_F(PrintDialogTest, ThePrintSetupDialogAloneChoosesThePrinter) {
   pd_.Flags = PD_PRINTSETUP;
   session_.OnModal([&](HWND dialog) {
+    EXPECT_EQ(IsDlgButtonChecked(dialog, rad3), static_cast<UINT>(BST_CHECKED)) << "the default printer";
     HWND printers = GetDlgItem(dialog, cmb1);
     SetFocus(printers);
     const LRESULT laser = SendMessageA(printers, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -239,8 +240,23 @@ TEST_F(PrintDialogTest, ThePrintSetupDialogAloneChoosesThePrinter) {
   ASSERT_TRUE(PrintDlgA(&pd_));
   EXPECT_EQ(DeviceOf(pd_.hDevNames), "Laser PS");
   EXPECT_EQ(ModeOf(pd_.hDevMode).dmPaperSize, DMPAPER_A4);
+  {
+    const auto *bytes = static_cast<const char *>(GlobalLock(pd_.hDevNames));
+    EXPECT_EQ(reinterpret_cast<const DEVNAMES *>(bytes)->wDefault, 0) << "a specific printer";
+    GlobalUnlock(pd_.hDevNames);
+  }
   HGLOBAL names = pd_.hDevNames;
-  session_.OnModal([&](HWND) { session_.Key(VK_ESCAPE); });
+  session_.OnModal([&](HWND dialog) {
+    EXPECT_EQ(IsDlgButtonChecked(dialog, rad4), static_cast<UINT>(BST_CHECKED));
+    session_.Key('D', {VK_MENU});  // back to the default printer
+  });
+  session_.OnModal([&](HWND dialog) {
+    char printer[64] = "";
+    GetDlgItemTextA(dialog, cmb1, printer, sizeof printer);
+    EXPECT_STREQ(printer, "Office PDF");
+    EXPECT_EQ(IsDlgButtonChecked(dialog, rad3), static_cast<UINT>(BST_CHECKED));
+    session_.Key(VK_ESCAPE);
+  });
   EXPECT_FALSE(PrintDlgA(&pd_));
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   EXPECT_EQ(pd_.hDevNames, names);

@@ -170,6 +170,13 @@ bool IsRadio(HWND control) {
 
 // ---- Print Setup ----
 
+// The setup dialog's default-or-specific choice follows the printer chosen,
+// where the template has it as two radio buttons.
+void ShowDefaultChoice(HWND dialog, const PrintRun &run) {
+  if (IsRadio(GetDlgItem(dialog, rad3)) && IsRadio(GetDlgItem(dialog, rad4)))
+    CheckRadioButton(dialog, rad3, rad4, run.isDefault ? rad3 : rad4);
+}
+
 void FillPapers(HWND dialog, const PrintRun &run) {
   HWND papers = GetDlgItem(dialog, cmb2), sources = GetDlgItem(dialog, cmb3);
   const int paperCount = DeviceCapabilitiesA(run.device.c_str(), run.port.c_str(), DC_PAPERS, nullptr, nullptr);
@@ -230,6 +237,7 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     FillPrinterCombo(dialog, cmb1, *run);
     FillPapers(dialog, *run);
     ShowPrinterPlace(dialog, *run);
+    ShowDefaultChoice(dialog, *run);
     if (!(run->pd->Flags & PD_SHOWHELP))
       if (HWND help = GetDlgItem(dialog, pshHelp)) ShowWindow(help, SW_HIDE);
     if ((run->pd->Flags & PD_ENABLESETUPHOOK) && run->pd->lpfnSetupHook)
@@ -257,7 +265,21 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         if (name != run->device && ChoosePrinter(*run, name, nullptr)) {
           FillPapers(dialog, *run);
           ShowPrinterPlace(dialog, *run);
+          ShowDefaultChoice(dialog, *run);
         }
+      }
+      return TRUE;
+    case rad3:
+      // The default printer, whichever it is when the dialog ends.
+      if (IsRadio(GetDlgItem(dialog, rad3)) && HIWORD(wParam) == BN_CLICKED) {
+        char device[MAX_PATH], driver[MAX_PATH], port[MAX_PATH];
+        if (GetDefaultPrinterEntry(device, driver, port, MAX_PATH) && device != run->device &&
+            ChoosePrinter(*run, device, nullptr)) {
+          FillPrinterCombo(dialog, cmb1, *run);
+          FillPapers(dialog, *run);
+          ShowPrinterPlace(dialog, *run);
+        }
+        ShowDefaultChoice(dialog, *run);
       }
       return TRUE;
     default: return FALSE;
@@ -265,21 +287,22 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 
 DialogTemplate StandardSetupTemplate() {
-  DialogTemplate t = LayoutDialog("Print Setup", 264, 134);
+  DialogTemplate t = LayoutDialog("Print Setup", 264, 150);
   const DWORD v = WS_VISIBLE;
   t.items = {
-      LayoutItem(kLayoutButton, 0xFFFF, "Printer", v | BS_GROUPBOX, 6, 4, 196, 48),
-      LayoutItem(kLayoutStatic, 0xFFFF, "&Name:", v, 12, 18, 30, 8),
-      LayoutItem(kLayoutComboBox, cmb1, "", v | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 44, 16, 152, 80),
-      LayoutItem(kLayoutStatic, stc12, "", v | SS_NOPREFIX, 12, 34, 184, 8),
-      LayoutItem(kLayoutButton, 0xFFFF, "Paper", v | BS_GROUPBOX, 6, 56, 130, 54),
-      LayoutItem(kLayoutStatic, 0xFFFF, "Si&ze:", v, 12, 70, 30, 8),
-      LayoutItem(kLayoutComboBox, cmb2, "", v | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 44, 68, 86, 80),
-      LayoutItem(kLayoutStatic, 0xFFFF, "&Source:", v, 12, 88, 30, 8),
-      LayoutItem(kLayoutComboBox, cmb3, "", v | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 44, 86, 86, 80),
-      LayoutItem(kLayoutButton, 0xFFFF, "Orientation", v | BS_GROUPBOX, 142, 56, 60, 54),
-      LayoutItem(kLayoutButton, rad1, "P&ortrait", v | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 148, 70, 50, 10),
-      LayoutItem(kLayoutButton, rad2, "L&andscape", v | BS_AUTORADIOBUTTON, 148, 86, 50, 10),
+      LayoutItem(kLayoutButton, 0xFFFF, "Printer", v | BS_GROUPBOX, 6, 4, 196, 66),
+      LayoutItem(kLayoutButton, rad3, "&Default printer", v | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 12, 16, 120, 10),
+      LayoutItem(kLayoutButton, rad4, "Specific &printer:", v | BS_AUTORADIOBUTTON, 12, 30, 120, 10),
+      LayoutItem(kLayoutComboBox, cmb1, "", v | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 24, 42, 172, 80),
+      LayoutItem(kLayoutStatic, stc12, "", v | SS_NOPREFIX, 12, 58, 184, 8),
+      LayoutItem(kLayoutButton, 0xFFFF, "Paper", v | BS_GROUPBOX, 6, 74, 130, 54),
+      LayoutItem(kLayoutStatic, 0xFFFF, "Si&ze:", v, 12, 88, 30, 8),
+      LayoutItem(kLayoutComboBox, cmb2, "", v | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 44, 86, 86, 80),
+      LayoutItem(kLayoutStatic, 0xFFFF, "&Source:", v, 12, 106, 30, 8),
+      LayoutItem(kLayoutComboBox, cmb3, "", v | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 44, 104, 86, 80),
+      LayoutItem(kLayoutButton, 0xFFFF, "Orientation", v | BS_GROUPBOX, 142, 74, 60, 54),
+      LayoutItem(kLayoutButton, rad1, "P&ortrait", v | BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 148, 88, 50, 10),
+      LayoutItem(kLayoutButton, rad2, "L&andscape", v | BS_AUTORADIOBUTTON, 148, 104, 50, 10),
       LayoutItem(kLayoutButton, IDOK, "OK", v | BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 208, 6, 50, 14),
       LayoutItem(kLayoutButton, IDCANCEL, "Cancel", v | WS_TABSTOP, 208, 24, 50, 14),
       LayoutItem(kLayoutButton, pshHelp, "&Help", v | WS_TABSTOP, 208, 42, 50, 14),
