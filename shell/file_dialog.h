@@ -11,9 +11,11 @@
 // pattern it offers by default. True when the user chose a name, which is
 // stored in name.
 //
-// The window layer has no display yet: no dialog can be shown, so every
-// dialog is answered as the user's Cancel (false), the answer a server agent
-// gives every dialog.
+// The dialog is the window layer's open or save dialog (an open dialog
+// refuses a missing file, kFileDialogSaveConfirm asks before replacing one),
+// offering the types' filters and all files. While no display shows the
+// program's windows, and in a non-interactive process, nobody could answer
+// it: the answer is Cancel (false) at once, and the log says so.
 bool ShowFileDialog(CFileName &name, const char *initialName, const char *title, const char *defaultPattern,
                     int style, const int *types, int typeCount);
 

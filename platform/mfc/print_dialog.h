@@ -1,7 +1,11 @@
 // CPrintDialog: the print dialog of the class library over PrintDlgA. It
 // keeps the PRINTDLG block, reads the chosen printer's names and device mode
 // back out of it, and makes a DC for that printer. The blocks belong to the
-// object and are freed with it.
+// object and are freed with it, unless it works on another's block (the
+// second form). While the dialog runs the object is its window: OnInitDialog
+// and OnOK are the usual overrides (OnOK ends with the dialog's own OK), and
+// the Setup button makes the object of the Print Setup dialog through
+// AttachOnSetup, on the same block.
 #pragma once
 
 #include "platform/mfc/dialog.h"
@@ -15,6 +19,8 @@ class CPrintDialog : public CDialog {
                         DWORD dwFlags = PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE |
                                         PD_NOSELECTION,
                         CWnd *pParentWnd = nullptr);
+  // Works on the caller's block, which it neither fills nor frees.
+  explicit CPrintDialog(PRINTDLGA &pdInit);
   ~CPrintDialog() override;
 
   INT_PTR DoModal() override;
@@ -34,8 +40,26 @@ class CPrintDialog : public CDialog {
   BOOL PrintRange() const { return (m_pd.Flags & PD_PAGENUMS) != 0; }
   BOOL PrintSelection() const { return (m_pd.Flags & PD_SELECTION) != 0; }
 
-  PRINTDLGA m_pd{};
+  // The object of the Print Setup dialog opened from this one; the dialog
+  // deletes it when the setup dialog ends.
+  virtual CPrintDialog *AttachOnSetup();
 
  private:
+  PRINTDLGA m_pdActual{};
+
+ public:
+  PRINTDLGA &m_pd;
+
+ protected:
+  void OnOK() override;
+  void OnCancel() override;
+  void OnPrintSetup();
+
+ private:
+  friend UINT_PTR CALLBACK AfxPrintDialogHook(HWND, UINT, WPARAM, LPARAM);
   CString NameAt(WORD DEVNAMES::*offset) const;
+  DECLARE_MESSAGE_MAP()
 };
+
+// The hook of every CPrintDialog: attaches the object to its dialog.
+UINT_PTR CALLBACK AfxPrintDialogHook(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);

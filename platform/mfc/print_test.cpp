@@ -13,6 +13,8 @@
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ TEST_F(ViewPrinting, WithoutAPageCountOnePagePrints) {
   EXPECT_FALSE(fs::exists(tmp_.path() + "/view-2.png"));
 }
 
-TEST_F(ViewPrinting, TheDialogCancelsInNonInteractiveModeAndFailsWithoutIt) {
+TEST_F(ViewPrinting, TheDialogCancelsInNonInteractiveModeAndAsksTheUserOtherwise) {
   PagesView view;
   SetNonInteractiveMode(true);
   {
@@ -82,11 +84,71 @@ TEST_F(ViewPrinting, TheDialogCancelsInNonInteractiveModeAndFailsWithoutIt) {
     EXPECT_EQ(CommDlgExtendedError(), 0u);  // cancelled
   }
   SetNonInteractiveMode(false);
+  WindowTestSession session;
+  {
+    CPrintInfo info;
+    session.OnModal([&](HWND) { session.Key(VK_ESCAPE); });
+    EXPECT_FALSE(view.PrintView(info));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(view.drawn_, 0);
+    EXPECT_FALSE(fs::exists(tmp_.path() + "/view-1.png"));
+  }
   CPrintInfo info;
-  EXPECT_FALSE(view.PrintView(info));
-  EXPECT_EQ(CommDlgExtendedError(), DWORD{CDERR_DIALOGFAILURE});
-  EXPECT_EQ(view.drawn_, 0);
-  EXPECT_FALSE(fs::exists(tmp_.path() + "/view-1.png"));
+  session.OnModal([&](HWND) { session.Key(VK_RETURN); });
+  EXPECT_TRUE(view.PrintView(info));
+  EXPECT_EQ(view.drawn_, 3);
+  EXPECT_TRUE(fs::exists(tmp_.path() + "/view-3.png"));
+  session.Pump();
+}
+
+// A print dialog of the program's own: its object is the dialog's window
+// (OnInitDialog and OnOK see its controls), and the Setup button makes the
+// setup dialog's object through AttachOnSetup, on the same block.
+class OptionPrintDialog : public CPrintDialog {
+ public:
+  using CPrintDialog::CPrintDialog;
+  BOOL OnInitDialog() override {
+    initialised = GetDlgItem(IDOK) != nullptr;
+    return CPrintDialog::OnInitDialog();
+  }
+  void OnOK() override {
+    okHeard = true;
+    CPrintDialog::OnOK();
+  }
+  CPrintDialog *AttachOnSetup() override {
+    auto *setup = new OptionPrintDialog(m_pd);
+    setup->outer = this;
+    ++setupsMade;
+    return setup;
+  }
+  OptionPrintDialog *outer = nullptr;
+  bool initialised = false;
+  bool okHeard = false;
+  int setupsMade = 0;
+};
+
+TEST_F(ViewPrinting, AProgramsPrintDialogMakesItsSetupObjectAndHearsOk) {
+  WindowTestSession session;
+  OptionPrintDialog dialog(FALSE, PD_USEDEVMODECOPIES | PD_NOSELECTION);
+  OptionPrintDialog *setupSeen = nullptr;
+  session.OnModal([&](HWND window) {
+    EXPECT_EQ(window, dialog.m_hWnd);
+    session.Key('S', {VK_MENU});
+  });
+  session.OnModal([&](HWND setupWindow) {
+    setupSeen = dynamic_cast<OptionPrintDialog *>(CWnd::FromHandlePermanent(setupWindow));
+    EXPECT_TRUE(setupSeen && setupSeen->initialised && setupSeen->outer == &dialog);
+    EXPECT_TRUE(setupSeen && &setupSeen->m_pd == &dialog.m_pd) << "the same block";
+    session.Key(VK_RETURN);
+  });
+  session.OnModal([&](HWND) { session.Key(VK_RETURN); });
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(dialog.initialised);
+  EXPECT_TRUE(dialog.okHeard);
+  EXPECT_EQ(dialog.setupsMade, 1);
+  EXPECT_EQ(dialog.GetDeviceName(), CString("Test Record"));
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+  session.Pump();
 }
 
 TEST_F(ViewPrinting, ReturnDefaultGivesTheDefaultPrintersBlocks) {

@@ -89,6 +89,10 @@ TEST_F(ResourceLoaders, DialogTemplateIsTheStandardBinaryLayout) {
   EXPECT_EQ(parsed->items[2].windowClass.text, u"VelmoGrid");
   EXPECT_EQ(parsed->items[2].exStyle, 0x200u);
   EXPECT_EQ(parsed->items[2].creationData, (std::vector<BYTE>{1, 2, 3}));
+  // Written back, the template is the compiler's bytes again (dialogs laid
+  // out in code go through this writer).
+  const std::vector<BYTE> written = WriteDialogTemplate(*parsed);
+  EXPECT_EQ(bytes, written);
 
   // Cut anywhere inside, the template is refused rather than read past.
   for (size_t size = 0; size + 4 <= bytes.size(); ++size)

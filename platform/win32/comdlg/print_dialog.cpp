@@ -1,6 +1,5 @@
-// The print dialog's data (print_dialog.h). The dialog's window itself is
-// the common dialogs' to build; until it is, asking for it interactively
-// fails with CDERR_DIALOGFAILURE rather than pretend a choice was made.
+// The print dialog's data (print_dialog.h): the default printer's blocks
+// without a dialog; the dialogs themselves are in print_dialog_window.cpp.
 #include "platform/win32/comdlg/print_dialog.h"
 
 #include <cstring>
@@ -14,22 +13,17 @@
 
 namespace {
 
-thread_local DWORD lastDialogError = 0;
+BOOL DialogFails(DWORD error) { return CommonDialogFails(error); }
 
-BOOL DialogFails(DWORD error) {
-  lastDialogError = error;
-  return FALSE;
-}
+}  // namespace
 
-HGLOBAL CopyToGlobal(const void *data, size_t size) {
+HGLOBAL CopyToGlobalMemory(const void *data, size_t size) {
   HGLOBAL block = GlobalAlloc(GHND, size);
   if (!block) return nullptr;
   std::memcpy(GlobalLock(block), data, size);
   GlobalUnlock(block);
   return block;
 }
-
-}  // namespace
 
 HGLOBAL MakeDevNames(LPCSTR driver, LPCSTR device, LPCSTR port, bool isDefault) {
   std::string bytes(sizeof(DEVNAMES), '\0');
@@ -42,17 +36,13 @@ HGLOBAL MakeDevNames(LPCSTR driver, LPCSTR device, LPCSTR port, bool isDefault) 
   bytes += std::string(port) + '\0';
   names.wDefault = isDefault ? DN_DEFAULTPRN : 0;
   std::memcpy(bytes.data(), &names, sizeof names);
-  return CopyToGlobal(bytes.data(), bytes.size());
+  return CopyToGlobalMemory(bytes.data(), bytes.size());
 }
 
 BOOL PrintDlgA(PRINTDLGA *pd) {
-  lastDialogError = 0;
+  ClearCommonDialogError();
   if (!pd || pd->lStructSize != sizeof(PRINTDLGA)) return DialogFails(CDERR_DIALOGFAILURE);
-  if (!(pd->Flags & PD_RETURNDEFAULT)) {
-    if (!IsNonInteractiveMode()) return DialogFails(CDERR_DIALOGFAILURE);
-    LogNonInteractive("Print: the print dialog answered Cancel");
-    return FALSE;
-  }
+  if (!(pd->Flags & PD_RETURNDEFAULT)) return RunPrintDialog(pd);
   if (pd->hDevMode || pd->hDevNames) return DialogFails(PDERR_RETDEFFAILURE);
   char device[MAX_PATH], driver[MAX_PATH], port[MAX_PATH];
   HANDLE printer;
@@ -61,7 +51,7 @@ BOOL PrintDlgA(PRINTDLGA *pd) {
   DEVMODEA mode{};
   DocumentPropertiesA(nullptr, printer, device, &mode, nullptr, DM_OUT_BUFFER);
   ClosePrinter(printer);
-  pd->hDevMode = CopyToGlobal(&mode, sizeof mode);
+  pd->hDevMode = CopyToGlobalMemory(&mode, sizeof mode);
   pd->hDevNames = MakeDevNames(driver, device, port, true);
   pd->hDC = nullptr;
   if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
@@ -71,5 +61,3 @@ BOOL PrintDlgA(PRINTDLGA *pd) {
   if (!pd->nCopies) pd->nCopies = 1;
   return TRUE;
 }
-
-DWORD CommDlgExtendedError() { return lastDialogError; }

@@ -82,3 +82,62 @@ std::optional<DialogTemplate> ParseDialogTemplate(const void *bytes, size_t size
   t.itemsEnd = in.at();
   return t;
 }
+
+namespace {
+
+class TemplateWriter {
+ public:
+  void Word(WORD value) {
+    bytes_.push_back(static_cast<BYTE>(value));
+    bytes_.push_back(static_cast<BYTE>(value >> 8));
+  }
+  void Dword(DWORD value) {
+    Word(static_cast<WORD>(value));
+    Word(static_cast<WORD>(value >> 16));
+  }
+  void Text(const std::u16string &text) {
+    for (char16_t unit : text) Word(static_cast<WORD>(unit));
+    Word(0);
+  }
+  void Name(const DialogTemplateName &name) {
+    if (!name.isOrdinal) return Text(name.text);
+    Word(0xFFFF);
+    Word(name.ordinal);
+  }
+  void AlignTo4() {
+    while (bytes_.size() % 4) bytes_.push_back(0);
+  }
+  std::vector<BYTE> &bytes() { return bytes_; }
+
+ private:
+  std::vector<BYTE> bytes_;
+};
+
+}  // namespace
+
+std::vector<BYTE> WriteDialogTemplate(const DialogTemplate &tmpl) {
+  constexpr DWORD kSetFont = 0x40;
+  TemplateWriter out;
+  out.Dword(tmpl.style | kSetFont);
+  out.Dword(tmpl.exStyle);
+  out.Word(static_cast<WORD>(tmpl.items.size()));
+  for (short v : {tmpl.x, tmpl.y, tmpl.cx, tmpl.cy}) out.Word(static_cast<WORD>(v));
+  out.Name(tmpl.menu);
+  out.Name(tmpl.windowClass);
+  out.Text(tmpl.title);
+  out.Word(tmpl.pointSize);
+  out.Text(tmpl.face);
+  for (const DialogTemplateItem &item : tmpl.items) {
+    out.AlignTo4();
+    out.Dword(item.style);
+    out.Dword(item.exStyle);
+    for (short v : {item.x, item.y, item.cx, item.cy}) out.Word(static_cast<WORD>(v));
+    out.Word(item.id);
+    out.Name(item.windowClass);
+    out.Name(item.title);
+    out.Word(static_cast<WORD>(item.creationData.size()));
+    out.bytes().insert(out.bytes().end(), item.creationData.begin(), item.creationData.end());
+  }
+  out.AlignTo4();
+  return std::move(out.bytes());
+}

@@ -48,3 +48,8 @@ struct DialogTemplate {
 
 // nullopt when a field runs past `size` (or a string is not ended inside it).
 std::optional<DialogTemplate> ParseDialogTemplate(const void *bytes, size_t size);
+
+// The bytes of a template, as the resource compiler writes them (DS_SETFONT
+// is added: every template carries its font). Dialogs that lay themselves
+// out in code (the common dialogs) go through this to the dialog creator.
+std::vector<BYTE> WriteDialogTemplate(const DialogTemplate &tmpl);

@@ -12,6 +12,7 @@
 namespace {
 
 std::atomic<bool> nonInteractive{false};
+std::atomic<bool> displayAttached{false};
 
 std::function<bool()> &Refusal() {
   static std::function<bool()> refusal;
@@ -29,6 +30,10 @@ std::vector<std::string> &ModalLoops() {
 }
 
 }  // namespace
+
+void SetDisplayAttached(bool attached) { displayAttached.store(attached); }
+
+bool IsDisplayAttached() { return displayAttached.load(); }
 
 void SetNonInteractiveMode(bool on) { nonInteractive.store(on); }
 

@@ -12,6 +12,14 @@
 #include "platform/win32/user/user_types.h"
 #include <vector>
 
+// Whether a display shows the program's windows, so that a person can see
+// and answer a modal run. The headless window manager has none; a display
+// back end says so when it attaches (a test may stand in for one). Callers
+// that would otherwise wait for a person nobody shows a dialog to answer
+// Cancel while none is attached.
+void SetDisplayAttached(bool attached);
+bool IsDisplayAttached();
+
 // Switches non-interactive mode on or off for the whole process.
 void SetNonInteractiveMode(bool on);
 bool IsNonInteractiveMode();

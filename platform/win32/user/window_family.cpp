@@ -5,7 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include <strings.h>
+
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_text.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_record.h"
@@ -126,6 +130,27 @@ int GetDlgCtrlID(HWND hWnd) {
   RequireWindowThread("GetDlgCtrlID");
   std::shared_ptr<Window> window = WindowOrError(hWnd);
   return window && window->parent ? static_cast<int>(window->id) : 0;
+}
+
+// ---- FindWindowExA ----
+HWND FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow) {
+  RequireWindowThread("FindWindowExA");
+  std::shared_ptr<Window> parent = WindowOrError(hWndParent);
+  if (!parent) return nullptr;
+  const std::vector<HWND> children = parent->children;
+  auto at = children.begin();
+  if (hWndChildAfter) {
+    at = std::find(children.begin(), children.end(), hWndChildAfter);
+    if (at == children.end()) return nullptr;
+    ++at;
+  }
+  for (; at != children.end(); ++at) {
+    char text[256];
+    if (lpszClass && (!GetClassNameA(*at, text, sizeof text) || strcasecmp(text, lpszClass) != 0)) continue;
+    if (lpszWindow && (GetWindowTextA(*at, text, sizeof text), strcasecmp(text, lpszWindow) != 0)) continue;
+    return *at;
+  }
+  return nullptr;
 }
 
 // ---- EnumChildWindows ----

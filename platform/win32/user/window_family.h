@@ -45,6 +45,11 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent);
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 // ---- GetDlgCtrlID ----
 int GetDlgCtrlID(HWND hWnd);
+// ---- FindWindowExA ----
+// The next child of hWndParent after hWndChildAfter (from the top with NULL)
+// whose class name and text equal the given ones, case aside; a NULL class
+// or text matches any. Only direct children are searched.
+HWND FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow);
 // ---- EnumChildWindows ----
 // Every descendant, each child's subtree after the child, until the callback
 // answers FALSE. Windows created or destroyed meanwhile are seen or skipped

@@ -4,7 +4,9 @@
 // are reached); Enter presses the default button, Esc Cancel; a mnemonic
 // (Alt+letter, or the letter alone when the focused control takes no
 // characters) goes to the first visible, enabled control whose caption marks
-// it, a static's to the next control. A control that asks for a key through
+// it, a static's to the next control. The controls of a child dialog made as
+// a control (DS_CONTROL) count as the dialog's own, after the controls above
+// them. A control that asks for a key through
 // WM_GETDLGCODE gets it instead.
 #include <cctype>
 
@@ -24,15 +26,34 @@ namespace {
 
 bool Reachable(HWND control) { return IsWindowVisible(control) && IsWindowEnabled(control); }
 
+// A child dialog made as a control (DS_CONTROL, such as a caller's part of
+// a common dialog): its controls take their turn among the dialog's own.
+bool IsControlDialog(HWND window) { return IsDialogWindow(window) && (StyleOf(window) & DS_CONTROL); }
+
+void CollectControls(HWND parent, std::vector<HWND> &controls) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsControlDialog(child)) {
+      if (IsWindowVisible(child)) CollectControls(child, controls);
+      continue;
+    }
+    controls.push_back(child);
+  }
+}
+
 std::vector<HWND> Controls(HWND dialog) {
   std::vector<HWND> controls;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) controls.push_back(child);
+  CollectControls(dialog, controls);
   return controls;
 }
 
-// The dialog's child that is or holds `window` (a combo box's edit, say).
+// The control that is or holds `window` (a combo box's edit, say): a child
+// of the dialog or of a control dialog inside it.
 HWND ControlOf(HWND dialog, HWND window) {
-  while (window && GetParent(window) != dialog) window = GetParent(window);
+  while (window) {
+    HWND parent = GetParent(window);
+    if (parent == dialog || (IsControlDialog(parent) && IsChild(dialog, parent))) return window;
+    window = parent;
+  }
   return window;
 }
 

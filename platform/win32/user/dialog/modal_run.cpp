@@ -27,8 +27,10 @@ class OwnerDisabled {
   explicit OwnerDisabled(HWND owner) : owner_(owner && IsWindowEnabled(owner) ? owner : nullptr) {
     if (owner_) EnableWindow(owner_, FALSE);
   }
-  ~OwnerDisabled() {
+  ~OwnerDisabled() { Restore(); }
+  void Restore() {
     if (owner_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
+    owner_ = nullptr;
   }
   OwnerDisabled(const OwnerDisabled &) = delete;
   OwnerDisabled &operator=(const OwnerDisabled &) = delete;
@@ -78,6 +80,14 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner) {
     }
   }
   INT_PTR result = IsWindow(dialog) ? DialogStateOf(dialog)->result : -1;
+  // The owner takes the activation back (and with it the focus it had): it
+  // could not while the run kept it disabled and the ended dialog hid.
+  HWND ownerRoot = ModalOwner(owner);
+  disabled.Restore();
+  if (ownerRoot && IsWindowVisible(ownerRoot) && IsWindowEnabled(ownerRoot)) {
+    HWND active = GetActiveWindow();
+    if (!active || active == dialog) SetActiveWindow(ownerRoot);
+  }
   if (IsWindow(dialog)) DestroyWindow(dialog);
   return result;
 }
