@@ -7,27 +7,16 @@
 
 #include <cstdint>
 
+#include "foundation/color_element.h"
 #include "ide/editor/kernel/kernel_api.h"
 
 namespace edit_kernel {
 
 constexpr int kColorElementCount = 37;
 
-// One colour element (13 bytes, packed as the settings file describes it):
-// the style bytes choose one of the eight font variants (bold + 2 x italic +
-// 4 x underline); colours are colour references.
-#pragma pack(push, 1)
-struct ColorElement {
-  uint8_t bold;
-  uint8_t italic;
-  uint8_t underline;
-  uint32_t foreground;
-  uint32_t background;
-  uint8_t systemText;    // the system window-text colour instead of foreground
-  uint8_t systemWindow;  // the system window colour instead of background
-};
-#pragma pack(pop)
-static_assert(sizeof(ColorElement) == 13);
+// A colour element (foundation/color_element.h): the style bytes choose one
+// of the eight font variants (bold + 2 x italic + 4 x underline).
+using ColorElement = ::ColorElement;
 
 // Colour elements the editor uses by number.
 enum ColorElementNumber : int {

@@ -251,8 +251,8 @@ void CScrivEditWindow::SelectStyleFont(HDC dc, int element, bool styled) {
 void CScrivEditWindow::SetRunColours(HDC dc, int element, bool highlighted, bool swap) {
   if (!dc) return;
   const ColorElement &e = settings_->colors[element];
-  COLORREF text = e.systemText ? GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT) : e.foreground;
-  COLORREF back = e.systemWindow ? GetSysColor(highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW) : e.background;
+  COLORREF text = e.useSystemText ? GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT) : e.foreground;
+  COLORREF back = e.useSystemWindow ? GetSysColor(highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW) : e.background;
   if (swap) std::swap(text, back);
   if (text != textColour_) SetTextColor(dc, textColour_ = text);
   if (back != backColour_) SetBkColor(dc, backColour_ = back);
@@ -485,8 +485,8 @@ void CScrivEditWindow::MergeColourRuns(DisplayRequest &request) {
     if (a.highlight != b.highlight) return false;
     const ColorElement &x = settings_->colors[a.colourClass];
     const ColorElement &y = settings_->colors[b.colourClass];
-    auto textOf = [this](const ColorElement &e) { return e.systemText ? Resolve(kSystemColour | COLOR_WINDOWTEXT) : e.foreground; };
-    auto backOf = [this](const ColorElement &e) { return e.systemWindow ? Resolve(kSystemColour | COLOR_WINDOW) : e.background; };
+    auto textOf = [this](const ColorElement &e) { return e.useSystemText ? Resolve(kSystemColour | COLOR_WINDOWTEXT) : e.foreground; };
+    auto backOf = [this](const ColorElement &e) { return e.useSystemWindow ? Resolve(kSystemColour | COLOR_WINDOW) : e.background; };
     if (a.colourClass == 0 || b.colourClass == 0)
       return a.colourClass == b.colourClass ? true : (x.underline == y.underline && backOf(x) == backOf(y));
     return x.bold == y.bold && x.italic == y.italic && x.underline == y.underline && textOf(x) == textOf(y) &&

@@ -74,7 +74,7 @@ bool CScrivView::ColouringOn() const { return HasKernel() && static_cast<EditKer
 
 uint32_t CScrivView::Background(int element, bool highlighted) const {
   const ColorElement &e = settings_->colors[element];
-  if (e.systemWindow) return kSystemColour | (highlighted ? kSystemColourHighlight : kSystemColourWindow);
+  if (e.useSystemWindow) return kSystemColour | (highlighted ? kSystemColourHighlight : kSystemColourWindow);
   return e.background;
 }
 
