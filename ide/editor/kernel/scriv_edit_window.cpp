@@ -216,7 +216,9 @@ HDC CScrivEditWindow::GetDrawContext() {
   if (!window_) return nullptr;
   HDC dc = GetDC(window_);
   previousFont_ = static_cast<HFONT>(SelectObject(dc, GetStockObject(ANSI_FIXED_FONT)));
+  // A new context starts with its own colours: nothing cached holds for it.
   styleCache_ = -1;
+  textColour_ = backColour_ = CLR_INVALID;
   return dc;
 }
 

@@ -106,6 +106,11 @@ class CScrivEditWindow : public CScrivView {
 
   // Caret shapes for the four cursor cells, in insert and overtype mode.
   void SetCaretShapes(const uint8_t insert[4], const uint8_t overtype[4]);
+  // The host's display settings: the right-margin line and its colour.
+  void SetRightMarginLine(bool shown, uint32_t colour) {
+    showRightMargin_ = shown;
+    rightMarginColour_ = colour;
+  }
   const RECT &LastCaret() const { return lastCaret_; }
   bool LastCaretGrey() const { return lastCaretGrey_; }
   bool AnsiMode() const { return ansiMode_; }

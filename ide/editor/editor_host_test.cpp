@@ -1,0 +1,153 @@
+// The editor host over a settings file and the English resource library:
+// settings read and clamped, the colour schemes and what saving them
+// writes, the option words, the key sets, and the menu key texts.
+#include "ide/editor/editor_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/settings_test_support.h"
+#include "ide/editor/color_schemes.h"
+#include "platform/mfc/resource_handle.h"
+#include "platform/win32/kernel/module.h"
+#include "platform/win32/user/menu.h"
+
+namespace editor {
+namespace {
+
+class EditorHostTest : public SettingsFileTest {
+ protected:
+  void SetUp() override {
+    SettingsFileTest::SetUp();
+    library = LoadLibraryA("velm0009");
+    ASSERT_NE(library, nullptr);
+    AfxSetResourceHandle(library);
+  }
+  void TearDown() override {
+    StopEditorHost();
+    AfxSetResourceHandle(nullptr);
+  }
+  HMODULE library = nullptr;
+};
+
+TEST_F(EditorHostTest, SettingsOutOfRangeAreClampedAndNotWrittenBack) {
+  WriteFile(
+      "[ScrivEditor]\nColorSpeedSetting=7\nEditSpeedSetting=5\nLineLength=0\nRightMargin=0\nTabSize=2000\n"
+      "UndoLimit=99999\nMouseDelay=5000\n");
+  ASSERT_TRUE(StartEditorHost());
+  CScrivGlobal &host = *EditorHost();
+  EXPECT_EQ(host.ColorScheme(), 0);
+  EXPECT_EQ(host.KeyMapSet(), 0);
+  EXPECT_EQ(host.LineLength(), 1);
+  EXPECT_EQ(host.settings.api->maxLineLength, 1);
+  EXPECT_EQ(host.RightMargin(), 80);
+  EXPECT_FALSE(host.RightMarginShown());
+  EXPECT_STREQ(host.settings.options.tabStops, "999");
+  EXPECT_STREQ(host.settings.options.undoLimit, "32767");
+  EXPECT_EQ(host.settings.mouseDelay, 1000);
+  EXPECT_EQ(FileValue("ScrivEditor", "LineLength"), "0") << "start-up writes nothing back";
+  EXPECT_EQ(FileValue("ScrivEditor", "ColorSpeedSetting"), "7");
+  uint32_t first = 0, second = 0;
+  auto *engine = edit_kernel::KeyMacroEngineInUse();
+  ASSERT_TRUE(engine->FindCommandKeys(&second, &first, "ClipCopy", engine));
+  EXPECT_EQ(first, 0x03u) << "set 0 is resource 966, the desktop keys";
+}
+
+TEST_F(EditorHostTest, LongLinesAndTheAlternativeSet) {
+  WriteFile("[ScrivEditor]\nLineLength=9000\nEditSpeedSetting=1\nColorSpeedSetting=2\n");
+  ASSERT_TRUE(StartEditorHost());
+  CScrivGlobal &host = *EditorHost();
+  EXPECT_EQ(host.LineLength(), 4096);
+  EXPECT_EQ(FileValue("ScrivEditor", "LineLength"), "9000");
+  EXPECT_EQ(host.KeyMapSet(), 1);
+  EXPECT_EQ(host.ColorScheme(), 2);
+  EXPECT_EQ(0, std::memcmp(host.settings.colors, GetColorScheme(2), sizeof host.settings.colors));
+  uint32_t first = 0, second = 0;
+  auto *engine = edit_kernel::KeyMacroEngineInUse();
+  ASSERT_TRUE(engine->FindCommandKeys(&second, &first, "ClipCopy", engine));
+  EXPECT_EQ(first, 0xA00043u) << "resource 967: Alt+C";
+  host.SetLineLengthSetting(200);
+  EXPECT_EQ(FileValue("ScrivEditor", "LineLength"), "200") << "a changed length is written";
+}
+
+TEST_F(EditorHostTest, StoredColourElementsOverlayTheBuiltInScheme) {
+  WriteFile(
+      "[ScrivTwilightColors]\nComment=1 0 1 255 65280 0 0\nString=1 1 1 1 1 1\n"
+      "[ScrivEditor]\nColorSpeedSetting=2\n");
+  CScrivGlobal host;
+  const edit_kernel::ColorElement *builtIn = GetColorScheme(2);
+  EXPECT_EQ(host.settings.colors[1], (edit_kernel::ColorElement{1, 0, 1, 255, 65280, 0, 0}));
+  EXPECT_EQ(host.settings.colors[5], builtIn[5]) << "six numbers: the built-in element stays";
+  EXPECT_EQ(host.settings.colors[3], builtIn[3]);
+}
+
+TEST_F(EditorHostTest, SavingASchemeWritesOnlyWhatDiffersOrIsAlreadyThere) {
+  CScrivGlobal host;
+  edit_kernel::EditorSettings copy = host.settings;
+  host.LoadColorScheme(3, copy);
+  host.ApplyColorScheme(3, copy);
+  for (const NamedColorElement &named : kNamedColorElements)
+    EXPECT_EQ(FileValue("ScrivOceanColors", named.key), "<none>") << named.key;
+  EXPECT_EQ(FileValue("ScrivEditor", "ColorSpeedSetting"), "3");
+  copy.colors[11].bold = 1;
+  host.ApplyColorScheme(3, copy);
+  EXPECT_EQ(FileValue("ScrivOceanColors", "Preprocessor"), "1 0 0 16777216 16777234 0 0");
+  EXPECT_EQ(FileValue("ScrivOceanColors", "Comment"), "<none>");
+  copy.colors[11].bold = 0;
+  host.ApplyColorScheme(3, copy);
+  EXPECT_EQ(FileValue("ScrivOceanColors", "Preprocessor"), "0 0 0 16777216 16777234 0 0")
+      << "a key already in the file is written even when it matches the built-in element";
+}
+
+TEST_F(EditorHostTest, OptionWords) {
+  EXPECT_EQ(CScrivGlobal::GetDefaultOptionFlags(0), 0x2E4A6u);
+  EXPECT_EQ(CScrivGlobal::GetDefaultOptionFlags(1), 0x2E0A6u);
+  EXPECT_EQ(CScrivGlobal::GetOptionsDialogMask(), 0x6F7F6u);
+  CScrivGlobal host;
+  uint32_t flags = host.ComputeOptionFlags();
+  EXPECT_EQ(flags & 0x100008u, 0x100008u) << "always set";
+  EXPECT_EQ(flags & host.GetOptionsDialogMask(), CScrivGlobal::GetDefaultOptionFlags(0))
+      << "the defaults of set 0 as the dialog sees them";
+  host.ApplyEditSpeedSetting(1);
+  EXPECT_EQ(host.ComputeOptionFlags() & host.GetOptionsDialogMask(), CScrivGlobal::GetDefaultOptionFlags(1));
+  host.SetCursorShapes(false);
+  EXPECT_EQ(host.CursorShapes()[0], 0);
+  EXPECT_EQ(host.CursorShapes()[4], 4);
+}
+
+TEST_F(EditorHostTest, MenuItemsShowTheirAcceleratorKeys) {
+  struct Case {
+    BYTE flags;
+    WORD key;
+    const char *item;
+    const char *text;
+  } cases[] = {{FVIRTKEY | FCONTROL, 'A', "Select &All", "Select &All\tCtrl+A"},
+               {FVIRTKEY | FSHIFT | FCONTROL, 0x22, "Next", "Next\tShift+Ctrl+Page Down"},
+               {FVIRTKEY, 0x72, "Find &Next\tOld", "Find &Next\tF3"},
+               {FVIRTKEY | FALT, 0x6B, "Grow", "Grow\tAlt+Num +"},
+               {0, 1, "Start", "Start\tA"}};
+  for (const Case &each : cases)
+    EXPECT_EQ(AppendAcceleratorKeyText(each.item, ACCEL{each.flags, each.key, 1}), each.text) << each.item;
+  HMENU bar = CreateMenu();
+  HMENU edit = CreatePopupMenu();
+  AppendMenuA(edit, MF_STRING, 57642, "Select &All");
+  AppendMenuA(edit, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(edit, MF_STRING, 2062, "Find &Next");
+  AppendMenuA(edit, MF_STRING, 4, "No key");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+  std::vector<ACCEL> accelerators;
+  UpdateMenuKeyTexts(1106, bar, 1, accelerators);
+  EXPECT_FALSE(accelerators.empty());
+  char text[80];
+  GetMenuStringA(edit, 57642, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Select &All\tCtrl+A");
+  GetMenuStringA(edit, 2062, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Find &Next\tF3");
+  GetMenuStringA(edit, 4, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "No key");
+  DestroyMenu(bar);
+}
+
+}  // namespace
+}  // namespace editor
