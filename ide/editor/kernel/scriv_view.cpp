@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <numeric>
 
 #include "ide/editor/kernel/command_string.h"
@@ -54,6 +56,7 @@ CScrivView::CScrivView(EditorSettings *settings, bool ownsKernel)
 CScrivView::~CScrivView() {
   KernelStatus *status = kernelView_.status;
   if (!status) return;
+  if (searchState_) ReleaseSearchPattern();
   if (ownsKernel_ && status->hostShort <= 1 && kernelView_.next == &kernelView_) {
     kernelView_.LeaveRing();
     settings_->DestroyKernelInstance(status);
@@ -837,6 +840,187 @@ bool CScrivView::ApplyTabStopsAndUndoLimit(void (*error)(void *user), void *user
   tabs.Op(kOpSetTabStops).Pointer(table.data()).Return();
   Run(tabs);
   return true;
+}
+
+std::unique_ptr<char[]> CScrivView::CopyLineText(int32_t line, int16_t length) {
+  if (length <= 0 || !HasKernel()) return nullptr;
+  // The line as the kernel gives it with colouring switched off for the call.
+  EditKernel &kernel = KernelOf(kernelView_);
+  uint8_t syntax = kernel.syntaxId;
+  CommandString off;
+  off.Op(kOpSetSyntax).Byte(0).Return();
+  Run(off);
+  std::vector<char> text(static_cast<size_t>(Status()->maxLineLength) + 1);
+  std::vector<ColourRun> runs(static_cast<size_t>(Status()->maxLineLength) + 1);
+  DisplayRequest request{};
+  request.text = text.data();
+  request.textCapacity = static_cast<int16_t>(text.size());
+  request.runs = runs.data();
+  request.runCapacity = static_cast<int16_t>(runs.size());
+  bool fetched = settings_->GetDisplayLine(&request, line, &kernelView_);
+  CommandString on;
+  on.Op(kOpSetSyntax).Byte(syntax).Return();
+  Run(on);
+  if (!fetched) return nullptr;
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
+  if (!copy) return nullptr;
+  size_t n = std::min<size_t>(static_cast<size_t>(length), static_cast<size_t>(std::max<int16_t>(request.displayLength, 0)));
+  std::memcpy(copy.get(), request.text, n);
+  copy[n] = '\0';
+  return copy;
+}
+
+std::unique_ptr<char[]> CScrivView::GetBlockTextCopy(uint32_t length) {
+  if (!HasKernel() || length == 0 || length == 0xFFFFFFFFu) return nullptr;
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[static_cast<size_t>(length) + 1]);
+  if (!copy) return nullptr;
+  GetKernelText(length, copy.get(), Execute(), &kernelView_);
+  return copy;
+}
+
+bool CScrivView::SearchText(bool replaceMode, uint8_t *error) {
+  if (!HasKernel()) return false;
+  const SearchSettings &search = settings_->search;
+  const uint8_t bytes[6] = {search.wholeText, search.fromCursor, search.forward, search.caseSensitive,
+                            search.wholeWords, search.regularExpression};
+  uint16_t flags = replaceMode ? 0x40 : 0;
+  for (int i = 0; i < 6; ++i)
+    if (bytes[i]) flags = static_cast<uint16_t>(flags | (1u << i));
+  uint8_t found = 0;
+  CommandString commands;
+  commands.Op(kOpClearMatch).Op(kOpSearchFirst);
+  size_t statusAt = commands.Size() - 1;
+  commands.Short(static_cast<int16_t>(flags)).Pointer(search.pattern).Pointer(&searchState_).Pointer(&found);
+  commands.Op(kOpFixScreenPos).Return();
+  Run(commands);
+  uint8_t status = commands.Data()[statusAt];
+  if (error) *error = status;
+  return status == 0 && found != 0;
+}
+
+void CScrivView::ReleaseSearchPattern() {
+  CommandString commands;
+  commands.Op(kOpReleaseSearch).Pointer(&searchState_).Op(kOpFixScreenPos).Return();
+  Run(commands);
+  searchState_ = nullptr;
+}
+
+bool CScrivView::FindText(uint8_t *error) {
+  bool found = SearchText(false, error);
+  ReleaseSearchPattern();
+  if (HasKernel()) RunKernelEnd(Execute(), &kernelView_);
+  UpdateViews(false);
+  return found;
+}
+
+bool CScrivView::ReplaceText(int (*answer)(void *user), void *user, uint8_t *error) {
+  if (!HasKernel()) return false;
+  const SearchSettings &search = settings_->search;
+  CommandString begin;
+  begin.Op(kOpBeginUndoGroup).Return();
+  Run(begin);
+  bool any = false;
+  auto replace = [this, &search]() {
+    CommandString commands;
+    commands.Op(kOpReplace).Pointer(&searchState_).Pointer(search.replacement).Op(kOpFixScreenPos).Return();
+    Run(commands);
+  };
+  auto again = [this]() {
+    uint8_t found = 0;
+    CommandString commands;
+    commands.Op(kOpClearMatch).Op(kOpSearchAgain).Pointer(&searchState_).Pointer(&found).Op(kOpFixScreenPos).Return();
+    Run(commands);
+    return found != 0;
+  };
+  if (search.askEach) {
+    long count = search.replaceAll ? -1 : 1;
+    bool found = SearchText(false, error);
+    any = found;
+    while (found) {
+      if (count > 0) --count;
+      searchDialogRunning_ = true;
+      UpdateViews(false);
+      int choice = answer ? answer(user) : 2;
+      searchDialogRunning_ = false;
+      if (choice == 2) break;
+      if (choice == 0) {
+        replace();
+        UpdateViews(false);
+      }
+      if (count == 0) break;
+      found = again();
+    }
+  } else {
+    bool found = SearchText(true, error);
+    any = found;
+    if (found && !search.replaceAll) {
+      replace();
+    } else {
+      while (found) {
+        replace();
+        found = again();
+      }
+    }
+  }
+  ReleaseSearchPattern();
+  CommandString end;
+  end.Op(kOpClearMatch).End();
+  Run(end);
+  UpdateViews(false);
+  return any;
+}
+
+void CScrivView::GetSelectionOrWord(char *buffer, size_t size, int (*isWordChar)(int c, void *user), void *user) {
+  if (size == 0) return;
+  buffer[0] = '\0';
+  if (!HasKernel()) return;
+  if (KernelStateIs(14, Execute(), &kernelView_)) {
+    uint32_t length = GetKernelTextLength(Execute(), &kernelView_);
+    std::unique_ptr<char[]> text = GetBlockTextCopy(length);
+    if (!text) return;
+    size_t n = std::min<size_t>(std::strcspn(text.get(), "\r\n"), size - 1);
+    std::memcpy(buffer, text.get(), n);
+    buffer[n] = '\0';
+    return;
+  }
+  TextPos saved = kernelView_.cursor;
+  uint32_t options = Status()->options;
+  Status()->options |= kOptNoUndoThisExecution;
+  auto charAtTemp = [this]() {
+    uint32_t c = 0;
+    CommandString read;
+    read.Op(kOpMarkerSlot).Byte(0x14).Op(kOpNextTempChar).Pointer(&c).Return();
+    Run(read);
+    return static_cast<int>(c);
+  };
+  for (;;) {
+    TextPos before = kernelView_.cursor;
+    CommandString left;
+    left.Op(kOpCursorCharLeft).Return();
+    Run(left);
+    if (kernelView_.cursor == before) break;
+    if (!isWordChar(charAtTemp(), user)) {
+      CommandString right;
+      right.Op(kOpCursorCharRight).Return();
+      Run(right);
+      break;
+    }
+  }
+  CommandString mark;
+  mark.Op(kOpMarkerSlot).Byte(0x14).Return();
+  Run(mark);
+  size_t n = 0;
+  while (n + 1 < size) {
+    uint32_t c = 0;
+    CommandString next;
+    next.Op(kOpNextTempChar).Pointer(&c).Return();
+    Run(next);
+    if (c == 0 || !isWordChar(static_cast<int>(c), user)) break;
+    buffer[n++] = static_cast<char>(c);
+  }
+  buffer[n] = '\0';
+  kernelView_.cursor = saved;
+  Status()->options = options;
 }
 
 }  // namespace edit_kernel

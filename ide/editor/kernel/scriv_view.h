@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 namespace edit_kernel {
 
 class CommandString;
+class Search;
 
 constexpr int kRepaintRows = 500;
 constexpr int16_t kViewLineBufferHint = 32000;
@@ -129,6 +131,23 @@ class CScrivView : public KernelViewHost {
   // Undo limit from the settings, then the tab-stop text: false (after
   // emptying the text and calling the error callback) for a bad text.
   bool ApplyTabStopsAndUndoLimit(void (*error)(void *user), void *user);
+  // The line's length in bytes; a copy of its text (null for length 0);
+  // a terminated copy of the block text (null when there is none).
+  std::unique_ptr<char[]> CopyLineText(int32_t line, int16_t length);
+  std::unique_ptr<char[]> GetBlockTextCopy(uint32_t length);
+
+  // Searching with the settings' search record: the pattern text and its six
+  // option bytes (with batch replacing in replaceMode). A kernel error is
+  // reported through error (the record's status) and answers false.
+  bool SearchText(bool replaceMode, uint8_t *error);
+  void ReleaseSearchPattern();
+  bool FindText(uint8_t *error);
+  // answer(user) for each match when the settings ask before each one: 0
+  // replaces, 2 stops, anything else skips. True once something was found.
+  bool ReplaceText(int (*answer)(void *user), void *user, uint8_t *error);
+  // The block text when the cursor lies in the block (cut at its first line
+  // end), else the word at the cursor; at most size - 1 bytes, terminated.
+  void GetSelectionOrWord(char *buffer, size_t size, int (*isWordChar)(int c, void *user), void *user);
 
   // Fields the window and the tests read.
   int CharWidth() const { return charWidth_; }
@@ -179,6 +198,7 @@ class CScrivView : public KernelViewHost {
   uint32_t rightMarginColour_ = 0xFFFFFFFFu;
   bool ownsKernel_;
   std::vector<char> lineText_;
+  Search *searchState_ = nullptr;
   std::vector<ColourRun> lineRuns_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,6 +227,87 @@ TEST_F(ViewBase, TheOnlyViewOfAModifiedTextCannotCloseQuietly) {
   EXPECT_FALSE(first.CanCloseQuietly());
   first.ClearModified();
   EXPECT_TRUE(first.CanCloseQuietly());
+}
+
+int AnswerFromList(void *user) {
+  auto *answers = static_cast<std::vector<int> *>(user);
+  if (answers->empty()) return 2;
+  int next = answers->front();
+  answers->erase(answers->begin());
+  return next;
+}
+
+int IsWordByte(int c, void *) { return std::isalnum(c) || c == '_'; }
+
+TEST_F(ViewBase, FindAndReplaceWithTheSharedSearchRecord) {
+  RecordingView view(&settings);
+  view.Load("one two one\r\nthree one\r\n");
+  view.OnResize(640, 320);
+  std::strcpy(settings.search.pattern, "one");
+  std::strcpy(settings.search.replacement, "1");
+  settings.search.wholeText = settings.search.forward = settings.search.caseSensitive = 1;
+  settings.search.fromCursor = 1;
+  uint8_t error = 0xFF;
+  EXPECT_TRUE(view.FindText(&error));
+  EXPECT_EQ(error, 0);
+  struct Case {
+    const char *name;
+    uint8_t askEach, replaceAll;
+    std::vector<int> answers;
+    const char *text;
+  } cases[] = {
+      {"asked once, replaced", 1, 0, {0}, "1 two one\r\nthree one\r\n"},
+      {"asked for each: replace, skip, replace", 1, 1, {0, 1, 0}, "1 two one\r\nthree 1\r\n"},
+      {"asked, stopped at once", 1, 1, {2}, "one two one\r\nthree one\r\n"},
+      {"all without asking", 0, 1, {}, "1 two 1\r\nthree 1\r\n"},
+      {"one without asking", 0, 0, {}, "1 two one\r\nthree one\r\n"},
+  };
+  for (const Case &each : cases) {
+    RecordingView fresh(&settings);
+    fresh.Load("one two one\r\nthree one\r\n");
+    fresh.OnResize(640, 320);
+    settings.search.askEach = each.askEach;
+    settings.search.replaceAll = each.replaceAll;
+    std::vector<int> answers = each.answers;
+    EXPECT_TRUE(fresh.ReplaceText(AnswerFromList, &answers, &error)) << each.name;
+    std::string text;
+    CommandString write;
+    write.Op(kOpWriteText).Callback(+[](int16_t count, const char *data, void *user) -> int16_t {
+      static_cast<std::string *>(user)->append(data, static_cast<size_t>(count));
+      return count;
+    }).Pointer(&text).Byte(1).Return();
+    fresh.Run(write);
+    EXPECT_EQ(text, each.text) << each.name;
+  }
+  std::strcpy(settings.search.pattern, "[b");
+  settings.search.regularExpression = 1;
+  EXPECT_FALSE(view.FindText(&error));
+  EXPECT_NE(error, 0) << "a bad expression is reported";
+}
+
+TEST_F(ViewBase, TheSelectionOrTheWordAtTheCursor) {
+  RecordingView view(&settings);
+  view.Load("alpha beta_2 gamma\r\nnext line\r\n");
+  char word[32];
+  struct Case {
+    int column;
+    size_t size;
+    const char *word;
+  } cases[] = {{9, 32, "beta_2"}, {7, 32, "beta_2"}, {1, 32, "alpha"}, {9, 4, "bet"}, {6, 32, "alpha"}};  // 6: the word that ends at the cursor
+  for (const Case &each : cases) {
+    CommandString go;
+    go.GoTo(static_cast<int16_t>(each.column), 1).End();
+    view.Run(go);
+    view.GetSelectionOrWord(word, each.size, IsWordByte, nullptr);
+    EXPECT_STREQ(word, each.word) << each.column;
+    EXPECT_EQ(view.View().cursor, (TextPos{static_cast<int16_t>(each.column), 1})) << "the cursor stays";
+  }
+  CommandString mark;
+  mark.GoTo(3, 1).Op(kOpMarkerSlot).Byte(0x12).GoTo(3, 2).Op(kOpMarkerSlot).Byte(0x13).Op(kOpHighlightBlock)
+      .GoTo(5, 1).End();
+  view.Run(mark);
+  view.GetSelectionOrWord(word, sizeof word, IsWordByte, nullptr);
+  EXPECT_STREQ(word, "pha beta_2 gamma") << "the block, cut at its first line end";
 }
 
 }  // namespace
