@@ -5,13 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/color_schemes.h"
+#include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/menu.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_dc.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace editor {
 namespace {
@@ -147,6 +159,97 @@ TEST_F(EditorHostTest, MenuItemsShowTheirAcceleratorKeys) {
   GetMenuStringA(edit, 4, text, sizeof text, MF_BYCOMMAND);
   EXPECT_STREQ(text, "No key");
   DestroyMenu(bar);
+}
+
+// A code-editor window as the view will make one: its key messages go to its
+// keyboard child, and the copy command it receives copies the block.
+struct EditorWindowUnderTest {
+  edit_kernel::CScrivEditWindow *edit = nullptr;
+  edit_kernel::IDEKBDChildAPI *child = nullptr;
+  std::vector<std::string> commands;
+};
+EditorWindowUnderTest *underTest = nullptr;
+
+LRESULT CALLBACK EditorUnderTestProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (underTest && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) {
+    underTest->child->ProcessKey(HIWORD(lParam), LOWORD(lParam), static_cast<uint32_t>(wParam), message);
+    return 0;
+  }
+  if (underTest && message == WM_COMMAND) {
+    underTest->commands.push_back(std::to_string(LOWORD(wParam)));
+    if (LOWORD(wParam) == edit_kernel::kIdEditCopy) underTest->edit->CopyToClipboard(CF_TEXT);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::vector<std::string> frameCommands;
+LRESULT CALLBACK MainFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) frameCommands.push_back(std::to_string(LOWORD(wParam)));
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(EditorHostTest, KeysTypedInAnEditorWindowReachItsTextThroughTheHost) {
+  WindowTestSession session;
+  TestWindowClass editorClass{"HostEditorWindow", EditorUnderTestProc};
+  TestWindowClass frameClass{"HostMainFrame", MainFrameProc};
+  ASSERT_TRUE(StartEditorHost());
+  CScrivGlobal &host = *EditorHost();
+  HWND frame = CreateWindowExA(0, frameClass.name(), "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                               nullptr);
+  host.SetMainFrame(frame);
+  HWND window = CreateWindowExA(0, editorClass.name(), "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+  HDC dc = GetDC(window);
+  ASSERT_TRUE(edit_kernel::CScrivEditWindow::LoadEditFont(dc, "Courier New", -13, 0, host.settings.colors,
+                                                          edit_kernel::ScreenFonts()));
+  ReleaseDC(window, dc);
+  {
+    edit_kernel::CScrivEditWindow edit(&host.settings, CScrivGlobal::GetClipboardFormatName().c_str(), true);
+    edit.Status()->hostShort = 1;
+    edit.AttachWindow(window);
+    host.ApplyHostSettingsToWindow(edit);
+    host.AddView(&edit);
+    host.SetActiveView(&edit);
+    edit_kernel::ApiPtr<edit_kernel::IDEKBDChildAPI, edit_kernel::kServiceKeyboardChild> child(
+        edit_kernel::GetServiceRegistry(), edit_kernel::kKeyboardChildVersion);
+    child->InitChild("ModiComm");
+    EditorWindowUnderTest state{&edit, child.get(), {}};
+    underTest = &state;
+    SetFocus(window);
+    child->SetFocus(window);
+
+    session.Type("abc");
+    session.Key(VK_HOME);
+    session.Key(VK_RIGHT, {VK_SHIFT});
+    session.Key(VK_RIGHT, {VK_SHIFT});
+    EXPECT_EQ(edit_kernel::GetKernelTextLength(edit.Execute(), &edit.View()), 2u) << "Shift+Right twice marks two";
+    session.Key('C', {VK_CONTROL});
+    EXPECT_EQ(state.commands, std::vector<std::string>{"57634"}) << "Ctrl+C reaches the editor window";
+    OpenClipboard(window);
+    HANDLE text = GetClipboardData(CF_TEXT);
+    EXPECT_STREQ(text ? static_cast<const char *>(GlobalLock(text)) : "", "ab");
+    if (text) GlobalUnlock(text);
+    CloseClipboard();
+    session.Key(VK_END);
+    session.Type("d");
+    char word[16];
+    edit.GetSelectionOrWord(word, sizeof word, [](int c, void *) { return std::isalpha(c) ? 1 : 0; }, nullptr);
+    EXPECT_STREQ(word, "abcd");
+    EXPECT_TRUE(edit.IsModified());
+    EXPECT_FALSE(edit.CanCloseQuietly());
+
+    // The quit command goes to the main frame as its exit command.
+    host.PostCommand(WM_QUIT, 0);
+    session.Pump();
+    EXPECT_EQ(frameCommands, std::vector<std::string>{"2049"});
+    underTest = nullptr;
+    host.RemoveView(&edit);
+    child.Release();
+  }
+  DestroyWindow(window);
+  DestroyWindow(frame);
+  session.Pump();
 }
 
 }  // namespace
