@@ -773,9 +773,9 @@ void ShutdownEngine(KeyMacroEngine *engine) {
 }  // namespace
 }  // namespace edit_kernel::macro_engine
 
-using namespace edit_kernel::macro_engine;
-
-extern "C" KeyMacroEngine *INITKBDMAC(const uint8_t *image, const KeyMacroHostOps *host, uint32_t version) {
+extern "C" edit_kernel::macro_engine::KeyMacroEngine *INITKBDMAC(
+    const uint8_t *image, const edit_kernel::macro_engine::KeyMacroHostOps *host, uint32_t version) {
+  using namespace edit_kernel::macro_engine;  // the body only: unity builds join sources
   uint32_t major = version >> 16;
   if (!host || (major != 0x0404 && major != 0x0403 && major != 0x0402)) return nullptr;
   auto *engine = static_cast<KeyMacroEngine *>(host->allocate(sizeof(KeyMacroEngine)));

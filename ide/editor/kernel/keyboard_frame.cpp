@@ -20,7 +20,17 @@
 
 namespace edit_kernel {
 
-using namespace macro_engine;
+using macro_engine::HostContext;
+using macro_engine::KeyBinding;
+using macro_engine::KeyMacroEngine;
+using macro_engine::KeyMacroHostOps;
+using macro_engine::KeyMap;
+using macro_engine::KeyAlt;
+using macro_engine::KeyCtrl;
+using macro_engine::KeyExtended;
+using macro_engine::KeyShift;
+using macro_engine::KeyVirtual;
+using macro_engine::kKeyMacroEngineVersion;
 
 namespace {
 

@@ -31,7 +31,14 @@
 namespace edit_kernel {
 namespace {
 
-using namespace macro_engine;
+using macro_engine::CommandEntry;
+using macro_engine::HostContext;
+using macro_engine::KeyMacroEngine;
+using macro_engine::KeyMacroHostOps;
+using macro_engine::KeyMap;
+using macro_engine::MenuCommand;
+using macro_engine::kKeyMapLoaded;
+using macro_engine::kModifierBits;
 
 std::vector<std::string> keyLog;
 std::function<void(const char *command)> onCommand;
@@ -42,7 +49,7 @@ void FrameFree(void *block) { std::free(block); }
 int FrameCompare(const char *a, const char *b) { return strcasecmp(a, b); }
 bool FrameRunBinding(bool testOnly, uintptr_t data, uint32_t, HostContext *context) {
   if (testOnly) return true;
-  MacroState state;
+  macro_engine::MacroState state;
   context->engine->RunMacro(reinterpret_cast<const uint8_t *>(data), &state, context->engine);
   return true;
 }
@@ -51,7 +58,7 @@ bool FramePeek(bool remove, UINT last, UINT first, HWND window, MSG *message) {
 }
 const KeyMacroHostOps kFrameHost{FrameAllocate, FrameReallocate, FrameFree, FrameCompare, FrameRunBinding, FramePeek};
 
-void LogCommand(uintptr_t data, MacroState *) {
+void LogFrameCommand(uintptr_t data, macro_engine::MacroState *) {
   const char *name = reinterpret_cast<const char *>(data);
   keyLog.push_back(name);
   if (onCommand) onCommand(name);
@@ -109,7 +116,7 @@ class KeyboardFrame : public testing::Test {
     engine = KeyMacroEngineInUse();
     std::vector<CommandEntry> records;
     for (const char *name : kLoggedCommands)
-      records.push_back(CommandEntry{0, name, 0, LogCommand, reinterpret_cast<uintptr_t>(name)});
+      records.push_back(CommandEntry{0, name, 0, LogFrameCommand, reinterpret_cast<uintptr_t>(name)});
     engine->AddCommands(records.data(), static_cast<int16_t>(records.size()), engine);
     engine->InitCommandList(engine);
     ASSERT_EQ(engine->ReloadDefault(engine), kKeyMapLoaded);

@@ -13,7 +13,13 @@
 namespace edit_kernel {
 namespace {
 
-using namespace macro_engine;
+using macro_engine::HostContext;
+using macro_engine::KeyMacroEngine;
+using macro_engine::KeyMacroHostOps;
+using macro_engine::kKeyMacroEngineVersion;
+using macro_engine::kKeyMapLoaded;
+using macro_engine::kKeyMapOldVersion;
+using macro_engine::kKeyMapOutOfMemory;
 
 void *ListingAllocate(uint32_t size) { return std::malloc(size); }
 void *ListingReallocate(uint32_t size, void *block) { return std::realloc(block, size); }

@@ -30,7 +30,10 @@
 namespace edit_kernel {
 namespace {
 
-using namespace macro_engine;
+using macro_engine::HostContext;
+using macro_engine::KeyMacroEngine;
+using macro_engine::KeyMacroHostOps;
+using macro_engine::kKeyMapLoaded;
 
 void *TypingAllocate(uint32_t size) { return std::malloc(size); }
 void *TypingReallocate(uint32_t size, void *block) { return std::realloc(block, size); }
