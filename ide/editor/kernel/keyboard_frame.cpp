@@ -3,6 +3,7 @@
 // the providers of services 11 and 12.
 #include "ide/editor/kernel/keyboard_frame.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -37,6 +38,8 @@ namespace {
 KeyMacroEngine *theEngine = nullptr;
 KeyNameTexts theKeyNames{};
 IDEKBDFrameAPIImpl *currentFrame = nullptr;
+// Every live frame, so that an engine shut down is forgotten by all of them.
+std::vector<IDEKBDFrameAPIImpl *> liveFrames;
 
 constexpr uint32_t kKeyMapResource = 966;
 constexpr uint32_t kShiftAlone = 0xC00000;
@@ -103,25 +106,31 @@ int LoadKeyMacroEngine(HINSTANCE module, const KeyMacroHostOps *host, const KeyN
   if (!image || SizeofResource(module, found) < 2 || ReadImageWord(image) > SizeofResource(module, found)) return 0;
   KeyMacroEngine *engine = INITKBDMAC(image, host, kKeyMacroEngineVersion);
   if (!engine) return 0;
-  if (theEngine) theEngine->Shutdown(theEngine);
+  ShutdownKeyMacroEngine();
   theEngine = engine;
+  for (IDEKBDFrameAPIImpl *frame : liveFrames) frame->engine_ = engine;
   return 1;
 }
 
 void ShutdownKeyMacroEngine() {
   if (theEngine) theEngine->Shutdown(theEngine);
   theEngine = nullptr;
+  for (IDEKBDFrameAPIImpl *frame : liveFrames) frame->engine_ = nullptr;
 }
 
 KeyMacroEngine *KeyMacroEngineInUse() { return theEngine; }
 
 // ---- the frame ------------------------------------------------------------------
 
-IDEKBDFrameAPIImpl::IDEKBDFrameAPIImpl() : engine_(theEngine) { currentFrame = this; }
+IDEKBDFrameAPIImpl::IDEKBDFrameAPIImpl() : engine_(theEngine) {
+  currentFrame = this;
+  liveFrames.push_back(this);
+}
 
 IDEKBDFrameAPIImpl::~IDEKBDFrameAPIImpl() {
   std::free(recorded_);
   if (currentFrame == this) currentFrame = nullptr;
+  liveFrames.erase(std::remove(liveFrames.begin(), liveFrames.end(), this), liveFrames.end());
 }
 
 void IDEKBDFrameAPIImpl::SetHost(void *hostData, HostReleaseContext releaseContext, HostGetContext getContext) {

@@ -98,6 +98,8 @@ class IDEKBDFrameAPIImpl final : public IDEKBDFrameAPI {
 
  private:
   friend class IDEKBDChildAPIImpl;
+  friend int LoadKeyMacroEngine(HINSTANCE, const macro_engine::KeyMacroHostOps *, const KeyNameTexts *);
+  friend void ShutdownKeyMacroEngine();
   bool Peek(MSG &message, UINT number, bool remove);
   bool RunKeyCode(uint32_t code, uint16_t repeatCount);
   std::string KeyName(uint32_t key) const;

@@ -358,6 +358,17 @@ TEST_F(KeyboardFrame, MenuItemsGetTheKeysOfTheirCommands) {
   DestroyMenu(bar);
 }
 
+TEST_F(KeyboardFrame, FramesForgetAnEngineThatIsShutDown) {
+  FocusChild("Editor");
+  ShutdownKeyMacroEngine();
+  EXPECT_EQ(frameImpl->Engine(), nullptr);
+  EXPECT_FALSE(frame->ExecuteKey(false, 'a'));
+  session.Key('A');  // the window's key reaches a child whose frame has no engine
+  HMODULE library = LoadLibraryA("velm0009");
+  ASSERT_EQ(LoadKeyMacroEngine(library, &kFrameHost, nullptr), 1);
+  EXPECT_EQ(frameImpl->Engine(), KeyMacroEngineInUse()) << "the new engine reaches the live frame";
+}
+
 TEST(KeyboardServices, FrameVersionsAndOneFramePerQuery) {
   IDEAPI *registry = GetServiceRegistry();
   EXPECT_EQ(registry->QueryApi(0, 0x01030000, kServiceKeyboardFrame), nullptr);
