@@ -218,6 +218,33 @@ TEST_F(EditWindow, AColumnBlockPastesAsAColumnBlock) {
   EXPECT_EQ(Text(), "xy\r\nzabcd\r\nbcdefgh\r\nfghijkl\r\n");
 }
 
+TEST_F(EditWindow, RunsThatLookTheSameMerge) {
+  // Elements 5 and 6 look the same; 7 is bold; 0 and 4 differ only in text
+  // colour, which element 0 does not compare.
+  settings.colors[5] = ColorElement{0, 1, 0, 0x0000FF, 0xFFFFFF, 0, 0};
+  settings.colors[6] = settings.colors[5];
+  settings.colors[7] = ColorElement{1, 1, 0, 0x0000FF, 0xFFFFFF, 0, 0};
+  settings.colors[4] = ColorElement{0, 0, 0, 0x123456, 0xFFFFFF, 0, 0};
+  ColourRun runs[] = {{0, 5, 3}, {0, 6, 6}, {0, 7, 8}, {1, 7, 9}, {0, 0, 12}, {0, 4, 15}, {0, 0, 20}};
+  DisplayRequest request{};
+  request.runs = runs;
+  request.runCount = 7;
+  request.runCapacity = 7;
+  request.syntax = 4;
+  edit->MergeColourRuns(request);
+  ASSERT_EQ(request.runCount, 4);
+  EXPECT_EQ(runs[0].lastColumn, 6) << "5 and 6 merged";
+  EXPECT_EQ(runs[1].lastColumn, 8) << "bold stays apart";
+  EXPECT_EQ(runs[2].highlight, 1) << "another kind stays apart";
+  EXPECT_EQ(runs[3].lastColumn, 20) << "element 0 merges with what has its underline and background";
+  request.runCount = 2;
+  request.syntax = 0;
+  ColourRun plain[] = {{0, 14, 3}, {0, 14, 9}};
+  request.runs = plain;
+  edit->MergeColourRuns(request);
+  EXPECT_EQ(request.runCount, 2) << "nothing merges while colouring is off";
+}
+
 TEST_F(EditWindow, ScrollBarCodesToScrollKinds) {
   EXPECT_EQ(HorzScrollKind(5), 4);
   EXPECT_EQ(HorzScrollKind(6), -1);
