@@ -326,12 +326,12 @@ void RunCode(const uint8_t *code, MacroState *state, KeyMacroEngine *engine) {
   };
   for (;;) {
     auto op = static_cast<int8_t>(*pc);
-    if (op < 0 || op >= kOpFirstInvalid || op == kOpEnd) return;
+    if (op < 0 || op >= kMacroFirstInvalid || op == kMacroEnd) return;
     switch (op) {
-      case kOpNop:
+      case kMacroNop:
         ++pc;
         break;
-      case kOpCall: {
+      case kMacroCall: {
         uint16_t index = ReadImageWord(pc + 1);
         pc += 3;
         state->result = 0;
@@ -345,33 +345,33 @@ void RunCode(const uint8_t *code, MacroState *state, KeyMacroEngine *engine) {
         }
         break;
       }
-      case kOpDrop:
+      case kMacroDrop:
         if (state->depth > 0) --state->depth;
         ++pc;
         break;
-      case kOpPushInt:
+      case kMacroPushInt:
         if (!push(static_cast<uintptr_t>(static_cast<int32_t>(ReadImageLong(pc + 1))), false)) return;
         pc += 5;
         break;
-      case kOpPushText: {
+      case kMacroPushText: {
         const char *text = reinterpret_cast<const char *>(pc + 1);
         if (!push(reinterpret_cast<uintptr_t>(text), true)) return;
         pc += 2 + std::strlen(text);
         break;
       }
-      case kOpJump:
+      case kMacroJump:
         pc += 1 + ReadShort(pc + 1);
         break;
-      case kOpJumpIfNot:
-      case kOpJumpIf:
-        if (op == kOpJumpIfNot) state->result = state->result == 0;
+      case kMacroJumpIfNot:
+      case kMacroJumpIf:
+        if (op == kMacroJumpIfNot) state->result = state->result == 0;
         if (state->result)
           pc += 1 + ReadShort(pc + 1);
         else
           pc += 3;
         break;
       default:  // 4-13: push 0-9
-        if (!push(static_cast<uintptr_t>(op - kOpPushSmall), false)) return;
+        if (!push(static_cast<uintptr_t>(op - kMacroPushSmall), false)) return;
         ++pc;
         break;
     }
@@ -473,23 +473,23 @@ class ImageParser {
         if (checked_[pc]) break;
         checked_[pc] = true;
         auto op = static_cast<int8_t>(image_[pc]);
-        if (op < 0 || op >= kOpFirstInvalid || op == kOpEnd) break;
-        if (op == kOpCall) {
+        if (op < 0 || op >= kMacroFirstInvalid || op == kMacroEnd) break;
+        if (op == kMacroCall) {
           if (!Inside(pc + 1, 2) || Word(pc + 1) >= parsed_->nameCount) return false;
           pc += 3;
-        } else if (op == kOpPushInt) {
+        } else if (op == kMacroPushInt) {
           if (!Inside(pc + 1, 4)) return false;
           pc += 5;
-        } else if (op == kOpPushText) {
+        } else if (op == kMacroPushText) {
           const void *end = pc + 1 < size_ ? std::memchr(image_ + pc + 1, 0, size_ - pc - 1) : nullptr;
           if (!end) return false;
           pc = static_cast<size_t>(static_cast<const uint8_t *>(end) - image_) + 1;
-        } else if (op == kOpJump || op == kOpJumpIfNot || op == kOpJumpIf) {
+        } else if (op == kMacroJump || op == kMacroJumpIfNot || op == kMacroJumpIf) {
           if (!Inside(pc + 1, 2)) return false;
           long target = static_cast<long>(pc) + 1 + ReadShort(image_ + pc + 1);
           if (target < 0 || static_cast<size_t>(target) >= size_) return false;
           pending.push_back(static_cast<size_t>(target));
-          if (op == kOpJump) break;
+          if (op == kMacroJump) break;
           pc += 3;
         } else {
           ++pc;

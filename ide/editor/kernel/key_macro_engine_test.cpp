@@ -188,7 +188,7 @@ TEST_F(Engine, RefusesBadImagesAndKeepsTheMapsInForce) {
   std::vector<uint8_t> farJump = CompileKeyMapSource("keymap Editor { F2: if Answer { CursorLeft }; }");
   // The jump's offset is the two bytes after opcode 17.
   for (size_t i = 0; i + 2 < farJump.size(); ++i)
-    if (farJump[i] == kOpJumpIfNot && farJump[i + 2] == 0) {
+    if (farJump[i] == kMacroJumpIfNot && farJump[i + 2] == 0) {
       farJump[i + 1] = 0x7F;
       farJump[i + 2] = 0x7F;
       break;

@@ -341,10 +341,10 @@ class SourceReader {
 
   void PushNumber(std::vector<uint8_t> &code, long value) {
     if (value >= 0 && value <= 9) {
-      code.push_back(static_cast<uint8_t>(kOpPushSmall + value));
+      code.push_back(static_cast<uint8_t>(kMacroPushSmall + value));
       return;
     }
-    code.push_back(kOpPushInt);
+    code.push_back(kMacroPushInt);
     auto v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) code.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
@@ -373,7 +373,7 @@ class SourceReader {
         } else if (argument.kind == Tok::Text) {
           if (argument.text.find('\0') != std::string::npos)
             throw KeyMapSourceError(argument.line, "a text may not hold a NUL");
-          code.push_back(kOpPushText);
+          code.push_back(kMacroPushText);
           code.insert(code.end(), argument.text.begin(), argument.text.end());
           code.push_back(0);
         } else {
@@ -388,9 +388,9 @@ class SourceReader {
         throw KeyMapSourceError(tokens_.Peek().line, "too many arguments for " + command);
       PushNumber(code, count);
     }
-    code.push_back(kOpCall);
+    code.push_back(kMacroCall);
     Put16(code, NameIndex(command));
-    for (int i = 0; i < count + (count ? 1 : 0); ++i) code.push_back(kOpDrop);
+    for (int i = 0; i < count + (count ? 1 : 0); ++i) code.push_back(kMacroDrop);
     return count == 0;
   }
 
@@ -402,7 +402,7 @@ class SourceReader {
     ReadStatements(code, end, statements, soleCommand, soleIsPlain);
     if (statements == 0) throw KeyMapSourceError(line, "an empty body");
     if (statements != 1 || !soleIsPlain) soleCommand.clear();
-    code.push_back(kOpEnd);
+    code.push_back(kMacroEnd);
     return code;
   }
 
@@ -417,7 +417,7 @@ class SourceReader {
         std::string condition = NameToken("a command");
         ReadCall(code, condition);
         tokens_.Expect('{');
-        code.push_back(word.text == "if" ? kOpJumpIfNot : kOpJumpIf);
+        code.push_back(word.text == "if" ? kMacroJumpIfNot : kMacroJumpIf);
         size_t offsetAt = code.size();
         Put16(code, 0);
         int inner = 0;

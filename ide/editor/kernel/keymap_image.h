@@ -49,17 +49,17 @@ enum KeyMapHeaderField : size_t {
 
 // Byte code of a binding.
 enum MacroOpcode : uint8_t {
-  kOpNop = 0,
-  kOpCall = 1,        // int16 name index
-  kOpEnd = 2,
-  kOpDrop = 3,
-  kOpPushSmall = 4,   // 4-13 push 0-9
-  kOpPushInt = 14,    // int32
-  kOpPushText = 15,   // NUL-terminated text
-  kOpJump = 16,       // int16 offset from the offset's own address
-  kOpJumpIfNot = 17,  // result := !result, then jump when set
-  kOpJumpIf = 18,
-  kOpFirstInvalid = 19,
+  kMacroNop = 0,
+  kMacroCall = 1,        // int16 name index
+  kMacroEnd = 2,
+  kMacroDrop = 3,
+  kMacroPushSmall = 4,   // 4-13 push 0-9
+  kMacroPushInt = 14,    // int32
+  kMacroPushText = 15,   // NUL-terminated text
+  kMacroJump = 16,       // int16 offset from the offset's own address
+  kMacroJumpIfNot = 17,  // result := !result, then jump when set
+  kMacroJumpIf = 18,
+  kMacroFirstInvalid = 19,
 };
 
 inline uint16_t ReadImageWord(const uint8_t *at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }

@@ -109,29 +109,29 @@ class Lister {
       auto op = static_cast<int8_t>(image_[pc]);
       text << separator;
       separator = " ";
-      if (op == kOpCall) {
+      if (op == kMacroCall) {
         text << Name(Word(pc + 1));
         pc += 3;
-      } else if (op >= kOpPushSmall && op < kOpPushInt) {
-        text << "push " << op - kOpPushSmall;
+      } else if (op >= kMacroPushSmall && op < kMacroPushInt) {
+        text << "push " << op - kMacroPushSmall;
         ++pc;
-      } else if (op == kOpPushInt) {
+      } else if (op == kMacroPushInt) {
         text << "push " << static_cast<int32_t>(Long(pc + 1));
         pc += 5;
-      } else if (op == kOpPushText) {
+      } else if (op == kMacroPushText) {
         const char *t = reinterpret_cast<const char *>(image_.data() + pc + 1);
         text << "push \"" << t << "\"";
         pc += 2 + std::strlen(t);
-      } else if (op == kOpDrop) {
+      } else if (op == kMacroDrop) {
         text << "drop";
         ++pc;
-      } else if (op == kOpNop) {
+      } else if (op == kMacroNop) {
         text << "nop";
         ++pc;
-      } else if (op == kOpJump || op == kOpJumpIfNot || op == kOpJumpIf) {
+      } else if (op == kMacroJump || op == kMacroJumpIfNot || op == kMacroJumpIf) {
         long target = static_cast<long>(pc) + 1 + static_cast<int16_t>(Word(pc + 1)) - static_cast<long>(codeArea_);
-        text << (op == kOpJump ? "jump " : op == kOpJumpIfNot ? "jump-unless " : "jump-if ") << "@" << target;
-        if (op == kOpJump) break;
+        text << (op == kMacroJump ? "jump " : op == kMacroJumpIfNot ? "jump-unless " : "jump-if ") << "@" << target;
+        if (op == kMacroJump) break;
         pc += 3;
       } else {
         text << "end";
