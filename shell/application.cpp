@@ -10,6 +10,7 @@
 #include "controls/expression_edit.h"
 #include "controls/hint_weave.h"
 #include "data/engine/clipboard_formats.h"
+#include "ide/editor/editor_host.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
 #include "foundation/console_output.h"
@@ -217,6 +218,11 @@ void CTheApp::InitInstance(const char *commandLine) {
   LoadStartupLayoutSettings();
   WorkspaceTools().CreateDocumentTemplates();
   CreateMainFrame();
+  // The code editor's host: the key maps, settings and kernel every editor
+  // window shares. A host that could not start leaves the editors without
+  // key maps; it is no reason to stop the program.
+  editor::StartEditorHost();
+  editor::EditorHost()->SetMainFrame(m_frame->m_hWnd);
   ShowMainWindow();
   // Without a display nobody can answer the check's questions (and a server
   // agent never asks): it logs them instead and lets the start-up go on.
@@ -388,6 +394,7 @@ void CTheApp::QuitPath() {
   TraceRunStep("main frame");
   m_frame->DestroyWindow();  // the frame deletes itself
   m_frame = nullptr;
+  editor::StopEditorHost();
   m_pMainWnd = nullptr;
   SetFrameClientWindow(nullptr);
   SetFrameWindow(nullptr);

@@ -2,7 +2,10 @@
 // file and writes the C++ source of its resource image, which the build
 // compiles into the resource library of that language.
 //
-//   velmo-rc --language 0009 velm0009.vrc velm0009_image.cpp
+//   velmo-rc [--built DIR] --language 0009 velm0009.vrc velm0009_image.cpp
+//
+// --built names the folder of files the build made (compiled key maps),
+// searched for a file the source names that is not beside the source.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,8 +16,14 @@
 #include "platform/resources/compiler/resource_source.h"
 
 int main(int argc, char **argv) {
+  std::string built;
+  if (argc == 7 && std::string(argv[1]) == "--built") {
+    built = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 5 || std::string(argv[1]) != "--language") {
-    std::fprintf(stderr, "usage: velmo-rc --language HHHH source.vrc output.cpp\n");
+    std::fprintf(stderr, "usage: velmo-rc [--built DIR] --language HHHH source.vrc output.cpp\n");
     return 2;
   }
   char *end = nullptr;
@@ -35,7 +44,7 @@ int main(int argc, char **argv) {
   std::string directory = slash == std::string::npos ? "." : sourcePath.substr(0, slash);
   std::string name = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
   try {
-    auto image = BuildResourceImage(ParseResourceSource(text.str(), sourcePath, directory), uint16_t(language));
+    auto image = BuildResourceImage(ParseResourceSource(text.str(), sourcePath, directory, built), uint16_t(language));
     std::ofstream out(argv[4], std::ios::binary);
     out << ResourceImageAsCpp(image, name);
     if (!out) {

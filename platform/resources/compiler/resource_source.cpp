@@ -172,8 +172,9 @@ class TextConverter {
 
 class Parser {
  public:
-  Parser(const std::string &source, const std::string &fileName, const std::string &baseDirectory)
-      : lexer_(source, fileName), baseDirectory_(baseDirectory) {
+  Parser(const std::string &source, const std::string &fileName, const std::string &baseDirectory,
+         const std::string &builtDirectory)
+      : lexer_(source, fileName), baseDirectory_(baseDirectory), builtDirectory_(builtDirectory) {
     Advance();
   }
 
@@ -260,10 +261,14 @@ class Parser {
     return name;
   }
 
-  // The bytes of a file beside the source.
+  // The bytes of a file beside the source, or else among the built files.
   std::string ReadFile(const std::string &name, int line, const char *what) {
     std::string path = baseDirectory_ + "/" + name;
     std::ifstream in(path, std::ios::binary);
+    if (!in && !builtDirectory_.empty()) {
+      path = builtDirectory_ + "/" + name;
+      in.open(path, std::ios::binary);
+    }
     std::stringstream content;
     content << in.rdbuf();
     if (!in) lexer_.Fail(line, std::string("cannot read ") + what + " from " + path);
@@ -552,6 +557,7 @@ class Parser {
 
   Lexer lexer_;
   std::string baseDirectory_;
+  std::string builtDirectory_;
   Token token_{Token::End, "", 0, 0};
   TextConverter converter_;
   std::vector<CompiledResource> resources_;
@@ -563,6 +569,7 @@ class Parser {
 }  // namespace
 
 std::vector<CompiledResource> ParseResourceSource(const std::string &text, const std::string &fileName,
-                                                  const std::string &baseDirectory) {
-  return Parser(text, fileName, baseDirectory).Parse();
+                                                  const std::string &baseDirectory,
+                                                  const std::string &builtDirectory) {
+  return Parser(text, fileName, baseDirectory, builtDirectory).Parse();
 }

@@ -27,8 +27,10 @@ class ResourceSourceError : public std::runtime_error {
 };
 
 // Parses a whole source text. Files that the source names (bitmaps) are read
-// relative to baseDirectory. Every text must be representable in the ANSI
+// relative to baseDirectory, or else relative to builtDirectory (where the
+// build writes files it makes, such as compiled key maps), when one is given. Every text must be representable in the ANSI
 // code page 1252, since the program reads its texts in that code page.
 std::vector<CompiledResource> ParseResourceSource(const std::string &text,
                                                   const std::string &fileName,
-                                                  const std::string &baseDirectory);
+                                                  const std::string &baseDirectory,
+                                                  const std::string &builtDirectory = "");

@@ -21,3 +21,13 @@ BOOL GetVersionExA(LPOSVERSIONINFOA lpVersionInformation) {
   memset(lpVersionInformation->szCSDVersion, 0, sizeof lpVersionInformation->szCSDVersion);
   return TRUE;
 }
+
+// ---- GetVersion ----
+DWORD GetVersion() {
+  OSVERSIONINFOA info;
+  info.dwOSVersionInfoSize = sizeof info;
+  GetVersionExA(&info);
+  DWORD build = info.dwBuildNumber & 0x7FFF;
+  DWORD family = info.dwPlatformId == VER_PLATFORM_WIN32_NT ? 0 : 0x80000000u;
+  return family | build << 16 | info.dwMinorVersion << 8 | info.dwMajorVersion;
+}

@@ -26,3 +26,9 @@ typedef OSVERSIONINFOA *LPOSVERSIONINFOA;
 // Version 4.0 of the family in force: build 1381 for Windows NT, 950 for the
 // Windows 95 family. The record's size must be filled in.
 BOOL GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
+
+// ---- GetVersion ----
+// The same version packed in one word: the major number in the low byte, the
+// minor in the next, the build in the high word, whose top bit is set for
+// the Windows 95 family.
+DWORD GetVersion();
