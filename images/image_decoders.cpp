@@ -1,0 +1,17 @@
+// The decoder of each format code, in the order detection tries them.
+#include <memory>
+
+#include "foundation/image_formats.h"
+#include "images/bmp_import.h"
+#include "images/gif_import.h"
+#include "images/image_viewer.h"
+
+std::unique_ptr<CImageViewer> CreateImageDecoderOfCode(int32_t code) {
+  switch (code) {
+    case kImageBmp: return std::make_unique<CBmpImport>();
+    case kImageBitmapResource: return std::make_unique<CBmpResourceImport>();
+    case kImageIco: return std::make_unique<CIcoImport>();
+    case kImageGif: return std::make_unique<CGifImport>();
+    default: return nullptr;
+  }
+}
