@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t kBmpType = 0x4D42;  // "BM"
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
-constexpr uint32_t kBmpReadPiece = 8192;
+constexpr uint32_t kBmpReadChunk = 8192;
 constexpr uint32_t kIconHeaderBytes = 40;
 
 // A 40-byte block of image bytes as a header, and its size field.
@@ -65,12 +65,12 @@ int CBmpImport::Load(CImageReader &reader, HDC) {
   }
   std::vector<uint8_t> stored;
   stored.reserve(static_cast<size_t>(layout.storedSize));
-  std::vector<uint8_t> piece(kBmpReadPiece);
+  std::vector<uint8_t> chunk(kBmpReadChunk);
   while (stored.size() < layout.storedSize) {
-    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(kBmpReadPiece, layout.storedSize - stored.size()));
-    const uint32_t got = reader.ReadAt(m_fileHeader.bfOffBits + static_cast<int64_t>(stored.size()), piece.data(), want);
+    const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(kBmpReadChunk, layout.storedSize - stored.size()));
+    const uint32_t got = reader.ReadAt(m_fileHeader.bfOffBits + static_cast<int64_t>(stored.size()), chunk.data(), want);
     if (got == 0) break;  // a short file keeps its missing rows empty
-    stored.insert(stored.end(), piece.begin(), piece.begin() + got);
+    stored.insert(stored.end(), chunk.begin(), chunk.begin() + got);
   }
   HGLOBAL block = AllocImageBlock(layout.dibSize);
   if (!block) return 1;

@@ -140,7 +140,7 @@ struct GifCase {
 TEST(GifImport, OracleFilesDecodeToTheOraclesPixels) {
   REQUIRE_ORACLE("convert");
   REQUIRE_ORACLE("gifbuild");
-  const std::string spec87 =
+  const std::string gif87Text =
       "screen width 5\nscreen height 3\nscreen map\nrgb 10 20 30 is a\nrgb 200 100 50 is b\nend\n"
       "image\nimage map\nrgb 1 2 3 is c\nrgb 4 5 6 is d\nrgb 7 8 9 is e\nrgb 250 240 230 is f\nend\n"
       "image bits 5 by 3\ncdefc\nffeed\ncccdf\n";
@@ -149,7 +149,7 @@ TEST(GifImport, OracleFilesDecodeToTheOraclesPixels) {
       {"16 colours", "convert rose: -colors 16 f.gif", 4},
       {"200 colours", "convert rose: -colors 200 f.gif", 8},
       {"interlaced", "convert rose: -colors 64 -interlace GIF f.gif", 8},
-      {"local table without extensions", "printf '" + spec87 + "' | gifbuild > f.gif", 4},
+      {"local table without extensions", "printf '" + gif87Text + "' | gifbuild > f.gif", 4},
   };
   for (const GifCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,15 +167,15 @@ TEST(GifImport, OracleFilesDecodeToTheOraclesPixels) {
 TEST(GifImport, FrameDelaysAndTransparency) {
   REQUIRE_ORACLE("gifbuild");
   auto frames = [](int delay0, int delay1, int delay2, int transparent) {
-    std::string spec = "screen width 2\nscreen height 2\nscreen map\nrgb 0 0 0 is a\nrgb 255 255 255 is b\nend\n";
+    std::string description = "screen width 2\nscreen height 2\nscreen map\nrgb 0 0 0 is a\nrgb 255 255 255 is b\nend\n";
     for (int delay : {delay0, delay1, delay2})
-      spec += "graphics control\ndisposal mode 0\ndelay " + std::to_string(delay) + "\ntransparent index " +
+      description += "graphics control\ndisposal mode 0\ndelay " + std::to_string(delay) + "\ntransparent index " +
               std::to_string(transparent) + "\nend\nimage\nimage bits 2 by 2\nab\nba\n";
-    return spec;
+    return description;
   };
   struct Case {
     const char *name;
-    std::string spec;
+    std::string description;
     std::vector<int> delays;  // GetFrameDelay at frame index 0, 1, 2
     int isVector;
   } cases[] = {
@@ -187,7 +187,7 @@ TEST(GifImport, FrameDelaysAndTransparency) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Scratch scratch;
-    WriteText(scratch.Path("f.txt"), c.spec);
+    WriteText(scratch.Path("f.txt"), c.description);
     ASSERT_EQ(RunTool("gifbuild '" + scratch.Path("f.txt") + "' > '" + scratch.Path("f.gif") + "'"), 0);
     Loaded loaded = LoadImageFile(scratch.Path("f.gif"));
     ASSERT_EQ(loaded.loadResult, 0);

@@ -17,7 +17,7 @@
 namespace {
 // What a field source is called in messages.
 constexpr char kFieldImageName[] = "(field image)";
-constexpr uint32_t kCopyPiece = 8192;
+constexpr uint32_t kCopyChunk = 8192;
 // OLE fields carry a header the image follows.
 constexpr int32_t kOleFieldHeader = 8;
 
@@ -128,7 +128,7 @@ int CImageReader::Close() {
 }
 
 CImageReader *CImageReader::CopyToTempFile(int64_t offset, int64_t length) {
-  std::vector<uint8_t> buffer(kCopyPiece);
+  std::vector<uint8_t> buffer(kCopyChunk);
   CFileName name;
   if (!MakeTempFileName(name, nullptr)) return nullptr;
   bool copied = false;
@@ -140,12 +140,12 @@ CImageReader *CImageReader::CopyToTempFile(int64_t offset, int64_t length) {
       try {
         int64_t left = length;
         for (;;) {
-          uint32_t got = ReadAt(offset, buffer.data(), kCopyPiece);
+          uint32_t got = ReadAt(offset, buffer.data(), kCopyChunk);
           const uint32_t wanted = static_cast<uint32_t>(std::min<int64_t>(got, std::max<int64_t>(left, 0)));
           if (wanted) out.Write(buffer.data(), wanted);
           offset += got;
           left -= wanted;
-          if (got < kCopyPiece || left <= 0) break;
+          if (got < kCopyChunk || left <= 0) break;
         }
         out.Close();
         copied = true;
