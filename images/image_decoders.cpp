@@ -5,12 +5,14 @@
 #include "images/bmp_import.h"
 #include "images/gif_import.h"
 #include "images/image_viewer.h"
+#include "images/jpeg_bridge.h"
 
 std::unique_ptr<CImageViewer> CreateImageDecoderOfCode(int32_t code) {
   switch (code) {
     case kImageBmp: return std::make_unique<CBmpImport>();
     case kImageBitmapResource: return std::make_unique<CBmpResourceImport>();
     case kImageIco: return std::make_unique<CIcoImport>();
+    case kImageJpeg: return std::make_unique<CJpgImport>();
     case kImageGif: return std::make_unique<CGifImport>();
     default: return nullptr;
   }
