@@ -6,9 +6,11 @@
 #include "images/gif_import.h"
 #include "images/image_viewer.h"
 #include "images/jpeg_bridge.h"
+#include "images/pcx_import.h"
 
 std::unique_ptr<CImageViewer> CreateImageDecoderOfCode(int32_t code) {
   switch (code) {
+    case kImagePcx: return std::make_unique<CPcxImport>();
     case kImageBmp: return std::make_unique<CBmpImport>();
     case kImageBitmapResource: return std::make_unique<CBmpResourceImport>();
     case kImageIco: return std::make_unique<CIcoImport>();

@@ -70,6 +70,19 @@ inline std::vector<uint8_t> MagickRgb(const std::string &path) {
   return bytes;
 }
 
+// PIL's decode of the file, 3 bytes a pixel, top row first (for what
+// ImageMagick reads otherwise than its format says).
+inline std::vector<uint8_t> PilRgb(const std::string &path) {
+  const std::string out = path + ".pil.rgb";
+  if (RunTool("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+              "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())\" '" +
+              path + "' '" + out + "'") != 0)
+    return {};
+  std::vector<uint8_t> bytes = ReadBytes(out);
+  std::remove(out.c_str());
+  return bytes;
+}
+
 // Our DIB as 3 bytes a pixel, top row first.
 inline std::vector<uint8_t> DibRgb(const CImageViewer &viewer) {
   const BITMAPINFOHEADER *dib = viewer.Dib();
