@@ -7,6 +7,7 @@
 #include "images/image_viewer.h"
 #include "images/jpeg_bridge.h"
 #include "images/pcx_import.h"
+#include "images/tif_import.h"
 #include "images/xbm_import.h"
 
 std::unique_ptr<CImageViewer> CreateImageDecoderOfCode(int32_t code) {
@@ -15,6 +16,7 @@ std::unique_ptr<CImageViewer> CreateImageDecoderOfCode(int32_t code) {
     case kImageBmp: return std::make_unique<CBmpImport>();
     case kImageBitmapResource: return std::make_unique<CBmpResourceImport>();
     case kImageIco: return std::make_unique<CIcoImport>();
+    case kImageTiff: return std::make_unique<CTifImport>();
     case kImageJpeg: return std::make_unique<CJpgImport>();
     case kImageXbm: return std::make_unique<CXbmImport>();
     case kImageGif: return std::make_unique<CGifImport>();
