@@ -6,6 +6,7 @@
 #include "images/gif_import.h"
 #include "images/image_viewer.h"
 #include "images/jpeg_bridge.h"
+#include "images/metafile_import.h"
 #include "images/pcx_import.h"
 #include "images/tif_import.h"
 #include "images/xbm_import.h"
@@ -17,7 +18,9 @@ std::unique_ptr<CImageViewer> CreateImageDecoderOfCode(int32_t code) {
     case kImageBitmapResource: return std::make_unique<CBmpResourceImport>();
     case kImageIco: return std::make_unique<CIcoImport>();
     case kImageTiff: return std::make_unique<CTifImport>();
+    case kImageWmf: return std::make_unique<CWmfImport>();
     case kImageJpeg: return std::make_unique<CJpgImport>();
+    case kImageEmf: return std::make_unique<CEmfImport>();
     case kImageXbm: return std::make_unique<CXbmImport>();
     case kImageGif: return std::make_unique<CGifImport>();
     default: return nullptr;
