@@ -3,6 +3,7 @@
 
 #include "foundation/image_formats.h"
 #include "images/bmp_import.h"
+#include "images/eps_import.h"
 #include "images/gif_import.h"
 #include "images/image_viewer.h"
 #include "images/jpeg_bridge.h"
@@ -19,6 +20,7 @@ std::unique_ptr<CImageViewer> CreateImageDecoderOfCode(int32_t code) {
     case kImageIco: return std::make_unique<CIcoImport>();
     case kImageTiff: return std::make_unique<CTifImport>();
     case kImageWmf: return std::make_unique<CWmfImport>();
+    case kImageEps: return std::make_unique<CEpsImport>();
     case kImageJpeg: return std::make_unique<CJpgImport>();
     case kImageEmf: return std::make_unique<CEmfImport>();
     case kImageXbm: return std::make_unique<CXbmImport>();
