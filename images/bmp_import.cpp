@@ -209,3 +209,39 @@ int CIcoImport::Load(CImageReader &reader, HDC dc) {
   m_entry = chosen;
   return 0;
 }
+
+HICON LoadIconFromFile(HINSTANCE module, const char *name) {
+  CImageReader reader;
+  reader.SetName(name);
+  reader.SetLastFormat(kImageIco);
+  reader.SetQuiet(true);
+  if (!reader.Open() || !reader.ReadLength()) return nullptr;
+  HDC display = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  CIcoImport icon(reader);
+  const int loaded = icon.Load(reader, display);
+  reader.Close();
+  HICON result = nullptr;
+  const BITMAPINFOHEADER *dib = icon.Dib();
+  if (loaded == 0 && dib) {
+    const int width = dib->biWidth, height = dib->biHeight;
+    // The mask follows the colour rows, one bit a pixel in rows of whole
+    // 32-bit words, as many rows as the image has.
+    const size_t maskStride = DibRowBytes(1, width), iconStride = (static_cast<size_t>(width) + 15) / 16 * 2;
+    const uint8_t *mask = icon.Bits() + DibRowBytes(dib->biBitCount, width) * height;
+    const uint8_t *blockEnd = reinterpret_cast<const uint8_t *>(dib) + icon.Entry().bytes;
+    HBITMAP bitmap = CreateDIBitmap(display, dib, CBM_INIT, icon.Bits(), reinterpret_cast<const BITMAPINFO *>(dib),
+                                    DIB_RGB_COLORS);
+    BITMAP info{};
+    if (bitmap && GetObject(bitmap, sizeof info, &info) && mask + maskStride * height <= blockEnd) {
+      std::vector<uint8_t> andBits(iconStride * height), xorBits(static_cast<size_t>(info.bmWidthBytes) * height * info.bmPlanes);
+      for (int y = 0; y < height; ++y)
+        std::memcpy(andBits.data() + iconStride * y, mask + maskStride * (height - 1 - y), iconStride);
+      if (GetBitmapBits(bitmap, static_cast<LONG>(xorBits.size()), xorBits.data()) > 0)
+        result = CreateIcon(module, info.bmWidth, info.bmHeight, static_cast<BYTE>(info.bmPlanes),
+                            static_cast<BYTE>(info.bmBitsPixel), andBits.data(), xorBits.data());
+    }
+    if (bitmap) DeleteObject(bitmap);
+  }
+  DeleteDC(display);
+  return result;
+}

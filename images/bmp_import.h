@@ -52,3 +52,8 @@ class CIcoImport : public CImageViewer {
   uint16_t m_type = 0, m_count = 0;
   IconDirEntry m_entry;
 };
+
+// The icon of an icon file for the form controls: the colour image as its
+// XOR bits and the file's AND mask, sized from the image; null when the
+// file holds no icon the display can take.
+HICON LoadIconFromFile(HINSTANCE module, const char *name);

@@ -177,4 +177,39 @@ TEST(BmpImport, TopDownAndSixteenBitFilesDecodeToTheOraclesPixels) {
   }
 }
 
+TEST(BmpImport, IconsOfAnySizeKeepTheirWholeMask) {
+  REQUIRE_ORACLE("convert");
+  for (int side : {16, 40, 48}) {
+    SCOPED_TRACE(side);
+    Scratch scratch;
+    const std::string file = scratch.Path("f.ico");
+    // A disc on a transparent ground: the mask marks the corners.
+    ASSERT_EQ(RunTool("convert -size " + std::to_string(side) + "x" + std::to_string(side) +
+                      " xc:none -fill red -draw 'circle " + std::to_string(side / 2) + "," + std::to_string(side / 2) +
+                      " " + std::to_string(side / 2) + ",1' -colors 16 ICO:'" + file + "'"),
+              0);
+    HICON icon = LoadIconFromFile(nullptr, file.c_str());
+    ASSERT_TRUE(icon);
+    // Drawn on green, the corners stay green and the middle is red.
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, side, side);
+    HGDIOBJ previous = SelectObject(memory, target);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    RECT all{0, 0, side, side};
+    FillRect(memory, &all, green);
+    EXPECT_TRUE(DrawIcon(memory, 0, 0, icon));
+    EXPECT_EQ(GetPixel(memory, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(memory, side - 1, side - 1), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(memory, side / 2, side / 2) & 0xFF, 0xFFu);
+    SelectObject(memory, previous);
+    DeleteObject(green);
+    DeleteObject(target);
+    DeleteDC(memory);
+    DeleteDC(screen);
+    DestroyIcon(icon);
+  }
+  EXPECT_FALSE(LoadIconFromFile(nullptr, "/nonexistent/velmora.ico"));
+}
+
 }  // namespace
