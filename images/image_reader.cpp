@@ -18,8 +18,6 @@ namespace {
 // What a field source is called in messages.
 constexpr char kFieldImageName[] = "(field image)";
 constexpr uint32_t kCopyChunk = 8192;
-// OLE fields carry a header the image follows.
-constexpr int32_t kOleFieldHeader = 8;
 
 bool IsBlobTypeLetter(char letter) { return letter == 'M' || letter == 'B' || letter == 'G'; }
 }  // namespace
@@ -88,7 +86,7 @@ int CImageReader::ReadLength() {
   } else if (m_fieldSource) {
     m_length = FieldAtEdge() ? 0 : static_cast<int32_t>(std::min<uint32_t>(OpenBlobField(m_field, 1), INT32_MAX));
     if (m_length != 0 && IsBlobTypeLetter(GetFieldRefTypeLetter(m_field))) {
-      m_headerSkip = GetFieldRefTypeLetter(m_field) == 'G' ? kOleFieldHeader : 0;
+      m_headerSkip = static_cast<int32_t>(std::min<uint32_t>(GetBlobFieldSubtype(m_field), INT32_MAX));
       m_length = std::max(0, m_length - m_headerSkip);
     }
   } else {

@@ -85,6 +85,7 @@ TEST(ImageReader, FileTypeOfMemoryAsTheDecodersTellIt) {
 class OleFieldServices : public FakeFieldServices {
  public:
   char GetFieldRefTypeLetter(const CVar &) override { return 'G'; }
+  uint32_t GetBlobFieldSubtype(const CVar &) override { return 8; }
 };
 
 TEST(ImageReader, FieldSourceSkipsTheOleHeader) {
