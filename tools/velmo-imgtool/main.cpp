@@ -13,6 +13,7 @@
 #include "images/image_reader.h"
 #include "images/image_viewer.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/metafile/metafile.h"
 
 namespace {
 
@@ -68,16 +69,21 @@ int Convert(const char *name, const char *png) {
   std::unique_ptr<CImageViewer> image = LoadImage(name, reader, code);
   if (!image) return 1;
   const BITMAPINFOHEADER *dib = image->Dib();
-  if (!dib) {
-    std::fprintf(stderr, "velmo-imgtool: %s holds no bitmap to write\n", name);
+  const int width = image->Width(), height = image->Height();
+  if (!dib && !image->Metafile() && !image->EnhMetafile()) {
+    std::fprintf(stderr, "velmo-imgtool: %s holds no picture to write\n", name);
+    return 1;
+  }
+  if (width <= 0 || height <= 0) {
+    std::fprintf(stderr, "velmo-imgtool: %s has no size to draw at\n", name);
     return 1;
   }
   HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO target{};
   target.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  target.bmiHeader.biWidth = dib->biWidth;
-  target.bmiHeader.biHeight = dib->biHeight;
+  target.bmiHeader.biWidth = width;
+  target.bmiHeader.biHeight = height;
   target.bmiHeader.biPlanes = 1;
   target.bmiHeader.biBitCount = 32;
   void *bits = nullptr;
@@ -85,9 +91,25 @@ int Convert(const char *name, const char *png) {
   bool written = false;
   if (surface) {
     HGDIOBJ previous = SelectObject(memory, surface);
-    const int rows = StretchDIBits(memory, 0, 0, dib->biWidth, dib->biHeight, 0, 0, dib->biWidth, dib->biHeight,
-                                   image->Bits(), reinterpret_cast<const BITMAPINFO *>(dib), DIB_RGB_COLORS, SRCCOPY);
-    written = rows > 0 && GdiWritePng(memory, png);
+    bool drawn = false;
+    if (dib) {
+      drawn = StretchDIBits(memory, 0, 0, width, height, 0, 0, dib->biWidth, dib->biHeight, image->Bits(),
+                            reinterpret_cast<const BITMAPINFO *>(dib), DIB_RGB_COLORS, SRCCOPY) > 0;
+    } else {
+      // Vector pictures are drawn at their own size on white.
+      RECT all{0, 0, width, height};
+      FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      if (image->EnhMetafile()) {
+        drawn = PlayEnhMetaFile(memory, image->EnhMetafile(), &all);
+      } else {
+        const int saved = SaveDC(memory);
+        SetMapMode(memory, MM_ANISOTROPIC);
+        SetViewportExtEx(memory, width, height, nullptr);
+        drawn = PlayMetaFile(memory, image->Metafile());
+        RestoreDC(memory, saved);
+      }
+    }
+    written = drawn && GdiWritePng(memory, png);
     SelectObject(memory, previous);
     DeleteObject(surface);
   }
