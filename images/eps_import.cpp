@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kBinaryEpsMagic = 0xC6D3D0C5;
 constexpr uint32_t kBinaryHeaderBytes = 30;
 constexpr uint32_t kDscValueBytes = 256;
-constexpr uint32_t kPassThroughPiece = 1024;
+constexpr uint32_t kPassThroughChunk = 1024;
 constexpr uint8_t kEndOfJob = 4;
 constexpr int kPointsPerInch = 72;
 
@@ -39,7 +39,7 @@ long NextNumber(const std::string &text, size_t &at) {
 }
 
 // One PASSTHROUGH escape: the byte count and the bytes.
-void SendPiece(HDC dc, const char *bytes, size_t count) {
+void SendBlock(HDC dc, const char *bytes, size_t count) {
   std::vector<char> block(2 + count);
   const uint16_t length = static_cast<uint16_t>(count);
   std::memcpy(block.data(), &length, 2);
@@ -47,7 +47,7 @@ void SendPiece(HDC dc, const char *bytes, size_t count) {
   Escape(dc, PASSTHROUGH, static_cast<int>(block.size()), block.data(), nullptr);
 }
 
-void SendLine(HDC dc, const std::string &line) { SendPiece(dc, (line + "\r").data(), line.size() + 1); }
+void SendLine(HDC dc, const std::string &line) { SendBlock(dc, (line + "\r").data(), line.size() + 1); }
 }  // namespace
 
 CEpsImport::~CEpsImport() { CEpsImport::FreeImage(); }
@@ -232,12 +232,12 @@ bool CEpsImport::PassThroughPostScript(HDC dc) {
                    std::to_string(top - bottom) + " " + std::to_string(boxHeight) + " div } def ");
   SendLine(dc, "scaleX scaleY scale  ");
   try {
-    char piece[kPassThroughPiece];
+    char chunk[kPassThroughChunk];
     for (;;) {
-      UINT got = file.Read(piece, kPassThroughPiece);
+      UINT got = file.Read(chunk, kPassThroughChunk);
       if (got == 0) break;
-      if (got < kPassThroughPiece && piece[got - 1] == kEndOfJob) --got;
-      if (got) SendPiece(dc, piece, got);
+      if (got < kPassThroughChunk && chunk[got - 1] == kEndOfJob) --got;
+      if (got) SendBlock(dc, chunk, got);
     }
   } catch (CException &) {
   }

@@ -21,7 +21,7 @@ int HexDigit(int c) {
   return -1;
 }
 
-// The part of a name after its last "_", or the whole name.
+// What follows the last "_" of a name, or the whole name.
 const char *LastPart(const char *name) {
   const char *underscore = std::strrchr(name, '_');
   return underscore ? underscore + 1 : name;
