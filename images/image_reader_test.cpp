@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "foundation/foundation_test_support.h"
+#include "foundation/resource_library.h"
 #include "images/image_oracle.h"
 #include "platform/win32/kernel/file_management.h"
 #include "tests/support/foundation/fake_field_services.h"
@@ -137,6 +139,30 @@ TEST(ImageReader, CopyToTempFileCopiesTheRange) {
     copy->Close();
     EXPECT_TRUE(DeleteFileA(copy->Name()));
   }
+}
+
+TEST(ImageReader, BitmapResourcesReadAsTheirFiles) {
+  REQUIRE_ORACLE("convert");
+  ScopedResourceLibrary resources;
+  ASSERT_TRUE(ResourceModule());
+  CImageReader reader;
+  reader.SetResource(ResourceModule(), "#613");
+  ASSERT_EQ(reader.Open(), 1);
+  reader.ReadLength();
+  uint8_t byte;
+  EXPECT_EQ(reader.ReadAt(0, &byte, 1), 0u) << "nothing is read through a resource source";
+  int32_t code = 0;
+  std::unique_ptr<CImageViewer> decoder;
+  ASSERT_EQ(reader.DetectFormat(code, &decoder), 0);
+  EXPECT_EQ(code, kImageBitmapResource);
+  ASSERT_EQ(decoder->Load(reader, nullptr), 0);
+  const std::string file = std::string(std::getenv("VELMORA_TEST_SOURCE_DIR")) + "/platform/resources/english/bitmaps/form.bmp";
+  EXPECT_SAME_PIXELS(DibRgb(*decoder), MagickRgb(file), decoder->Width());
+
+  CImageReader missing;
+  missing.SetResource(ResourceModule(), "#9999");
+  EXPECT_EQ(MakeImageViewer(kImageBitmapResource, missing, decoder), 1);
+  EXPECT_FALSE(decoder);
 }
 
 TEST(ImageReader, MissingFileDoesNotOpen) {
