@@ -11,7 +11,7 @@
 namespace {
 using namespace image_oracle;
 
-struct OracleCase {
+struct BmpOracleCase {
   const char *name;
   const char *convertArguments;  // between the built-in rose image and the output
   const char *output;
@@ -21,7 +21,7 @@ struct OracleCase {
 
 TEST(BmpImport, OracleFilesDecodeToTheOraclesPixels) {
   REQUIRE_ORACLE("convert");
-  const OracleCase cases[] = {
+  const BmpOracleCase cases[] = {
       {"24 bits", "", "BMP3:f.bmp", kImageBmp, 24},
       {"8 bits, uncompressed", "-colors 200 -compress None", "BMP3:f.bmp", kImageBmp, 8},
       {"8 bits, RLE8", "-colors 200 -compress RLE", "BMP3:f.bmp", kImageBmp, 8},
@@ -33,7 +33,7 @@ TEST(BmpImport, OracleFilesDecodeToTheOraclesPixels) {
       {"icon, 8 bits", "-resize 32x32! -colors 200", "ICO:f.ico", kImageIco, 8},
       {"icon, 4 bits", "-resize 32x32! -colors 16", "ICO:f.ico", kImageIco, 4},
   };
-  for (const OracleCase &c : cases) {
+  for (const BmpOracleCase &c : cases) {
     SCOPED_TRACE(c.name);
     Scratch scratch;
     const std::string out = c.output;

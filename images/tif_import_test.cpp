@@ -13,7 +13,7 @@
 namespace {
 using namespace image_oracle;
 
-struct OracleCase {
+struct TiffOracleCase {
   const char *name;
   std::string make;  // writes f.tif
   int bits;
@@ -23,7 +23,7 @@ TEST(TifImport, OracleFilesDecodeToTheOraclesPixels) {
   REQUIRE_ORACLE("convert");
   REQUIRE_ORACLE("tiffcp");
   const std::string grey = "convert rose: -colorspace Gray -depth 8 ";
-  const OracleCase cases[] = {
+  const TiffOracleCase cases[] = {
       {"8-bit grey, none", grey + "-compress None f.tif", 8},
       {"8-bit grey, LZW", grey + "-compress LZW f.tif", 8},
       {"8-bit grey, PackBits", grey + "-compress RLE f.tif", 8},
@@ -38,7 +38,7 @@ TEST(TifImport, OracleFilesDecodeToTheOraclesPixels) {
       {"LZW past 4096 codes", "convert -size 300x200 -seed 4 plasma:fractal -colorspace Gray -depth 8 -compress LZW f.tif", 8},
       {"4-bit LZW past 4096 codes", "convert -size 300x200 -seed 4 plasma:fractal -colorspace Gray -depth 4 -compress LZW f.tif", 4},
   };
-  for (const OracleCase &c : cases) {
+  for (const TiffOracleCase &c : cases) {
     SCOPED_TRACE(c.name);
     Scratch scratch;
     ASSERT_EQ(RunTool("cd '" + scratch.Path("") + "' && " + c.make), 0);
