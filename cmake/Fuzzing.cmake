@@ -60,7 +60,8 @@ endif()
 
 # Leaks are left to the unit tests: the run time keeps its tables between
 # inputs.
-foreach(target compiler preprocessor object_loader settings koral index filter paradox config resource_template wmf emf regexp)
+foreach(target compiler preprocessor object_loader settings koral index filter paradox config resource_template wmf emf regexp
+               image_detect image_bmp image_gif image_pcx image_xbm image_jpeg image_tiff image_eps image_metafile)
   set(work ${PROJECT_BINARY_DIR}/fuzz-work/${target})
   file(MAKE_DIRECTORY ${work})
   add_test(NAME fuzz.${target}

@@ -52,6 +52,9 @@ class IFieldRefServices {
   virtual uint16_t SetBlobFieldSize(const CVar &fieldRef, uint32_t size) = 0;
   // Releases the engine's handle of the field's data.
   virtual void FreeBlobField(const CVar &fieldRef) = 0;
+  // The bytes a field's data carries before its contents (a typed binary
+  // header): what an image reader skips. None unless the table layer says so.
+  virtual uint32_t GetBlobFieldSubtype(const CVar &) { return 0; }
 
   // ---- Work areas and transactions ----
   // The work-area number of the driver in a slot; 0xFFFF when the slot is
@@ -106,6 +109,7 @@ inline uint16_t SetBlobFieldSize(const CVar &fieldRef, uint32_t size) {
   return CurrentFieldRefServices().SetBlobFieldSize(fieldRef, size);
 }
 inline void FreeBlobField(const CVar &fieldRef) { CurrentFieldRefServices().FreeBlobField(fieldRef); }
+inline uint32_t GetBlobFieldSubtype(const CVar &fieldRef) { return CurrentFieldRefServices().GetBlobFieldSubtype(fieldRef); }
 inline uint16_t GetSlotWorkArea(int16_t slot) { return CurrentFieldRefServices().GetSlotWorkArea(slot); }
 inline bool IsAreaEofOrBof(uint16_t workArea) { return CurrentFieldRefServices().IsAreaEofOrBof(workArea); }
 inline void LogFieldRefChange(const CVar &fieldRef) { CurrentFieldRefServices().LogFieldRefChange(fieldRef); }

@@ -13,8 +13,14 @@ namespace {
 constexpr int kBmpFileType = 20;
 constexpr int kGifFileType = 21;
 constexpr int kJpegFileType = 22;
+constexpr int kXbmFileType = 24;
 constexpr int kTiffFileType = 25;
+constexpr int kWmfFileType = 27;
+constexpr int kEmfFileType = 28;
 constexpr int kPcxFileType = 29;
+constexpr int kEpsFileType = 30;
+
+ImageFileTypeOfMemoryFunction installedFileTypeOfMemory = nullptr;
 
 uint32_t Little32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
@@ -62,6 +68,17 @@ int ImageFormatToFileType(int32_t format) {
     case kImageTiff: return kTiffFileType;
     case kImageJpeg: return kJpegFileType;
     case kImageGif: return kGifFileType;
+    case kImageWmf: return kWmfFileType;
+    case kImageEps: return kEpsFileType;
+    case kImageEmf: return kEmfFileType;
+    case kImageXbm: return kXbmFileType;
     default: return kBmpFileType;
   }
 }
+
+int ImageFileTypeOfMemory(const uint8_t *data, size_t size) {
+  if (installedFileTypeOfMemory) return installedFileTypeOfMemory(data, size);
+  return ImageFormatToFileType(DetectImageFormat(data, size));
+}
+
+void InstallImageFileTypeOfMemory(ImageFileTypeOfMemoryFunction function) { installedFileTypeOfMemory = function; }

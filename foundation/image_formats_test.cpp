@@ -51,7 +51,8 @@ TEST(ImageFormats, EachFormatHasTheExtensionOfItsFiles) {
     int32_t format;
     const char *extension;
   } cases[] = {{kImagePcx, ".pcx"}, {kImageBmp, ".bmp"}, {kImageTiff, ".tif"}, {kImageJpeg, ".jpg"},
-               {kImageGif, ".gif"}, {kImageNone, ""},    {3, ".bmp"},          {99, ".bmp"}};
+               {kImageGif, ".gif"}, {kImageNone, ""},    {3, ".bmp"},          {4, ".bmp"},
+               {kImageWmf, ".wmf"}, {kImageEps, ".eps"}, {kImageEmf, ".emf"}, {kImageXbm, ".xbm"}, {99, ".bmp"}};
   for (const Case &c : cases) EXPECT_STREQ(GetFileTypeExtension(ImageFormatToFileType(c.format)), c.extension) << c.format;
 }
 

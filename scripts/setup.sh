@@ -40,6 +40,12 @@ packages=(
   # Test oracle for Paradox tables (tests only, never shipped): pxlib, built
   # into a helper process that reads and writes .DB/.PX/.MB files.
   pxlib-dev pkg-config
+  # The JPEG bridge's library.
+  libjpeg62-turbo-dev
+  # Test oracles for the image readers (tests only): ImageMagick decodes and
+  # writes the fixtures, with giflib's, libtiff's and libjpeg-turbo's tools
+  # and PIL for what it does not write.
+  imagemagick giflib-tools libtiff-tools python3-pil libjpeg-turbo-progs
 )
 
 missing=()

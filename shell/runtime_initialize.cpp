@@ -31,6 +31,7 @@
 #include "script/compiler/save_stack.h"
 #include "foundation/string_heap.h"
 #include "foundation/var.h"
+#include "images/image_services.h"
 #include "script/compiler/variable_area.h"
 #include "server/server_install.h"
 #include "script/vm/command_strings.h"
@@ -68,6 +69,7 @@ void InstallUpperFloorServices() {
   InstallWindowLockManager();
   InstallModalDialogRefusal();
   InstallFormServices();
+  InstallImageServices();
 }
 
 }  // namespace

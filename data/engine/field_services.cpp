@@ -112,6 +112,7 @@ class CTableFieldServices final : public IFieldRefServices {
     return DriverOf(reference).TruncateBlob(reference, size);
   }
   void FreeBlobField(const CVar &reference) override { DriverOf(reference).FreeBlob(reference); }
+  uint32_t GetBlobFieldSubtype(const CVar &reference) override { return DriverOf(reference).GetBlobHeaderSize(reference); }
   uint16_t GetSlotWorkArea(int16_t slot) override {
     CMerlaDriver *driver = GetSlotDriver(slot);
     return driver ? driver->GetWorkArea() : 0xFFFF;

@@ -1,0 +1,7 @@
+// Fuzz target: the EPS reader with its previews, on any bytes.
+#include "fuzz/image_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  DecodeImageBytes(data, size, kImageEps);
+  return 0;
+}

@@ -1,0 +1,82 @@
+// An image copied into a binary field of a Koral table, as "replace binary"
+// copies it, reads through the field as it reads from its file.
+#include <gtest/gtest.h>
+
+#include "data/engine/blob_files.h"
+#include "data/engine/database_layer.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/testing/database_layer_run.h"
+#include "data/engine/testing/koral_files.h"
+#include "data/engine/work_areas.h"
+#include "foundation/foundation_test_support.h"
+#include "images/image_oracle.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
+#include "tests/support/platform/temp_dir.h"
+
+namespace {
+using namespace image_oracle;
+
+class ImageFieldTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    previousPresenter_ = SetErrorPresenter(&presenter_);
+    previous_ = StartTestDatabaseLayer();
+    ASSERT_TRUE(IsEngineInitialised());
+    // A level-5 table, whose binary fields carry the typed header.
+    std::string table = KoralTableBytes({{"TITLE", 'C', 8, 0}, {"PIC", 'B', 10, 0}}, {{"rose", ""}}, 0x8B);
+    table[29] = 0x01;
+    temp_.write("pictures.dbf", table);
+    temp_.write("pictures.dbt", std::string(512, '\0').replace(0, 1, 1, '\1'));
+    SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
+  }
+  void TearDown() override {
+    CloseAllWorkAreas();
+    StopTestDatabaseLayer(previous_);
+    SetErrorPresenter(previousPresenter_);
+    ValueRuntimeTest::TearDown();
+  }
+
+  ScopedResourceLibrary resources_;
+  RecordingPresenter presenter_;
+  IErrorPresenter *previousPresenter_ = nullptr;
+  IDatabaseLayerServices *previous_ = nullptr;
+  TempDir temp_;
+};
+
+TEST_F(ImageFieldTest, AnImageInABinaryFieldReadsAsFromItsFile) {
+  REQUIRE_ORACLE("convert");
+  for (const char *name : {"rose.gif", "rose.pcx", "rose.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string file = temp_.path() + "/" + name;
+    ASSERT_EQ(RunTool("convert rose: -colors 100 '" + file + "'"), 0);
+    TableRequest request;
+    ASSERT_TRUE(ParseTableOpenName("pictures", request, kKoralFileType, 0, kChooseTableTitle));
+    ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0);
+    CMerlaDriver &table = GetAreaTableDriver(0);
+    table.GoToRecord(1, true);
+    const CVar picture = *table.FindFieldReference("PIC");
+    ImportFileToBlobField(*WorkAreaBlobOwner(picture), picture, WindowsName(file), kImportBinary, 0, true);
+    table.GoToRecord(1, true);
+
+    Loaded fromFile = LoadImageFile(file);
+    ASSERT_EQ(fromFile.loadResult, 0);
+    CImageReader reader;
+    reader.BindSource(true, nullptr, &picture);
+    ASSERT_EQ(reader.Open(), 1);
+    reader.ReadLength();
+    int32_t code = 0;
+    std::unique_ptr<CImageViewer> decoder;
+    ASSERT_EQ(reader.DetectFormat(code, &decoder), 0);
+    EXPECT_EQ(code, fromFile.code);
+    EXPECT_EQ(reader.HeaderSkip(), 8) << "the typed header is skipped";
+    ASSERT_EQ(decoder->Load(reader, nullptr), 0);
+    EXPECT_SAME_PIXELS(DibRgb(*decoder), DibRgb(*fromFile.viewer), decoder->Width());
+    CloseAllWorkAreas();
+  }
+}
+
+}  // namespace
