@@ -567,6 +567,7 @@ TEST_F(Velmo, TheExitStatusSaysWhetherTheStartUpWorkFailed) {
   dir.write("quits.js", "? \"bye\"\nquit\n? \"never\"\n");
   dir.write("throws.js", "throw new Exception()\n");
   dir.write("notes.txt", "text\n");
+  dir.write("classes.jco", "");
   struct Case {
     const char *file;
     int status;
@@ -576,7 +577,8 @@ TEST_F(Velmo, TheExitStatusSaysWhetherTheStartUpWorkFailed) {
       {"fails.js", 1, "before\n", "Variable undefined:  missing"},
       {"quits.js", 0, "bye\n", ""},
       {"throws.js", 1, "", "Velmora"},
-      {"notes.txt", 1, "", "notes.txt cannot be opened"},
+      {"notes.txt", 1, "", "Design mode is not available"},  // a text opens in the editor, not here
+      {"classes.jco", 1, "", "classes.jco cannot be opened"},
       {"none.js", 1, "", "File not found"},
       {"a_start_up_name_of_over_255_characters_is_no_valid_name_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.js", 1, "",
        "Invalid file name"},
