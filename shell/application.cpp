@@ -276,14 +276,16 @@ void CTheApp::CreateSysObjects() {
   m_sys[kScriptOut] = NewSysScriptOutput();
 }
 
-void CTheApp::ExecuteCommand(const char *text) {
-  if (!text || !*text) return;
+bool CTheApp::ExecuteCommand(const char *text) {
+  if (!text || !*text) return true;
+  bool ranToEnd = true;
   if (WorkspaceTools().CommandWindow())
     WorkspaceTools().RunInCommandWindow(text);
   else
-    RunCommandString(text);
+    ranToEnd = RunCommandString(text);
   Registers().stop = 0;
   ShellState().UpdateAfterRun(false);
+  return ranToEnd;
 }
 
 void CTheApp::PostStartupArgument() {

@@ -12,7 +12,7 @@
 #include "foundation/res_string.h"
 #include "foundation/settings_store.h"
 #include "foundation/source_string.h"
-#include "script/vm/command_strings.h"
+#include "shell/application.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ bool OpenFileByType(HWND owner, int type, int mode, const char *name) {
   bool ran = false;
   try {
     if (action.run) {
-      ran = RunCommandString(action.command.c_str());
+      ran = CTheApp::ExecuteCommandString(action.command);
     } else {
       OrvikMessageBox(owner, FormatResourceText(action.design ? kNoDesignMessage : kNoRunMessage, GetFileNamePart(name)),
                       "", MB_OK | MB_ICONEXCLAMATION, "", 0);

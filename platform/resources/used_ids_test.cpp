@@ -29,13 +29,18 @@ TEST(UsedIds, EveryIdTheProgramLoadsResolves) {
     unsigned first = 0, last = 0;
     fields >> kind >> first;
     if (!(fields >> last)) last = first;
-    ASSERT_TRUE(kind == "string" || kind == "bitmap" || kind == "rcdata" || kind == "dialog") << line;
+    ASSERT_TRUE(kind == "string" || kind == "bitmap" || kind == "rcdata" || kind == "dialog" ||
+                kind == "menu")
+        << line;
     for (unsigned id = first; id <= last; ++id, ++checked) {
       if (kind == "string") {
         char text[512];
         EXPECT_GT(LoadStringA(library, id, text, sizeof text), 0) << "string " << id;
       } else {
-        LPCSTR type = kind == "bitmap" ? RT_BITMAP : kind == "dialog" ? RT_DIALOG : RT_RCDATA;
+        LPCSTR type = kind == "bitmap"   ? RT_BITMAP
+                      : kind == "dialog" ? RT_DIALOG
+                      : kind == "menu"   ? RT_MENU
+                                         : RT_RCDATA;
         HRSRC found = FindResourceA(library, MAKEINTRESOURCEA(id), type);
         EXPECT_TRUE(found && SizeofResource(library, found) > 0) << kind << " " << id;
       }
