@@ -544,6 +544,22 @@ TEST_F(Velmo, AServerAgentReachesItsLoopAndClosesInTheApplicationsOrder) {
             "step: resource library\n");
 }
 
+TEST_F(Velmo, TheDesignerShowsTheSplashScreenUnlessTheSettingsSayNot) {
+  struct Case {
+    const char *settings;
+    bool splash;
+  } cases[] = {
+      {"[CommandSettings]\nCOMMAND=? \"ready\"\n", true},
+      {"[CommandSettings]\nCOMMAND=? \"ready\"\n[Desktop]\nSplashScreen=0\n", false},
+  };
+  for (const Case &c : cases) {
+    WriteSettings(c.settings);
+    const Result result =
+        RunUntilThenClose(BinDirectory() + "velmo-traced", {"-C" + settings.path()}, "step: main loop\n");
+    EXPECT_EQ(result.err.rfind("step: splash screen\nstep: started\n", 0) == 0, c.splash) << c.settings << result.err;
+  }
+}
+
 // The application's printer object is `_sys.printer`: the default printer
 // of the profile's "windows" section with its setup, or none.
 TEST_F(Velmo, TheApplicationsPrinterIsTheProfilesDefaultPrinter) {
