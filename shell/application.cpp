@@ -52,6 +52,7 @@
 #include "shell/startup.h"
 #include "shell/status_bar.h"
 #include "shell/system_table_path.h"
+#include "shell/template_bars.h"
 #include "shell/workspace_tools.h"
 
 namespace {
@@ -389,6 +390,7 @@ void CTheApp::QuitPath() {
   }
   TraceRunStep("main frame");
   m_frame->DestroyWindow();  // the frame deletes itself
+  DestroyToolBars();         // their windows went with the frame
   m_frame = nullptr;
   m_pMainWnd = nullptr;
   SetFrameClientWindow(nullptr);

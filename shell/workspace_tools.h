@@ -53,7 +53,7 @@ class AbsentWorkspaceTools : public IWorkspaceTools {
   void RunInCommandWindow(const char *) override {}
 };
 
-// The installed tools, else the shell's: the splash screen, and the others
-// absent.
+// The installed tools, else the shell's: the splash screen, the document
+// templates and their bars, and the others absent.
 IWorkspaceTools &WorkspaceTools();
 void SetWorkspaceTools(IWorkspaceTools *tools);

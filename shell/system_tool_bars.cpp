@@ -1,0 +1,43 @@
+// The three tool bars and their keys.
+#include "shell/system_tool_bars.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CSystemToolBar> standardBar, formAlignBar, reportAlignBar;
+
+template <class Bar>
+CSystemToolBar *MadeOnce(std::unique_ptr<CSystemToolBar> &bar) {
+  if (!bar) bar = std::make_unique<Bar>();
+  return bar.get();
+}
+
+}  // namespace
+
+const ToolBarSettingKeys &CStandardToolBar::Keys() const {
+  static const ToolBarSettingKeys keys{"Standard", 1, "StandardStyle", 0, "StandardPosition"};
+  return keys;
+}
+
+const ToolBarSettingKeys &CFormDesignerAlignToolBar::Keys() const {
+  static const ToolBarSettingKeys keys{"FormDesignerAlignment", 1, "FormDesignerAlignmentStyle", 0,
+                                       "FormDesignerAlignmentPosition"};
+  return keys;
+}
+
+const ToolBarSettingKeys &CReportDesignerAlignToolBar::Keys() const {
+  static const ToolBarSettingKeys keys{"ReportDesignerAlignment", 1, "ReportDesignerAlignmentStyle", 0,
+                                       "ReportDesignerAlignmentPosition"};
+  return keys;
+}
+
+CSystemToolBar *GetStandardToolBar() { return MadeOnce<CStandardToolBar>(standardBar); }
+CSystemToolBar *GetFormAlignToolBar() { return MadeOnce<CFormDesignerAlignToolBar>(formAlignBar); }
+CSystemToolBar *GetReportAlignToolBar() { return MadeOnce<CReportDesignerAlignToolBar>(reportAlignBar); }
+
+void DestroySystemToolBars() {
+  standardBar.reset();
+  formAlignBar.reset();
+  reportAlignBar.reset();
+}
