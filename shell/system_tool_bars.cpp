@@ -3,6 +3,10 @@
 
 #include <memory>
 
+#include "platform/mfc/message_map.h"
+#include "platform/win32/user/menu_loop.h"
+#include "shell/template_bars.h"
+
 namespace {
 
 std::unique_ptr<CSystemToolBar> standardBar, formAlignBar, reportAlignBar;
@@ -13,7 +17,19 @@ CSystemToolBar *MadeOnce(std::unique_ptr<CSystemToolBar> &bar) {
   return bar.get();
 }
 
+constexpr UINT kToolBarPopupMenu = 2301;
+
 }  // namespace
+
+BEGIN_MESSAGE_MAP(CSystemToolBar, CToolBar)
+  ON_MESSAGE(WM_CONTEXTMENU, OnContextMenu)
+END_MESSAGE_MAP()
+
+LRESULT CSystemToolBar::OnContextMenu(WPARAM, LPARAM lParam) {
+  TrackTemplatePopup(kToolBarPopupMenu, CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))),
+                     nullptr);
+  return 0;
+}
 
 const ToolBarSettingKeys &CStandardToolBar::Keys() const {
   static const ToolBarSettingKeys keys{"Standard", 1, "StandardStyle", 0, "StandardPosition"};

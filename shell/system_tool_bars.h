@@ -21,6 +21,10 @@ class CSystemToolBar : public CToolBar {
   UINT BitmapId() const { return m_nBitmapID; }
 
  protected:
+  // A right click shows the tool bars' popup menu.
+  LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
   virtual const ToolBarSettingKeys &Keys() const = 0;
 };
 

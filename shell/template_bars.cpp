@@ -3,6 +3,9 @@
 
 #include "foundation/frame_window_handles.h"
 #include "foundation/res_string.h"
+#include "foundation/resource_library.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/mfc/document.h"
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/mdi_wnd.h"
@@ -23,6 +26,7 @@ constexpr DWORD kAlignmentOfStyle[] = {CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM, CBRS
                                        CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM};
 
 CSystemDocTemplate *previousTemplate = nullptr;
+constexpr UINT kChildPopupOffset = 1150;
 
 CFrameWindow *MainFrame() { return dynamic_cast<CFrameWindow *>(CWnd::FromHandlePermanent(GetFrameWindow())); }
 
@@ -113,7 +117,10 @@ class TemplateActivation : public IChildActivation {
       previousTemplate = generic;
     }
   }
-  void ShowContextMenu(CMDIChildWnd *, CPoint) override {}
+  void ShowContextMenu(CMDIChildWnd *child, CPoint point) override {
+    CSystemDocTemplate *docTemplate = TemplateOf(child);
+    if (docTemplate) TrackTemplatePopup(docTemplate->GetResourceID() + kChildPopupOffset, point, docTemplate);
+  }
 
  private:
   static CSystemDocTemplate *TemplateOf(CMDIChildWnd *child) {
@@ -199,6 +206,16 @@ void SaveTemplateBarsPlace(CSystemDocTemplate *docTemplate) {
     bar->SetDockingStyle(style);
     bar->SetPositionSetting(CRect(place));
   }
+}
+
+bool TrackTemplatePopup(UINT menuId, CPoint point, CSystemDocTemplate *docTemplate) {
+  HMENU menu = ::LoadMenuA(ResourceModule(), MAKEINTRESOURCEA(menuId));
+  if (!menu) return false;
+  if (docTemplate) docTemplate->AdjustMenu(menu);
+  if (HMENU popup = ::GetSubMenu(menu, 0))
+    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, point.x, point.y, 0, GetFrameWindow(), nullptr);
+  ::DestroyMenu(menu);
+  return true;
 }
 
 void InstallTemplateActivation() { SetChildActivation(&templateActivation); }

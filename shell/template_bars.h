@@ -24,6 +24,12 @@ void SaveTemplateBarsPlace(CSystemDocTemplate *docTemplate);
 CSystemDocTemplate *PreviousDocTemplate();
 void SetPreviousDocTemplate(CSystemDocTemplate *docTemplate);
 
+// Shows the first submenu of menu resource `menuId` at the screen point,
+// owned by the main frame, after the template (if any) adjusted it; false
+// when there is no such menu. A tool bar's is 2301, a document window's its
+// template id + 1150.
+bool TrackTemplatePopup(UINT menuId, CPoint point, CSystemDocTemplate *docTemplate);
+
 // Installs the switching into the document windows' activation.
 void InstallTemplateActivation();
 // Deletes the tool bars and the templates (at exit).

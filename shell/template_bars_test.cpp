@@ -12,7 +12,11 @@
 #include "foundation/settings_test_support.h"
 #include "platform/mfc/document.h"
 #include "platform/mfc/view.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "shell/frame_window.h"
@@ -163,6 +167,26 @@ TEST_F(TemplateBars, ABarsVisibilityStyleAndPlaceAreKeptForTheNextStart) {
   ASSERT_TRUE(GetFormAlignToolBar()->GetSafeHwnd());
   EXPECT_TRUE(GetFormAlignToolBar()->IsFloating());
   EXPECT_FALSE(Standard()->GetSafeHwnd() && Standard()->IsWindowVisible());
+}
+
+TEST_F(TemplateBars, ARightClickShowsTheContextMenuOfTheWindowsKindOrOfTheBars) {
+  CDocument *document = Open(1115, "CEditor");
+  ASSERT_NE(document, nullptr);
+  CMDIChildWnd *child = frame->MDIGetActive();
+  ASSERT_NE(child, nullptr);
+  int popups = 0;
+  session.OnModal([&](HWND) {
+    ++popups;
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+  });
+  child->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(child->m_hWnd), MAKELPARAM(200, 200));
+  session.Pump();
+  EXPECT_EQ(popups, 1);
+  Standard()->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Standard()->m_hWnd), MAKELPARAM(20, 20));
+  session.Pump();
+  EXPECT_EQ(popups, 2);
+  EXPECT_FALSE(TrackTemplatePopup(9999, CPoint(0, 0), nullptr)) << "no such menu";
 }
 
 }  // namespace
