@@ -10,6 +10,7 @@
 
 #include "foundation/find_file.h"
 #include "foundation/res_string.h"
+#include "platform/mfc/resource_handle.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/profile.h"
@@ -70,7 +71,12 @@ void LoadResourceLibraryAtStartup(const std::string &settingsPath) {
 
 HMODULE ResourceModule() { return resourceModule; }
 
-void SetResourceModule(HMODULE module) { resourceModule = module; }
+void SetResourceModule(HMODULE module) {
+  resourceModule = module;
+  // The class library finds the frames' menus, bitmaps and texts in the same
+  // library.
+  AfxSetResourceHandle(module);
+}
 
 void FatalStartupError(const char *text, bool end) {
   char caption[128];

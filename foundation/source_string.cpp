@@ -16,3 +16,23 @@ std::string EscapeSourceString(std::string_view text) {
   }
   return out;
 }
+
+namespace {
+
+constexpr size_t kLongestPickedFileName = 259;
+
+bool IsValidFileNameForQuoting(std::string_view name) {
+  if (name.empty() || name.size() > kLongestPickedFileName) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || std::string_view("<>|\"*?").find(static_cast<char>(c)) != std::string_view::npos) return false;
+  return true;
+}
+
+}  // namespace
+
+const char *PickFileNameFormat(const char *name, const char *plainFormat, const char *quotingFormat) {
+  const std::string_view text = name ? name : "";
+  const bool quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
+  if (quoted || (!text.empty() && text.front() == ':') || !IsValidFileNameForQuoting(text)) return plainFormat;
+  return quotingFormat;
+}

@@ -14,3 +14,11 @@
 // character as that character), so that the text cannot close the literal
 // whichever quote the format puts around it.
 std::string EscapeSourceString(std::string_view text);
+
+// The format to build a command around a file name with: the quoting format
+// (which puts the name in double quotes) for a valid file name that does not
+// begin with ":" (a database table, ":alias:table") and is not already in
+// double quotes, else the plain format. A valid file name is not empty,
+// shorter than a full path may be, and holds no control character and none
+// of < > | " * ?.
+const char *PickFileNameFormat(const char *name, const char *plainFormat, const char *quotingFormat);

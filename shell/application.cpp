@@ -53,6 +53,7 @@
 #include "shell/startup.h"
 #include "shell/status_bar.h"
 #include "shell/system_table_path.h"
+#include "shell/template_bars.h"
 #include "shell/workspace_tools.h"
 
 namespace {
@@ -282,14 +283,16 @@ void CTheApp::CreateSysObjects() {
   m_sys[kScriptOut] = NewSysScriptOutput();
 }
 
-void CTheApp::ExecuteCommand(const char *text) {
-  if (!text || !*text) return;
+bool CTheApp::ExecuteCommand(const char *text) {
+  if (!text || !*text) return true;
+  bool ranToEnd = true;
   if (WorkspaceTools().CommandWindow())
     WorkspaceTools().RunInCommandWindow(text);
   else
-    RunCommandString(text);
+    ranToEnd = RunCommandString(text);
   Registers().stop = 0;
   ShellState().UpdateAfterRun(false);
+  return ranToEnd;
 }
 
 void CTheApp::PostStartupArgument() {
@@ -393,6 +396,7 @@ void CTheApp::QuitPath() {
   }
   TraceRunStep("main frame");
   m_frame->DestroyWindow();  // the frame deletes itself
+  DestroyToolBars();         // their windows went with the frame
   m_frame = nullptr;
   editor::StopEditorHost();
   m_pMainWnd = nullptr;

@@ -74,8 +74,9 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps, public IAppl
   // in its history, else at once. An empty text does nothing. Each command
   // string is compiled into code of its own and the run keeps the
   // registers, so a program suspended at a prompt finds its code as it was.
-  static void ExecuteCommand(const char *text);
-  static void ExecuteCommandString(const std::string &text) { ExecuteCommand(text.c_str()); }
+  // False when the command, run here, ended before its end.
+  static bool ExecuteCommand(const char *text);
+  static bool ExecuteCommandString(const std::string &text) { return ExecuteCommand(text.c_str()); }
 
   // The stock fonts the application keeps for the whole run.
   enum AppFont { kOemFixedFont, kSystemFixedFont, kSystemFont, kAppFontCount };

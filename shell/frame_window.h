@@ -13,6 +13,7 @@
 
 #include "foundation/frame_window_handles.h"
 #include "foundation/window_props.h"
+#include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/user/user_types.h"
 #include "shell/status_bar.h"
@@ -44,6 +45,8 @@ LRESULT CALLBACK FrameWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LP
 
 class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
  public:
+  // The document-template id of the active document window; 1124 without one.
+  unsigned ActiveTemplateId();
   CSystemStatusBar m_wndStatusBar;
 
   // Interface 22 is the frame's ICWndProps.
@@ -81,6 +84,32 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   // Palette changes are the document windows' business: each is told.
   LRESULT OnPaletteChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnQueryNewPalette(WPARAM wParam, LPARAM lParam);
+
+  // The menu commands (frame_commands.cpp).
+  // 2001-2010: a new file of the command's type; enabled while design is on.
+  void OnNewFile(UINT id);
+  void OnUpdateNewFile(CCmdUI *pCmdUI);
+  // 2015: the open dialog, starting from the active window's kind.
+  void OnOpenFile();
+  // 2028: closes the active document window.
+  void OnCloseActiveWindow();
+  // 2036-2044: opens that recent file; 2048 rebuilds their items.
+  void OnOpenRecentFile(UINT id);
+  void OnUpdateRecentFiles(CCmdUI *pCmdUI);
+  // 2049: closes the application; 2255 closes every document window.
+  void OnExitApplication();
+  void OnCloseAllWindows();
+  // 2101, 2102: the file navigator and the Script Pad.
+  void OnShowNavigator();
+  void OnShowScriptPad();
+  // The dialogs of later parts (shell/frame_dialogs.h) and the table
+  // commands that run only on an open table.
+  void OnFrameDialog(UINT id);
+  void OnUpdateFrameDialog(CCmdUI *pCmdUI);
+  // 2302-2316: help requests, enabled while there is a help file.
+  void OnHelpRequest(UINT id);
+  void OnUpdateHelpRequest(CCmdUI *pCmdUI);
+  void OnUpdateAlwaysEnabled(CCmdUI *pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:

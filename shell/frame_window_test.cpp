@@ -293,15 +293,15 @@ TEST_F(MainFrame, FilesDroppedOnTheClientAreOpenedInTheirOrderByTheFrame) {
   AcceptDroppedFiles(frame->m_hWndMDIClient);
   ResetFrameRunFailures();
   ::SetActiveWindow(nullptr);
-  // Files of no type this program runs, so each one's opening shows in its
-  // message box; the second names a new file.
-  HDROP drop = MakeDropBlock({"/tmp/notes.txt", ".new.jfm"}, POINT{5, 5});
+  // Files of types that have no command, so each one's opening shows in its
+  // message box; the second names a new file of a type nobody makes.
+  HDROP drop = MakeDropBlock({"/tmp/classes.jco", ".new.jfo"}, POINT{5, 5});
   PostMessageA(frame->m_hWndMDIClient, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
   session.Pump();
   SetErrorPresenter(previous);
   EXPECT_EQ(boxes.texts, (std::vector<std::string>{
-                             "notes.txt cannot be opened: no program here runs files of its type.",
-                             ".new.jfm cannot be opened: no program here runs files of its type."}));
+                             "classes.jco cannot be opened: no program here runs files of its type.",
+                             ".new.jfo cannot be opened for design: no designer here works on files of its type."}));
   EXPECT_EQ(FrameRunFailures(), 2);
   EXPECT_EQ(::GetActiveWindow(), frame->m_hWnd);
   EXPECT_EQ(GlobalSize(drop), 0u) << "the drop block is freed";

@@ -544,6 +544,22 @@ TEST_F(Velmo, AServerAgentReachesItsLoopAndClosesInTheApplicationsOrder) {
             "step: resource library\n");
 }
 
+TEST_F(Velmo, TheDesignerShowsTheSplashScreenUnlessTheSettingsSayNot) {
+  struct Case {
+    const char *settings;
+    bool splash;
+  } cases[] = {
+      {"[CommandSettings]\nCOMMAND=? \"ready\"\n", true},
+      {"[CommandSettings]\nCOMMAND=? \"ready\"\n[Desktop]\nSplashScreen=0\n", false},
+  };
+  for (const Case &c : cases) {
+    WriteSettings(c.settings);
+    const Result result =
+        RunUntilThenClose(BinDirectory() + "velmo-traced", {"-C" + settings.path()}, "step: main loop\n");
+    EXPECT_EQ(result.err.rfind("step: splash screen\nstep: started\n", 0) == 0, c.splash) << c.settings << result.err;
+  }
+}
+
 // The application's printer object is `_sys.printer`: the default printer
 // of the profile's "windows" section with its setup, or none.
 TEST_F(Velmo, TheApplicationsPrinterIsTheProfilesDefaultPrinter) {
@@ -567,6 +583,7 @@ TEST_F(Velmo, TheExitStatusSaysWhetherTheStartUpWorkFailed) {
   dir.write("quits.js", "? \"bye\"\nquit\n? \"never\"\n");
   dir.write("throws.js", "throw new Exception()\n");
   dir.write("notes.txt", "text\n");
+  dir.write("classes.jco", "");
   struct Case {
     const char *file;
     int status;
@@ -576,7 +593,8 @@ TEST_F(Velmo, TheExitStatusSaysWhetherTheStartUpWorkFailed) {
       {"fails.js", 1, "before\n", "Variable undefined:  missing"},
       {"quits.js", 0, "bye\n", ""},
       {"throws.js", 1, "", "Velmora"},
-      {"notes.txt", 1, "", "notes.txt cannot be opened"},
+      {"notes.txt", 1, "", "Design mode is not available"},  // a text opens in the editor, not here
+      {"classes.jco", 1, "", "classes.jco cannot be opened"},
       {"none.js", 1, "", "File not found"},
       {"a_start_up_name_of_over_255_characters_is_no_valid_name_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.js", 1, "",
        "Invalid file name"},

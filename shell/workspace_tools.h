@@ -6,6 +6,8 @@
 // without it.
 #pragma once
 
+#include <string>
+
 #include "platform/win32/user/user_types.h"
 
 class IWorkspaceTools {
@@ -24,6 +26,9 @@ class IWorkspaceTools {
   // in the desktop settings for the next start.
   virtual bool ScriptPadOpen() = 0;
   virtual bool NavigatorOpen() = 0;
+  // The navigator's current selection: a file name, ":alias:table", a name
+  // beginning with "." for an untitled file; empty without a navigator.
+  virtual std::string NavigatorSelection() = 0;
   // The Script Pad's command window while one is open, else null; a text
   // put into its input runs there.
   virtual HWND CommandWindow() = 0;
@@ -43,10 +48,12 @@ class AbsentWorkspaceTools : public IWorkspaceTools {
   bool OpenScriptPad() override { return false; }
   bool ScriptPadOpen() override { return false; }
   bool NavigatorOpen() override { return false; }
+  std::string NavigatorSelection() override { return {}; }
   HWND CommandWindow() override { return nullptr; }
   void RunInCommandWindow(const char *) override {}
 };
 
-// The installed tools, else the absent ones.
+// The installed tools, else the shell's: the splash screen, the document
+// templates and their bars, and the others absent.
 IWorkspaceTools &WorkspaceTools();
 void SetWorkspaceTools(IWorkspaceTools *tools);

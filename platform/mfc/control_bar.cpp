@@ -1,6 +1,8 @@
 // Control bars' place in the frame's layout, and the status bar's panes.
 #include "platform/mfc/control_bar.h"
 
+#include "platform/mfc/dock_bar.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,6 +44,10 @@ IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
   ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
 END_MESSAGE_MAP()
+
+CControlBar::~CControlBar() {
+  if (m_pDockBar) m_pDockBar->RemoveControlBar(this);
+}
 
 LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam) {
   auto *layout = reinterpret_cast<AFX_SIZEPARENTPARAMS *>(lParam);

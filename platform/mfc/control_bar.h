@@ -60,6 +60,8 @@ class CDockBar;
 class CControlBar : public CWnd {
   DECLARE_DYNAMIC(CControlBar)
  public:
+  // A bar deleted while docked leaves its dock bar first.
+  ~CControlBar() override;
   // The sides the bar may dock on (CBRS_ALIGN_ flags; 0: it never docks).
   void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle & (CBRS_ALIGN_ANY | CBRS_FLOAT_MULTI); }
   // Whether the bar sits in a floating frame of its own.

@@ -29,7 +29,8 @@ TEST(UsedIds, EveryIdTheProgramLoadsResolves) {
     unsigned first = 0, last = 0;
     fields >> kind >> first;
     if (!(fields >> last)) last = first;
-    ASSERT_TRUE(kind == "string" || kind == "bitmap" || kind == "rcdata" || kind == "dialog" || kind == "binary")
+    ASSERT_TRUE(kind == "string" || kind == "bitmap" || kind == "rcdata" || kind == "dialog" ||
+                kind == "binary" || kind == "menu")
         << line;
     for (unsigned id = first; id <= last; ++id, ++checked) {
       if (kind == "string") {
@@ -39,6 +40,7 @@ TEST(UsedIds, EveryIdTheProgramLoadsResolves) {
         LPCSTR type = kind == "bitmap"   ? RT_BITMAP
                       : kind == "dialog" ? RT_DIALOG
                       : kind == "binary" ? "BINARY"
+                      : kind == "menu"   ? RT_MENU
                                          : RT_RCDATA;
         HRSRC found = FindResourceA(library, MAKEINTRESOURCEA(id), type);
         EXPECT_TRUE(found && SizeofResource(library, found) > 0) << kind << " " << id;

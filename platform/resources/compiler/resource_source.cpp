@@ -415,7 +415,7 @@ class Parser {
     return item;
   }
 
-  // menu id { popup "text" [state...] { ... } item id "text" [state...] separator }
+  // menu id { popup "text" [state...] { ... } item id "text" [state...] separator [id] }
   void ParseMenu() {
     int line = token_.line;
     uint16_t id = ExpectNumber("a resource number");
@@ -434,6 +434,8 @@ class Parser {
       MenuItemSource item;
       if (kind == "separator") {
         item.separator = true;
+        // A separator with an id, which code finds and moves menu items by.
+        if (token_.kind == Token::Number) item.id = ExpectNumber("a command id");
       } else if (kind == "popup") {
         item.popup = true;
         item.text = ExpectUtf16("the popup's text");

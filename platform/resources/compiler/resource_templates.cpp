@@ -87,14 +87,15 @@ namespace {
 
 constexpr uint16_t kMenuPopup = 0x10;  // MF_POPUP
 constexpr uint16_t kMenuEnd = 0x80;    // MF_END
+constexpr uint16_t kMenuSeparator = 0x800;  // MF_SEPARATOR: only a separator with an id says so
 
 void WriteMenuItems(ByteWriter &out, const std::vector<MenuItemSource> &items) {
   for (size_t i = 0; i < items.size(); ++i) {
     const MenuItemSource &item = items[i];
     uint16_t end = i + 1 == items.size() ? kMenuEnd : 0;
     if (item.separator) {
-      out.U16(end);
-      out.U16(0);
+      out.U16(uint16_t(end | (item.id ? kMenuSeparator : 0)));
+      out.U16(item.id);
       out.Text(u"");
     } else if (item.popup) {
       out.U16(uint16_t(item.flags | kMenuPopup | end));

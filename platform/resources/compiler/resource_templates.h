@@ -60,7 +60,7 @@ struct MenuItemSource {
 
 // The menu header (version 0, offset 0), then the items depth first, the last
 // item of each level marked MF_END; a separator is an item with no flags, id 0
-// and an empty text.
+// and an empty text, or one with MF_SEPARATOR, its id and an empty text.
 std::vector<uint8_t> MenuTemplateBytes(const std::vector<MenuItemSource> &items);
 
 struct AcceleratorSource {

@@ -20,14 +20,15 @@ std::vector<uint8_t> Utf16Bytes(const std::u16string &text) {
 }
 
 TEST(ResourceTemplates, MenuItemsEndEachLevel) {
-  auto all = ParseResourceSource("menu 5 { popup \"P\" grayed { item 7 \"A\" checked separator } item 8 \"B\" }",
-                                 "t.vrc", ".");
+  auto all = ParseResourceSource(
+      "menu 5 { popup \"P\" grayed { item 7 \"A\" checked separator 9 separator } item 8 \"B\" }", "t.vrc", ".");
   ASSERT_EQ(all.size(), 1u);
   std::vector<uint8_t> expected = {0, 0, 0, 0, 0x11, 0};  // header; popup, grayed
   auto add = [&expected](std::vector<uint8_t> more) { expected.insert(expected.end(), more.begin(), more.end()); };
   add(Utf16Bytes(u"P"));
   add({0x08, 0, 7, 0});  // checked item 7
   add(Utf16Bytes(u"A"));
+  add({0, 0x08, 9, 0, 0, 0});  // separator 9 says it is one
   add({0x80, 0, 0, 0, 0, 0});  // separator, last of the popup
   add({0x80, 0, 8, 0});        // last of the menu
   add(Utf16Bytes(u"B"));

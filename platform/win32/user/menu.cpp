@@ -50,7 +50,8 @@ ItemPlace FindPlace(HMENU hMenu, UINT id, UINT flags, int depth = 0) {
     const MenuItem &item = record->items[i];
     if (item.popup) {
       if (ItemPlace inner = FindPlace(item.popup, id, flags, depth + 1); inner.menu) return inner;
-    } else if (!(item.flags & MF_SEPARATOR) && item.id == id) {
+    } else if (item.id == id && (!(item.flags & MF_SEPARATOR) || id != 0)) {
+      // A separator is found by its command only when it was given one.
       return {record, i};
     }
   }

@@ -152,6 +152,23 @@ TEST(MenuCalls, ItemsChangeInPlaceAndMissingItemsAreReported) {
   DestroyMenu(menu);
 }
 
+TEST(MenuCalls, ASeparatorWithAnIdIsFoundByItAndOnesWithoutNever) {
+  WindowTestSession session;
+  HMENU popup = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenuA(popup, MF_STRING, 11, "&Open"));
+  ASSERT_TRUE(AppendMenuA(popup, MF_SEPARATOR, 0, nullptr));
+  ASSERT_TRUE(AppendMenuA(popup, MF_SEPARATOR, 48, nullptr));
+  ASSERT_TRUE(AppendMenuA(popup, MF_STRING, 49, "E&xit"));
+  EXPECT_TRUE(InsertMenuA(popup, 48, MF_BYCOMMAND | MF_STRING, 36, "&1 a.js"));
+  EXPECT_EQ(GetMenuItemID(popup, 2), 36u) << "inserted before the separator 48";
+  EXPECT_EQ(GetMenuItemID(popup, 3), 48u);
+  EXPECT_TRUE(InsertMenuA(popup, 36, MF_BYCOMMAND | MF_SEPARATOR, 35, nullptr));
+  EXPECT_TRUE(DeleteMenu(popup, 35, MF_BYCOMMAND));
+  EXPECT_FALSE(DeleteMenu(popup, 0, MF_BYCOMMAND)) << "a plain separator has no command";
+  EXPECT_EQ(GetMenuItemCount(popup), 5);
+  DestroyMenu(popup);
+}
+
 TEST_F(MenuTest, TheBarTakesARowOfTheFrameAndItsClicksAreMenuHits) {
   RECT window, client;
   GetWindowRect(frame, &window);

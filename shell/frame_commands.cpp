@@ -1,0 +1,146 @@
+// The main frame's menu commands: new and open, the recent files, closing
+// windows, the workspace's tools, the dialogs of later parts and help.
+#include <set>
+
+#include "data/engine/work_areas.h"
+#include "foundation/database_layer_services.h"
+#include "foundation/interface_ids.h"
+#include "objects/designer_services.h"
+#include "platform/mfc/doc_template.h"
+#include "platform/mfc/document.h"
+#include "platform/mfc/menu.h"
+#include "platform/win32/user/focus.h"
+#include "script/vm/help_topics.h"
+#include "shell/file_action.h"
+#include "shell/frame_dialogs.h"
+#include "shell/frame_window.h"
+#include "shell/open_dialog.h"
+#include "shell/recent_file_menu.h"
+#include "shell/workspace_tools.h"
+
+namespace {
+
+constexpr unsigned kNoWindowTemplate = 1124;
+constexpr int kParadoxTableDefault = 2;
+
+IFrameDialogs *installedFrameDialogs = nullptr;
+
+struct NewFileCommand {
+  UINT id;
+  int type;  // -1: the default table type's
+  int mode;
+};
+const NewFileCommand kNewFileCommands[] = {
+    {2001, -1, kNewFileMode},  {2002, 3, kNewFileMode}, {2003, 2, kNewFileMode},  {2004, 4, kNewFileMode},
+    {2005, 4, kNewFormExpertMode}, {2006, 6, kNewFileMode}, {2007, 10, kNewFileMode}, {2010, 12, kNewFileMode},
+};
+
+const NewFileCommand *FindNewFileCommand(UINT id) {
+  for (const NewFileCommand &command : kNewFileCommands)
+    if (command.id == id) return &command;
+  return nullptr;
+}
+
+// The table dialogs and commands that act on the selected work area's table.
+bool IsTableCommand(UINT id) {
+  static const std::set<UINT> table{2151, 2152, 2161, 2172, 2173, 2182, 2184, 2185, 2500, 2501};
+  return table.count(id) != 0;
+}
+
+struct HelpRequest {
+  UINT id;
+  UINT command;
+  ULONG_PTR data;
+};
+const HelpRequest kHelpRequests[] = {
+    {2302, 11, 1}, {2304, 1, 5}, {2305, 1, 3}, {2306, 1, 2}, {2316, 4, 1},
+};
+
+}  // namespace
+
+IFrameDialogs *FrameDialogs() { return installedFrameDialogs; }
+void SetFrameDialogs(IFrameDialogs *dialogs) { installedFrameDialogs = dialogs; }
+
+unsigned CFrameWindow::ActiveTemplateId() {
+  CMDIChildWnd *child = MDIGetActive();
+  CDocument *document = child ? child->GetActiveDocument() : nullptr;
+  CDocTemplate *docTemplate = document ? document->GetDocTemplate() : nullptr;
+  return docTemplate ? docTemplate->GetResourceID() : kNoWindowTemplate;
+}
+
+void CFrameWindow::OnNewFile(UINT id) {
+  const NewFileCommand *command = FindNewFileCommand(id);
+  if (!command) return;
+  int type = command->type;
+  if (type < 0) type = DatabaseLayerServices().DefaultTableType() == kParadoxTableDefault ? 1 : 0;
+  OpenFileByType(m_hWnd, type, command->mode, "");
+}
+
+void CFrameWindow::OnUpdateNewFile(CCmdUI *pCmdUI) {
+  pCmdUI->Enable(FindNewFileCommand(pCmdUI->m_nID) && DesignerServices().DesignModeAvailable());
+}
+
+void CFrameWindow::OnOpenFile() { RunOpenCommand(m_hWnd, ActiveTemplateId()); }
+
+void CFrameWindow::OnUpdateAlwaysEnabled(CCmdUI *pCmdUI) { pCmdUI->Enable(TRUE); }
+
+void CFrameWindow::OnCloseActiveWindow() {
+  if (CMDIChildWnd *child = MDIGetActive()) child->SendMessage(WM_CLOSE);
+}
+
+void CFrameWindow::OnOpenRecentFile(UINT id) { OpenRecentFile(m_hWnd, static_cast<int>(id - kFirstRecentFileCommand)); }
+
+void CFrameWindow::OnUpdateRecentFiles(CCmdUI *pCmdUI) {
+  if (!pCmdUI->m_pMenu) return;
+  // The walk over the menu's items goes on after the ones put in.
+  const int added = RebuildRecentFileItems(pCmdUI->m_pMenu->GetSafeHmenu());
+  pCmdUI->m_nIndex = static_cast<UINT>(static_cast<int>(pCmdUI->m_nIndex) + added);
+  pCmdUI->m_nIndexMax = static_cast<UINT>(static_cast<int>(pCmdUI->m_nIndexMax) + added);
+}
+
+void CFrameWindow::OnExitApplication() { OnClose(); }
+
+void CFrameWindow::OnCloseAllWindows() { CloseAllWindows(this, false); }
+
+void CFrameWindow::OnShowNavigator() { WorkspaceTools().OpenNavigator(); }
+
+void CFrameWindow::OnShowScriptPad() { WorkspaceTools().OpenScriptPad(); }
+
+void CFrameWindow::OnFrameDialog(UINT id) {
+  IFrameDialogs *dialogs = FrameDialogs();
+  if (!dialogs || !dialogs->Provides(id)) return;
+  if (!IsTableCommand(id)) {
+    HWND focus = ::GetFocus();
+    dialogs->Run(id, m_hWnd);
+    if (id == 2201 && focus && ::IsWindow(focus)) ::SetFocus(focus);
+    return;
+  }
+  if (!IsAreaInUse(CurrentWorkArea())) return;
+  // A form window's own work area is selected again after the dialog.
+  CMDIChildWnd *child = MDIGetActive();
+  const bool formWindow = child && child->GetInterface(IID_CDefFormWind);
+  const uint16_t area = CurrentWorkArea();
+  try {
+    dialogs->Run(id, m_hWnd);
+  } catch (...) {
+    if (formWindow) SelectWorkArea(area);
+    throw;
+  }
+  if (formWindow) SelectWorkArea(area);
+}
+
+void CFrameWindow::OnUpdateFrameDialog(CCmdUI *pCmdUI) {
+  IFrameDialogs *dialogs = FrameDialogs();
+  pCmdUI->Enable(dialogs && dialogs->Provides(pCmdUI->m_nID));
+}
+
+void CFrameWindow::OnHelpRequest(UINT id) {
+  for (const HelpRequest &request : kHelpRequests)
+    if (request.id == id) ShowHelp(request.command, request.data);
+}
+
+void CFrameWindow::OnUpdateHelpRequest(CCmdUI *pCmdUI) {
+  bool known = false;
+  for (const HelpRequest &request : kHelpRequests) known = known || request.id == pCmdUI->m_nID;
+  pCmdUI->Enable(known && !HelpFilePath().empty());
+}

@@ -1,0 +1,4 @@
+// The empty document.
+#include "shell/frames/dummy_doc.h"
+
+IMPLEMENT_DYNCREATE(CDummyDoc, CDocument)
