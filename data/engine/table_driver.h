@@ -338,8 +338,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // A new record made in the buffer before it is added: BeginBufferedRecord
   // blanks the buffer, AssignField fills it (no lock, no write), and
   // InsertBufferedRecord adds it to the table (the engine result) or
-  // DropBufferedRecord forgets it.
-  void BeginBufferedRecord();
+  // DropBufferedRecord forgets it. Meanwhile the cursor state is `state`
+  // (3 appending, 4 inserting after the current record, 5 before it), so
+  // that recno() and reccount() count the new record where it will go.
+  void BeginBufferedRecord(int state = 3);
   uint16_t InsertBufferedRecord();
   void DropBufferedRecord();
   uint16_t DeleteRecord();

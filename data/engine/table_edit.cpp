@@ -142,7 +142,7 @@ uint16_t CMerlaDriver::BlankField(const CVar &reference, bool notify) {
   return 0;
 }
 
-void CMerlaDriver::BeginBufferedRecord() {
+void CMerlaDriver::BeginBufferedRecord(int state) {
   CommitRecord();
   // A related table follows its parent first, or the read after the
   // append would take it back to its parent's record.
@@ -152,6 +152,7 @@ void CMerlaDriver::BeginBufferedRecord() {
   if (const uint16_t result = EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer)) ReportEngineError(result, true);
   m_buffered = true;
   m_fetched = true;
+  m_cursorState = state;
 }
 
 uint16_t CMerlaDriver::InsertBufferedRecord() {
@@ -176,6 +177,7 @@ uint16_t CMerlaDriver::InsertBufferedRecord() {
 
 void CMerlaDriver::DropBufferedRecord() {
   m_buffered = false;
+  m_cursorState = 0;
   // The buffer holds the dropped record: the current one is read again.
   m_fetched = false;
 }
@@ -215,8 +217,16 @@ uint16_t CMerlaDriver::DeleteRecord() {
   // noted while the record is still there.
   if (!SupportsSoftDelete()) LogCurrentTableChange(*this, kLogDeleted);
   uint16_t result = EngineDeleteRecord(m_cursor, nullptr);
-  if (result == 0 && SupportsSoftDelete()) LogCurrentTableChange(*this, kLogDeleted);
-  if (result == 0) result = FetchCurrent();
+  if (result == 0 && SupportsSoftDelete()) {
+    LogCurrentTableChange(*this, kLogDeleted);
+    result = FetchCurrent();
+  } else if (result == 0) {
+    // The record is gone, and with it one of the table's records: the
+    // next look reads where the cursor stands and counts again.
+    m_fetched = false;
+    m_propertiesValid = false;
+    m_recordCountValid = false;
+  }
   RecordEngineFailure(result);
   return result;
 }
