@@ -443,6 +443,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   void LockTableForCommand(bool required);
   // Writes the record, then releases the record and table locks.
   uint16_t Unlock();
+  // Releases this table's table lock (automatic or explicit) and those of
+  // its relations' children; nothing when none is held.
+  void ReleaseTableLock();
   int GetExplicitLockKind() const { return m_explicitLockKind; }
   // The engine's lock status word of the current record (0 when the
   // engine cannot tell).
@@ -885,6 +888,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool m_tableLock = false;
   int m_explicitLockKind = 0;
   uint32_t m_lockAttempts = 0;
+  uint32_t m_lockFailuresInARow = 0;
   LockRequest m_lockRequest;
   bool m_hasSavedState = false;
   EngineIndexDescription m_index{};
