@@ -371,6 +371,10 @@ TEST_F(SqlQueryScriptTest, AStatementThatCannotBeLiveIsRefusedOrReadOnly) {
       {"r.beginEdit()", Error(213)},
       // The server's own words reach the script.
       {"q = new Query(\"select name from people where nosuch = 1\")", "! Database server error:  no such column: nosuch"},
+      // A list of tables is a join for SQL, never one table's name.
+      {"q = new Query(); q.requestLive = false", ""},
+      {"q.sql = \"select * from people,customer\"; q.active = true", ""},
+      {"? q.rowset.count() + \" \" + q.rowset.fields.length", "3 5\n"},
   });
 }
 

@@ -126,7 +126,9 @@ std::string PlainTableOfSelect(const std::string &sql) {
     at = end + 1;
   } else {
     const size_t start = at;
-    while (at < sql.size() && !std::isspace(static_cast<unsigned char>(sql[at])) && sql[at] != ';') ++at;
+    // A list of tables ("from a,b") is a join, left to SQL.
+    while (at < sql.size() && !std::isspace(static_cast<unsigned char>(sql[at])) && sql[at] != ';' && sql[at] != ',')
+      ++at;
     table = sql.substr(start, at - start);
     // A table named through a database (":db:table") is left to SQL.
     if (table.empty() || table[0] == ':') return {};

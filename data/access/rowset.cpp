@@ -255,6 +255,11 @@ bool CXenoRowSet::WritePendingRow(bool force) {
     DiscardEdit();
     return result == 0;
   }
+  // Another user's lock on the row: said as a refused record lock is.
+  if ((result >> 8) == 0x28 && !m_errorsSuppressed) {
+    PrepareLockError(kRecordLock);
+    RaisePendingRuntimeError();
+  }
   RowsetError(result);
   return false;
 }
