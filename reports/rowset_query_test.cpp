@@ -39,6 +39,21 @@ TEST_F(RowsetScriptTest, TheRowsetMovesThroughTheRows) {
   });
 }
 
+// Past either end of the set no field has a value to read; a row held by
+// lockRow() counts as being edited, with or without autoEdit.
+TEST_F(RowsetScriptTest, NoRowPastTheEndsAndALockedRowIsEdited) {
+  RunCases({
+      {"? r.next(100) + \" \" + r.endOfSet", "false true\n"},
+      {"? r.fields[\"name\"].value", Error(65)},
+      {"? r.next(-100) + \" \" + r.endOfSet", "false true\n"},
+      {"? r.fields[\"name\"].value", Error(65)},
+      {"? r.last() + \" \" + r.fields[\"name\"].value", "true Cy\n"},
+      {"r.autoEdit = false; ? r.state", "         1\n"},
+      {"? r.lockRow() + \" \" + r.state", "true 2\n"},
+      {"? r.unlock() + \" \" + r.state", "true 1\n"},
+  });
+}
+
 TEST_F(RowsetScriptTest, FieldValuesAreReadAndEditsAreSaved) {
   RunCases({
       {"? r.fields[\"name\"].value + \"|\" + r.fields[\"amount\"].value", "Ann|12.50\n"},
@@ -58,7 +73,8 @@ TEST_F(RowsetScriptTest, FieldValuesAreReadAndEditsAreSaved) {
       {"r2.last()", ""},
       {"? r2.fields[\"name\"].value + \"|\" + r2.count()", "Dee|4\n"},
       {"r2.next()", ""},
-      {"? r2.endOfSet + \" \" + r2.fields[\"name\"].value.length", "true 0\n"},
+      {"? r2.endOfSet", "true\n"},
+      {"? r2.fields[\"name\"].value", Error(65)},
       {"f = r2.fields[\"name\"]; q2 = null; r2 = null", ""},
       {"? f.value", "! Velmora: Object has been released"},
   });
