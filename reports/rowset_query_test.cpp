@@ -408,4 +408,20 @@ TEST_F(SqlQueryScriptTest, AnAtSignNamesTheQueryFileWhoseStatementRuns) {
   });
 }
 
+// Any other file named after "@" holds the statement itself; without an
+// extension it is a ".sql" file.
+TEST_F(SqlQueryScriptTest, AnAtSignNamesAStatementFile) {
+  temp_.write("byCity.sql", "select name from people where state = 'CA' order by name desc\n");
+  std::string name;
+  for (char c : WindowsName(temp_ / "byCity")) name += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  RunCases({
+      {"q = new Query(\"@" + name + "\"); ? q.rowset.count() + \" \" + q.rowset.fields[\"name\"].value",
+       "2 Cy\n"},
+      {"? q.sql == \"@" + name + "\"", "true\n"},
+      {"q = new Query(\"@" + name + ".sql\"); ? q.rowset.count()", "         2\n"},
+  });
+  EXPECT_EQ(Run("q = new Query(\"@" + name + "x\")").rfind("! Velmora: File not found", 0), 0u)
+      << "a missing file is not found";
+}
+
 }  // namespace
