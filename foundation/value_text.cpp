@@ -94,9 +94,12 @@ std::string GetValueTypeName(const CVar &value, bool letters) {
       else type = "U";
       break;
   }
-  if (letters) return type;
+  return letters ? type : GetTypeLettersName(type);
+}
+
+std::string GetTypeLettersName(const std::string &letters) {
   for (const TypeName &name : kTypeNames)
-    if (type == name.letters) return CompilerMessage(name.message);
+    if (letters == name.letters) return CompilerMessage(name.message);
   return CompilerMessage(160);
 }
 

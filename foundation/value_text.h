@@ -13,6 +13,8 @@ struct CVar;
 // "A", "O", "CB", "FP", "BM", "F", a field's own letter, or "U"); without,
 // the type's name from the compiler's message texts.
 std::string GetValueTypeName(const CVar &value, bool letters);
+// The name of the type those letters stand for ("U"'s for letters no type has).
+std::string GetTypeLettersName(const std::string &letters);
 
 // The value's display text: numbers by the number formatter (an integer
 // right-aligned in 10 characters, a float with the decimals setting), dates

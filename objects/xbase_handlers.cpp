@@ -16,7 +16,7 @@ namespace {
 constexpr const char *kFunctionNames[] = {"alias",   "used",  "select", "dbf",   "recno", "reccount",
                                           "eof",     "bof",   "deleted", "found", "type",  "rlock",
                                           "flock",   "order", "tag",    "key",   "seek",  "upper",
-                                          "lupdate", "str",   "dtos"};
+                                          "lupdate", "str",   "dtos",  "fcount", "field"};
 static_assert(std::size(kFunctionNames) == kXbaseFunctionCount);
 
 std::array<XbaseHandler, kXbaseCommandCount> &CommandHandlers() {

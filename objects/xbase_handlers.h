@@ -38,6 +38,8 @@ enum class XbaseFunction : uint8_t {
   kLupdate,
   kStr,
   kDtos,
+  kFcount,
+  kField,
   kCount
 };
 constexpr int kXbaseFunctionCount = static_cast<int>(XbaseFunction::kCount);

@@ -160,6 +160,11 @@ TEST_F(DatabaseOperationsTest, AParadoxTableTakesIndexesFromDefinitions) {
       {"d.createIndex(\"parts.db\", x)", Error(236)},
       {"t = new TableDef(); t.database = d; t.tableName = \"parts.db\"", ""},
       {"? t.primaryKey + \" \" + t.indexes.length + \" \" + t.indexes[\"st\"].indexName", "NAME 2 st\n"},
+      // The unique mark comes from the table's own description of each index.
+      {"t = null; u = new Index(); u.indexName = \"nm\"; u.fields = \"NAME\"; u.unique = true", ""},
+      {"? d.createIndex(\"parts.db\", u)", "true\n"},
+      {"t = new TableDef(); t.database = d; t.tableName = \"parts.db\"", ""},
+      {"? t.indexes.length + \" \" + t.indexes[\"NAME\"].unique + \" \" + t.indexes[\"st\"].unique", "3 true false\n"},
   });
 }
 

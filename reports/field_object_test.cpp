@@ -129,6 +129,15 @@ TEST_F(FieldObjectTest, ACalculatedFieldInARowsetsFieldsHasThemAsParent) {
   }
 }
 
+// A rowset's fields name their types, a memo's too (it has no work area
+// whose table could be asked).
+TEST_F(FieldObjectTest, ARowsetsFieldsNameTheirTypes) {
+  RunCases({
+      {"r = (new Query(\"select * from notes\")).rowset", ""},
+      {"? r.fields[\"title\"].type + \" \" + r.fields[\"body\"].type", "string memo\n"},
+  });
+}
+
 TEST_F(FieldObjectTest, AMemoIsCopiedToAFileAndReplacedFromOne) {
   temp_.write("in.txt", std::string(1300, 'x') + "end");
   RunCases({

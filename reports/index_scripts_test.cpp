@@ -46,6 +46,48 @@ TEST_F(IndexScriptTest, SeekFindsKeysOfAnExpressionTag) {
   });
 }
 
+// people has no language driver (level 3). A tag goes into the production
+// file only in exclusive use, and the table keeps the version byte other
+// readers know it by; a single-index file is built in shared use too.
+TEST_F(IndexScriptTest, ALevelThreeTableTakesTagsAloneAndSingleIndexFilesShared) {
+  Run("use people");
+  const std::string table = Value("dbf()");
+  RunCases({
+      {"index on upper(name) tag uname", Error(110, table.c_str())},
+      {"index on upper(name) to byname", ""},
+      {"? order() + \" \" + recno()", "BYNAME 1\n"},
+      {"seek \"CY\"", ""},
+      {"? found() + \" \" + recno()", "true 3\n"},
+      {"use people exclusive", ""},
+      {"index on upper(name) tag uname", ""},
+      {"use people order uname", ""},
+      {"seek \"BOB\"", ""},
+      {"? found() + \" \" + recno() + \" \" + tag(1)", "true 2 UNAME\n"},
+      {"use", ""},
+  });
+  const std::string header = TempDir::read(temp_ / "people.dbf");
+  EXPECT_EQ(header[0], 0x03);  // still a level-3 table to every reader
+  EXPECT_EQ(header[28], 0x01);  // with a production index
+}
+
+// A level-3 table with memo fields would first have to be raised to level 5
+// for a tag; nobody can be asked to allow that here, so it is refused and
+// nothing changes.
+TEST_F(IndexScriptTest, ALevelThreeTableWithMemosRefusesATag) {
+  temp_.write("notes.dbf", KoralTableBytes({{"NAME", 'C', 8, 0}, {"NOTE", 'M', 10, 0}}, {{"one", ""}}, 0x83));
+  std::string memo(512, '\0');
+  memo[0] = 1;
+  temp_.write("notes.dbt", memo);
+  RunCases({
+      {"use notes exclusive", ""},
+      {"index on name tag nm", Error(236, "a tag on a level-3 table with memo fields needs the table at level 5")},
+      {"index on name to nm", ""},
+      {"? order()", "NM\n"},
+      {"use", ""},
+  });
+  EXPECT_EQ(TempDir::read(temp_ / "notes.dbf")[28], 0);
+}
+
 TEST_F(IndexScriptTest, ExactAndNearDecideWhatASeekFinds) {
   RunCases({
       {"use members exclusive", ""},
@@ -314,7 +356,8 @@ TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
 TEST_F(IndexScriptTest, ACopyTagThatFailsLetsTheTablesLockGo) {
   RunCases({
       {"set talk off; use members exclusive; index on upper(name) tag byname; use members", ""},
-      {"copy tag byname to nosuch/dir/copied", "! Velmora: Table is locked by another user"},
+      // Shared use builds the single-index file under the table's lock.
+      {"copy tag byname to nosuch/dir/copied", "! Database engine error:  Path not found."},
       {"append from customer", ""},
   });
 }

@@ -53,6 +53,19 @@ TEST_F(ParadoxScripts, ReplaceStoresEveryKindOfNumber) {
   });
 }
 
+// A table that keeps no deleted records loses one at DELETE: the count
+// follows at once.
+TEST_F(ParadoxScripts, ADeleteWithoutSoftDeletesCountsAgain) {
+  RunCases({
+      {"use people; copy to px.db; use px.db exclusive; go 2", ""},
+      {"? \"\" + reccount()", "3\n"},
+      {"delete", ""},
+      {"? \"\" + reccount()", "2\n"},
+      {"go top; delete; ? \"\" + reccount()", "1\n"},
+      {"count to n; go top; ? \"\" + n + \" \" + name", "1 Cy\n"},
+  });
+}
+
 TEST_F(ParadoxScripts, GoTakesASequenceNumber) {
   Fill();
   RunCases({

@@ -98,7 +98,27 @@ TEST_F(RecordScopes, ContinueWritesItsStatusLineWhileTalkIsOn) {
       {"continue", "End of LOCATE scope\n"},
       {"set talk off", ""},
       {"continue", ""},
+      // Each status line is a line of its own, also within one run.
+      {"go top; locate for state = \"CA\"; set talk on", ""},
+      {"? \"a\"; continue; continue; ? \"b\"", "a\nRecord = 3\nEnd of LOCATE scope\nb\n"},
   });
+}
+
+// A CONTINUE run while another command's scope is in force (from that
+// command's expressions) searches LOCATE's scope and leaves the command's in
+// force afterwards.
+TEST_F(RecordScopes, ContinueLeavesTheScopeInForceAsItFoundIt) {
+  RunCases({{"set talk off; use people", ""}, {"locate for state = \"CA\"", ""}});
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  auto command = std::make_unique<CScope>(kScopeOfCommand, kScopeFromTop | kScopeFor);
+  ASSERT_TRUE(MakeXbaseBlockFromText("state = \"NY\"", command->forBlock));
+  ASSERT_TRUE(driver.BeginScope(std::move(command)));
+  EXPECT_EQ(driver.GetRecordNumber(), 2u);
+  RunCases({{"continue", ""}, {"? found(), recno()", "true          3\n"}});
+  driver.GoToRecord(1, false);
+  EXPECT_TRUE(driver.NextInScope()) << "the command's scope is in force again";
+  EXPECT_EQ(driver.GetRecordNumber(), 2u);
+  driver.EndScope(kScopeOfCommand, true);
 }
 
 TEST_F(RecordScopes, AScopeCannotBeginWhileAFilterIsJudged) {
@@ -270,6 +290,22 @@ TEST_F(RecordScopes, AppendFromArrayAddsOnlyTheRowsItsConditionAdmits) {
       {"append from array a", ""},
       {"? \"\" + reccount()", "7\n"},
   });
+}
+
+// While a row is tried as the new record, recno() and reccount() both count
+// it (one more than the records stored), wherever the table stood before;
+// a refused row leaves the count as it was.
+TEST_F(RecordScopes, WhileAppendingTheNewRecordIsCounted) {
+  EXPECT_EQ(RunProgram("function probe() {\n"
+                       "  ? \"\" + recno() + \" \" + reccount() + \" \" + name\n"
+                       "  return name != \"Eve\"\n"
+                       "}\n"
+                       "use people\n"
+                       "go 2\n"
+                       "a = {\"Dee\", \"TX\", \"Eve\", \"CA\", \"Fay\", \"CA\"}; a.resize(3, 2)\n"
+                       "append from array a fields name, state for probe()\n"
+                       "? \"\" + recno() + \" \" + reccount() + \" \" + name\n"),
+            "4 4 Dee\n5 5 Eve\n5 5 Fay\n5 5 Fay\n");
 }
 
 // steps.dbf, in name order: Adams 10 2000-01-01, Baker 60 2009, Cole 70 2006,

@@ -39,6 +39,21 @@ TEST_F(RowsetScriptTest, TheRowsetMovesThroughTheRows) {
   });
 }
 
+// Past either end of the set no field has a value to read; a row held by
+// lockRow() counts as being edited, with or without autoEdit.
+TEST_F(RowsetScriptTest, NoRowPastTheEndsAndALockedRowIsEdited) {
+  RunCases({
+      {"? r.next(100) + \" \" + r.endOfSet", "false true\n"},
+      {"? r.fields[\"name\"].value", Error(65)},
+      {"? r.next(-100) + \" \" + r.endOfSet", "false true\n"},
+      {"? r.fields[\"name\"].value", Error(65)},
+      {"? r.last() + \" \" + r.fields[\"name\"].value", "true Cy\n"},
+      {"r.autoEdit = false; ? r.state", "         1\n"},
+      {"? r.lockRow() + \" \" + r.state", "true 2\n"},
+      {"? r.unlock() + \" \" + r.state", "true 1\n"},
+  });
+}
+
 TEST_F(RowsetScriptTest, FieldValuesAreReadAndEditsAreSaved) {
   RunCases({
       {"? r.fields[\"name\"].value + \"|\" + r.fields[\"amount\"].value", "Ann|12.50\n"},
@@ -58,7 +73,8 @@ TEST_F(RowsetScriptTest, FieldValuesAreReadAndEditsAreSaved) {
       {"r2.last()", ""},
       {"? r2.fields[\"name\"].value + \"|\" + r2.count()", "Dee|4\n"},
       {"r2.next()", ""},
-      {"? r2.endOfSet + \" \" + r2.fields[\"name\"].value.length", "true 0\n"},
+      {"? r2.endOfSet", "true\n"},
+      {"? r2.fields[\"name\"].value", Error(65)},
       {"f = r2.fields[\"name\"]; q2 = null; r2 = null", ""},
       {"? f.value", "! Velmora: Object has been released"},
   });
@@ -371,6 +387,10 @@ TEST_F(SqlQueryScriptTest, AStatementThatCannotBeLiveIsRefusedOrReadOnly) {
       {"r.beginEdit()", Error(213)},
       // The server's own words reach the script.
       {"q = new Query(\"select name from people where nosuch = 1\")", "! Database server error:  no such column: nosuch"},
+      // A list of tables is a join for SQL, never one table's name.
+      {"q = new Query(); q.requestLive = false", ""},
+      {"q.sql = \"select * from people,customer\"; q.active = true", ""},
+      {"? q.rowset.count() + \" \" + q.rowset.fields.length", "3 5\n"},
   });
 }
 
@@ -386,6 +406,22 @@ TEST_F(SqlQueryScriptTest, AnAtSignNamesTheQueryFileWhoseStatementRuns) {
       {"? r.count() + \" \" + r.fields[\"name\"].value + \" \" + (q.sql == \"@" + escaped + "\")", "2 Cy true\n"},
       {"q = new Query(\"@nosuch.qry\")", Error(7, "nosuch.qry")},
   });
+}
+
+// Any other file named after "@" holds the statement itself; without an
+// extension it is a ".sql" file.
+TEST_F(SqlQueryScriptTest, AnAtSignNamesAStatementFile) {
+  temp_.write("byCity.sql", "select name from people where state = 'CA' order by name desc\n");
+  std::string name;
+  for (char c : WindowsName(temp_ / "byCity")) name += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  RunCases({
+      {"q = new Query(\"@" + name + "\"); ? q.rowset.count() + \" \" + q.rowset.fields[\"name\"].value",
+       "2 Cy\n"},
+      {"? q.sql == \"@" + name + "\"", "true\n"},
+      {"q = new Query(\"@" + name + ".sql\"); ? q.rowset.count()", "         2\n"},
+  });
+  EXPECT_EQ(Run("q = new Query(\"@" + name + "x\")").rfind("! Velmora: File not found", 0), 0u)
+      << "a missing file is not found";
 }
 
 }  // namespace

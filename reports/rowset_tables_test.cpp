@@ -160,6 +160,18 @@ TEST_F(RowsetTablesTest, LocksKeepOtherRowsetsOutUntilUnlocked) {
   });
 }
 
+// A row another rowset holds by lockRow() cannot be saved: the refusal is a
+// locked record's, named by the table, and the edit stays to be saved later.
+TEST_F(RowsetTablesTest, SavingARowAnotherRowsetLockedIsRefusedAsALockedRecord) {
+  RunCases({
+      {"a = new Query(\"select * from people\"); b = new Query(\"select * from people\")", ""},
+      {"? a.rowset.lockRow()", "true\n"},
+      {"b.rowset.fields[\"name\"].value = \"Zed\"; b.rowset.save()",
+       Error(109, (WindowsName(temp_.path()) + "\\people.DBF").c_str())},
+      {"a.rowset.unlock(); ? b.rowset.save() + \" \" + b.rowset.fields[\"name\"].value", "true Zed\n"},
+  });
+}
+
 TEST_F(RowsetTablesTest, AMemoIsWrittenAndReadThroughARowset) {
   RunCases({
       {"q = new Query(\"select * from notes\"); r = q.rowset", ""},

@@ -2,6 +2,7 @@
 // structure copied, written out one record per field and read back into a
 // new table, with the index marks and the sources that are refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "data/access/table_structure.h"
 #include "data/engine/field_list.h"
@@ -48,6 +49,21 @@ TEST_F(StructureCommandTest, OneFieldRecordMakesATableAndOtherTablesAreRefused) 
       {"use states; copy structure to sstru extended; use sstru", ""},
       {"? reccount() + \" \" + field_name", "1 STATE\n"},
   });
+}
+
+// A field record the structure refuses stops CREATE FROM with its reason,
+// and no table is made without that field.
+TEST_F(StructureCommandTest, ARefusedFieldRecordStopsCreateFrom) {
+  RunCases({
+      {"use people; copy structure to se extended; use se exclusive", ""},
+      {"replace field_name with \"A\", field_type with \"C\", field_len with 10 record 1", ""},
+      {"replace field_name with \"a\", field_type with \"N\", field_len with 5 record 2", ""},
+      {"replace field_name with \"B\", field_type with \"D\", field_len with 8 record 3", ""},
+      {"use; create t from se", Error(28, "a")},
+      {"? used()", "false\n"},
+  });
+  EXPECT_NE(access((temp_ / "t.dbf").c_str(), F_OK), 0);
+  EXPECT_NE(access((temp_ / "t.DBF").c_str(), F_OK), 0);
 }
 
 // A SET FIELDS list with a calculated entry gives a structure its fields: the

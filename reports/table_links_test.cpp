@@ -89,6 +89,22 @@ class TableLinksTest : public TableScriptTest {
   }
 };
 
+// A key the child cannot find records by is refused at SET RELATION: of
+// another kind than the child's index key, or not a record number for a
+// child in natural order. Nothing is linked then.
+TEST_F(TableLinksTest, AKeyThatCannotFindChildRecordsIsRefused) {
+  RunCases({{"use custs in 2 exclusive", ""}, {"use people in 3", ""}, {"use sales", ""}});
+  OrderBy(1, "CUSTNO");
+  RunCases({
+      {"set relation to \"x\" into custs", Error(163, "string")},
+      {"set relation to custno > 1 into custs", Error(163, "logical")},
+      {"set relation to str(custno) into people", Error(35, "PEOPLE")},
+      {"set relation to custno into people", ""},
+      {"set relation to custno into custs", ""},
+      {"go 2; ? custs->name", "Cy co\n"},
+  });
+}
+
 // Customer numbers out of record order: a relation that went by record
 // number would find other names.
 TEST_F(TableLinksTest, AChildFollowsItsParentsKeyThroughItsOrder) {

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <regex>
 #include <vector>
@@ -66,6 +67,41 @@ TEST_F(TableLockScriptTest, ALockAskedForAgainIsTakenOnceItIsFree) {
   RunCases({{"select p2; unlock", ""}});
   EXPECT_TRUE(first.LockBySetting());
   EXPECT_EQ(first.GetExplicitLockKind(), 1);
+}
+
+// A table lock takes the child areas of the table's relations with it, and
+// gives them back with its own; a child someone else holds refuses the lock
+// and leaves the parent unlocked.
+TEST_F(TableLockScriptTest, ATableLockTakesTheRelationsChildrenWithIt) {
+  RunCases({
+      {"use customer in 2", ""},
+      {"use customer in 3 alias c2 again", ""},
+      {"use people", ""},
+      {"set relation to 1 into customer", ""},
+      {"? flock()", "true\n"},
+      {"select c2", ""},
+      {"? flock()", "false\n"},
+      {"select people; unlock", ""},
+      {"select c2", ""},
+      {"? flock()", "true\n"},
+      {"select people", ""},
+      {"? flock()", "false\n"},
+      {"use people in 4 alias p2 again; select p2", ""},
+      {"? flock()", "true\n"},
+  });
+}
+
+// More than ten refusals in a row make each further attempt wait a second
+// before it answers.
+TEST_F(TableLockScriptTest, AfterTenRefusalsInARowAnAttemptWaits) {
+  RunCases({{"use people", ""}, {"use people in 2 alias p2 again", ""}, {"? flock()", "true\n"},
+            {"select p2; go 2; set reprocess to 11", ""}});
+  CMerlaDriver &second = GetAreaTableDriver(1);
+  const uint32_t before = second.LockAttempts();
+  const auto start = std::chrono::steady_clock::now();
+  RunCases({{"? rlock()", "false\n"}});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_EQ(second.LockAttempts() - before, 12u) << "one attempt and eleven retries";
 }
 
 // A table with a lock field names whoever holds a lock: the refused edit

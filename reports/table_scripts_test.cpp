@@ -43,6 +43,14 @@ TEST_F(TableScriptTest, AreasAreSelectedByNumberLetterAndAlias) {
       {"select 4", ""},
       {"? alias() == \"\"", "true\n"},
       {"select nowhere", Error(178, "nowhere")},
+      // Numbers count the areas from 1; beyond the last area (227) or below
+      // the first is out of range, for USE IN as for SELECT.
+      {"select 227", ""},
+      {"? select()", "       227\n"},
+      {"select 228", Error(157, "DbSelect")},
+      {"select -1", Error(157, "DbSelect")},
+      {"use customer in 228", Error(157, "DbSelect")},
+      {"? select()", "       227\n"},
       {"close all", ""},
       {"? used(1) + \" \" + used(2) + \" \" + used(3)", "false false false\n"},
   });
@@ -67,6 +75,24 @@ TEST_F(TableScriptTest, TheHelpTopicExpressionIsEvaluatedInItsOwnWorkArea) {
   SetHelpTopicExpression("", 0);
 }
 
+// fcount() and field() of the selected area or of one named: the names in
+// the table's order, "" past the last field or where no table is open.
+TEST_F(TableScriptTest, FieldCountAndNamesComeFromTheAreaNamed) {
+  ExpectValues({
+      {"fcount()", "0"},
+      {"\"[\" + field(1) + \"]\"", "[]"},
+  });
+  Run("use people; use customer in 2");
+  ExpectValues({
+      {"fcount()", "3"},
+      {"field(1) + \" \" + field(3)", "NAME AGE"},
+      {"\"[\" + field(4) + field(0) + field(-1) + \"]\"", "[]"},
+      {"fcount(2) + \" \" + fcount(\"customer\") + \" \" + fcount(\"b\")", "2 2 2"},
+      {"field(2, \"customer\") + \" \" + field(2, 2)", "AMOUNT AMOUNT"},
+      {"fcount(5) + \" [\" + field(1, 5) + field(1, \"nowhere\") + \"]\"", "0 []"},
+  });
+}
+
 TEST_F(TableScriptTest, AFailedOpenIsCaughtAsADbExceptionWithTheEngineStack) {
   const std::string shown = RunProgram(
       "try {\n"
@@ -89,6 +115,10 @@ TEST_F(TableScriptTest, WithoutATryAFailedOpenStopsWithItsError) {
   // The engine's reason follows its message: which index file is missing.
   EXPECT_EQ(Run("use customer index byname"), "! Database engine error:  Index does not exist:  Index file " +
                                                   WindowsName(temp_.path()) + "\\byname.NDX does not exist");
+}
+
+  EXPECT_EQ(FormatErrorText(30, "missing"), "Velmora: Table not found:  missing");
+  EXPECT_EQ(Run("use customer index byname"), "! Database engine error:  Index does not exist.");
   EXPECT_EQ(Run("? used()"), "false\n") << "nothing was opened without its index";
 }
 

@@ -178,6 +178,8 @@ int32_t CDatabase::EmptyTable(const CMethodArguments &arguments) {
   if (names.empty() || !database) return 0;
   const char *driverType = TableDriverType(names[0]);
   CWaitCursor wait;
+  // The emptied table's tags are made again: their keys are the script's.
+  TemporaryCallbackDriver keys(names[0]);
   const uint16_t result =
       EmptyTableWithCharset(database, 0, names[0].c_str(), driverType ? driverType : GetDriverTypeText());
   if (result) RaiseEngineError(result, true);

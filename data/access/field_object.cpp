@@ -36,6 +36,13 @@
 namespace {
 
 constexpr int kTooFewArgumentsError = 58;
+// BLOB field types as the rowset's field descriptions give them: the
+// engine's logical BLOB type with its subtypes, and Koral's own types.
+constexpr uint16_t kBlobLogicalType = 3;
+constexpr uint16_t kOleSubtype = 25;
+constexpr uint16_t kBinarySubtype = 26;
+constexpr uint16_t kKoralOleType = 520;
+constexpr uint16_t kKoralBinaryType = 521;
 constexpr int kTooManyArgumentsError = 59;
 constexpr int kNotTextError = 177;
 constexpr int kNotBlobError = 195;
@@ -119,6 +126,7 @@ CFieldProps::CFieldProps(CXenoRowSet *rowset, uint16_t number, const EngineField
       m_number(number),
       m_name(descriptor.name),
       m_type(descriptor.type),
+      m_subtype(descriptor.subtype),
       m_length(descriptor.units1),
       m_decimals(descriptor.units2) {
   if (!rowset->IsLocal())
@@ -190,6 +198,16 @@ CFieldProps *FieldObjectOf(ISupports *face) {
   return face ? static_cast<CFieldProps *>(GetInterfaceAs<IFieldProps>(face, IID_IFieldProps)) : nullptr;
 }
 
+// The letters of a BLOB field's type, from the rowset's description of it.
+std::string CFieldProps::BlobTypeLetters() const {
+  switch (m_type) {
+    case kBlobLogicalType: return m_subtype == kOleSubtype ? "G" : m_subtype == kBinarySubtype ? "B" : "M";
+    case kKoralOleType: return "G";
+    case kKoralBinaryType: return "B";
+    default: return "M";
+  }
+}
+
 const char *CFieldProps::FieldName() { return m_field ? m_field->name.c_str() : m_name.c_str(); }
 
 // A structure's field names its type as the data driver does; the type can
@@ -197,8 +215,12 @@ const char *CFieldProps::FieldName() { return m_field ? m_field->name.c_str() : 
 const char *CFieldProps::Type() {
   if (m_owner)
     m_typeName = m_owner->GetFieldTypeName(EditedNumber());
+  else if (m_calculated)
+    m_typeName = GetValueTypeName(m_value, true);
+  else if (CVar::Flags(Reference()) & TF_MEMO)
+    m_typeName = GetTypeLettersName(BlobTypeLetters());  // a rowset's slot has no work-area driver to ask
   else
-    m_typeName = m_calculated ? GetValueTypeName(m_value, true) : GetValueTypeName(Reference(), false);
+    m_typeName = GetValueTypeName(Reference(), false);
   return m_typeName.c_str();
 }
 

@@ -165,6 +165,7 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
  private:
   // The field's reference in the rowset; raises 220 once the rowset went.
   const CVar &Reference();
+  std::string BlobTypeLetters() const;
   // The script object without a reference (it holds the field object).
   ISupports *Face();
   // The structure as the rowset's table describes the field now; a
@@ -189,6 +190,7 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   uint16_t m_number = 0;
   std::string m_name;
   uint16_t m_type = 0;
+  uint16_t m_subtype = 0;
   int32_t m_length = 0;
   int32_t m_decimals = 0;
   int m_class = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -64,8 +65,12 @@ CDispatchMap *classMaps[5] = {};
 
 bool IsNumericTag(uint8_t tag) { return tag == TAG_INT || tag == TAG_FLOAT || tag == TAG_BLANK_INT || tag == TAG_BLANK_FLOAT; }
 
+// The element number a numeric key names; a value no 16-bit number holds
+// (65536 is not 0 again) names none: -1.
 int32_t KeyNumber(const CVar &key) {
-  return key.tag == TAG_INT ? static_cast<int16_t>(key.w0.n) : static_cast<int16_t>(CVar::GetFloat(key));
+  const double value = key.tag == TAG_INT ? static_cast<double>(key.w0.n) : CVar::GetFloat(key);
+  if (!(value >= INT16_MIN && value < INT16_MAX + 1.0)) return -1;
+  return static_cast<int16_t>(value);
 }
 
 // The name an element files under: its own, through interface 111.

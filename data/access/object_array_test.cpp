@@ -87,6 +87,12 @@ TEST_F(ObjectArrayTest, SubscriptsAreCheckedAgainstTheElementsThereAre) {
   EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetInt(k, 5); }), 193) << "a subscript equal to the length";
   EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetInt(k, -1); }), 193);
   EXPECT_EQ(raised(2, [](CVar &k) { CVar::SetInt(k, 0); }), 193) << "two subscripts";
+  // Numbers beyond a 16-bit number never come round to an element again.
+  EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetInt(k, 65536); }), 193);
+  EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetInt(k, 65539); }), 193);
+  EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetFloat(k, 65536.0); }), 193);
+  EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetFloat(k, 1e300); }), 193);
+  EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetFloat(k, 1.0); }), 0);
   EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetLogical(k, 1); }), 163) << "a logical subscript";
   array->RemoveAll();
   array->Release();

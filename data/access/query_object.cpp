@@ -26,6 +26,7 @@
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
+#include "foundation/file_name_resolution.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
 #include "foundation/interpreter_exceptions.h"
@@ -45,6 +46,7 @@
 namespace {
 
 constexpr int kChangeWhileActiveError = 39;
+constexpr int kSqlFileType = 3;  // ".sql"
 constexpr int kQueryObjectNotADatabaseError = 38;
 constexpr int kEmptySqlError = 52;
 constexpr int kQueryObjectNotASessionError = 64;
@@ -107,6 +109,11 @@ bool TakeWord(const std::string &text, size_t &at, const char *word) {
   return at == text.size() || !(std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '_');
 }
 
+// A name of at least six characters ending in the query files' extension.
+bool NamesQueryFile(const std::string &name) {
+  return name.size() >= 6 && strcasecmp(name.c_str() + name.size() - 4, ".qry") == 0;
+}
+
 }  // namespace
 
 std::string PlainTableOfSelect(const std::string &sql) {
@@ -126,7 +133,9 @@ std::string PlainTableOfSelect(const std::string &sql) {
     at = end + 1;
   } else {
     const size_t start = at;
-    while (at < sql.size() && !std::isspace(static_cast<unsigned char>(sql[at])) && sql[at] != ';') ++at;
+    // A list of tables ("from a,b") is a join, left to SQL.
+    while (at < sql.size() && !std::isspace(static_cast<unsigned char>(sql[at])) && sql[at] != ';' && sql[at] != ',')
+      ++at;
     table = sql.substr(start, at - start);
     // A table named through a database (":db:table") is left to SQL.
     if (table.empty() || table[0] == ':') return {};
@@ -258,10 +267,19 @@ const char *CXenoQuery::Sql(const char *text, int set) {
 
 void CXenoQuery::SetSqlText(const std::string &text) {
   m_sql = m_procedureName = m_workingSql = text;
-  // "@name" stands for the statement kept in the query file of that name.
-  if (!text.empty() && text[0] == '@') {
+  // "@name" stands for the statement kept in the file of that name: a query
+  // file (".qry") keeps it among its other lines, any other file (".sql"
+  // when the name has no extension) is the statement.
+  if (text.size() > 1 && text[0] == '@') {
+    const std::string name = text.substr(1);
     std::string fileText;
-    ReadQueryFileSql(text.c_str() + 1, fileText, m_workingSql);
+    if (NamesQueryFile(name)) {
+      ReadQueryFileSql(name.c_str(), fileText, m_workingSql);
+    } else {
+      CFileName path;
+      NormalizeFileName(path, kSqlFileType, name.c_str(), 0);
+      ReadTextFile(path, m_workingSql);
+    }
   }
   if (!m_workingSql.empty()) ParseParameterMarkers();
 }

@@ -52,6 +52,7 @@ constexpr int kNoRecordNumbersError = 236;
 constexpr uint16_t kLastRuntimeErrorCode = 4096;
 constexpr int kLocalLockRetries = 100;
 constexpr uint16_t kEngineLockConflict = 11059;
+constexpr int kNoRowError = 65;
 
 
 // Events of the rowset.
@@ -255,6 +256,11 @@ bool CXenoRowSet::WritePendingRow(bool force) {
     DiscardEdit();
     return result == 0;
   }
+  // Another user's lock on the row: said as a refused record lock is.
+  if ((result >> 8) == 0x28 && !m_errorsSuppressed) {
+    PrepareLockError(kRecordLock);
+    RaisePendingRuntimeError();
+  }
   RowsetError(result);
   return false;
 }
@@ -293,7 +299,8 @@ int32_t CXenoRowSet::State() {
   if (m_status == kRowLocateForm) return 5;
   if (m_status == kRowFilterForm) return 4;
   if (m_status == kRowAppending) return 3;
-  return m_status == kRowEditable || m_autoEdit ? 2 : 1;
+  // A row locked by lockRow() is taken to be edited, as with autoEdit.
+  return m_status == kRowEditable || (m_heldLock & kRecordLock) || m_autoEdit ? 2 : 1;
 }
 
 int32_t CXenoRowSet::AutoEdit(int32_t value, int set) {
@@ -554,6 +561,11 @@ int32_t CXenoRowSet::Delete(const CMethodArguments &arguments) {
 void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
   if (!m_cursor) RaiseError(kRowsetClosedError);
   EnsureCurrentRow();
+  // Past either end of the set there is no row to read: never a value left
+  // in the buffer from the row before. A form typing search values has its
+  // own blank row.
+  if (!FormPending() && m_status != kRowAppending && (m_status == kRowBeforeFirst || m_status == kRowAfterLast))
+    RaiseError(kNoRowError);
   const CVar &reference = m_fieldRefs[number];
   CVar value;
   // A BLOB field's value is its whole text.

@@ -140,6 +140,8 @@ void CXenoRowSet::BuildIndexList() {
         fields->AddNamed(position, field, 0);
       }
       index->CaseSensitive(!d.caseInsensitive, 1);
+      // A server's UNIQUE index, a Paradox secondary index: the description says.
+      index->Unique(d.unique, 1);
     } else {
       std::string expression = Text(d.keyExpression, sizeof d.keyExpression);
       if (!d.expression && d.keyFieldCount && d.keyFields[0] && d.keyFields[0] <= m_descriptors.size())

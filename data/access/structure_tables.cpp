@@ -159,8 +159,13 @@ void CreateFromStructureExtended(const TableRequest &source, const TableRequest 
       const std::string fieldName = TrimmedText(fields, *name);
       if (!structure->AddField(fieldName, static_cast<uint16_t>(driver.FieldType(typeIndex)->physicalType),
                                static_cast<int16_t>(std::atoi(TrimmedText(fields, *length).c_str())),
-                               static_cast<int16_t>(std::atoi(TrimmedText(fields, *decimals).c_str()))))
+                               static_cast<int16_t>(std::atoi(TrimmedText(fields, *decimals).c_str())))) {
+        // A record the structure refuses (a name used twice, too many
+        // fields) stops the command with the reason: a table made without
+        // one of its fields would look made as asked.
+        structure->RaiseRecordedError();
         continue;
+      }
       ++added;
       const std::string mark = index ? TrimmedText(fields, *index) : std::string();
       if (fields.IsKoralTable() && (mark == "Y" || mark == "y")) {

@@ -37,6 +37,7 @@ namespace {
 constexpr int kErrorFileNotFound = 2;
 constexpr int kErrorBadKeyExpression = 32;
 constexpr int kErrorBadTagName = 71;
+constexpr int kErrorNeedsExclusive = 110;
 constexpr uint16_t kTagNameKind = 3;
 constexpr size_t kCheckedNameSize = 261;  // the engine writes the name as it keeps it
 constexpr int kErrorIndexNotFound = 53;
@@ -371,7 +372,13 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     if (!multipleFile.empty()) RaiseError(kErrorNotPossible);
     file = tag;
   } else {
-    if (m_properties.tableLevel == 3 && m_hasBlobFields) RaiseError(kErrorNotPossible);  // no question can be asked
+    // A tag is kept up to date by every user of the table, so only one who
+    // holds the table alone may add it.
+    if (!m_exclusive) RaiseErrorText(kErrorNeedsExclusive, GetTableNameBuffer());
+    // A level-3 table's memo file must be raised to level 5 before the table
+    // takes a tag; nobody can be asked here whether to do that.
+    if (m_properties.tableLevel == 3 && m_hasBlobFields)
+      RaiseErrorText(kErrorNotPossible, "a tag on a level-3 table with memo fields needs the table at level 5");
     // The tag must be a name the table's character set and driver can hold.
     char checked[kCheckedNameSize] = {};
     const std::string languageDriver(m_properties.languageDriver,
@@ -458,6 +465,9 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
   // engine makes an index of the records the cursor's active filters
   // accept: the table's filter is off meanwhile, and a scope's records
   // are the one filter on.
+  // A single-index file is made by one user alone in shared use: nobody
+  // changes records meanwhile.
+  CommandLock lock(*this, m_koral && !isTag && !m_readOnly && IsUnlocked());
   uint16_t result;
   {
     RelationSyncPause pause(*this);
@@ -486,6 +496,7 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     RaiseErrorText(kErrorBadKeyExpression, expression.c_str());
   }
   if (result) ReportEngineError(result, true);
+  lock.Release();
   m_hasIndexDescriptor = true;
   if (makeCurrent) {
     if (m_koral && !isTag) {

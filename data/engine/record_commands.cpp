@@ -231,6 +231,23 @@ void Reccount(CVar &result, const CMethodArguments &arguments) {
   CVar::SetInt(result, driver ? static_cast<int32_t>(driver->GetRecordCount()) : 0);
 }
 
+void Fcount(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = FunctionDriver(arguments);
+  CVar::SetInt(result, driver ? driver->GetFieldCount() : 0);
+}
+
+// field(n [, area]): the n-th field's name, "" past the last field, for an
+// area without a table, or for a field the user may not see.
+void Field(CVar &result, const CMethodArguments &arguments) {
+  CVar::SetCString(result, "");
+  if (arguments.Count() == 0) return;
+  const int32_t n = ValueToInt32(arguments[0]);
+  const uint16_t area = arguments.Count() == 1 ? CurrentWorkArea() : ResolveWorkArea(arguments[1]);
+  CMerlaDriver *driver = area == kNoWorkArea ? nullptr : GetAreaDriver(area);
+  if (!driver || !driver->IsOpen() || n < 1 || n > driver->GetFieldCount()) return;
+  CVar::SetCString(result, driver->GetFieldName(driver->GetFieldReference(static_cast<uint16_t>(n - 1)), true).c_str());
+}
+
 void Eof(CVar &result, const CMethodArguments &arguments) {
   CMerlaDriver *driver = FunctionDriver(arguments);
   CVar::SetLogical(result, driver && driver->IsEof());
@@ -321,6 +338,8 @@ void InstallRecordCommands() {
   InstallXbaseCommand(XbaseCommand::kSetFilter, &SetFilter);
   InstallXbaseFunction(XbaseFunction::kRecno, &Recno);
   InstallXbaseFunction(XbaseFunction::kReccount, &Reccount);
+  InstallXbaseFunction(XbaseFunction::kFcount, &Fcount);
+  InstallXbaseFunction(XbaseFunction::kField, &Field);
   InstallXbaseFunction(XbaseFunction::kEof, &Eof);
   InstallXbaseFunction(XbaseFunction::kBof, &Bof);
   InstallXbaseFunction(XbaseFunction::kDeleted, &Deleted);

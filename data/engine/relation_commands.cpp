@@ -15,6 +15,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/value_text.h"
 #include "objects/array_info.h"
 #include "objects/method_arguments.h"
 #include "objects/xbase_handlers.h"
@@ -29,6 +30,7 @@ constexpr int kErrorUnknownAlias = 178;
 constexpr int kRelationCommandsErrorSyntax = 63;
 constexpr int kErrorRelationNotSet = 206;
 constexpr int kErrorNoIndex = 35;
+constexpr int kErrorTypeMismatch = 163;
 constexpr int kErrorChildHasRange = 330;
 constexpr int kRelationCommandsErrorNotPossible = 236;
 constexpr int kErrorExpressionOrder = 328;
@@ -64,6 +66,22 @@ uint16_t IntegrityLink(CMerlaDriver &parent, CMerlaDriver &child, const CVar &na
   if (clauses & kRelationCascadeClause) flags |= kRelationCascade;
   if (clauses & kRelationRestrictClause) flags |= kRelationRestrict;
   return flags;
+}
+
+// A key the child could never find records by is refused before the link:
+// its value must be of the kind of the child's index key, or, for a child
+// in natural order, a record number.
+void RequireKeySuitsChild(CMerlaDriver &child, const CVar &value) {
+  constexpr uint32_t kKinds = TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE | TF_TIME;
+  const uint32_t valueKinds = CVar::Flags(value);
+  child.RefreshIndexInfo();
+  if (const uint8_t keyType = child.GetKeyType(0)) {
+    if (!(TagFlags[keyType & 63] & valueKinds & kKinds))
+      RaiseErrorText(kErrorTypeMismatch, GetValueTypeName(value, false).c_str());
+    return;
+  }
+  if (!child.HasRecordNumbers() || !(valueKinds & TF_NUMERIC) || (valueKinds & TF_CHARACTER))
+    RaiseErrorText(kErrorNoIndex, child.GetAliasText().c_str());
 }
 
 // `set relation to [<key> into <alias>] [additive] [constrain] [integrity
@@ -107,13 +125,19 @@ void SetRelation(CVar &, const CMethodArguments &arguments) {
   else CVar::Assign(arguments[0], key);
   CVar probe;
   CVar::Init(probe);
+  struct ReleaseProbe {
+    CVar &cell;
+    ~ReleaseProbe() { CVar::Release(cell); }
+  } releaseProbe{probe};
   bool runs;
   {
     ConditionEvaluationScope judging(parent);
     runs = EvalCodeBlockValue(CVar::GetCodeBlock(key), probe);
   }
-  CVar::Release(probe);
   if (!runs) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
+  // A key of several values is the link's to judge (a Koral child takes none).
+  const char *keySource = CVar::GetCodeBlockSource(key);
+  if (KeyExpressionParts(keySource ? keySource : "").size() <= 1) RequireKeySuitsChild(child, probe);
   if (!additive) UnlinkDriver(parent, false);
   if (const int error = RelationRuntimeError(LinkCursors(parent, child, key, flags)))
     RaiseErrorText(error, child.GetAliasText().c_str());

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kTableCommandsUnknownAliasError = 178;
+constexpr int kTableCommandsAreaRangeError = 157;
 constexpr uint16_t kUseExclusive = 1;
 constexpr uint16_t kUseShared = 2;
 constexpr uint16_t kUseNoUpdate = 4;
@@ -33,10 +34,15 @@ bool TableCommandsIsNumber(const CVar &cell) {
   return cell.tag == TAG_INT || cell.tag == TAG_FLOAT || cell.tag == TAG_BLANK_INT || cell.tag == TAG_BLANK_FLOAT;
 }
 
-// The area a USE IN or SELECT names; 0 picks the lowest free area, an
-// unknown alias raises 178.
+// The area a USE IN or SELECT names; 0 picks the lowest free area, a number
+// beyond the areas raises 157, an unknown alias 178.
 uint16_t TargetArea(const CVar &argument) {
-  if (TableCommandsIsNumber(argument) && ValueToInt32(argument) == 0) return FindFreeWorkArea(true, kNoWorkArea);
+  if (TableCommandsIsNumber(argument)) {
+    const int32_t number = ValueToInt32(argument);
+    if (number == 0) return FindFreeWorkArea(true, kNoWorkArea);
+    if (number < 0 || number > kWorkAreaCount) RaiseErrorText(kTableCommandsAreaRangeError, "DbSelect");
+    return static_cast<uint16_t>(number - 1);
+  }
   const uint16_t area = ResolveWorkArea(argument);
   if (area == kNoWorkArea) RaiseErrorText(kTableCommandsUnknownAliasError, CommandArgumentText(argument).c_str());
   return area;

@@ -338,8 +338,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // A new record made in the buffer before it is added: BeginBufferedRecord
   // blanks the buffer, AssignField fills it (no lock, no write), and
   // InsertBufferedRecord adds it to the table (the engine result) or
-  // DropBufferedRecord forgets it.
-  void BeginBufferedRecord();
+  // DropBufferedRecord forgets it. Meanwhile the cursor state is `state`
+  // (3 appending, 4 inserting after the current record, 5 before it), so
+  // that recno() and reccount() count the new record where it will go.
+  void BeginBufferedRecord(int state = 3);
   uint16_t InsertBufferedRecord();
   void DropBufferedRecord();
   uint16_t DeleteRecord();
@@ -441,6 +443,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   void LockTableForCommand(bool required);
   // Writes the record, then releases the record and table locks.
   uint16_t Unlock();
+  // Releases this table's table lock (automatic or explicit) and those of
+  // its relations' children; nothing when none is held.
+  void ReleaseTableLock();
   int GetExplicitLockKind() const { return m_explicitLockKind; }
   // The engine's lock status word of the current record (0 when the
   // engine cannot tell).
@@ -883,6 +888,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool m_tableLock = false;
   int m_explicitLockKind = 0;
   uint32_t m_lockAttempts = 0;
+  uint32_t m_lockFailuresInARow = 0;
   LockRequest m_lockRequest;
   bool m_hasSavedState = false;
   EngineIndexDescription m_index{};

@@ -4,11 +4,14 @@
 // shared table needs first, taken with the retries the run-time setting
 // allows.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "data/engine/engine_results.h"
 #include "data/engine/lock_field_text.h"
@@ -34,6 +37,8 @@ constexpr int kErrorTooManyEntries = 218;
 constexpr int kErrorTableLockedBy = 372;
 constexpr int kErrorRecordLockedBy = 373;
 constexpr size_t kLockListLimit = 100;
+constexpr uint32_t kFailuresBeforeWaiting = 10;
+constexpr int kWriteAttempts = 101;
 
 bool IsLockConflict(uint16_t result) { return (result >> 8) == kLockCategory; }
 
@@ -142,7 +147,7 @@ uint16_t CMerlaDriver::BlankField(const CVar &reference, bool notify) {
   return 0;
 }
 
-void CMerlaDriver::BeginBufferedRecord() {
+void CMerlaDriver::BeginBufferedRecord(int state) {
   CommitRecord();
   // A related table follows its parent first, or the read after the
   // append would take it back to its parent's record.
@@ -152,6 +157,7 @@ void CMerlaDriver::BeginBufferedRecord() {
   if (const uint16_t result = EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer)) ReportEngineError(result, true);
   m_buffered = true;
   m_fetched = true;
+  m_cursorState = state;
 }
 
 uint16_t CMerlaDriver::InsertBufferedRecord() {
@@ -176,6 +182,7 @@ uint16_t CMerlaDriver::InsertBufferedRecord() {
 
 void CMerlaDriver::DropBufferedRecord() {
   m_buffered = false;
+  m_cursorState = 0;
   // The buffer holds the dropped record: the current one is read again.
   m_fetched = false;
 }
@@ -183,7 +190,11 @@ void CMerlaDriver::DropBufferedRecord() {
 uint16_t CMerlaDriver::WriteRecord() {
   if (!m_modified) return 0;
   m_modified = false;
-  const uint16_t result = EngineModifyRecord(m_cursor, m_recordBuffer, m_autoRecordLock ? 1 : 0);
+  // Another user's lock on the file may pass in a moment: the write is tried
+  // again at once, a bounded number of times.
+  uint16_t result = EngineModifyRecord(m_cursor, m_recordBuffer, m_autoRecordLock ? 1 : 0);
+  for (int n = 1; n < kWriteAttempts && (IsLockConflict(result) || result == kEngRecordChangedByAnother); ++n)
+    result = EngineModifyRecord(m_cursor, m_recordBuffer, m_autoRecordLock ? 1 : 0);
   if (result == 0) m_autoRecordLock = false;
   FreeAllBlobs();
   m_recordCountValid = false;
@@ -215,8 +226,16 @@ uint16_t CMerlaDriver::DeleteRecord() {
   // noted while the record is still there.
   if (!SupportsSoftDelete()) LogCurrentTableChange(*this, kLogDeleted);
   uint16_t result = EngineDeleteRecord(m_cursor, nullptr);
-  if (result == 0 && SupportsSoftDelete()) LogCurrentTableChange(*this, kLogDeleted);
-  if (result == 0) result = FetchCurrent();
+  if (result == 0 && SupportsSoftDelete()) {
+    LogCurrentTableChange(*this, kLogDeleted);
+    result = FetchCurrent();
+  } else if (result == 0) {
+    // The record is gone, and with it one of the table's records: the
+    // next look reads where the cursor stands and counts again.
+    m_fetched = false;
+    m_propertiesValid = false;
+    m_recordCountValid = false;
+  }
   RecordEngineFailure(result);
   return result;
 }
@@ -254,6 +273,12 @@ uint16_t CMerlaDriver::LockAttempt() {
   const bool table = m_lockRequest.kind == LockRequest::kTable;
   const uint16_t result = table ? LockTableOnce() : LockCurrentRecordOnce();
   ++m_lockAttempts;
+  if (result) {
+    // A long run of refusals slows down, so that retrying many times does
+    // not spin against the holder's file.
+    if (m_lockFailuresInARow > kFailuresBeforeWaiting) std::this_thread::sleep_for(std::chrono::seconds(1));
+    ++m_lockFailuresInARow;
+  }
   if (IsLockConflict(result)) CaptureLockField(table);
   if (result == 0 && !m_exclusive) {
     if (table) {
@@ -274,6 +299,7 @@ bool CMerlaDriver::LockBySetting() { return m_lockRequest.kind != LockRequest::k
 
 uint16_t CMerlaDriver::WithRetries(LockRequest request) {
   m_lockRequest = request;
+  m_lockFailuresInARow = 0;
   uint16_t result = LockAttempt();
   const int32_t retries = GetRuntimeSettings().lockRetry;
   // Nobody can be asked (there is no retry dialog) and nothing can press
@@ -358,7 +384,39 @@ uint16_t CMerlaDriver::LockTableOnce() {
   return EngineAcquireTableLock(m_cursor, 1);
 }
 
-uint16_t CMerlaDriver::LockTable(bool automatic) { return WithRetries({LockRequest::kTable, automatic}); }
+uint16_t CMerlaDriver::LockTable(bool automatic) {
+  const bool held = m_exclusive || m_tableLock;
+  const uint16_t result = WithRetries({LockRequest::kTable, automatic});
+  if (result) return result;
+  // The child areas of the relations show records by this table's: they
+  // are locked with it, or none is and this table's new lock goes again.
+  std::vector<CMerlaDriver *> locked;
+  for (int i = 0; i < GetChildCount(*this); ++i) {
+    CMerlaDriver *child = GetChildDriver(*this, i);
+    if (!child) continue;
+    const bool childHeld = !child->IsUnlocked();
+    const uint16_t childResult = child->LockTable(automatic);
+    if (childResult == 0) {
+      if (!childHeld) locked.push_back(child);
+      continue;
+    }
+    for (CMerlaDriver *done : locked) done->ReleaseTableLock();
+    if (!held) ReleaseTableLock();
+    return childResult;
+  }
+  return 0;
+}
+
+void CMerlaDriver::ReleaseTableLock() {
+  if (m_exclusive || !m_tableLock) return;
+  const uint16_t result = EngineReleaseTableLock(m_cursor, 0, 1);
+  if (result != 0 && result != kEngNotLocked) return;
+  // A child's own table lock cascades to its children too.
+  for (int i = 0; i < GetChildCount(*this); ++i)
+    if (CMerlaDriver *child = GetChildDriver(*this, i)) child->ReleaseTableLock();
+  m_tableLock = false;
+  if (m_explicitLockKind == 1) m_explicitLockKind = 0;
+}
 
 bool CMerlaDriver::GetLockedRecords(std::vector<uint32_t> &records) {
   records.clear();
@@ -410,5 +468,13 @@ uint16_t CMerlaDriver::Unlock() {
     if (result == 0) m_tableLock = false;
   }
   if (result == 0) m_explicitLockKind = 0;
+  // The children of the relations were locked with this table; inside a
+  // transaction every lock lasts until it ends.
+  if (result == 0 && !IsTransactionActive())
+    for (int i = 0; i < GetChildCount(*this); ++i)
+      if (CMerlaDriver *child = GetChildDriver(*this, i); child && !child->IsExclusive()) {
+        const uint16_t released = child->Unlock();
+        if (released) return released;
+      }
   return result;
 }

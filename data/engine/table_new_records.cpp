@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kModeAppend = 3;
+constexpr int kModeAfter = 4;
 constexpr int kModeBefore = 5;
 
 constexpr uint16_t kLockFieldType = 519;
@@ -84,7 +85,7 @@ uint16_t CMerlaDriver::InsertBlank(bool before, bool fromVariables) {
   // record at the end.
   if (HasIndexes()) return AppendBlank(fromVariables);
   RequireNoTransaction();
-  BeginBufferedRecord();
+  BeginBufferedRecord(before ? kModeBefore : kModeAfter);
   FillNewRecord(false, fromVariables);
   const uint16_t result = InsertRecordCopy(before);
   if (result == 0 && GetRuntimeSettings().flushAfterAppend) FlushTable();
@@ -136,7 +137,7 @@ void CMerlaDriver::BeginAppendCopy(int mode) {
         values.emplace_back(&m_fieldRefs[n], CopyOfField(*this, m_fieldRefs[n]));
   if (comeBack) GoToBookmark(back.data());
   try {
-    BeginBufferedRecord();
+    BeginBufferedRecord(mode);
     for (auto &[reference, value] : values) AssignField(*reference, value);
   } catch (...) {
     for (auto &entry : values) CVar::Release(entry.second);

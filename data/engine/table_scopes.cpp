@@ -17,6 +17,7 @@
 #include "data/engine/record_filter.h"
 #include "data/engine/retention_layer.h"
 #include "data/engine/table_driver.h"
+#include "foundation/compiler_messages.h"
 #include "foundation/message_format.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
@@ -32,6 +33,8 @@ constexpr int kErrorForeignBookmark = 184;
 constexpr uint16_t kScopeForPriority = 20;
 // CONTINUE's status line goes to the output devices.
 constexpr int kOutputStatusLine = 3;
+constexpr int kLocateScopeEndedText = 0;   // message text: nothing more found
+constexpr int kLocateFoundRecordText = 52;  // message text: the record found, "%ld"
 
 // LOCATE's scope and those of kind 4 wait, parked, while another scope runs.
 bool IsResumable(int32_t kind) { return kind == kScopeOfLocate || kind == kScopeResumable; }
@@ -233,6 +236,20 @@ void CMerlaDriver::ContinueLocate() {
   // A scope that NEXT, RECORD or a failed WHILE ended has no more records.
   if (!IsEof() && s.endReason != kScopeEndNext && !(s.flags & kScopeRecord) && s.state != kScopeEnded &&
       BeforeMove()) {
+    // The scope of a command whose expression runs this CONTINUE steps
+    // aside for the search and is in force again after it, also when the
+    // search fails.
+    struct ScopeAside {
+      CMerlaDriver &driver;
+      std::unique_ptr<CScope> scope;
+      ~ScopeAside() {
+        if (driver.m_scope && driver.m_scope->kind == kScopeOfLocate) driver.EndScopeQuietly(kScopeOfLocate, false);
+        if (!scope) return;
+        driver.m_scope = std::move(scope);
+        driver.RestartScopeFilters(*driver.m_scope);
+      }
+    } aside{*this, m_scope && m_scope->kind != kScopeOfLocate ? std::move(m_scope) : nullptr};
+    if (aside.scope) ArmScopeFilters(*aside.scope);
     s.done = false;
     ResumeScope(kScopeOfLocate);
     found = NextInScope();
@@ -241,8 +258,14 @@ void CMerlaDriver::ContinueLocate() {
   SetFound(found);
   AfterMove();
   if (!GetRuntimeSettings().talk) return;
-  if (!found)
-    RuntimeHost().OutputText("End of LOCATE scope", kOutputStatusLine, 0);
-  else if (HasRecordNumbers())
-    RuntimeHost().OutputText(FormatMessageText("Record = %d", static_cast<int>(GetRecordNumber())), kOutputStatusLine, 0);
+  // The status line of a console is a line of its own.
+  if (!found) {
+    RuntimeHost().EndOutputLine();
+    RuntimeHost().OutputText(CompilerMessage(kLocateScopeEndedText), kOutputStatusLine, 0);
+  } else if (HasRecordNumbers()) {
+    RuntimeHost().EndOutputLine();
+    RuntimeHost().OutputText(FormatMessageText(CompilerMessage(kLocateFoundRecordText),
+                                               static_cast<long>(GetRecordNumber())),
+                             kOutputStatusLine, 0);
+  }
 }

@@ -4,8 +4,9 @@
 // Key expressions other than a field name go to the host's index
 // callbacks. Tags of multiple-index files are created, dropped, opened and
 // closed with their file. In shared use an index is read and changed under
-// the table's index lock (KoralTable::IndexHold); building or dropping one
-// needs exclusive use.
+// the table's index lock (KoralTable::IndexHold); a tag, which every user of
+// the table keeps up to date, is built or dropped in exclusive use only, a
+// single-index file in shared use under the table lock.
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/index_operations.h"
 #include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/koral/mdx_file.h"
 #include "platform/engine/src/koral/ndx_file.h"
 #include "platform/engine/src/koral/table_cursor.h"
@@ -340,7 +342,11 @@ void OnTable(ENGHandle database, ENGHandle cursor, const char *table, const char
 
 void AddTag(TableCursor &c, const IndexFile &f, IndexDefinition def, const RecordAdmits &admits) {
   KoralTable &t = *c.table;
-  if (t.Header().level == 3) Fail(kEngNotApplicable, "Tables of level 3 have single-index files only.");
+  // A level-3 table takes a production index as it is (its version byte
+  // kept, so that other readers still know it); with memo fields it must be
+  // raised to a later level first, which is not done here.
+  if (t.Header().level == 3 && t.Header().HasBlobs())
+    Fail(kEngNotApplicable, "A level-3 table with memo fields takes tags only once it is raised to level 5.");
   std::shared_ptr<MdxFile> file = TagFile(c, f);
   std::shared_ptr<MdxTag> tag;
   try {
@@ -365,7 +371,9 @@ void AddIndexFile(TableCursor &c, const EngineIndexDescription &d, const RecordA
   std::string tag(d.tagName, strnlen(d.tagName, sizeof d.tagName));
   bool isTag = !tag.empty() && (name.empty() || !HasExtension(name) || IsMultiple(name));
   if (tag.empty() && name.empty()) Fail(kEngBadIndexDescriptor, "An index needs a file or a tag name.");
-  RequireExclusive(c);
+  if (isTag) RequireExclusive(c);
+  else if (!c.table->Exclusive() && !c.table->Locks().TableLocked())
+    Fail(kEngNotLocked, "A single-index file is built in shared use under the table lock.");
   if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
   IndexFile f;
   if (isTag)
@@ -395,7 +403,10 @@ void AddIndexFile(TableCursor &c, const EngineIndexDescription &d, const RecordA
   if (c.table->IndexOfFile(f.linux)) FailWith(kEngIndexExists, kContextIndex, f.windows, "Index " + f.windows + " is open.");
   KoralTable &t = *c.table;
   // A file that is not open is made again, as INDEX ON ... TO does (and as
-  // an index of another order or key is rebuilt).
+  // an index of another order or key is rebuilt). In shared use another
+  // program may still read the old file: the new one is a new file, so
+  // that the old one's readers never see it half made.
+  if (!t.Exclusive() && ::unlink(f.linux.c_str()) != 0 && errno != ENOENT) FailOs(errno, f.linux);
   std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true, t.IndexCipher(false));
   RebuildIndex(c, *index, admits);
   t.AddIndex(index);

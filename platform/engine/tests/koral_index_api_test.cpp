@@ -212,13 +212,18 @@ TEST_F(KoralIndexes, Refusals) {
        kEngIndexNotFound},
   };
   for (const Case &c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
-  // Shared use: an existing index opens; a new one is built only where nobody else can use the file.
+  // Shared use: an existing index opens; a new single-index file is built
+  // only under the table lock, when nobody else changes records.
   ENGHandle shared = 0;
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor_), kEngOk);
   ASSERT_EQ(Open("PEOPLE", shared, 0, 0), kEngOk);
   EXPECT_EQ(ENG_OP(EngineOpenIndex)(shared, "NAMES", 0), kEngOk);
   cursor_ = shared;
-  EXPECT_EQ(AddIndex("OTHER", 2), kEngExclusiveImpossible);
+  EXPECT_EQ(AddIndex("OTHER", 2), kEngNotLocked);
+  ASSERT_EQ(ENG_OP(EngineAcquireTableLock)(shared, 1), kEngOk);
+  EXPECT_EQ(AddIndex("OTHER", 2), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineReleaseTableLock)(shared, 0, 1), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineSwitchCursorIndex)(shared, "OTHER", nullptr, 0, 0), kEngOk);
 }
 
 // A damaged index fails with the index-damaged result where it is read; the

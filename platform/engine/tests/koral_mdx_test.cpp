@@ -231,12 +231,28 @@ TEST_F(KoralMultipleIndexes, ConditionUniqueAndDescendingTags) {
   EXPECT_STREQ(d.condition, "CITY='BERN'");
   EXPECT_EQ(AddTag("BERN", "CITY"), kEngIndexExists);
   EXPECT_EQ(AddTag("BAD NAME", "CITY"), kEngBadTagName);
-  // Level 3 tables have single-index files only.
+  // A level-3 table takes a production index as it is: its version byte
+  // stays, the header's production flag is set; with memo fields it would
+  // first need raising to a later level, and is refused.
   ENGHandle old = 0;
   ASSERT_EQ(Create("OLD", {{"CITY", 513, 4, 0}}, 3), kEngOk);
   ASSERT_EQ(Open("OLD", old), kEngOk);
+  EXPECT_EQ(AddTag("CITY", "CITY", "", false, false, old), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&old), kEngOk);
+  std::string header = TempDir::read(Path("OLD.DBF"));
+  EXPECT_EQ(header[0], 0x03);
+  EXPECT_EQ(header[28], 0x01);
+  ASSERT_EQ(Open("OLD", old), kEngOk);
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(old, &p), kEngOk);
+  uint16_t indexes = p.indexes;
+  EXPECT_EQ(indexes, 1);  // the production index opens with the table
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&old), kEngOk);
+  ASSERT_EQ(Create("OLDMEMO", {{"CITY", 513, 4, 0}, {"NOTE", 515, 10, 0}}, 3), kEngOk);
+  ASSERT_EQ(Open("OLDMEMO", old), kEngOk);
   EXPECT_EQ(AddTag("CITY", "CITY", "", false, false, old), kEngNotApplicable);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&old), kEngOk);
+  EXPECT_EQ(TempDir::read(Path("OLDMEMO.DBF"))[28], 0);
 }
 
 TEST_F(KoralMultipleIndexes, PackAndZapKeepEveryTagValid) {
