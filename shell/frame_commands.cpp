@@ -47,12 +47,12 @@ bool IsTableCommand(UINT id) {
   return table.count(id) != 0;
 }
 
-struct HelpRequest {
+struct FrameHelpRequest {
   UINT id;
   UINT command;
   ULONG_PTR data;
 };
-const HelpRequest kHelpRequests[] = {
+const FrameHelpRequest kHelpRequests[] = {
     {2302, 11, 1}, {2304, 1, 5}, {2305, 1, 3}, {2306, 1, 2}, {2316, 4, 1},
 };
 
@@ -135,12 +135,12 @@ void CFrameWindow::OnUpdateFrameDialog(CCmdUI *pCmdUI) {
 }
 
 void CFrameWindow::OnHelpRequest(UINT id) {
-  for (const HelpRequest &request : kHelpRequests)
+  for (const FrameHelpRequest &request : kHelpRequests)
     if (request.id == id) ShowHelp(request.command, request.data);
 }
 
 void CFrameWindow::OnUpdateHelpRequest(CCmdUI *pCmdUI) {
   bool known = false;
-  for (const HelpRequest &request : kHelpRequests) known = known || request.id == pCmdUI->m_nID;
+  for (const FrameHelpRequest &request : kHelpRequests) known = known || request.id == pCmdUI->m_nID;
   pCmdUI->Enable(known && !HelpFilePath().empty());
 }
