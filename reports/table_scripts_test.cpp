@@ -112,13 +112,10 @@ TEST_F(TableScriptTest, AFailedOpenIsCaughtAsADbExceptionWithTheEngineStack) {
 
 TEST_F(TableScriptTest, WithoutATryAFailedOpenStopsWithItsError) {
   EXPECT_EQ(Run("use missing"), Error(30, "missing"));
+  EXPECT_EQ(FormatErrorText(30, "missing"), "Velmora: Table not found:  missing");
   // The engine's reason follows its message: which index file is missing.
   EXPECT_EQ(Run("use customer index byname"), "! Database engine error:  Index does not exist:  Index file " +
                                                   WindowsName(temp_.path()) + "\\byname.NDX does not exist");
-}
-
-  EXPECT_EQ(FormatErrorText(30, "missing"), "Velmora: Table not found:  missing");
-  EXPECT_EQ(Run("use customer index byname"), "! Database engine error:  Index does not exist.");
   EXPECT_EQ(Run("? used()"), "false\n") << "nothing was opened without its index";
 }
 
