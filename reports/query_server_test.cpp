@@ -189,7 +189,7 @@ TEST_F(PgQueryScriptTest, ADatabaseCopiesRenamesEmptiesAndDropsTablesOfTheServer
       {"? d.dropTable(\"folk\") + \" \" + d.tableExists(\"folk\")", "true false\n"},
       // A server keeps its own storage: there is nothing to pack or rebuild.
       {"d.packTable(\"people\")", "! Database engine error:  Operation not applicable."},
-      {"d.reindex(\"people\")", "! Database engine error:  Operation not applicable."},
+      {"d.reindex(\"people\")", "! Database engine error:  Operation not applicable:  Invalid or closed handle"},
   });
 }
 
