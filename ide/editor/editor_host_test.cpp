@@ -10,6 +10,7 @@
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/color_schemes.h"
+#include "ide/editor/kernel/command_string.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/win32/kernel/module.h"
@@ -238,6 +239,18 @@ TEST_F(EditorHostTest, KeysTypedInAnEditorWindowReachItsTextThroughTheHost) {
     EXPECT_STREQ(word, "abcd");
     EXPECT_TRUE(edit.IsModified());
     EXPECT_FALSE(edit.CanCloseQuietly());
+
+    // LiteralChar without an argument: the next key is typed as it is.
+    edit_kernel::MacroState literal(host);
+    edit_kernel::RunEditorCommand(*edit_kernel::FindEditorCommand("LiteralChar"), literal);
+    session.Key('B', {VK_CONTROL});
+    char line[16] = {};
+    edit_kernel::CommandString read;
+    read.Op(edit_kernel::kOpGetLineText).Short(1).Long(1).Short(15).Pointer(line).Return();
+    host.settings.ExecuteKernelCommands(read.Data(), &edit.View());
+    EXPECT_STREQ(line, "abcd\x02") << "Ctrl+B typed as its control character";
+    session.Key('C', {VK_CONTROL});
+    EXPECT_EQ(state.commands.size(), 2u) << "the key after it is the key map's again";
 
     // The quit command goes to the main frame as its exit command.
     host.PostCommand(WM_QUIT, 0);
