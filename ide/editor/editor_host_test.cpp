@@ -11,6 +11,7 @@
 #include "foundation/settings_test_support.h"
 #include "ide/editor/color_schemes.h"
 #include "ide/editor/kernel/command_string.h"
+#include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/win32/kernel/module.h"
@@ -127,6 +128,29 @@ TEST_F(EditorHostTest, OptionWords) {
   host.SetCursorShapes(false);
   EXPECT_EQ(host.CursorShapes()[0], 0);
   EXPECT_EQ(host.CursorShapes()[4], 4);
+}
+
+TEST_F(EditorHostTest, TheOptionsDialogsChoicesReachTheFileTheKeysAndTheViews) {
+  ASSERT_TRUE(StartEditorHost());
+  CScrivGlobal &host = *EditorHost();
+  edit_kernel::CScrivEditWindow view(&host.settings, "", true);
+  host.AddView(&view);
+  uint32_t bits = CScrivGlobal::GetDefaultOptionFlags(1) | 0x200;  // set 1's defaults and persistent blocks
+  host.ApplyEditorOptions(1, bits, 72, "4 8", 2, "500", 30);
+  EXPECT_EQ(host.KeyMapSet(), 1);
+  uint32_t first = 0, second = 0;
+  auto *engine = edit_kernel::KeyMacroEngineInUse();
+  ASSERT_TRUE(engine->FindCommandKeys(&second, &first, "ClipCopy", engine));
+  EXPECT_EQ(first, 0xA00043u) << "the alternative keys are loaded";
+  EXPECT_EQ(FileValue("ScrivEditor", "TabSize"), "4");
+  EXPECT_EQ(FileValue("ScrivEditor", "UndoLimit"), "500");
+  EXPECT_EQ(FileValue("ScrivEditor", "MouseDelay"), "30");
+  EXPECT_EQ(view.Status()->options & CScrivGlobal::GetOptionsDialogMask(), bits & CScrivGlobal::GetOptionsDialogMask());
+  EXPECT_EQ(view.Status()->rightMargin, 72);
+  EXPECT_EQ(view.Status()->undoLimit, 500u);
+  const int16_t *tabs = edit_kernel::KernelOf(view.View()).tabStops;
+  EXPECT_EQ(std::vector<int16_t>(tabs, tabs + 4), (std::vector<int16_t>{2, 4, 4, 8}));
+  host.RemoveView(&view);
 }
 
 TEST_F(EditorHostTest, MenuItemsShowTheirAcceleratorKeys) {
