@@ -422,9 +422,34 @@ void CScrivGlobal::RepaintEditor() {
   if (activeView_) activeView_->RepaintArea(RECT{0, 0, 0x7FFF, 0x7FFF});
 }
 
-// Reading the next key as it is needs the one-shot key map of the code
-// editor's view; until the view exists LiteralChar without an argument beeps.
-void CScrivGlobal::ReadLiteralKey(MacroState &) { ::MessageBeep(0); }
+namespace {
+
+// The one-shot map's handler: a modifier pressed alone keeps waiting; any
+// other key is typed when it can be and ends the read.
+bool TypeNextKeyAsItIs(bool testOnly, uintptr_t data, uint32_t key, HostContext *) {
+  if (testOnly) return true;
+  auto *host = reinterpret_cast<CScrivGlobal *>(data);
+  if ((key & ~macro_engine::kModifierBits) == 0) return true;
+  MacroState state(*host);
+  if (!TypeLiteralKey(key, state)) host->EndOfKey();
+  return true;
+}
+
+}  // namespace
+
+void CScrivGlobal::ReadLiteralKey(MacroState &) {
+  macro_engine::KeyMacroEngine *engine = KeyMacroEngineInUse();
+  if (!engine) return;
+  literalMap_ = macro_engine::KeyMap{nullptr, "Editor", 1, 0,
+                                     macro_engine::KeyBinding{0xFFFF, 0, TypeNextKeyAsItIs,
+                                                              reinterpret_cast<uintptr_t>(this)}};
+  engine->PushKeyMap(&literalMap_, engine);
+}
+
+void CScrivGlobal::EndOfKey() {
+  macro_engine::KeyMacroEngine *engine = KeyMacroEngineInUse();
+  if (engine && engine->stack == &literalMap_) engine->PopKeyMap(engine);
+}
 
 // ---- the process's host --------------------------------------------------------------------------
 

@@ -102,8 +102,10 @@ class CScrivGlobal : public CScrivKeyboard, public edit_kernel::EditorCommandHos
   void SetAppendNextCut(bool append) override { appendNextCut_ = append; }
   void MessageBeep() override;
   void RepaintEditor() override;
+  // The next key is typed as it is (a control character too), read
+  // through a one-shot map over every other map.
   void ReadLiteralKey(edit_kernel::MacroState &state) override;
-  void EndOfKey() override {}
+  void EndOfKey() override;
 
  private:
   friend edit_kernel::macro_engine::HostContext *HostGetContext(void *host);
@@ -133,6 +135,7 @@ class CScrivGlobal : public CScrivKeyboard, public edit_kernel::EditorCommandHos
   bool playbackBracketSent_ = false;
   HWND mainFrame_ = nullptr;
   std::vector<edit_kernel::CScrivEditWindow *> views_;
+  edit_kernel::macro_engine::KeyMap literalMap_{};
 };
 
 // The process's host; null before StartEditorHost and after StopEditorHost.

@@ -10,6 +10,8 @@
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/color_schemes.h"
+#include "ide/editor/kernel/command_string.h"
+#include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/win32/kernel/module.h"
@@ -128,6 +130,29 @@ TEST_F(EditorHostTest, OptionWords) {
   EXPECT_EQ(host.CursorShapes()[4], 4);
 }
 
+TEST_F(EditorHostTest, TheOptionsDialogsChoicesReachTheFileTheKeysAndTheViews) {
+  ASSERT_TRUE(StartEditorHost());
+  CScrivGlobal &host = *EditorHost();
+  edit_kernel::CScrivEditWindow view(&host.settings, "", true);
+  host.AddView(&view);
+  uint32_t bits = CScrivGlobal::GetDefaultOptionFlags(1) | 0x200;  // set 1's defaults and persistent blocks
+  host.ApplyEditorOptions(1, bits, 72, "4 8", 2, "500", 30);
+  EXPECT_EQ(host.KeyMapSet(), 1);
+  uint32_t first = 0, second = 0;
+  auto *engine = edit_kernel::KeyMacroEngineInUse();
+  ASSERT_TRUE(engine->FindCommandKeys(&second, &first, "ClipCopy", engine));
+  EXPECT_EQ(first, 0xA00043u) << "the alternative keys are loaded";
+  EXPECT_EQ(FileValue("ScrivEditor", "TabSize"), "4");
+  EXPECT_EQ(FileValue("ScrivEditor", "UndoLimit"), "500");
+  EXPECT_EQ(FileValue("ScrivEditor", "MouseDelay"), "30");
+  EXPECT_EQ(view.Status()->options & CScrivGlobal::GetOptionsDialogMask(), bits & CScrivGlobal::GetOptionsDialogMask());
+  EXPECT_EQ(view.Status()->rightMargin, 72);
+  EXPECT_EQ(view.Status()->undoLimit, 500u);
+  const int16_t *tabs = edit_kernel::KernelOf(view.View()).tabStops;
+  EXPECT_EQ(std::vector<int16_t>(tabs, tabs + 4), (std::vector<int16_t>{2, 4, 4, 8}));
+  host.RemoveView(&view);
+}
+
 TEST_F(EditorHostTest, MenuItemsShowTheirAcceleratorKeys) {
   struct Case {
     BYTE flags;
@@ -238,6 +263,18 @@ TEST_F(EditorHostTest, KeysTypedInAnEditorWindowReachItsTextThroughTheHost) {
     EXPECT_STREQ(word, "abcd");
     EXPECT_TRUE(edit.IsModified());
     EXPECT_FALSE(edit.CanCloseQuietly());
+
+    // LiteralChar without an argument: the next key is typed as it is.
+    edit_kernel::MacroState literal(host);
+    edit_kernel::RunEditorCommand(*edit_kernel::FindEditorCommand("LiteralChar"), literal);
+    session.Key('B', {VK_CONTROL});
+    char line[16] = {};
+    edit_kernel::CommandString read;
+    read.Op(edit_kernel::kOpGetLineText).Short(1).Long(1).Short(15).Pointer(line).Return();
+    host.settings.ExecuteKernelCommands(read.Data(), &edit.View());
+    EXPECT_STREQ(line, "abcd\x02") << "Ctrl+B typed as its control character";
+    session.Key('C', {VK_CONTROL});
+    EXPECT_EQ(state.commands.size(), 2u) << "the key after it is the key map's again";
 
     // The quit command goes to the main frame as its exit command.
     host.PostCommand(WM_QUIT, 0);
