@@ -94,7 +94,7 @@ class DesignSwitch : public IDesignerServices {
 };
 
 // The Script Pad's command window takes every command the frame runs.
-class CommandWindowTools : public AbsentWorkspaceTools {
+class FrameCommandWindowTools : public AbsentWorkspaceTools {
  public:
   HWND CommandWindow() override { return reinterpret_cast<HWND>(this); }
   void RunInCommandWindow(const char *text) override { typed.push_back(text); }
@@ -152,7 +152,7 @@ class FrameCommands : public SettingsFileTest {
   FakeDatabaseLayer databaseLayer;
   DesignSwitch design;
   IDesignerServices *previousDesigner = nullptr;
-  CommandWindowTools tools;
+  FrameCommandWindowTools tools;
   CFrameWindow *frame = nullptr;
   HMENU fileMenu = nullptr;
 };
