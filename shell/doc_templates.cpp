@@ -41,7 +41,7 @@ const UINT kReportOutputButtons[] = {2015, 2020, 2029, 57634, 3131, 3132, 3135, 
                                      2034, 2111, 2302};
 
 template <size_t N>
-constexpr ToolBarDefinition Bar(const UINT (&buttons)[N], UINT barId) {
+constexpr ToolBarDefinition StandardBarOf(const UINT (&buttons)[N], UINT barId) {
   return {buttons, static_cast<int>(N), barId, 31265};
 }
 
@@ -60,30 +60,30 @@ const ToolBarDefinition kAlignBar{kAlignButtons, 10, 1007, 34290};
 
 const std::vector<TemplateRow> &TemplateRows() {
   static const std::vector<TemplateRow> rows = {
-      {1100, false, "CDummyDoc", "CFrameWnd", "CView", Bar(kGenericButtons, 1000), DesignerSet::kNone, {0}},
-      {1101, true, "CDualPaneDoc", "CDualPaneWnd", "CDualPaneView", Bar(kScriptPadButtons, 1001), DesignerSet::kNone, {0, 30003}},
-      {1104, false, "CProjectDoc", "CProjectWnd", "CProjectView", Bar(kNavigatorButtons, 1002), DesignerSet::kNone, {0}},
-      {1127, false, "CDummyDoc", "CTableDesigner", "CTableDesignerView", Bar(kTableDesignerButtons, 1003), DesignerSet::kNone, {0, 30002}},
-      {1126, false, "CKoralFormDoc", "CDefFormWind", "CKoralFormView", Bar(kFormRunButtons, 1005), DesignerSet::kNone, {0, 30012}},
-      {1135, false, "CKoralFormDoc", "CDefFormWind", "CKoralFormView", Bar(kFormRunButtonsSecond, 1005), DesignerSet::kNone, {0, 30012}},
-      {1106, true, "CKoralFormDoc", "CDefFormWind", "CKoralFormView", Bar(kFormDesignerButtons, 1006), DesignerSet::kForm, {0, 30004, 30007, 30001}},
-      {1109, false, "CReportDesignerDoc", "CReportDesignerFrame", "CReportDesignerView", Bar(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30004, 30001}},
-      {1109, false, "CReportDesignerDoc", "CReportDesignerFrame", "CReportGroupView", Bar(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30004, 30001}},
-      {1109, false, "CReportDesignerDoc", "CReportDesigner", "CReportPTemplateView", Bar(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30004, 30001}},
-      {1124, false, "CKoralFormDoc", "CDefFormWind", "CKoralFormView", Bar(kFormButtons, 1008), DesignerSet::kNone, {0, 30012}},
-      {1106, true, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", Bar(kFormDesignerButtons, 1006), DesignerSet::kForm, {0, 30004, 30007, 30001}},
-      {1112, true, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", Bar(kInspectorButtons, 1009), DesignerSet::kNone, {0, 30008}},
-      {1109, false, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", Bar(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30004, 30001}},
-      {1127, false, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", Bar(kTableDesignerButtons, 1003), DesignerSet::kNone, {0, 30002}},
-      {1133, false, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", Bar(kSecurityButtons, 1011), DesignerSet::kNone, {0}},
-      {1106, true, "CDummyDoc", "CProcedureEditor", "CProcedureEditorView", Bar(kFormDesignerButtons, 1006), DesignerSet::kForm, {0, 30008, 30003}},
-      {1112, true, "CDummyDoc", "CProcedureEditor", "CProcedureEditorView", Bar(kInspectorButtons, 1009), DesignerSet::kNone, {0, 30008, 30003}},
-      {1109, true, "CDummyDoc", "CProcedureEditor", "CProcedureEditorView", Bar(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30008, 30003}},
-      {1131, false, "CDummyDoc", "CImageWnd", "CImageViewerView", Bar(kImageButtons, 1015), DesignerSet::kNone, {0}},
-      {1115, true, "CDummyDoc", "CEditor", "CScrivEditor", Bar(kScriptEditorButtons, 1012), DesignerSet::kNone, {0, 30008, 30003}},
-      {1118, true, "CDummyDoc", "CEditor", "CScrivEditor", Bar(kTextEditorButtons, 1013), DesignerSet::kNone, {0, 30008, 30003}},
-      {1121, true, "CDummyDoc", "CEditor", "CScrivEditor", Bar(kScriptEditorButtons, 1014), DesignerSet::kNone, {0, 30008, 30003}},
-      {1125, false, "CReportOutputDoc", "CReportOutputWnd", "CReportOutputView", Bar(kReportOutputButtons, 1017), DesignerSet::kNone, {0}},
+      {1100, false, "CDummyDoc", "CFrameWnd", "CView", StandardBarOf(kGenericButtons, 1000), DesignerSet::kNone, {0}},
+      {1101, true, "CDualPaneDoc", "CDualPaneWnd", "CDualPaneView", StandardBarOf(kScriptPadButtons, 1001), DesignerSet::kNone, {0, 30003}},
+      {1104, false, "CProjectDoc", "CProjectWnd", "CProjectView", StandardBarOf(kNavigatorButtons, 1002), DesignerSet::kNone, {0}},
+      {1127, false, "CDummyDoc", "CTableDesigner", "CTableDesignerView", StandardBarOf(kTableDesignerButtons, 1003), DesignerSet::kNone, {0, 30002}},
+      {1126, false, "CKoralFormDoc", "CDefFormWind", "CKoralFormView", StandardBarOf(kFormRunButtons, 1005), DesignerSet::kNone, {0, 30012}},
+      {1135, false, "CKoralFormDoc", "CDefFormWind", "CKoralFormView", StandardBarOf(kFormRunButtonsSecond, 1005), DesignerSet::kNone, {0, 30012}},
+      {1106, true, "CKoralFormDoc", "CDefFormWind", "CKoralFormView", StandardBarOf(kFormDesignerButtons, 1006), DesignerSet::kForm, {0, 30004, 30007, 30001}},
+      {1109, false, "CReportDesignerDoc", "CReportDesignerFrame", "CReportDesignerView", StandardBarOf(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30004, 30001}},
+      {1109, false, "CReportDesignerDoc", "CReportDesignerFrame", "CReportGroupView", StandardBarOf(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30004, 30001}},
+      {1109, false, "CReportDesignerDoc", "CReportDesigner", "CReportPTemplateView", StandardBarOf(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30004, 30001}},
+      {1124, false, "CKoralFormDoc", "CDefFormWind", "CKoralFormView", StandardBarOf(kFormButtons, 1008), DesignerSet::kNone, {0, 30012}},
+      {1106, true, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", StandardBarOf(kFormDesignerButtons, 1006), DesignerSet::kForm, {0, 30004, 30007, 30001}},
+      {1112, true, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", StandardBarOf(kInspectorButtons, 1009), DesignerSet::kNone, {0, 30008}},
+      {1109, false, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", StandardBarOf(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30004, 30001}},
+      {1127, false, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", StandardBarOf(kTableDesignerButtons, 1003), DesignerSet::kNone, {0, 30002}},
+      {1133, false, "CDummyDoc", "CPropertyInspector", "CPropertyInspectorView", StandardBarOf(kSecurityButtons, 1011), DesignerSet::kNone, {0}},
+      {1106, true, "CDummyDoc", "CProcedureEditor", "CProcedureEditorView", StandardBarOf(kFormDesignerButtons, 1006), DesignerSet::kForm, {0, 30008, 30003}},
+      {1112, true, "CDummyDoc", "CProcedureEditor", "CProcedureEditorView", StandardBarOf(kInspectorButtons, 1009), DesignerSet::kNone, {0, 30008, 30003}},
+      {1109, true, "CDummyDoc", "CProcedureEditor", "CProcedureEditorView", StandardBarOf(kReportDesignerButtons, 1010), DesignerSet::kReport, {0, 30008, 30003}},
+      {1131, false, "CDummyDoc", "CImageWnd", "CImageViewerView", StandardBarOf(kImageButtons, 1015), DesignerSet::kNone, {0}},
+      {1115, true, "CDummyDoc", "CEditor", "CScrivEditor", StandardBarOf(kScriptEditorButtons, 1012), DesignerSet::kNone, {0, 30008, 30003}},
+      {1118, true, "CDummyDoc", "CEditor", "CScrivEditor", StandardBarOf(kTextEditorButtons, 1013), DesignerSet::kNone, {0, 30008, 30003}},
+      {1121, true, "CDummyDoc", "CEditor", "CScrivEditor", StandardBarOf(kScriptEditorButtons, 1014), DesignerSet::kNone, {0, 30008, 30003}},
+      {1125, false, "CReportOutputDoc", "CReportOutputWnd", "CReportOutputView", StandardBarOf(kReportOutputButtons, 1017), DesignerSet::kNone, {0}},
   };
   return rows;
 }

@@ -47,31 +47,31 @@ struct FileActionRow {
   bool runAddsCustomClass = false;
 };
 
-constexpr FileActionStep Format(unsigned id) { return {FileActionKind::kFormat, id}; }
-constexpr FileActionStep Text(unsigned id) { return {FileActionKind::kText, id}; }
-constexpr FileActionStep Expert(unsigned on, unsigned off, const char *key) {
+constexpr FileActionStep FileActionFormat(unsigned id) { return {FileActionKind::kFormat, id}; }
+constexpr FileActionStep FileActionText(unsigned id) { return {FileActionKind::kText, id}; }
+constexpr FileActionStep FileActionExpert(unsigned on, unsigned off, const char *key) {
   return {FileActionKind::kExpertText, on, off, key};
 }
-constexpr FileActionStep kNoAction{FileActionKind::kNone};
-constexpr FileActionStep kFallback{FileActionKind::kFallback};
+constexpr FileActionStep kNoFileAction{FileActionKind::kNone};
+constexpr FileActionStep kFileActionFallback{FileActionKind::kFallback};
 
 // Types by their rows; a type in no row falls back in every column.
 const FileActionRow kFileActionRows[] = {
-    {0, 1, {Format(35110)}, {Format(35111)}, {Expert(35113, 35112, "TableExpert")}},
-    {2, 3, {Format(35120)}, {Format(35122)}, {{FileActionKind::kExtensionFormat, 35123}}},
-    {4, 4, {Format(35130)}, {Format(35131)}, {Expert(35135, 35133, "FormExpert"), kNewFormExpertMode, Text(35136)}},
-    {5, 5, {Format(35130)}, {kNoAction}, {kNoAction}},
-    {6, 6, {Format(35132)}, {Format(35132)}, {Format(35132), kNewFileMode, Text(35134)}},
-    {8, 8, {Format(35155)}, {Format(35153)}, {Text(35154)}, true},
-    {9, 9, {Format(35155)}, {kNoAction}, {kNoAction}, true},
-    {10, 11, {Format(35140)}, {Format(35141)}, {Expert(35143, 35142, "ReportExpert")}},
-    {12, 12, {Format(35150), kDebugFileMode, Format(35156)}, {Format(35153)}, {Text(35154)}},
-    {13, 13, {Format(35150)}, {kNoAction}, {kNoAction}},
-    {14, 18, {{FileActionKind::kFallbackNoEditor}}, {kFallback}, {kFallback}},
-    {19, 19, {Format(35160)}, {Format(35160)}, {Format(35160), kNewFileMode, Text(35161)}},
-    {20, 30, {Format(35170)}, {Format(35171)}, {Text(35172)}},
-    {38, 38, {Format(35160)}, {Format(35160)}, {Format(35160), kNewFileMode, Text(35161)}},
-    {45, 45, {kFallback}, {Format(35160)}, {kFallback}},
+    {0, 1, {FileActionFormat(35110)}, {FileActionFormat(35111)}, {FileActionExpert(35113, 35112, "TableExpert")}},
+    {2, 3, {FileActionFormat(35120)}, {FileActionFormat(35122)}, {{FileActionKind::kExtensionFormat, 35123}}},
+    {4, 4, {FileActionFormat(35130)}, {FileActionFormat(35131)}, {FileActionExpert(35135, 35133, "FormExpert"), kNewFormExpertMode, FileActionText(35136)}},
+    {5, 5, {FileActionFormat(35130)}, {kNoFileAction}, {kNoFileAction}},
+    {6, 6, {FileActionFormat(35132)}, {FileActionFormat(35132)}, {FileActionFormat(35132), kNewFileMode, FileActionText(35134)}},
+    {8, 8, {FileActionFormat(35155)}, {FileActionFormat(35153)}, {FileActionText(35154)}, true},
+    {9, 9, {FileActionFormat(35155)}, {kNoFileAction}, {kNoFileAction}, true},
+    {10, 11, {FileActionFormat(35140)}, {FileActionFormat(35141)}, {FileActionExpert(35143, 35142, "ReportExpert")}},
+    {12, 12, {FileActionFormat(35150), kDebugFileMode, FileActionFormat(35156)}, {FileActionFormat(35153)}, {FileActionText(35154)}},
+    {13, 13, {FileActionFormat(35150)}, {kNoFileAction}, {kNoFileAction}},
+    {14, 18, {{FileActionKind::kFallbackNoEditor}}, {kFileActionFallback}, {kFileActionFallback}},
+    {19, 19, {FileActionFormat(35160)}, {FileActionFormat(35160)}, {FileActionFormat(35160), kNewFileMode, FileActionText(35161)}},
+    {20, 30, {FileActionFormat(35170)}, {FileActionFormat(35171)}, {FileActionText(35172)}},
+    {38, 38, {FileActionFormat(35160)}, {FileActionFormat(35160)}, {FileActionFormat(35160), kNewFileMode, FileActionText(35161)}},
+    {45, 45, {kFileActionFallback}, {FileActionFormat(35160)}, {kFileActionFallback}},
 };
 
 constexpr unsigned kRunProgramFormat = 35180;
@@ -166,7 +166,7 @@ FileActionCommand BuildFileActionCommand(int type, int mode, const char *name) {
     ApplyFileActionStep(result, cell.exceptMode == mode ? cell.exceptStep : cell.step, type, mode, name, escaped);
     if (result.run && row->runAddsCustomClass && IsRunFileMode(mode)) AddCustomClassFile(name);
   } else {
-    ApplyFileActionStep(result, kFallback, type, mode, name, escaped);
+    ApplyFileActionStep(result, kFileActionFallback, type, mode, name, escaped);
   }
   result.noCommand = !result.run;
   return result;

@@ -20,29 +20,29 @@
 
 namespace {
 
-constexpr unsigned kNoWindowTemplate = 1124;
-constexpr int kParadoxTableDefault = 2;
+constexpr unsigned kFrameNoWindowTemplate = 1124;
+constexpr int kFrameParadoxTableDefault = 2;
 
-IFrameDialogs *installedFrameDialogs = nullptr;
+IFrameDialogs *installedFrameDialogsOfShell = nullptr;
 
-struct NewFileCommand {
+struct FrameNewFileCommand {
   UINT id;
   int type;  // -1: the default table type's
   int mode;
 };
-const NewFileCommand kNewFileCommands[] = {
+const FrameNewFileCommand kFrameNewFileCommands[] = {
     {2001, -1, kNewFileMode},  {2002, 3, kNewFileMode}, {2003, 2, kNewFileMode},  {2004, 4, kNewFileMode},
     {2005, 4, kNewFormExpertMode}, {2006, 6, kNewFileMode}, {2007, 10, kNewFileMode}, {2010, 12, kNewFileMode},
 };
 
-const NewFileCommand *FindNewFileCommand(UINT id) {
-  for (const NewFileCommand &command : kNewFileCommands)
+const FrameNewFileCommand *FindFrameNewFileCommand(UINT id) {
+  for (const FrameNewFileCommand &command : kFrameNewFileCommands)
     if (command.id == id) return &command;
   return nullptr;
 }
 
 // The table dialogs and commands that act on the selected work area's table.
-bool IsTableCommand(UINT id) {
+bool IsFrameTableCommand(UINT id) {
   static const std::set<UINT> table{2151, 2152, 2161, 2172, 2173, 2182, 2184, 2185, 2500, 2501};
   return table.count(id) != 0;
 }
@@ -52,32 +52,32 @@ struct FrameHelpRequest {
   UINT command;
   ULONG_PTR data;
 };
-const FrameHelpRequest kHelpRequests[] = {
+const FrameHelpRequest kFrameHelpRequests[] = {
     {2302, 11, 1}, {2304, 1, 5}, {2305, 1, 3}, {2306, 1, 2}, {2316, 4, 1},
 };
 
 }  // namespace
 
-IFrameDialogs *FrameDialogs() { return installedFrameDialogs; }
-void SetFrameDialogs(IFrameDialogs *dialogs) { installedFrameDialogs = dialogs; }
+IFrameDialogs *FrameDialogs() { return installedFrameDialogsOfShell; }
+void SetFrameDialogs(IFrameDialogs *dialogs) { installedFrameDialogsOfShell = dialogs; }
 
 unsigned CFrameWindow::ActiveTemplateId() {
   CMDIChildWnd *child = MDIGetActive();
   CDocument *document = child ? child->GetActiveDocument() : nullptr;
   CDocTemplate *docTemplate = document ? document->GetDocTemplate() : nullptr;
-  return docTemplate ? docTemplate->GetResourceID() : kNoWindowTemplate;
+  return docTemplate ? docTemplate->GetResourceID() : kFrameNoWindowTemplate;
 }
 
 void CFrameWindow::OnNewFile(UINT id) {
-  const NewFileCommand *command = FindNewFileCommand(id);
+  const FrameNewFileCommand *command = FindFrameNewFileCommand(id);
   if (!command) return;
   int type = command->type;
-  if (type < 0) type = DatabaseLayerServices().DefaultTableType() == kParadoxTableDefault ? 1 : 0;
+  if (type < 0) type = DatabaseLayerServices().DefaultTableType() == kFrameParadoxTableDefault ? 1 : 0;
   OpenFileByType(m_hWnd, type, command->mode, "");
 }
 
 void CFrameWindow::OnUpdateNewFile(CCmdUI *pCmdUI) {
-  pCmdUI->Enable(FindNewFileCommand(pCmdUI->m_nID) && DesignerServices().DesignModeAvailable());
+  pCmdUI->Enable(FindFrameNewFileCommand(pCmdUI->m_nID) && DesignerServices().DesignModeAvailable());
 }
 
 void CFrameWindow::OnOpenFile() { RunOpenCommand(m_hWnd, ActiveTemplateId()); }
@@ -109,7 +109,7 @@ void CFrameWindow::OnShowScriptPad() { WorkspaceTools().OpenScriptPad(); }
 void CFrameWindow::OnFrameDialog(UINT id) {
   IFrameDialogs *dialogs = FrameDialogs();
   if (!dialogs || !dialogs->Provides(id)) return;
-  if (!IsTableCommand(id)) {
+  if (!IsFrameTableCommand(id)) {
     HWND focus = ::GetFocus();
     dialogs->Run(id, m_hWnd);
     if (id == 2201 && focus && ::IsWindow(focus)) ::SetFocus(focus);
@@ -135,12 +135,12 @@ void CFrameWindow::OnUpdateFrameDialog(CCmdUI *pCmdUI) {
 }
 
 void CFrameWindow::OnHelpRequest(UINT id) {
-  for (const FrameHelpRequest &request : kHelpRequests)
+  for (const FrameHelpRequest &request : kFrameHelpRequests)
     if (request.id == id) ShowHelp(request.command, request.data);
 }
 
 void CFrameWindow::OnUpdateHelpRequest(CCmdUI *pCmdUI) {
   bool known = false;
-  for (const FrameHelpRequest &request : kHelpRequests) known = known || request.id == pCmdUI->m_nID;
+  for (const FrameHelpRequest &request : kFrameHelpRequests) known = known || request.id == pCmdUI->m_nID;
   pCmdUI->Enable(known && !HelpFilePath().empty());
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr unsigned kNavigatorTemplate = 1104;
-constexpr int kParadoxTableDefault = 2;
+constexpr unsigned kOpenNavigatorTemplate = 1104;
+constexpr int kOpenParadoxTableDefault = 2;
 
 // The program's file dialog: a file only, and no run choice of its own, so
 // a file opens for design while design is on.
@@ -32,11 +32,11 @@ class ProgramOpenFileDialog : public IOpenFileDialog {
   }
 };
 
-ProgramOpenFileDialog programOpenDialog;
-IOpenFileDialog *installedOpenDialog = nullptr;
+ProgramOpenFileDialog programOpenFileDialog;
+IOpenFileDialog *installedOpenFileDialog = nullptr;
 
 // ":alias:table" split into its two names.
-bool SplitTableReference(const std::string &text, std::string &alias, std::string &table) {
+bool SplitOpenTableReference(const std::string &text, std::string &alias, std::string &table) {
   if (text.size() < 3 || text[0] != ':') return false;
   const size_t second = text.find(':', 1);
   if (second == std::string::npos || second == 1 || second + 1 >= text.size()) return false;
@@ -45,12 +45,12 @@ bool SplitTableReference(const std::string &text, std::string &alias, std::strin
   return true;
 }
 
-int TypeByTemplate(unsigned templateId, int defaultTableType) {
+int OpenTypeByTemplate(unsigned templateId, int defaultTableType) {
   switch (templateId) {
     case 1106: return 4;
     case 1115: case 1118: return 12;
     case 1125: return 10;
-    case 1126: case 1127: return defaultTableType == kParadoxTableDefault ? 1 : 0;
+    case 1126: case 1127: return defaultTableType == kOpenParadoxTableDefault ? 1 : 0;
     case 1131: return 21;
     default: return 4;
   }
@@ -58,18 +58,18 @@ int TypeByTemplate(unsigned templateId, int defaultTableType) {
 
 }  // namespace
 
-IOpenFileDialog &OpenFileDialog() { return installedOpenDialog ? *installedOpenDialog : programOpenDialog; }
+IOpenFileDialog &OpenFileDialog() { return installedOpenFileDialog ? *installedOpenFileDialog : programOpenFileDialog; }
 
-void SetOpenFileDialog(IOpenFileDialog *dialog) { installedOpenDialog = dialog; }
+void SetOpenFileDialog(IOpenFileDialog *dialog) { installedOpenFileDialog = dialog; }
 
 OpenFileRequest OpenRequestForTemplate(unsigned templateId, const std::string &navigatorSelection,
                                        int defaultTableType, bool design) {
   OpenFileRequest request;
   request.offerRunChoice = design;
-  request.type = TypeByTemplate(templateId, defaultTableType);
-  if (templateId == kNavigatorTemplate && !navigatorSelection.empty()) {
+  request.type = OpenTypeByTemplate(templateId, defaultTableType);
+  if (templateId == kOpenNavigatorTemplate && !navigatorSelection.empty()) {
     std::string alias, table;
-    if (SplitTableReference(navigatorSelection, alias, table)) {
+    if (SplitOpenTableReference(navigatorSelection, alias, table)) {
       request.database = true;
       request.alias = alias;
       request.name = table;

@@ -11,9 +11,9 @@ namespace {
 
 std::unique_ptr<CSystemToolBar> standardBar, formAlignBar, reportAlignBar;
 
-template <class Bar>
+template <class BarClass>
 CSystemToolBar *MadeOnce(std::unique_ptr<CSystemToolBar> &bar) {
-  if (!bar) bar = std::make_unique<Bar>();
+  if (!bar) bar = std::make_unique<BarClass>();
   return bar.get();
 }
 

@@ -13,6 +13,8 @@
 #include "platform/mfc/document.h"
 #include "platform/mfc/view.h"
 #include "platform/win32/user/input.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/messages.h"
@@ -115,6 +117,9 @@ TEST_F(TemplateBars, AnEditorThenAFormDesignerSwapTheButtonsOnTheSameBar) {
   EXPECT_EQ(frame->m_wndStatusBar.GetCount(), 3) << "the editor's panes";
   EXPECT_FALSE(GetFormAlignToolBar()->GetSafeHwnd());
 
+  char title[32] = "";
+  GetMenuStringA(GetMenu(frame->m_hWnd), 1, title, sizeof title, MF_BYPOSITION);
+  EXPECT_STREQ(title, "&Edit") << "the editor's menu";
   Open(1106, "CDefFormWind");
   EXPECT_EQ(Standard()->GetSafeHwnd(), bar) << "not made again";
   EXPECT_EQ(Standard()->GetCount(), 16);
