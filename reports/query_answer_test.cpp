@@ -105,7 +105,8 @@ TEST_F(QueryAnswerTest, TheRequestsTypeAndNameReachTheEngineOrFailCleanly) {
     const char *text, *file;
   } cases[] = {
       {"saved", kKoralTableType, 0, "", "saved.dbf"},
-      {"saved_px", kParadoxTableType, 45, "Operation not applicable.", "saved_px.db"},
+      {"saved_px", kParadoxTableType, 45, "Operation not applicable:  Saving answers as PARADOX tables: not implemented yet",
+       "saved_px.db"},
       {"caf\x80", kKoralTableType, 45, "Invalid name, or a character the language driver cannot represent.",
        "caf\x80.dbf"},
   };

@@ -64,13 +64,16 @@ class QueryLoginTest : public TableScriptTest {
 // records), so a prepared statement that got past the password fails there.
 TEST_F(QueryLoginTest, AServedRequestGivesTheParadoxPasswordItCarried) {
   CreateVault();
-  const std::string needed = "! Database engine error:  A password is required to open the table.";
+  const std::string needed =
+      "! Database engine error:  A password is required to open the table:  The table's password is not in the "
+      "session's list";
   const struct {
     const char *sql;
     std::string opened;
   } forms[] = {
       {"select * from vault.db", "true\n"},
-      {"select ID from \\\"vault.db\\\"", "! Database engine error:  Operation not applicable."},
+      {"select ID from \\\"vault.db\\\"",
+       "! Database engine error:  Operation not applicable:  Unknown property for this handle"},
   };
   for (const auto &form : forms) {
     SCOPED_TRACE(form.sql);
@@ -109,7 +112,9 @@ TEST_F(QueryLoginTest, TheDesignerAsksThePasswordPrompt) {
     std::strcpy(password, typed);
     return true;
   };
-  const std::string needed = "! Database engine error:  A password is required to open the table.";
+  const std::string needed =
+      "! Database engine error:  A password is required to open the table:  The table's password is not in the "
+      "session's list";
   EXPECT_EQ(Open("select * from vault.db"), needed) << "no prompt installed";
   SetParadoxPasswordPrompt(prompt);
   typed = nullptr;

@@ -117,7 +117,8 @@ TEST_F(SecurityScriptTest, ALoggedOnSessionOpensAProtectedTableWithItsUsersRight
       {"? f.length + \" \" + f[\"name\"].value + \" \" + f[\"salary\"].value", "2 Ann 100\n"},
       {"f[\"salary\"].value = 5", Error(286, "SALARY")},
       {"f[\"name\"].value = \"Anne\"; ? q.rowset.save()", "true\n"},
-      {"? q.rowset.delete()", "! Database engine error:  Insufficient rights for this operation."},
+      {"? q.rowset.delete()",
+       "! Database engine error:  Insufficient rights for this operation:  The user may not delete records of this table"},
       {"use staff", Error(165, "staff")},
   });
 }
@@ -320,12 +321,15 @@ TEST_F(AliasScriptTest, WideColumnsEmptyStatementsAndSelfCopiesOnAnAlias) {
   EXPECT_EQ(Run("q = new Query(); q.sql = \"@" + literal("e.qry") + "\"; q.active = true"), Error(52));
   EXPECT_EQ(Run("d = new Database(\"shop\"); d.executeSQL(\"-- c\")").rfind("! ", 0), 0u);
   EXPECT_EQ(Run("? 1"), "         1\n");
-  EXPECT_EQ(Run("? d.copyTable(\"parts\", \"PARTS\", true)"), Error(45, "A table cannot be copied onto itself."));
+  EXPECT_EQ(Run("? d.copyTable(\"parts\", \"PARTS\", true)"),
+            Error(45, "A table cannot be copied onto itself:  The table parts cannot be copied onto itself"));
   EXPECT_EQ(Direct("SELECT count(*) FROM parts"), "3;");
   // And a table of a folder, under a name of another case.
   const std::string items = TempDir::read(temp_ / "stock/items.dbf");
   EXPECT_EQ(Run("f = new Database(\"stock\"); ? f.copyTable(\"items.dbf\", \"ITEMS.DBF\", true)"),
-            Error(45, "A table cannot be copied onto itself."));
+            Error(45, ("A table cannot be copied onto itself:  The table " + WindowsName(temp_.path()) +
+                       "\\stock\\items.dbf cannot be copied onto itself")
+                          .c_str()));
   EXPECT_EQ(TempDir::read(temp_ / "stock/items.dbf"), items);
 }
 

@@ -46,7 +46,7 @@ int RandomKills() {
   return -1;
 }
 
-struct Operation {
+struct MaintenanceOperation {
   const char *name;
   std::function<ENGResult(ENGHandle db, ENGHandle cursor)> run;
   // The table's rows after the operation, from those before.
@@ -58,7 +58,7 @@ std::string NameOfRow(const std::string &row) {
   return row.substr(a + 1, row.find('|', a + 1) - a - 1);
 }
 
-const Operation kOperations[] = {
+const MaintenanceOperation kMaintenanceOperations[] = {
     {"PACK", [](ENGHandle db, ENGHandle c) { return EnginePackTable(db, c, nullptr, nullptr, 1); },
      [](std::vector<std::string> rows) {
        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const std::string &r) { return r[0] == '*'; }), rows.end());
@@ -200,7 +200,7 @@ class MaintenanceKills : public ::testing::Test {
 
   // Runs the operation in a child killed at fault point `at` (0: none) or
   // after `delay` from its start; true when the child was killed.
-  bool RunKilled(const Operation &op, int at, std::chrono::microseconds delay, std::chrono::microseconds *took = nullptr) {
+  bool RunKilled(const MaintenanceOperation &op, int at, std::chrono::microseconds delay, std::chrono::microseconds *took = nullptr) {
     int ready[2];
     EXPECT_EQ(pipe(ready), 0);
     pid_t child = fork();
@@ -247,7 +247,7 @@ class MaintenanceKills : public ::testing::Test {
 
   // After a kill: the next open sees the old rows or the new ones, the
   // journal is gone and dbfdump finds every memo and key in step.
-  void ExpectOldOrNew(const Operation &op, const std::string &when, int &olds, int &news) {
+  void ExpectOldOrNew(const MaintenanceOperation &op, const std::string &when, int &olds, int &news) {
     std::vector<std::string> rows = Rows();
     bool old = rows == before_, now = rows == op.expected(before_);
     EXPECT_TRUE(old || now) << op.name << " killed " << when << ": " << rows.size() << " rows, neither the "
@@ -278,7 +278,7 @@ TEST_F(MaintenanceKills, LeaveTheOldTableOrTheNewOne) {
   int randomKills = RandomKills(), kills = 0;
   int step = randomKills < 0 ? 2 : 1;  // fault points
   if (randomKills < 0) randomKills = 2;
-  for (const Operation &op : kOperations) {
+  for (const MaintenanceOperation &op : kMaintenanceOperations) {
     SCOPED_TRACE(op.name);
     // Unkilled, it gives the new table and its duration.
     Restore();
@@ -312,7 +312,7 @@ TEST_F(MaintenanceKills, LeaveTheOldTableOrTheNewOne) {
 
 TEST_F(MaintenanceKills, AFailureAtAnyStepLeavesTheTableAsItWasAndInUse) {
   before_ = Rows();
-  for (const Operation &op : kOperations) {
+  for (const MaintenanceOperation &op : kMaintenanceOperations) {
     SCOPED_TRACE(op.name);
     Restore();
     ENGHandle c = 0;
