@@ -139,7 +139,9 @@ class MaintenanceKills : public ::testing::Test {
     ASSERT_EQ(EngineMoveCursorBeginning(c), kEngOk);
     std::vector<uint8_t> r(64);
     for (int n = 1; EngineFetchNextRecord(c, 0, r.data(), nullptr) == kEngOk; ++n) {
-      if (n % 3 == 0) ASSERT_EQ(EngineDeleteRecord(c, nullptr), kEngOk);
+      if (n % 3 == 0) {
+        ASSERT_EQ(EngineDeleteRecord(c, nullptr), kEngOk);
+      }
     }
     ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
     pristine_ = Files();
@@ -180,7 +182,9 @@ class MaintenanceKills : public ::testing::Test {
       EXPECT_EQ(EngineOpenBLOBField(c, r.data(), 3, 1), kEngOk);
       EXPECT_EQ(EngineGetBLOBSize(c, r.data(), 3, &size), kEngOk);
       std::string memo(size, '\0');
-      if (size) EXPECT_EQ(EngineReadBLOBBytes(c, r.data(), 3, 0, size, memo.data(), &read), kEngOk);
+      if (size) {
+        EXPECT_EQ(EngineReadBLOBBytes(c, r.data(), 3, 0, size, memo.data(), &read), kEngOk);
+      }
       EXPECT_EQ(EngineFreeBLOBField(c, r.data(), 3), kEngOk);
       std::string s(seq), n(name);
       s.erase(0, s.find_first_not_of(' '));
@@ -257,8 +261,9 @@ class MaintenanceKills : public ::testing::Test {
     EXPECT_FALSE(std::filesystem::exists(temp_ / "P.rsj")) << op.name << " killed " << when;
     // No copy outlives the open: at most a name reserved (empty) or a journal never written.
     for (const auto &[name, bytes] : Files())
-      if (name != "P.DBF" && name != "P.DBT" && name != "P.MDX" && name != "P.rsj.new")
+      if (name != "P.DBF" && name != "P.DBT" && name != "P.MDX" && name != "P.rsj.new") {
         EXPECT_EQ(bytes.size(), 0u) << op.name << " killed " << when << " left " << name;
+      }
     std::string check = std::string(VELMORA_DBFDUMP) + " --check " + (temp_ / "P.DBF") + " > /dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0) << op.name << " killed " << when;
   }
