@@ -185,7 +185,8 @@ TEST_F(DatabaseOperationsTest, AParadoxPasswordShutsTheTableUntilTheSessionHasIt
   EXPECT_EQ(check(), "101");
   EXPECT_TRUE(security->SetTablePassword("parts.db", "Secret"));
   EXPECT_EQ(check(), "010");
-  RunCases({{"d.packTable(\"parts.db\")", "! Database engine error:  A password is required to open the table:  The table's password is not in the session's list"}});
+  RunCases({{"d.packTable(\"parts.db\")", "! Database engine error:  A password is required to open the table:  The "
+                                          "table's password is not in the session's list"}});
   ASSERT_EQ(EngineAddPasswordCurrentSession("Secret"), 0);
   EXPECT_EQ(check(), "111");
   RunCases({{"? d.packTable(\"parts.db\")", "true\n"}});

@@ -72,7 +72,8 @@ TEST_F(QueryLoginTest, AServedRequestGivesTheParadoxPasswordItCarried) {
     std::string opened;
   } forms[] = {
       {"select * from vault.db", "true\n"},
-      {"select ID from \\\"vault.db\\\"", "! Database engine error:  Operation not applicable:  Unknown property for this handle"},
+      {"select ID from \\\"vault.db\\\"",
+       "! Database engine error:  Operation not applicable:  Unknown property for this handle"},
   };
   for (const auto &form : forms) {
     SCOPED_TRACE(form.sql);

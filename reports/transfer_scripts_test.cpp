@@ -188,9 +188,8 @@ TEST_F(TransferScripts, AnAppendThatFailsLetsTheTablesLockGo) {
   bytes[4] = 5;  // a record count the file does not hold
   temp_.write("short.dbf", bytes);
   RunCases({
-      {"use orders; append from short",
-       "! Database engine error:  Not a table of this driver:  SHORT.DBF is damaged: the record count runs past the end "
-       "of the file"},
+      {"use orders; append from short", "! Database engine error:  Not a table of this driver:  SHORT.DBF is damaged: the "
+                                        "record count runs past the end of the file"},
       {"append from customer", ""},
       {"append from nosuch sdf", "! Database engine error:  File not found."},
       {"append from customer", ""},

@@ -46,7 +46,7 @@ int RandomKills() {
   return -1;
 }
 
-struct Operation {
+struct MaintenanceOperation {
   const char *name;
   std::function<ENGResult(ENGHandle db, ENGHandle cursor)> run;
   // The table's rows after the operation, from those before.
@@ -58,7 +58,7 @@ std::string NameOfRow(const std::string &row) {
   return row.substr(a + 1, row.find('|', a + 1) - a - 1);
 }
 
-const Operation kOperations[] = {
+const MaintenanceOperation kMaintenanceOperations[] = {
     {"PACK", [](ENGHandle db, ENGHandle c) { return EnginePackTable(db, c, nullptr, nullptr, 1); },
      [](std::vector<std::string> rows) {
        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const std::string &r) { return r[0] == '*'; }), rows.end());
@@ -139,7 +139,9 @@ class MaintenanceKills : public ::testing::Test {
     ASSERT_EQ(EngineMoveCursorBeginning(c), kEngOk);
     std::vector<uint8_t> r(64);
     for (int n = 1; EngineFetchNextRecord(c, 0, r.data(), nullptr) == kEngOk; ++n) {
-      if (n % 3 == 0) ASSERT_EQ(EngineDeleteRecord(c, nullptr), kEngOk);
+      if (n % 3 == 0) {
+        ASSERT_EQ(EngineDeleteRecord(c, nullptr), kEngOk);
+      }
     }
     ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
     pristine_ = Files();
@@ -180,7 +182,9 @@ class MaintenanceKills : public ::testing::Test {
       EXPECT_EQ(EngineOpenBLOBField(c, r.data(), 3, 1), kEngOk);
       EXPECT_EQ(EngineGetBLOBSize(c, r.data(), 3, &size), kEngOk);
       std::string memo(size, '\0');
-      if (size) EXPECT_EQ(EngineReadBLOBBytes(c, r.data(), 3, 0, size, memo.data(), &read), kEngOk);
+      if (size) {
+        EXPECT_EQ(EngineReadBLOBBytes(c, r.data(), 3, 0, size, memo.data(), &read), kEngOk);
+      }
       EXPECT_EQ(EngineFreeBLOBField(c, r.data(), 3), kEngOk);
       std::string s(seq), n(name);
       s.erase(0, s.find_first_not_of(' '));
@@ -200,7 +204,7 @@ class MaintenanceKills : public ::testing::Test {
 
   // Runs the operation in a child killed at fault point `at` (0: none) or
   // after `delay` from its start; true when the child was killed.
-  bool RunKilled(const Operation &op, int at, std::chrono::microseconds delay, std::chrono::microseconds *took = nullptr) {
+  bool RunKilled(const MaintenanceOperation &op, int at, std::chrono::microseconds delay, std::chrono::microseconds *took = nullptr) {
     int ready[2];
     EXPECT_EQ(pipe(ready), 0);
     pid_t child = fork();
@@ -247,7 +251,7 @@ class MaintenanceKills : public ::testing::Test {
 
   // After a kill: the next open sees the old rows or the new ones, the
   // journal is gone and dbfdump finds every memo and key in step.
-  void ExpectOldOrNew(const Operation &op, const std::string &when, int &olds, int &news) {
+  void ExpectOldOrNew(const MaintenanceOperation &op, const std::string &when, int &olds, int &news) {
     std::vector<std::string> rows = Rows();
     bool old = rows == before_, now = rows == op.expected(before_);
     EXPECT_TRUE(old || now) << op.name << " killed " << when << ": " << rows.size() << " rows, neither the "
@@ -257,8 +261,9 @@ class MaintenanceKills : public ::testing::Test {
     EXPECT_FALSE(std::filesystem::exists(temp_ / "P.rsj")) << op.name << " killed " << when;
     // No copy outlives the open: at most a name reserved (empty) or a journal never written.
     for (const auto &[name, bytes] : Files())
-      if (name != "P.DBF" && name != "P.DBT" && name != "P.MDX" && name != "P.rsj.new")
+      if (name != "P.DBF" && name != "P.DBT" && name != "P.MDX" && name != "P.rsj.new") {
         EXPECT_EQ(bytes.size(), 0u) << op.name << " killed " << when << " left " << name;
+      }
     std::string check = std::string(VELMORA_DBFDUMP) + " --check " + (temp_ / "P.DBF") + " > /dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0) << op.name << " killed " << when;
   }
@@ -278,7 +283,7 @@ TEST_F(MaintenanceKills, LeaveTheOldTableOrTheNewOne) {
   int randomKills = RandomKills(), kills = 0;
   int step = randomKills < 0 ? 2 : 1;  // fault points
   if (randomKills < 0) randomKills = 2;
-  for (const Operation &op : kOperations) {
+  for (const MaintenanceOperation &op : kMaintenanceOperations) {
     SCOPED_TRACE(op.name);
     // Unkilled, it gives the new table and its duration.
     Restore();
@@ -312,7 +317,7 @@ TEST_F(MaintenanceKills, LeaveTheOldTableOrTheNewOne) {
 
 TEST_F(MaintenanceKills, AFailureAtAnyStepLeavesTheTableAsItWasAndInUse) {
   before_ = Rows();
-  for (const Operation &op : kOperations) {
+  for (const MaintenanceOperation &op : kMaintenanceOperations) {
     SCOPED_TRACE(op.name);
     Restore();
     ENGHandle c = 0;

@@ -100,14 +100,13 @@ TEST_F(SyncPolicy, WritesReachTheDiskAtCommitCloseAndFlushOnly) {
     k.work(*this, c);
     EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what << ": nothing synced record by record";
     k.moment(*this, c);
-    if (k.syncs)
+    if (k.syncs) {
       EXPECT_GE(BlockCache::SyncCalls(), start + 2) << k.what << ": the table and its index synced";
-    else
+    } else {
       EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what;
+    }
     if (c) {
-      uint64_t before = BlockCache::SyncCalls();
       ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
-      if (k.syncs) EXPECT_GE(BlockCache::SyncCalls(), before) << k.what;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -399,7 +400,14 @@ void KoralTable::LastUpdate(int &year, int &month, int &day) {
 }
 
 void KoralTable::Flush(bool durable) {
-  for (auto &index : indexes_) index->Flush(durable);
+  // The tags of one file share it: it is synced once.
+  std::vector<SharedFile *> synced;
+  for (auto &index : indexes_) {
+    SharedFile *file = index->Storage().get();
+    bool again = std::find(synced.begin(), synced.end(), file) != synced.end();
+    if (durable && !again) synced.push_back(file);
+    index->Flush(durable && !again);
+  }
   if (memoFile_) memoFile_->Cache().Flush(durable);
   dbf_->Cache().Flush(durable);
 }
