@@ -2,6 +2,7 @@
 #include "images/eps_import.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,7 +36,8 @@ long NextNumber(const std::string &text, size_t &at) {
   char *end = nullptr;
   const long value = std::strtol(start, &end, 10);
   at += std::max<size_t>(1, static_cast<size_t>(end - start));
-  return value;
+  // The box is kept in 32-bit coordinates.
+  return std::clamp<long>(value, INT32_MIN / 2, INT32_MAX / 2);
 }
 
 // One PASSTHROUGH escape: the byte count and the bytes.
@@ -206,7 +208,7 @@ bool CEpsImport::PassThroughPostScript(HDC dc) {
   if (Escape(dc, GETTECHNOLOGY, 0, nullptr, technology) <= 0) return false;
   technology[sizeof technology - 1] = '\0';
   if (strcasecmp(technology, "PostScript") != 0) return false;
-  const long boxWidth = m_box.right - m_box.left, boxHeight = m_box.bottom - m_box.top;
+  const long boxWidth = static_cast<long>(m_box.right) - m_box.left, boxHeight = static_cast<long>(m_box.bottom) - m_box.top;
   // A box without area cannot scale the picture.
   if (boxWidth == 0 || boxHeight == 0 || m_postScriptFile.empty()) return false;
   CFile file;
@@ -225,8 +227,8 @@ bool CEpsImport::PassThroughPostScript(HDC dc) {
   const int vertical = GetDeviceCaps(dc, VERTRES);
   const long left = dest.left * kPointsPerInch / ppiX, right = dest.right * kPointsPerInch / ppiX;
   const long top = (vertical - dest.top) * kPointsPerInch / ppiY, bottom = (vertical - dest.bottom) * kPointsPerInch / ppiY;
-  const long x = left - m_box.left * (right - left) / boxWidth;
-  const long y = bottom - m_box.top * (top - bottom) / boxHeight;
+  const long x = left - static_cast<long>(m_box.left) * (right - left) / boxWidth;
+  const long y = bottom - static_cast<long>(m_box.top) * (top - bottom) / boxHeight;
   SendLine(dc, std::to_string(x) + " " + std::to_string(y) + " translate  ");
   SendLine(dc, "/scaleX { " + std::to_string(right - left) + " " + std::to_string(boxWidth) + " div } def /scaleY { " +
                    std::to_string(top - bottom) + " " + std::to_string(boxHeight) + " div } def ");

@@ -104,6 +104,9 @@ TEST(GifLzw, OneUndefinedCodeIsToleratedTheSecondFails) {
   LzwProbe once;
   EXPECT_EQ(once.Decode(ImageData(2, PackCodes({{4, 3}, {1, 3}, {7, 3}, {5, 4}})), 4, 1, 8, false), 0);
   EXPECT_EQ(once.Row(0), (std::vector<uint8_t>{1, 1, 1, 0}));
+  // The entry made after it points at code 7, never written: it expands to a root.
+  LzwProbe after;
+  EXPECT_EQ(after.Decode(ImageData(2, PackCodes({{4, 3}, {1, 3}, {7, 3}, {7, 3}, {5, 4}})), 8, 1, 8, false), 0);
   LzwProbe twice;
   EXPECT_EQ(twice.Decode(ImageData(2, PackCodes({{4, 3}, {1, 3}, {7, 3}, {15, 4}, {5, 4}})), 8, 1, 8, false), -1);
 }

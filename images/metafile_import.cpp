@@ -105,17 +105,19 @@ int CEmfImport::ReadHeader(CImageReader &reader) {
     ENHMETAHEADER header{};
     if (GetEnhMetaFileHeader(m_loaded, sizeof header, &header) == sizeof header && header.dSignature == kEnhMetaSignature) {
       const POINT ppi = ScreenPixelsPerInch();
-      m_topLeft = POINT{header.rclFrame.left * ppi.x / kHundredthsMillimetrePerInch,
-                        header.rclFrame.top * ppi.y / kHundredthsMillimetrePerInch};
-      m_bottomRight = POINT{header.rclFrame.right * ppi.x / kHundredthsMillimetrePerInch,
-                            header.rclFrame.bottom * ppi.y / kHundredthsMillimetrePerInch};
+      // Frames from the file may be as wide as 32 bits hold.
+      auto pixels = [](LONG hundredths, LONG perInch) {
+        return static_cast<LONG>(static_cast<int64_t>(hundredths) * perInch / kHundredthsMillimetrePerInch);
+      };
+      m_topLeft = POINT{pixels(header.rclFrame.left, ppi.x), pixels(header.rclFrame.top, ppi.y)};
+      m_bottomRight = POINT{pixels(header.rclFrame.right, ppi.x), pixels(header.rclFrame.bottom, ppi.y)};
     } else {
       DeleteEnhMetaFile(m_loaded);
       m_loaded = nullptr;
     }
   }
-  m_width = m_bottomRight.x - m_topLeft.x;
-  m_height = m_bottomRight.y - m_topLeft.y;
+  m_width = static_cast<int>(static_cast<int64_t>(m_bottomRight.x) - m_topLeft.x);
+  m_height = static_cast<int>(static_cast<int64_t>(m_bottomRight.y) - m_topLeft.y);
   return m_loaded ? 1 : 0;
 }
 

@@ -189,7 +189,9 @@ int RestILZW::Decode(bool gif, int lineLength, int minimumCodeSize) {
   m_gif = gif;
   const int clear = 1 << minimumCodeSize, end = clear + 1, firstFree = clear + 2;
   const int initialWidth = gif ? minimumCodeSize + 1 : 9;
-  std::unique_ptr<Tables> tables(new (std::nothrow) Tables);
+  // Zeroed: an entry made after an undefined code leads to entries never
+  // written, which must expand to a root and not to whatever the memory held.
+  std::unique_ptr<Tables> tables(new (std::nothrow) Tables());
   std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[lineLength]());
   if (!tables || !line) return kNoMemory;
   m_undefinedCodes = 0;
@@ -239,7 +241,7 @@ int RestILZW::Decode(bool gif, int lineLength, int minimumCodeSize) {
     }
     // No chain is longer than the table, nor the stack deeper than its size.
     for (int links = 0; code >= firstFree; ++links) {
-      if (links >= kLzwTableSize || top >= kLzwTableSize) return kBadData;
+      if (links >= kLzwTableSize || top >= kLzwTableSize || code >= kLzwTableSize) return kBadData;
       tables->stack[top++] = tables->suffix[code];
       code = tables->prefix[code];
     }
