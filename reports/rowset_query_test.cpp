@@ -51,6 +51,8 @@ TEST_F(RowsetScriptTest, NoRowPastTheEndsAndALockedRowIsEdited) {
       {"r.autoEdit = false; ? r.state", "         1\n"},
       {"? r.lockRow() + \" \" + r.state", "true 2\n"},
       {"? r.unlock() + \" \" + r.state", "true 1\n"},
+      // The table's last update, as the table's own header gives it.
+      {"use people; ? (lupdate() == r.LastUpdate) + \" \" + type(\"r.LastUpdate\"); use", "true D\n"},
   });
 }
 
