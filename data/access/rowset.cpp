@@ -381,6 +381,9 @@ int32_t CXenoRowSet::Goto(const CMethodArguments &arguments) {
     std::memcpy(&length, block + kBookmarkLength, 2);
     if (rowset != m_number || length != m_properties.bookmarkSize + kBookmarkLengthExtra) RaiseError(kForeignBookmarkError);
     result = EngineGoBookmark(m_cursor, block + kBookmarkData);
+    // The engine knows its bookmarks: one of another table (a rowset number
+    // used again) or of the records before a PACK is not this rowset's.
+    if (result == kEngNoEqualKey) RaiseError(kForeignBookmarkError);
   } else {
     const auto number = static_cast<uint32_t>(ValueToInt32(target));
     if (m_properties.numbering == 0)
