@@ -109,7 +109,9 @@ struct CVar {
     void *block;             // tag 48: a memory block
     CVar *cell;              // tag 61; the variable pool's free-list link
     const char *emptyText;   // tag 57
-  } w0{};
+    // Empty braces would zero only `n`, the first member: the upper half
+    // of a pointer member could hold whatever the stack held before.
+  } w0{.block = nullptr};
   union Words12 {
     struct {
       IBDispatch *dispatch;  // the object's interface 2
@@ -127,7 +129,8 @@ struct CVar {
     } nameRef;
     DatePair date;           // an inline date
     void *second;            // tag 48
-  } w12{};
+    // Zeroed through a member that covers both words (see `w0`).
+  } w12{.bound = {nullptr, nullptr}};
   // The record of an owned string or date (word 3). Strings not owned and
   // inline dates keep their record in words 1 and 2: read records through
   // `TextRecordOf` and `DatePairOf`.

@@ -6,8 +6,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  # A faster linker, used with -DVELMORA_FAST_LINKER=ON (lld serves too).
-  mold
+  # A faster linker, used with -DVELMORA_FAST_LINKER=ON (mold serves too).
+  lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
   # The engine's SQL: local SQL and SQLite aliases; PostgreSQL aliases
@@ -30,6 +30,7 @@ packages=(
   # Peer of bench/editor_kernel_vs_vim.sh only (GNU sed, its other peer, is
   # always there).
   vim
+  # CI's compiler: the tests and the fuzz targets in one build.
   clang libclang-rt-14-dev
   # Test oracles for Koral tables (tests only): other programs' readers and
   # writers of .dbf/.dbt, and PostgreSQL for a private cluster pgdbf loads into.

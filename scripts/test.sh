@@ -2,7 +2,9 @@
 # Sets up, builds and runs every test, as CI does. The tests are built
 # optimised (-O1, so that a fault that only shows in an optimised program
 # shows here) with AddressSanitizer and UndefinedBehaviorSanitizer, as a
-# unity build with precompiled headers; VELMORA_SANITIZE=OFF builds them
+# unity build with precompiled headers, compiled by clang (so that the fuzz
+# targets are programs of the same build and the libraries they drive are
+# compiled once) and linked by lld; VELMORA_SANITIZE=OFF builds them
 # without the sanitizers. After the tests and the fuzz targets' short runs, a
 # check makes sure that every test program ran. The time of each stage is
 # printed at the end.
@@ -12,8 +14,6 @@ cd "$(dirname "$0")/.."
 sanitize="${VELMORA_SANITIZE:-ON}"
 build="build/check-$( [ "$sanitize" = ON ] && echo asan || echo plain )"
 jobs="$(nproc)"
-# The fuzz targets' own build runs a build tool of its own inside this one.
-export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 
 stage_names=()
 stage_seconds=()
@@ -42,15 +42,18 @@ stage() {
 
 stage setup bash scripts/setup.sh
 stage configure cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
   -DVELMORA_SANITIZE="$sanitize" \
   -DVELMORA_UNITY_BUILD=ON \
   -DVELMORA_PRECOMPILED_HEADERS=ON \
+  -DVELMORA_OPTIMIZE_TEST_CODE=OFF \
+  -DVELMORA_FUZZ="$sanitize" \
   -DVELMORA_REQUIRE_FUZZ=ON \
+  -DVELMORA_FAST_LINKER=ON \
   -DVELMORA_BENCHMARKS=ON
-stage "fuzz build" cmake --build "$build" -j "$jobs" --target velmora_fuzz_build
 stage build cmake --build "$build" -j "$jobs"
 rm -f "$build"/junit-*.xml
 stage tests ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \

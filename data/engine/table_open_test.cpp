@@ -54,6 +54,7 @@ class TableLayerTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
+    ASSERT_NE(getcwd(startDirectory_, sizeof startDirectory_), nullptr);
     previous_ = StartTestDatabaseLayer();
     ASSERT_TRUE(IsEngineInitialised());
     temp_.write("customer.dbf", KoralTableBytes(tableOpenCustomerFields, {{"Ann", "   12.50"}, {"Bob", "    3.00"}}));
@@ -62,6 +63,10 @@ class TableLayerTest : public ValueRuntimeTest {
   void TearDown() override {
     StopTestDatabaseLayer(previous_);
     ValueRuntimeTest::TearDown();
+    // A session switch moves the process into the session's directory,
+    // which goes with the test; the next test of the program starts where
+    // this one did.
+    ASSERT_EQ(chdir(startDirectory_), 0);
   }
 
   // The engine result of an open in the area, with its pending error.
@@ -73,6 +78,7 @@ class TableLayerTest : public ValueRuntimeTest {
 
   TempDir temp_;
   IDatabaseLayerServices *previous_ = nullptr;
+  char startDirectory_[4096] = {};
 };
 
 TEST_F(TableLayerTest, ATableOpensInItsAreaUnderItsAliasAndClosesAgain) {
