@@ -51,6 +51,8 @@ TEST_F(RowsetScriptTest, NoRowPastTheEndsAndALockedRowIsEdited) {
       {"r.autoEdit = false; ? r.state", "         1\n"},
       {"? r.lockRow() + \" \" + r.state", "true 2\n"},
       {"? r.unlock() + \" \" + r.state", "true 1\n"},
+      // The table's last update, as the table's own header gives it.
+      {"use people; ? (lupdate() == r.LastUpdate) + \" \" + type(\"r.LastUpdate\"); use", "true D\n"},
   });
 }
 
@@ -140,6 +142,11 @@ TEST_F(RowsetScriptTest, BookmarksLeadBackAndBelongToTheirRowset) {
       {"? r.goto(b) + \" \" + r.rowNo", "true 2\n"},
       {"q2 = new Query(\"select * from people\")", ""},
       {"q2.rowset.goto(b)", Error(184)},
+      // A rowset number given again to a rowset of another table does not
+      // make an old bookmark its own.
+      {"q = new Query(\"select * from customer\"); q.rowset.goto(1); c = q.rowset.bookmark()", ""},
+      {"q = null; q3 = new Query(\"select * from people\"); ? q3.rowset.count()", "         3\n"},
+      {"q3.rowset.goto(c)", Error(184)},
   });
 }
 

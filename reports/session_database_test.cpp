@@ -266,6 +266,16 @@ TEST_F(AliasScriptTest, AQueryOnAnSqliteAliasSelectsAndEdits) {
   EXPECT_EQ(Direct("SELECT id, name, price FROM parts ORDER BY id"), "1|bolt|0.25;2|nut|0.5;3|gear|12.5;4|cog|NULL;");
 }
 
+// A server table's structure names its driver type, and fields whose type
+// has one size show that size.
+TEST_F(AliasScriptTest, TheStructureOfAnSqliteTableNamesItsTypeAndSizes) {
+  const std::string shown = Run("use :shop:parts; display structure");
+  for (const char *line : {"Table type: SQLITE\n", "    1  id                         LONG               4",
+                           "    2  name                       ALPHA             20",
+                           "    3  price                      NUMBER             8"})
+    EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
+}
+
 TEST_F(AliasScriptTest, AParameterisedQueryOnAnSqliteAliasIsRunAgainWithNewValues) {
   Direct("ALTER TABLE parts ADD COLUMN state VARCHAR(2); UPDATE parts SET state = 'CA' WHERE id <> 2;"
          "UPDATE parts SET state = 'NY' WHERE id = 2;");

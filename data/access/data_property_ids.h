@@ -115,4 +115,5 @@ enum DataPropertyId : uint32_t {
   kPropIdFieldLookupType,
   kPropIdFieldLookupTable,
   kPropIdRowsetLdName,
+  kPropIdRowsetLastUpdate,
 };

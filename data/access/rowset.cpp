@@ -23,11 +23,13 @@
 #include "data/engine/field_references.h"
 #include "data/engine/record_filter.h"
 #include "data/engine/work_area_context.h"
+#include "foundation/dates.h"
 #include "foundation/interface_ids.h"
 #include "foundation/memory_block.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/times.h"
 #include "foundation/var.h"
 #include "objects/auto_dispatch.h"
 #include "objects/class_descriptor.h"
@@ -53,6 +55,7 @@ constexpr uint16_t kLastRuntimeErrorCode = 4096;
 constexpr int kLocalLockRetries = 100;
 constexpr uint16_t kEngineLockConflict = 11059;
 constexpr int kNoRowError = 65;
+constexpr int32_t kRowsetYearBase = 1900;
 
 
 // Events of the rowset.
@@ -272,6 +275,19 @@ int32_t CXenoRowSet::EndOfSet() {
   return m_status == kRowBeforeFirst || m_status == kRowAfterLast;
 }
 
+void CXenoRowSet::LastUpdate(CVar &cell, int) {
+  double stamp = 0;
+  uint16_t length = 0, month = 0, day = 0;
+  int16_t year = 0;
+  CVar::Release(cell);
+  // The engine's timestamp counts its years from 1900.
+  if (m_cursor && EngineGetProperty(m_cursor, kPropCursorLastUpdate, &stamp, sizeof stamp, &length) == 0 &&
+      EngineDecodeDate(static_cast<int32_t>(stamp / kMsPerDay), &month, &day, &year) == 0)
+    CVar::SetDate(cell, DayNumberFromParts(year + kRowsetYearBase, month, day, false));
+  else
+    CVar::SetBlank(cell, TAG_BLANK_DATE, 0);
+}
+
 int32_t CXenoRowSet::NotifyControls(int32_t value, int set) {
   if (set) m_notifyControls = value != 0;
   return m_notifyControls;
@@ -365,6 +381,9 @@ int32_t CXenoRowSet::Goto(const CMethodArguments &arguments) {
     std::memcpy(&length, block + kBookmarkLength, 2);
     if (rowset != m_number || length != m_properties.bookmarkSize + kBookmarkLengthExtra) RaiseError(kForeignBookmarkError);
     result = EngineGoBookmark(m_cursor, block + kBookmarkData);
+    // The engine knows its bookmarks: one of another table (a rowset number
+    // used again) or of the records before a PACK is not this rowset's.
+    if (result == kEngNoEqualKey) RaiseError(kForeignBookmarkError);
   } else {
     const auto number = static_cast<uint32_t>(ValueToInt32(target));
     if (m_properties.numbering == 0)
@@ -812,6 +831,8 @@ PropertyDescriptor fieldsRow =
 PropertyDescriptor rowsetParentRow =
     RowsetRow<&IRowSetProps::Parent>(kPropIdRowsetParent, "parent", kPropTypeObject, kRowsetReadOnly);
 PropertyDescriptor filterRow = RowsetRow<&IRowSetProps::Filter>(kPropIdRowsetFilter, "filter", kPropTypeText);
+PropertyDescriptor lastUpdateRow =
+    RowsetRow<&IRowSetProps::LastUpdate>(kPropIdRowsetLastUpdate, "LastUpdate", kPropTypeValue, kRowsetReadOnly);
 template <auto Op>
 constexpr PropertyDescriptor LocateRow(uint32_t id, const char *name, int32_t type) {
   return PlainPropertyRow(id, name, type, 0, IID_IRowSetLocate, Accessor<Op>);
@@ -835,6 +856,7 @@ PropertyDescriptor rowsetIndexNameRow = PlainPropertyRow(kPropIdRowsetIndexName,
 PropertyDescriptor *const rowsetProperties[] = {&ClassNameRow, &liveRow,    &endOfSetRow, &rowsetHandleRow,
                                                 &ldNameRow,    &notifyRow,    &rowNoRow,   &modifiedRow, &stateRow,
                                                 &autoEditRow,  &fieldsRow,  &rowsetParentRow,   &filterRow,
+                                                &lastUpdateRow,
                                                 &filterOptionsRow, &locateOptionsRow, &masterRowsetRow,
                                                 &masterFieldsRow,  &linkOptionsRow,   &rowsetIndexNameRow, nullptr};
 

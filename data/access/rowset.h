@@ -70,6 +70,8 @@ class IRowSetProps {
   virtual int32_t AutoEdit(int32_t value, int set) = 0;
   virtual ISupports *Fields() = 0;
   virtual ISupports *Parent() = 0;
+  // The date the table was last written, blank when the engine keeps none.
+  virtual void LastUpdate(CVar &cell, int set) = 0;
 
   virtual int32_t First(const CMethodArguments &arguments) = 0;
   virtual int32_t Last(const CMethodArguments &arguments) = 0;
@@ -185,6 +187,7 @@ class CXenoRowSet : public CSupports,
   int32_t Handle() override { return static_cast<int32_t>(m_cursor); }
   const char *LdName() override { return m_charset.Name(); }
   int32_t NotifyControls(int32_t value, int set) override;
+  void LastUpdate(CVar &cell, int set) override;
   int32_t RowNo() override;
   int32_t Modified(int32_t value, int set) override;
   int32_t State() override;

@@ -786,6 +786,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool ConfirmZap();
   bool AskWindowsBeforePack();
   std::string StructureFieldLine(uint16_t n);
+  std::string DriverTypeName() const;
   bool GetLastUpdateParts(int32_t &year, uint16_t &month, uint16_t &day);
   // The scope's test of the current record: the NEXT count, WHILE, then
   // FOR (moving on past records FOR rejects).

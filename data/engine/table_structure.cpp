@@ -3,6 +3,7 @@
 // header counter, and the flush of the engine's buffers.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "data/engine/engine_calls.h"
@@ -18,6 +19,8 @@
 #include "foundation/times.h"
 
 namespace {
+
+constexpr uint16_t kFieldTypeListOrdinal = 86;
 
 constexpr UINT kIdStructureTable = 20524;
 constexpr UINT kIdStructureType = 20525;
@@ -61,10 +64,25 @@ const char *FieldTypeName(const EngineFieldDescriptor &d) {
 
 bool HasDecimals(const EngineFieldDescriptor &d) { return d.type == 514 || d.type == 518 || d.type == 7 || d.type == 8; }
 
-// Memo, OLE and binary fields list as 10 wide, dates as 8.
-int32_t ListedWidth(const EngineFieldDescriptor &d) {
+// The size the driver type's field-type list fixes for a field's type, 0
+// when the list gives it none (the field's own width counts then).
+int32_t FixedTypeSize(const std::string &driverType, const EngineFieldDescriptor &d) {
+  ENGHandle list = 0;
+  if (driverType.empty() || CallEngine(kFieldTypeListOrdinal, driverType.c_str(), uint16_t(0), &list) != 0) return 0;
+  EngineFieldType t{};
+  int32_t size = 0;
+  while (size == 0 && EngineFetchNextRecord(list, 0, &t, nullptr) == 0)
+    if (t.logicalType == d.type && t.subtype == d.subtype && t.minimumSize == t.maximumSize) size = t.minimumSize;
+  EngineCloseHandle(&list);
+  return size;
+}
+
+// Memo, OLE and binary fields list as 10 wide, dates as 8; a field of
+// another table without a width of its own as wide as its type is.
+int32_t ListedWidth(const EngineFieldDescriptor &d, bool koral, const std::string &driverType) {
   if (d.type == 515 || d.type == 520 || d.type == 521) return 10;
   if (d.type == 517) return 8;
+  if (!koral && d.units1 == 0) return FixedTypeSize(driverType, d);
   return d.units1;
 }
 
@@ -95,7 +113,7 @@ std::string CMerlaDriver::StructureFieldLine(uint16_t n) {
   if (GetRuntimeSettings().fieldsOn && CurrentFieldList().IsInFieldList(reference)) PutAt(line, 7, ">");
   PutAt(line, 8, d.name);
   PutAt(line, 35, FieldTypeName(d));
-  PutAt(line, 50, RightAligned(ListedWidth(d), 5));
+  PutAt(line, 50, RightAligned(ListedWidth(d, m_koral, DriverTypeName()), 5));
   if (HasDecimals(d) && d.units2 > 0) PutAt(line, 55, RightAligned(d.units2, 5));
   PutAt(line, kStructureLineEnd, IsFieldIndexed(reference) ? "Y" : "N");
   return line;
@@ -111,9 +129,16 @@ bool CMerlaDriver::GetLastUpdateParts(int32_t &year, uint16_t &month, uint16_t &
   return true;
 }
 
+// A table of a server alias names no driver type of its own: its cursor's
+// properties do.
+std::string CMerlaDriver::DriverTypeName() const {
+  if (!m_driverType.empty()) return m_driverType;
+  return std::string(m_properties.driverType, strnlen(m_properties.driverType, sizeof m_properties.driverType));
+}
+
 void CMerlaDriver::DisplayStructure() {
   WriteStructureLine(FormatMessageText(LoadResString(kIdStructureTable), FileNamePart(m_tableName).c_str()));
-  WriteStructureLine(FormatMessageText(LoadResString(kIdStructureType), m_driverType.c_str()));
+  WriteStructureLine(FormatMessageText(LoadResString(kIdStructureType), DriverTypeName().c_str()));
   if (m_standard) {
     m_recordCountValid = false;
     WriteStructureLine(FormatMessageText(LoadResString(kIdStructureRecords), static_cast<int>(GetRecordCount())));

@@ -140,6 +140,12 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   t->driver_ = &DriverFor(t->header_.languageId);
   t->lockField_ = LockFieldOf(t->header_);
 
+  // Incarnations start from the table file's identity, so that a bookmark
+  // of another table never passes for one of this table.
+  struct stat identity {};
+  if (::stat(r.linuxPath.c_str(), &identity) == 0)
+    t->incarnation_ = (uint32_t(identity.st_ino) ^ uint32_t(uint64_t(identity.st_ino) >> 32) ^ uint32_t(identity.st_dev)) *
+                      2654435761u | 1u;
   t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
   if (r.exclusive)
     t->locks_->OpenExclusive(r.waitMs);
