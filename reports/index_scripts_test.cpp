@@ -4,12 +4,15 @@
 // clauses, and a key range set on the driver.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "data/engine/key_range.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
+#include "foundation/file_name_dialogs.h"
+#include "foundation/res_string.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -27,6 +30,45 @@ class IndexScriptTest : public TableScriptTest {
     temp_.write("members.dbf", bytes);
   }
 };
+
+// The save dialog a single-index file is asked for with: what it was shown
+// and the name it answers (empty: cancelled).
+class IndexFileDialog : public IFileNameDialogs {
+ public:
+  IndexFileDialog() : previous_(SetFileNameDialogs(this)) {}
+  ~IndexFileDialog() override { SetFileNameDialogs(previous_); }
+  bool ShowFileDialog(CFileName &name, const char *initialName, const char *title, const char *, int style,
+                      const int *types, int typeCount) override {
+    shown.push_back(std::string(initialName) + "|" + title + "|" + std::to_string(style) + "|" +
+                    (typeCount > 0 ? std::to_string(types[0]) : "none"));
+    if (answer.empty()) return false;
+    name = answer.c_str();
+    return true;
+  }
+  const char *PromptForFileName(CFileName &, UINT, int, DWORD) override { return nullptr; }
+
+  std::string answer;
+  std::vector<std::string> shown;
+
+ private:
+  IFileNameDialogs *previous_;
+};
+
+// INDEX ON ... TO with a pattern for the file asks for its name in the save
+// dialog of single-index files; the index is made in the file chosen, and a
+// cancelled dialog makes none.
+TEST_F(IndexScriptTest, AnIndexFileNamedByAPatternIsAskedFor) {
+  IndexFileDialog dialog;
+  Run("use members");
+  RunCases({{"index on name to *", ""}, {"? tag(1)", ""}});
+  ASSERT_EQ(dialog.shown.size(), 1u);
+  EXPECT_NE(dialog.shown[0].find("|Create Index File|1|"), std::string::npos) << dialog.shown[0];
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "chosen.ndx"));
+
+  dialog.answer = WindowsName(temp_.path()) + "\\chosen.ndx";
+  RunCases({{"index on name to b?", ""}, {"? tag(1)", "CHOSEN\n"}, {"? name", "Adams\n"}});
+  EXPECT_EQ(dialog.shown.size(), 2u);
+}
 
 TEST_F(IndexScriptTest, SeekFindsKeysOfAnExpressionTag) {
   RunCases({

@@ -25,6 +25,7 @@
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
+#include "foundation/file_name_resolution.h"
 #include "foundation/locale.h"
 #include "foundation/prompts.h"
 #include "foundation/runtime_error.h"
@@ -43,6 +44,9 @@ constexpr size_t kCheckedNameSize = 261;  // the engine writes the name as it ke
 constexpr int kErrorIndexNotFound = 53;
 constexpr int kErrorTagNotFound = 53;
 constexpr int kErrorNotPossible = 236;
+// The file type of single-index files and the save dialog's title for one.
+constexpr int kSingleIndexFileType = 33;
+constexpr UINT kCreateIndexFileTitle = 20599;
 constexpr int kErrorIndexFileNotFound = 237;
 constexpr int kErrorPrimaryNotFirst = 345;
 constexpr int kErrorPrimaryNotConsecutive = 346;
@@ -361,10 +365,17 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
   std::string file;
   if (!isTag) {
     if (m_koral) {
-      // No file dialog can be shown: a missing name or one with wildcards
-      // creates nothing, as a cancelled dialog does.
-      if (singleFile.empty() || HasWildcards(singleFile)) return 0;
-      file = singleFile;
+      // A missing name, or one with wildcards, is asked for in the save
+      // dialog; a cancelled dialog creates nothing.
+      if (singleFile.empty() || HasWildcards(singleFile)) {
+        CFileName chosen;
+        if (!ResolveFileNameWithDialog(chosen, kSingleIndexFileType, singleFile.empty() ? "*" : singleFile.c_str(),
+                                       kResolveWrite, kCreateIndexFileTitle))
+          return 0;
+        file = chosen.Text();
+      } else {
+        file = singleFile;
+      }
     } else if (primary) {
       d.primary = 1;
     }
