@@ -30,6 +30,7 @@
 #include "platform/engine/src/fault_points.h"
 #include "platform/engine/src/koral/koral_table.h"
 #include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/tests/engine_on_directory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 
 namespace {
@@ -94,11 +95,7 @@ const MaintenanceOperation kMaintenanceOperations[] = {
 class MaintenanceKills : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineEnvironment environment{};
-    std::string here = WindowsName(temp_.path());
-    std::strncpy(environment.workingDirectory, here.c_str(), sizeof environment.workingDirectory - 1);
-    ASSERT_EQ(QriInitFn(300, &environment), kEngOk);
-    ASSERT_EQ(EngineOrdinal1073(4, nullptr, &db_), kEngOk);
+    ASSERT_NO_FATAL_FAILURE(StartEngineOnDirectory(temp_.path(), db_));
     EngineFieldDescriptor fields[3] = {};
     std::strcpy(fields[0].name, "SEQ");
     fields[0].type = 514, fields[0].units1 = 6;

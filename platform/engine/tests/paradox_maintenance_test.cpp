@@ -18,6 +18,7 @@
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/fault_points.h"
+#include "platform/engine/tests/engine_on_directory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 
 namespace {
@@ -33,11 +34,7 @@ class ParadoxRestructure : public ::testing::Test {
   };
 
   void SetUp() override {
-    EngineEnvironment environment{};
-    std::string here = WindowsName(temp_.path());
-    std::strncpy(environment.workingDirectory, here.c_str(), sizeof environment.workingDirectory - 1);
-    ASSERT_EQ(QriInitFn(300, &environment), kEngOk);
-    ASSERT_EQ(EngineOrdinal1073(4, nullptr, &db_), kEngOk);
+    ASSERT_NO_FATAL_FAILURE(StartEngineOnDirectory(temp_.path(), db_));
   }
   void TearDown() override {
     SetFaultHook(nullptr);

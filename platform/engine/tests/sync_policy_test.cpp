@@ -11,6 +11,7 @@
 
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/block_cache.h"
+#include "platform/engine/tests/engine_on_directory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 
 namespace {
@@ -18,11 +19,7 @@ namespace {
 class SyncPolicy : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineEnvironment environment{};
-    std::string here = WindowsName(temp_.path());
-    std::strncpy(environment.workingDirectory, here.c_str(), sizeof environment.workingDirectory - 1);
-    ASSERT_EQ(QriInitFn(300, &environment), kEngOk);
-    ASSERT_EQ(EngineOrdinal1073(4, nullptr, &db_), kEngOk);
+    ASSERT_NO_FATAL_FAILURE(StartEngineOnDirectory(temp_.path(), db_));
     EngineFieldDescriptor fields[2] = {};
     std::strcpy(fields[0].name, "NAME");
     fields[0].type = 513, fields[0].units1 = 10;
