@@ -4,6 +4,8 @@
 #include "foundation/runtime_settings.h"
 #include "reports/console_print_driver.h"
 #include "reports/print_driver.h"
+#include "shell/frames/console_output_window.h"
+#include "shell/frames/display_window.h"
 
 namespace {
 
@@ -36,8 +38,10 @@ void ForEachActiveDevice(unsigned held, Write write) {
 
 void OutputText(const std::string &text, int flags, unsigned held) {
   if (!text.empty()) {
-    ForEachActiveDevice(held, [&](CPrintDriver &device) { device.WriteText(text); });
+    // Counted first: the console output window then sets the column its
+    // cursor reached, which differs once a row wraps.
     column += static_cast<int>(text.size());
+    ForEachActiveDevice(held, [&](CPrintDriver &device) { device.WriteText(text); });
   }
   if (flags & kOutputEndsLine) OutputLineBreaks(1, held);
 }
@@ -51,4 +55,6 @@ int OutputColumn() { return column; }
 
 void SetOutputColumn(int value) { column = value < 0 ? 0 : value; }
 
-void ClearResultsPane(char) {}
+void ClearResultsPane(char fill) {
+  if (CDisplayWindow *pane = ConsoleOutputWindow()) pane->Clear(static_cast<uint8_t>(fill), kNormalAttribute);
+}

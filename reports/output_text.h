@@ -21,5 +21,6 @@ void OutputLineBreaks(int count, unsigned held = 0);
 // The column the output has reached on its line.
 int OutputColumn();
 void SetOutputColumn(int column);
-// Clears the results pane with the fill character; the console has none.
+// Clears the results pane (the console output window) with the fill
+// character, 255 keeping its own; the console has none.
 void ClearResultsPane(char fill);

@@ -18,9 +18,10 @@ class IConsoleOutputLayer {
  public:
   // The output layer's current console column becomes this.
   virtual void SetConsoleColumn(int32_t column) = 0;
-  // A row of console output was written: the layer counts them and pauses
-  // a page when the window is full.
-  virtual void ConsolePagePause() = 0;
+  // A row of console output was written with the page-pause flag: a layer
+  // with a page prompt counts them and pauses when the window is full; one
+  // without never pauses.
+  virtual void ConsolePagePause() {}
 
  protected:
   ~IConsoleOutputLayer() = default;
