@@ -14,6 +14,8 @@
 #include "foundation/error_presenter.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/insert_mode.h"
+#include "foundation/language_library.h"
+#include "foundation/locale.h"
 #include "foundation/sound_bell.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/clipboard.h"
@@ -328,6 +330,37 @@ TEST_F(DisplayWindow, AnOemFontOffersOemText) {
   window_->CopySelection();
   EXPECT_TRUE(::IsClipboardFormatAvailable(CF_OEMTEXT));
   EXPECT_EQ(ClipboardText(CF_OEMTEXT), "oem");
+}
+
+// Cells hold text in the font's character set: the locale's internal text
+// becomes Windows text for an ANSI font under a DOS locale, and Windows text
+// becomes OEM text for an OEM font under a Windows locale; the other pairs
+// take it as it is.
+TEST_F(DisplayWindow, WrittenTextIsConvertedByTheLocaleAndTheFontsCharacterSet) {
+  struct Case {
+    const char *locale;
+    int fontKind;
+    char written, stored;
+  } cases[] = {
+      {"KR437US", ANSI_FIXED_FONT, '\x82', '\xE9'},
+      {"KR437US", OEM_FIXED_FONT, '\x82', '\x82'},
+      {"", ANSI_FIXED_FONT, '\xE9', '\xE9'},
+      {"", OEM_FIXED_FONT, '\xE9', '\x82'},
+  };
+  ASSERT_EQ(ZL_InitClient(1, 1, 1), 0);
+  for (const Case &c : cases) {
+    std::unique_ptr<CLocale> locale;
+    ASSERT_EQ(CLocale::NewLocale(locale, c.locale), 0) << c.locale;
+    SetCurrentLocale(std::move(locale));
+    auto window = MakeDisplay(2, 10);
+    window->SelectFontKind(c.fontKind);
+    window->UpdateFontMetrics(true);
+    window->WriteText(&c.written, 0, 1, kNormalAttribute);
+    EXPECT_EQ(window->CharAt(0, 0), c.stored) << c.locale << " font " << c.fontKind;
+    window->DestroyWindow();
+  }
+  SetCurrentLocale(std::make_unique<CLocale>());
+  ZL_Exit();
 }
 
 TEST_F(DisplayWindow, ASelectionOf65535BytesIsRefusedWithItsMessageAndKept) {
