@@ -21,6 +21,7 @@
 #include "foundation/var.h"
 #include "foundation/var_file_stream.h"
 #include "foundation/window_helpers.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/file_info.h"
 #include "platform/win32/kernel/file_management.h"
 
@@ -74,7 +75,13 @@ std::unique_ptr<CFileStream> MemoOpenFileStream(const char *name, uint32_t *buff
 
 }  // namespace
 
-CMEdit::~CMEdit() { DetachBuffer(); }
+CMEdit::~CMEdit() {
+  DetachBuffer();
+  if (m_hWindowMeasureDc) {
+    ::SelectObject(m_hWindowMeasureDc, m_previousMeasureFont);
+    ::DeleteDC(m_hWindowMeasureDc);
+  }
+}
 
 int CMEdit::OpenFileInto(const char *name, CEdBuffer *buffer) {
   uint32_t flags = 0;

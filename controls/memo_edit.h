@@ -1,14 +1,15 @@
-// CMEdit, the memo editor, as far as it stands without its window: the
-// document it edits (a text file, a memo field or a script value) bound to a
-// shared line buffer, with the caret, the view's top line and the selection
-// anchor as positions the buffer keeps valid, and opening, saving, asking to
-// save and closing. A served form's text area works through this alone; the
-// window half (the character-cell view of the shell's display window) joins
-// it when the display window exists.
+// CMEdit, the memo editor: the document it edits (a text file, a memo field
+// or a script value) bound to a shared line buffer, with the caret, the
+// view's top line and the selection anchor as positions the buffer keeps
+// valid, and opening, saving, asking to save and closing. A served form's
+// text area works through this alone, without a window; with one, the
+// editor is a display window whose cell rows show the lines from the top
+// line on, edited through keys, the mouse and commands.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controls/ed_buffer.h"
@@ -16,6 +17,7 @@
 #include "platform/mfc/string.h"
 #include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/user/user_types.h"
+#include "shell/frames/display_window.h"
 
 struct CVar;
 
@@ -66,7 +68,7 @@ class IMemoEditor {
   virtual bool IsModified() const = 0;
 };
 
-class CMEdit : public ISearchReplace, public IMemoEditor {
+class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor {
  public:
   CMEdit() = default;
   ~CMEdit() override;
@@ -88,8 +90,8 @@ class CMEdit : public ISearchReplace, public IMemoEditor {
   // or a failed save.
   int SaveIfModified() override;
   int Reload() override { return ReloadView(); }
-  // The editor has no window of its own until the display window exists.
-  HWND GetWindow() const override { return nullptr; }
+  // Null while the editor has no window (a served form's).
+  HWND GetWindow() const override { return m_hWnd; }
   virtual int QueryCloseAndDetach();
   // Command 2055: a chosen file read in at the caret, replacing the selection.
   int InsertFile();
@@ -184,6 +186,33 @@ class CMEdit : public ISearchReplace, public IMemoEditor {
   // The caret to the start of line n, kept within the text.
   void GoToLine(int32_t n);
 
+  // ---- The window ----
+  // Rows first to last (-1: the last visible row) show their lines again.
+  void RebuildRows(int32_t first, int32_t last);
+  // After an edit: re-flows, keeps the caret in view and shows the rows the
+  // caret's change flags name.
+  void Redisplay();
+  void EnsureCaretVisible(bool extend);
+  void SetColumn(int32_t column, bool extend);
+  void SetCaretRow(int32_t row, bool resetHorizontal);
+  // The view moves by n lines (positive: towards the end); the caret stays.
+  void ScrollView(int32_t n);
+  void UpdateStatus();
+  // Without extend the selection goes; with it an anchor is set at the caret.
+  void BeginSelection(bool extend);
+  // The row of the caret in the view (may lie outside it).
+  int32_t CaretRow() const { return m_caret.lineNumber - m_top.lineNumber; }
+  int32_t TopLine() const { return m_top.lineNumber; }
+  int32_t MemoHorizontalOffset() const { return m_horizontalOffset; }
+  // WM_COMMAND id to the window, or to the editor's own.
+  void SendCommand(UINT id, HWND window);
+  // The editor's notifications go to this window; the parent when null.
+  void SetOwner(CWnd *owner) { m_pOwner = owner; }
+  void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
+                  int32_t verticalOffset) override;
+  void ResizeBuffer(int32_t columns, int32_t rows) override;
+  void OnFontChanged(ISupports *sender, int code) override;
+
   CEdBuffer *Buffer() const { return m_pBuffer; }
   const CString &FileName() const { return m_strFileName; }
   uint32_t State() const { return m_dwState; }
@@ -209,7 +238,45 @@ class CMEdit : public ISearchReplace, public IMemoEditor {
   int32_t m_nFontCharset = 0;
   bool m_bAnsiText = true;  // the text is held in the Windows character set
 
+ protected:
+  void OnMemoPaint();
+  void OnMemoSize(UINT type, int cx, int cy);
+  LRESULT OnMemoVerticalScroll(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMemoHorizontalScroll(WPARAM wParam, LPARAM lParam);
+  void OnMemoKeyDown(UINT key, UINT repeat, UINT flags);
+  void OnMemoChar(UINT ch, UINT repeat, UINT flags);
+  void OnMemoLButtonDown(UINT flags, CPoint point);
+  void OnMemoMouseMove(UINT flags, CPoint point);
+  void OnMemoLButtonUp(UINT flags, CPoint point);
+  void OnMemoTimer(UINT_PTR id);
+  void OnMemoSetFocus(CWnd *previous);
+  void OnMemoKillFocus(CWnd *next);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+
  private:
+  // The caret to where x (pixels from the line's start) falls on its line.
+  void PlaceAtPixel(int32_t x);
+  int32_t CaretPixel();
+  void PlaceCaret();
+  void MemoDragStep(CPoint point);
+  // The selected columns of a line (from, to), or false.
+  bool SelectedColumns(int32_t lineNumber, const EdLine *line, int32_t *from, int32_t *to) const;
+  void EnsureMeasureDc();
+  // A character typed at the caret, inserted or over the one there.
+  void TypeCharacter(char ch);
+  void DeleteAtCaret(bool before);
+
+  CWnd *m_pOwner = nullptr;
+  std::unique_ptr<int32_t[]> m_rowFirst;   // per cell row: the first character shown
+  std::unique_ptr<int32_t[]> m_rowOffset;  // per cell row: how far it starts before the origin
+  int32_t m_rowArraySize = 0;
+  uint32_t m_dragFlags = 0;
+  bool m_dragAnchored = false;
+  int32_t m_lastLineCount = -1;
+  HDC m_hWindowMeasureDc = nullptr;
+  HGDIOBJ m_previousMeasureFont = nullptr;
+
   // The buffer of a Save As's new name, the document's own buffer renamed,
   // or another document's; null after a failure that was shown.
   CEdBuffer *TakeSaveAsBuffer(const CString &name);

@@ -137,9 +137,7 @@ BOOL CDisplayWindow::CreateChild(DWORD style, CWnd *parent, const RECT &rectangl
   AllocateBuffers((rectangle.right - rectangle.left) / m_averageWidth, (rectangle.bottom - rectangle.top) / m_lineHeight);
   m_defaultPainting = false;
   const char *className = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_IBEAM));
-  const BOOL created = Create(className, nullptr, style | WS_CHILD, rectangle, parent, id);
-  if (created) Clear(static_cast<uint8_t>(m_fill), kNormalAttribute);
-  return created;
+  return Create(className, nullptr, style | WS_CHILD, rectangle, parent, id);
 }
 
 void CDisplayWindow::AllocateBuffers(int32_t columns, int32_t rows) {

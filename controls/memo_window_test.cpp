@@ -1,0 +1,246 @@
+// The memo editor in a window, driven as a person drives it: paging near the
+// top and in a four-row window, undo of a paste, the vertical thumb, a drag
+// below the window, the copy limit, and a pinned picture with tabs, wrapped
+// lines and a selection.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "controls/memo_edit.h"
+#include "data/engine/clipboard_formats.h"
+#include "foundation/foundation_test_support.h"
+#include "foundation/insert_mode.h"
+#include "platform/mfc/wnd.h"
+#include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/timer.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "shell/frames/system_edit.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+
+namespace {
+
+constexpr UINT kMemoUndoCommand = 57643;
+constexpr UINT kMemoSelectAllCommand = 57642;
+
+class MemoWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetErrorPresenter(&presenter_);
+    SetInsertMode(true);
+    frame_.CreateEx(0, AfxRegisterWndClass(0), "memo", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr);
+  }
+  void TearDown() override {
+    if (editor_ && editor_->m_hWnd) editor_->DestroyWindow();
+    editor_.reset();
+    frame_.DestroyWindow();
+    session_.Pump();
+    SetInsertMode(false);
+    SetErrorPresenter(previous_);
+  }
+  // An editor of columns x rows cells over the text.
+  void Open(const std::string &text, int32_t columns, int32_t rows, bool wrap = false) {
+    editor_ = std::make_unique<CMEdit>();
+    if (wrap) editor_->m_dwOptions |= kMemoOptionWordWrap;
+    ASSERT_EQ(editor_->OpenFile(""), 1);
+    EdPos pos;
+    editor_->Buffer()->GetStartPos(&pos);
+    editor_->Buffer()->PutText(&pos, text.data(), static_cast<int32_t>(text.size()));
+    editor_->Buffer()->EndPutText(&pos);
+    editor_->Buffer()->SetModified(0);
+    editor_->ResetView();
+    const int w = editor_->AverageWidth(), h = editor_->LineHeight();
+    // Room for the scroll bars the editor shows (no horizontal one while it wraps).
+    const int width = columns * w + 2 + ::GetSystemMetrics(SM_CXVSCROLL);
+    const int height = rows * h + (wrap ? 0 : ::GetSystemMetrics(SM_CYHSCROLL));
+    ASSERT_TRUE(editor_->CreateChild(WS_VISIBLE, &frame_, CRect(0, 0, width, height), 1));
+    ASSERT_EQ(editor_->VisibleRows(), rows);
+    ::SetFocus(editor_->m_hWnd);
+    session_.Pump();
+  }
+  static std::string Lines(int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i) text += "line " + std::to_string(i) + "\r\n";
+    return text;
+  }
+  std::string Text() {
+    EdPos pos;
+    editor_->Buffer()->GetStartPos(&pos);
+    std::string out;
+    char chunk[4096];
+    for (int32_t n; (n = editor_->Buffer()->GetText(&pos, chunk, sizeof chunk)) > 0;) out.append(chunk, n);
+    return out;
+  }
+  static void HoldShift(bool down) {
+    BYTE state[256];
+    ::GetKeyboardState(state);
+    state[VK_SHIFT] = down ? 0x80 : 0;
+    ::SetKeyboardState(state);
+  }
+  void KeyDown(UINT key) { editor_->SendMessage(WM_KEYDOWN, key, 0); }
+  void Char(UINT ch) { editor_->SendMessage(WM_CHAR, ch, 0); }
+  void Command(UINT id) { editor_->SendMessage(WM_COMMAND, id, 0); }
+  POINT RowPoint(int row, int column) {
+    return {column * editor_->AverageWidth() + 1, row * editor_->LineHeight() + editor_->LineHeight() / 2};
+  }
+
+  ScopedResourceLibrary resources_;
+  WindowTestSession session_;
+  RecordingPresenter presenter_;
+  IErrorPresenter *previous_ = nullptr;
+  CWnd frame_;
+  std::unique_ptr<CMEdit> editor_;
+};
+
+TEST_F(MemoWindow, RowsShowTheLinesFromTheTopLine) {
+  Open(Lines(1, 30), 20, 5);
+  EXPECT_EQ(editor_->VisibleRows(), 5);
+  EXPECT_EQ(editor_->RowText(0).substr(0, 6), "line 1");
+  EXPECT_EQ(editor_->RowText(4).substr(0, 6), "line 5");
+  for (int i = 0; i < 6; ++i) KeyDown(VK_DOWN);
+  EXPECT_EQ(editor_->GetCaretLine(), 7);
+  EXPECT_EQ(editor_->TopLine(), 3);
+  EXPECT_EQ(editor_->RowText(4).substr(0, 6), "line 7");
+}
+
+// Page Up moves the view by the visible rows less 3 and stops at line 1;
+// a window of four rows or fewer pages one line at a time.
+TEST_F(MemoWindow, PagingStopsAtTheFirstLineAndAFourRowWindowPagesByOneLine) {
+  Open(Lines(1, 100), 20, 10);
+  for (int i = 0; i < 4; ++i) KeyDown(VK_DOWN);
+  ASSERT_EQ(editor_->GetCaretLine(), 5);
+  KeyDown(VK_PRIOR);
+  EXPECT_EQ(editor_->GetCaretLine(), 1);
+  EXPECT_EQ(editor_->CaretRow(), 0);
+  EXPECT_EQ(editor_->TopLine(), 1);
+  KeyDown(VK_NEXT);
+  EXPECT_EQ(editor_->TopLine(), 8);
+  EXPECT_EQ(editor_->GetCaretLine(), 8);
+  editor_->DestroyWindow();
+
+  Open(Lines(1, 100), 20, 4);
+  KeyDown(VK_NEXT);
+  EXPECT_EQ(editor_->TopLine(), 2);
+  EXPECT_EQ(editor_->GetCaretLine(), 2);
+  KeyDown(VK_NEXT);
+  EXPECT_EQ(editor_->TopLine(), 3);
+  KeyDown(VK_PRIOR);
+  KeyDown(VK_PRIOR);
+  KeyDown(VK_PRIOR);
+  EXPECT_EQ(editor_->TopLine(), 1);
+  EXPECT_EQ(editor_->GetCaretLine(), 1);
+}
+
+TEST_F(MemoWindow, UndoTakesBackAPasteAndRedoesItUntilTheCaretMoves) {
+  Open("hello world\r\n", 30, 5);
+  for (int i = 0; i < 5; ++i) KeyDown(VK_RIGHT);
+  ASSERT_TRUE(CopyStringToClipboard(", big"));
+  Char(22);
+  EXPECT_EQ(Text(), "hello, big world\r\n");
+  EXPECT_EQ(editor_->RowText(0).substr(0, 16), "hello, big world");
+  Command(kMemoUndoCommand);
+  EXPECT_EQ(Text(), "hello world\r\n");
+  EXPECT_EQ(editor_->RowText(0).substr(0, 16), "hello world     ");
+  Command(kMemoUndoCommand);
+  EXPECT_EQ(Text(), "hello, big world\r\n");
+  // A caret move in between discards the undo.
+  Command(kMemoUndoCommand);
+  KeyDown(VK_LEFT);
+  Command(kMemoUndoCommand);
+  EXPECT_EQ(Text(), "hello world\r\n");
+}
+
+TEST_F(MemoWindow, TypingInsertsOrOvertypesAndEnterBreaksTheLine) {
+  Open("abc\r\n", 30, 5);
+  Char('x');
+  EXPECT_EQ(Text(), "xabc\r\n");
+  SetInsertMode(false);
+  Char('y');
+  EXPECT_EQ(Text(), "xybc\r\n");
+  Char(13);
+  EXPECT_EQ(Text(), "xy\r\nbc\r\n");
+  EXPECT_EQ(editor_->GetCaretLine(), 2);
+  EXPECT_EQ(editor_->RowText(1).substr(0, 2), "bc");
+  Char(8);
+  EXPECT_EQ(Text(), "xybc\r\n");
+  EXPECT_EQ(editor_->RowText(1).substr(0, 2), "  ");
+}
+
+TEST_F(MemoWindow, ReleasingTheThumbAtPShowsLinePPlusOneAtTheTop) {
+  Open(Lines(1, 100), 20, 10);
+  struct Case {
+    int position, top;
+  } cases[] = {{7, 8}, {0, 1}, {99, 100}, {500, 101}};
+  for (const Case &c : cases) {
+    editor_->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, c.position), 0);
+    EXPECT_EQ(editor_->TopLine(), c.top) << c.position;
+  }
+  editor_->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 7), 0);
+  EXPECT_EQ(editor_->RowText(0).substr(0, 6), "line 8");
+}
+
+TEST_F(MemoWindow, ADragBelowTheWindowScrollsALinePerFiftyMilliseconds) {
+  Open(Lines(1, 100), 20, 10);
+  const POINT start = RowPoint(2, 1);
+  editor_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+  editor_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(start.x, 10 * editor_->LineHeight() + 4));
+  EXPECT_EQ(editor_->TopLine(), 1);
+  session_.Advance(50);
+  EXPECT_EQ(editor_->TopLine(), 2);
+  session_.Advance(100);
+  EXPECT_EQ(editor_->TopLine(), 4);
+  editor_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(start.x, 10 * editor_->LineHeight() + 4));
+  EXPECT_FALSE(NextTimerDue().has_value());
+  EXPECT_TRUE(editor_->HasSelection());
+  std::string copied;
+  ASSERT_EQ(editor_->CopySelection(&copied), 1);
+  EXPECT_EQ(copied.substr(0, 10), "ine 3\r\nlin");
+}
+
+TEST_F(MemoWindow, AClickWithoutADragLeavesNoSelection) {
+  Open(Lines(1, 10), 20, 5);
+  const POINT at = RowPoint(1, 3);
+  editor_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  editor_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  EXPECT_FALSE(editor_->HasSelection());
+  EXPECT_EQ(editor_->GetCaretLine(), 2);
+  EXPECT_EQ(editor_->GetCaretColumn(), 4);
+}
+
+TEST_F(MemoWindow, CopyingSixtyFiveThousandBytesShowsItsMessageAndCopiesNothing) {
+  Open(std::string(70000, 'x'), 20, 5);
+  ASSERT_TRUE(CopyStringToClipboard("kept"));
+  Command(kMemoSelectAllCommand);
+  Command(kEditCopyCommand);
+  EXPECT_EQ(presenter_.boxText, "The selection is too large to copy.");
+  char *clip = GetClipboardText(CF_TEXT, true);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_STREQ(clip, "kept");
+  FreeClipboardTextCopy(clip);
+}
+
+// 40 by 10 cells: tab stops, a paragraph wrapped at the window's width and
+// three selected lines.
+TEST_F(MemoWindow, TabsWrappedLinesAndASelectionLookAsPinned) {
+  Open("name\tqty\tprice\r\n"
+       "pen\t12\t1.50\r\n"
+       "A long paragraph of words that is wrapped at the right edge of the window so it "
+       "spans several rows.\r\n"
+       "last line\r\n",
+       40, 10, true);
+  KeyDown(VK_DOWN);
+  HoldShift(true);
+  for (int i = 0; i < 3; ++i) KeyDown(VK_DOWN);
+  HoldShift(false);
+  session_.Pump();
+  ExpectGolden(*CaptureWindow(editor_->m_hWnd), "controls/testdata/memo_window.png", {48, 0.005});
+}
+
+}  // namespace
