@@ -204,6 +204,10 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   int32_t CaretRow() const { return m_caret.lineNumber - m_top.lineNumber; }
   int32_t TopLine() const { return m_top.lineNumber; }
   int32_t MemoHorizontalOffset() const { return m_horizontalOffset; }
+  // The menu's items as the editor can serve them (1: grayed).
+  void UpdateMenu(HMENU menu);
+  // Destroys the window and tells the owner (2897).
+  void Close();
   // WM_COMMAND id to the window, or to the editor's own.
   void SendCommand(UINT id, HWND window);
   // The editor's notifications go to this window; the parent when null.
@@ -248,6 +252,7 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   void OnMemoLButtonDown(UINT flags, CPoint point);
   void OnMemoMouseMove(UINT flags, CPoint point);
   void OnMemoLButtonUp(UINT flags, CPoint point);
+  void OnMemoDoubleClick(UINT flags, CPoint point);
   void OnMemoTimer(UINT_PTR id);
   void OnMemoSetFocus(CWnd *previous);
   void OnMemoKillFocus(CWnd *next);
@@ -266,6 +271,10 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   // A character typed at the caret, inserted or over the one there.
   void TypeCharacter(char ch);
   void DeleteAtCaret(bool before);
+  // Deletes from one position to the other on the caret's line or across.
+  void DeleteBetween(EdPos from, EdPos to);
+  // The owner, else the parent; null without a window.
+  CWnd *Owner();
 
   CWnd *m_pOwner = nullptr;
   std::unique_ptr<int32_t[]> m_rowFirst;   // per cell row: the first character shown

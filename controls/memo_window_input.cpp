@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "controls/memo_edit.h"
+#include "data/engine/clipboard_formats.h"
 #include "foundation/insert_mode.h"
 #include "foundation/locale.h"
 #include "foundation/tab_stops.h"
@@ -12,6 +13,12 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
@@ -30,6 +37,8 @@ constexpr UINT kMemoFind = 2061, kMemoFindNext = 2062, kMemoReplace = 2063;
 constexpr UINT kMemoTextStart = 2066, kMemoTextEnd = 2067;
 constexpr UINT kMemoUpper = 2076, kMemoFromWindows = 2080;
 constexpr UINT kMemoHelpFirst = 2301, kMemoHelpLast = 2316;
+constexpr UINT kMemoOpenCommand = 2015;
+constexpr UINT kMemoClosedNotice = 2897;
 constexpr UINT kMemoDelete = 57632, kMemoCut = 57635, kMemoPaste = 57637, kMemoSelectAll = 57642,
                kMemoUndo = 57643;
 
@@ -70,6 +79,19 @@ BEGIN_MESSAGE_MAP(CMEdit, CDisplayWindow)
    }},
   {WM_TIMER, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM) -> LRESULT {
      static_cast<CMEdit *>(t)->OnMemoTimer(UINT_PTR(w));
+     return 0;
+   }},
+  {WM_LBUTTONDBLCLK, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM l) -> LRESULT {
+     static_cast<CMEdit *>(t)->OnMemoDoubleClick(UINT(w), CPoint(l));
+     return 0;
+   }},
+  {WM_INITMENU, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM) -> LRESULT {
+     static_cast<CMEdit *>(t)->UpdateMenu(reinterpret_cast<HMENU>(w));
+     return 0;
+   }},
+  {WM_CLOSE, 0, 0, 0, [](CCmdTarget *t, WPARAM, LPARAM) -> LRESULT {
+     auto *editor = static_cast<CMEdit *>(t);
+     if (editor->QueryCloseAndDetach()) editor->Close();
      return 0;
    }},
   {WM_SETFOCUS, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM) -> LRESULT {
@@ -211,6 +233,54 @@ void CMEdit::DeleteAtCaret(bool before) {
   }
 }
 
+void CMEdit::DeleteBetween(EdPos from, EdPos to) {
+  if (from.lineNumber == to.lineNumber && from.column == to.column) return;
+  // The selection machinery counts the characters and line ends between.
+  BeginSelection(false);
+  EdPos *link = m_caret.next;  // the caret stays registered where it is
+  m_caret = to;
+  m_caret.next = link;
+  m_caret.flags = 0;
+  m_anchor = from;
+  m_anchor.flags = 0;
+  m_anchor.next = nullptr;
+  m_pBuffer->AddPosition(&m_anchor);
+  DeleteSelection();
+  ClearSelection();
+}
+
+CWnd *CMEdit::Owner() {
+  if (m_pOwner) return m_pOwner;
+  return m_hWnd ? GetParent() : nullptr;
+}
+
+void CMEdit::Close() {
+  CWnd *owner = Owner();
+  HWND ownerWindow = owner ? owner->m_hWnd : nullptr;
+  if (::GetFocus() == m_hWnd) ::SetFocus(nullptr);
+  DestroyWindow();
+  if (ownerWindow && ::IsWindow(ownerWindow)) ::SendMessageA(ownerWindow, WM_COMMAND, kMemoClosedNotice, 0);
+}
+
+void CMEdit::UpdateMenu(HMENU menu) {
+  if (!menu || (m_hWnd && ::IsIconic(m_hWnd))) return;
+  const bool readOnly = m_pBuffer ? m_pBuffer->IsReadOnly() : (m_dwOptions & kMemoOptionReadOnly) != 0;
+  const bool selection = HasSelection();
+  auto gray = [menu](UINT id, bool grayed) { ::EnableMenuItem(menu, id, grayed ? MF_GRAYED : MF_ENABLED); };
+  gray(kMemoSave, readOnly);
+  gray(kMemoSaveClose, readOnly);
+  gray(kMemoSaveAs, !(m_dwState & kMemoFileDocument));
+  gray(kMemoUndo, readOnly || m_undo.lineNumber == 0);
+  gray(kMemoInsertFile, readOnly);
+  gray(kMemoReplace, readOnly);
+  gray(kMemoCut, readOnly || !selection);
+  gray(kMemoDelete, readOnly || !selection);
+  for (UINT id = kMemoUpper; id <= kMemoFromWindows; ++id) gray(id, readOnly || !selection);
+  gray(kEditCopyCommand, !selection);
+  gray(kMemoFindNext, m_search.findText[0] == '\0');
+  gray(kMemoPaste, readOnly || !IsClipboardTextAvailable(m_bAnsiText ? CF_TEXT : CF_OEMTEXT));
+}
+
 void CMEdit::TypeCharacter(char ch) {
   if (IsInsertMode()) {
     m_pBuffer->InsertChars(&m_caret, ch, 1);
@@ -235,6 +305,64 @@ void CMEdit::OnMemoChar(UINT code, UINT, UINT) {
       if (HasSelection() && BeginModify() && CopySelection(nullptr)) DeleteSelection();
       Redisplay();
       return;
+    case 7:  // Ctrl+G: with Shift a cut, else a deletion
+      if (!BeginModify()) return;
+      if (shift) {
+        if (HasSelection() && CopySelection(nullptr)) DeleteSelection();
+      } else if (HasSelection()) {
+        DeleteSelection();
+      } else {
+        DeleteAtCaret(false);
+      }
+      Redisplay();
+      return;
+    case 15:  // Ctrl+O
+      ::PostMessageA(m_hWnd, WM_COMMAND, kMemoOpenCommand, 0);
+      return;
+    case 17:  // Ctrl+Q
+    case 27:  // Esc
+      if (QueryCloseAndDetach()) Close();
+      return;
+    case 19:  // Ctrl+S
+      Save(false);
+      return;
+    case 23:  // Ctrl+W
+      if (Save(false)) Close();
+      return;
+    case 20: {  // Ctrl+T: join at a line's end, else delete to the next word
+      if (!BeginModify()) return;
+      BeginSelection(false);
+      if (m_caret.line && m_caret.column >= m_caret.line->length) {
+        m_pBuffer->JoinLines(&m_caret);
+      } else {
+        EdPos to = m_caret;
+        m_pBuffer->WordRight(&to);
+        DeleteBetween(m_caret, to);
+      }
+      Redisplay();
+      return;
+    }
+    case 25: {  // Ctrl+Y: the caret's whole line with its line end
+      if (!BeginModify()) return;
+      BeginSelection(false);
+      EdPos from = m_caret, to = m_caret;
+      from.column = 0;
+      if (!m_pBuffer->LinesDown(&to, 1)) m_pBuffer->LineEnd(&to);
+      to.column = to.lineNumber == from.lineNumber ? to.column : 0;
+      DeleteBetween(from, to);
+      m_caret.column = 0;
+      Redisplay();
+      return;
+    }
+    case 127: {  // Ctrl+Backspace: back to the start of the previous word
+      if (!BeginModify()) return;
+      BeginSelection(false);
+      EdPos from = m_caret;
+      m_pBuffer->WordLeft(&from);
+      DeleteBetween(from, m_caret);
+      Redisplay();
+      return;
+    }
     case 8:  // Backspace
       if (!BeginModify()) return;
       if (HasSelection()) DeleteSelection();
@@ -317,6 +445,28 @@ void CMEdit::OnMemoLButtonUp(UINT, CPoint point) {
   if (m_anchor.lineNumber && !HasSelection()) ClearSelection();
 }
 
+void CMEdit::OnMemoDoubleClick(UINT flags, CPoint point) {
+  if (!m_pBuffer) return;
+  if (HasSelection() || !m_caret.line) {
+    OnMemoLButtonDown(flags, point);
+    return;
+  }
+  // The word around the caret: from after the last blank before it to the
+  // next blank.
+  const EdLine *line = m_caret.line;
+  auto blank = [line](int32_t i) { return line->text[i] == ' ' || line->text[i] == '\t'; };
+  int32_t start = std::clamp(m_caret.column, 0, line->length);
+  while (start > 0 && !blank(start - 1)) --start;
+  int32_t end = std::clamp(m_caret.column, 0, line->length);
+  while (end < line->length && !blank(end)) ++end;
+  if (start == end) return;
+  BeginSelection(false);
+  m_caret.column = start;
+  BeginSelection(true);
+  m_caret.column = end;
+  EnsureCaretVisible(true);
+}
+
 void CMEdit::MemoDragStep(CPoint point) {
   const int32_t visible = std::max(std::min(m_visibleRows, m_rows), 1);
   uint32_t flags = 0;
@@ -384,9 +534,9 @@ BOOL CMEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kMemoSave: Save(false); break;
     case kMemoSaveAs: Save(true); break;
     case kMemoSaveClose:
-      if (Save(false)) DestroyWindow();
+      if (Save(false)) Close();
       break;
-    case kMemoCloseNow: DestroyWindow(); break;
+    case kMemoCloseNow: Close(); break;
     case kMemoInsertFile: InsertFile(); Redisplay(); break;
     case kMemoWriteFile: WriteToFile(); break;
     case kMemoFind: RunSearchDialog(false, m_hWnd); break;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/memo_edit.h"
 #include "data/engine/clipboard_formats.h"
@@ -15,6 +16,7 @@
 #include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/menu.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/testing/golden_image.h"
@@ -38,7 +40,6 @@ class MemoWindow : public ::testing::Test {
     frame_.CreateEx(0, AfxRegisterWndClass(0), "memo", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr);
   }
   void TearDown() override {
-    if (editor_ && editor_->m_hWnd) editor_->DestroyWindow();
     editor_.reset();
     frame_.DestroyWindow();
     session_.Pump();
@@ -47,7 +48,7 @@ class MemoWindow : public ::testing::Test {
   }
   // An editor of columns x rows cells over the text.
   void Open(const std::string &text, int32_t columns, int32_t rows, bool wrap = false) {
-    editor_ = std::make_unique<CMEdit>();
+    editor_.reset(new CMEdit);
     if (wrap) editor_->m_dwOptions |= kMemoOptionWordWrap;
     ASSERT_EQ(editor_->OpenFile(""), 1);
     EdPos pos;
@@ -96,7 +97,7 @@ class MemoWindow : public ::testing::Test {
   RecordingPresenter presenter_;
   IErrorPresenter *previous_ = nullptr;
   CWnd frame_;
-  std::unique_ptr<CMEdit> editor_;
+  DisplayWindowPtr<CMEdit> editor_;
 };
 
 TEST_F(MemoWindow, RowsShowTheLinesFromTheTopLine) {
@@ -123,8 +124,6 @@ TEST_F(MemoWindow, PagingStopsAtTheFirstLineAndAFourRowWindowPagesByOneLine) {
   KeyDown(VK_NEXT);
   EXPECT_EQ(editor_->TopLine(), 8);
   EXPECT_EQ(editor_->GetCaretLine(), 8);
-  editor_->DestroyWindow();
-
   Open(Lines(1, 100), 20, 4);
   KeyDown(VK_NEXT);
   EXPECT_EQ(editor_->TopLine(), 2);
@@ -171,6 +170,74 @@ TEST_F(MemoWindow, TypingInsertsOrOvertypesAndEnterBreaksTheLine) {
   Char(8);
   EXPECT_EQ(Text(), "xybc\r\n");
   EXPECT_EQ(editor_->RowText(1).substr(0, 2), "  ");
+}
+
+// Control characters that delete: the line, to the next word, back to the
+// previous word, and Shift+Delete without a selection.
+TEST_F(MemoWindow, DeletingKeysRemoveWhatTheyName) {
+  struct Case {
+    const char *name;
+    int32_t right;  // Right presses from the start of line 2
+    UINT key;
+    bool isChar, shift;
+    std::string after;
+  } cases[] = {
+      {"Ctrl+Y", 2, 25, true, false, "one two\r\nfive\r\n"},
+      {"Ctrl+T inside a word", 2, 20, true, false, "one two\r\nthfour\r\nfive\r\n"},
+      {"Ctrl+T at a line end", 10, 20, true, false, "one two\r\nthree fourfive\r\n"},
+      {"Ctrl+Backspace", 8, 127, true, false, "one two\r\nthree ur\r\nfive\r\n"},
+      {"Shift+Delete", 1, VK_DELETE, false, true, "one two\r\nhree four\r\nfive\r\n"},
+      {"Delete", 1, VK_DELETE, false, false, "one two\r\ntree four\r\nfive\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("one two\r\nthree four\r\nfive\r\n", 30, 5);
+    KeyDown(VK_DOWN);
+    for (int i = 0; i < c.right; ++i) KeyDown(VK_RIGHT);
+    HoldShift(c.shift);
+    if (c.isChar) Char(c.key);
+    else KeyDown(c.key);
+    HoldShift(false);
+    EXPECT_EQ(Text(), c.after);
+  }
+}
+
+TEST_F(MemoWindow, ADoubleClickSelectsTheWordAndCopyIsGrayedWithoutASelection) {
+  Open("alpha beta gamma\r\n", 30, 5);
+  HMENU menu = ::CreatePopupMenu();
+  ::AppendMenuA(menu, MF_STRING, kEditCopyCommand, "Copy");
+  editor_->UpdateMenu(menu);
+  EXPECT_EQ(::GetMenuState(menu, kEditCopyCommand, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  const POINT at = RowPoint(0, 8);
+  editor_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  editor_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  editor_->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  std::string word;
+  ASSERT_EQ(editor_->CopySelection(&word), 1);
+  EXPECT_EQ(word, "beta");
+  editor_->UpdateMenu(menu);
+  EXPECT_EQ(::GetMenuState(menu, kEditCopyCommand, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  ::DestroyMenu(menu);
+}
+
+TEST_F(MemoWindow, EscapeClosesTheWindowAndTellsTheOwner) {
+  struct Owner : CWnd {
+    std::vector<UINT> commands;
+    BOOL OnCommand(WPARAM wParam, LPARAM) override {
+      commands.push_back(LOWORD(wParam));
+      return TRUE;
+    }
+  } owner;
+  owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  Open("text\r\n", 20, 5);
+  editor_->SetOwner(&owner);
+  const HWND window = editor_->m_hWnd;
+  // The closed window takes its editor with it.
+  editor_.release()->SendMessage(WM_CHAR, 27, 0);
+  EXPECT_FALSE(::IsWindow(window));
+  ASSERT_FALSE(owner.commands.empty());
+  EXPECT_EQ(owner.commands.back(), 2897u);
+  owner.DestroyWindow();
 }
 
 TEST_F(MemoWindow, ReleasingTheThumbAtPShowsLinePPlusOneAtTheTop) {

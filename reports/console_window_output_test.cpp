@@ -20,13 +20,12 @@ class ConsoleWindowOutput : public PrintDriverRuntimeTest {
  protected:
   void SetUp() override {
     PrintDriverRuntimeTest::SetUp();
-    pane_ = std::make_unique<CDisplayWindow>(0, WS_POPUP | WS_VISIBLE, nullptr, "Results", false, 0, 0, 25, 80, 25,
-                                             80, ' ', DefaultDisplayColors(), nullptr, true, nullptr, nullptr);
+    pane_.reset(new CDisplayWindow(0, WS_POPUP | WS_VISIBLE, nullptr, "Results", false, 0, 0, 25, 80, 25, 80, ' ',
+                                   DefaultDisplayColors(), nullptr, true, nullptr, nullptr));
     SetConsoleOutputWindow(pane_.get());
     session_.Pump();
   }
   void TearDown() override {
-    pane_->DestroyWindow();
     pane_.reset();
     session_.Pump();
     PrintDriverRuntimeTest::TearDown();
@@ -37,7 +36,7 @@ class ConsoleWindowOutput : public PrintDriverRuntimeTest {
   }
 
   WindowTestSession session_;
-  std::unique_ptr<CDisplayWindow> pane_;
+  DisplayWindowPtr<CDisplayWindow> pane_;
 };
 
 TEST_F(ConsoleWindowOutput, QuestionMarksWriteIntoOneRowOfCells) {
@@ -64,11 +63,9 @@ TEST_F(ConsoleWindowOutput, ClearEmptiesTheWindowAndAGoneWindowLeavesTheConsole)
   Run("? \"gone soon\"");
   Run("clear");
   EXPECT_EQ(Row(1), "");
-  pane_->DestroyWindow();
   pane_.reset();
   EXPECT_EQ(ConsoleOutputWindow(), nullptr);
   EXPECT_EQ(Run("? \"on the console\""), "on the console\n");
-  pane_ = std::make_unique<CDisplayWindow>();
 }
 
 }  // namespace

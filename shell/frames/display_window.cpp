@@ -45,16 +45,22 @@ bool CharsetTakesTextUnchanged(uint8_t charset) {
          charset == kOemCharset || charset == kSymbolCharset;
 }
 
-// A device context with the window's font selected: the window's own, or
-// the screen's while there is no window.
+// A device context with the window's font selected: the window's own, or a
+// memory one while there is no window, so that measuring needs no window
+// manager (a served form's editor has no window).
 class DisplayFontDc {
  public:
-  DisplayFontDc(HWND window, HFONT font) : window_(window), dc_(::GetDC(window)) {
+  DisplayFontDc(HWND window, HFONT font)
+      : window_(window), dc_(window ? ::GetDC(window) : ::CreateCompatibleDC(nullptr)) {
     previous_ = ::SelectObject(dc_, font);
   }
   ~DisplayFontDc() {
     ::SelectObject(dc_, previous_);
-    ::ReleaseDC(window_, dc_);
+    if (window_) {
+      ::ReleaseDC(window_, dc_);
+    } else {
+      ::DeleteDC(dc_);
+    }
   }
   DisplayFontDc(const DisplayFontDc &) = delete;
   DisplayFontDc &operator=(const DisplayFontDc &) = delete;
@@ -138,6 +144,19 @@ BOOL CDisplayWindow::CreateChild(DWORD style, CWnd *parent, const RECT &rectangl
   m_defaultPainting = false;
   const char *className = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_IBEAM));
   return Create(className, nullptr, style | WS_CHILD, rectangle, parent, id);
+}
+
+void DisplayWindowDeleter::operator()(CDisplayWindow *window) const {
+  if (window->m_hWnd) {
+    window->DestroyWindow();
+  } else {
+    delete window;
+  }
+}
+
+BOOL CDisplayWindow::DestroyWindow() {
+  if (m_mdiChild) return CSystemMDIChildWnd::DestroyWindow();
+  return CWnd::DestroyWindow();
 }
 
 void CDisplayWindow::AllocateBuffers(int32_t columns, int32_t rows) {

@@ -63,11 +63,14 @@ class CDisplayWindow : public CSystemMDIChildWnd {
                  bool allocateBuffers, HCURSOR cursor, HICON icon);
   // No buffers and no window: derived windows create theirs.
   CDisplayWindow();
-  // Clears the console output window when it names this one.
+  // Clears the console output window when it names this one. The window's
+  // destruction deletes the object, as it does for every frame.
   ~CDisplayWindow() override;
 
   // A child window whose buffer fits the rectangle.
   BOOL CreateChild(DWORD style, CWnd *parent, const RECT &rectangle, UINT id);
+  // An MDI child goes through its MDI client; any other window directly.
+  BOOL DestroyWindow() override;
 
   // ---- Writing ----
   // Fill 255 keeps the current fill character.
@@ -214,6 +217,15 @@ class CAugmentedDisplayWindow : public CDisplayWindow {
   void OnUpdateCopy(CCmdUI *pCmdUI) { pCmdUI->Enable(HasSelection()); }
   DECLARE_MESSAGE_MAP()
 };
+
+// A display window lives until its window is destroyed, which deletes the
+// object; an owner that holds one destroys its window, or deletes an object
+// that never made one.
+struct DisplayWindowDeleter {
+  void operator()(CDisplayWindow *window) const;
+};
+template <typename T>
+using DisplayWindowPtr = std::unique_ptr<T, DisplayWindowDeleter>;
 
 // The font of any window: a display window's own, else its font object's,
 // else the one it answers WM_GETFONT with.

@@ -53,13 +53,13 @@ class TestDisplayWindow : public CAugmentedDisplayWindow {
 // A pop-up display window of rows x columns cells, all of them visible
 // unless `visibleRows` says fewer; then the window is wider by room for the
 // vertical scroll bar, so that no horizontal one is needed.
-std::unique_ptr<TestDisplayWindow> MakeDisplay(int32_t rows, int32_t columns, int32_t visibleRows = -1,
+DisplayWindowPtr<TestDisplayWindow> MakeDisplay(int32_t rows, int32_t columns, int32_t visibleRows = -1,
                                                int32_t windowColumns = -1) {
   if (windowColumns < 0) windowColumns = visibleRows < 0 ? columns : columns + 3;
   if (visibleRows < 0) visibleRows = rows;
-  return std::make_unique<TestDisplayWindow>(0, WS_POPUP | WS_VISIBLE, nullptr, "Results", false, 0, 0, visibleRows,
+  return DisplayWindowPtr<TestDisplayWindow>(new TestDisplayWindow(0, WS_POPUP | WS_VISIBLE, nullptr, "Results", false, 0, 0, visibleRows,
                                              windowColumns, rows, columns, ' ', DefaultDisplayColors(), nullptr,
-                                             true, nullptr, nullptr);
+                                             true, nullptr, nullptr));
 }
 
 class DisplayWindow : public ::testing::Test {
@@ -70,7 +70,6 @@ class DisplayWindow : public ::testing::Test {
     session_.Pump();
   }
   void TearDown() override {
-    if (window_ && window_->m_hWnd) window_->DestroyWindow();
     window_.reset();
     session_.Pump();
     SetErrorPresenter(previousPresenter_);
@@ -106,7 +105,7 @@ class DisplayWindow : public ::testing::Test {
   WindowTestSession session_;
   RecordingPresenter presenter_;
   IErrorPresenter *previousPresenter_ = nullptr;
-  std::unique_ptr<TestDisplayWindow> window_;
+  DisplayWindowPtr<TestDisplayWindow> window_;
 };
 
 TEST_F(DisplayWindow, StartsAsEightyByTwentyFiveBlankCellsInTheNormalColours) {
@@ -186,7 +185,6 @@ TEST_F(DisplayWindow, TabsMoveToTheNextStopOnlyWithTheControlFlag) {
     window->WriteText("\t", c.flags, 1, kNormalAttribute);
     EXPECT_EQ(window->CursorColumn(), c.cursor) << c.columns << " " << c.start;
     EXPECT_EQ(window->CharAt(0, c.start), c.flags ? ' ' : '\t');
-    window->DestroyWindow();
   }
   // A tab between texts: "ab" then the stop at 8.
   Write("ab\tcd", kWriteControls);
@@ -357,7 +355,6 @@ TEST_F(DisplayWindow, WrittenTextIsConvertedByTheLocaleAndTheFontsCharacterSet) 
     window->UpdateFontMetrics(true);
     window->WriteText(&c.written, 0, 1, kNormalAttribute);
     EXPECT_EQ(window->CharAt(0, 0), c.stored) << c.locale << " font " << c.fontKind;
-    window->DestroyWindow();
   }
   SetCurrentLocale(std::make_unique<CLocale>());
   ZL_Exit();
@@ -382,11 +379,9 @@ TEST_F(DisplayWindow, ASelectionOf65535BytesIsRefusedWithItsMessageAndKept) {
   tall->CopySelection();
   EXPECT_EQ(presenter_.boxes, 1);
   EXPECT_EQ(ClipboardText(CF_TEXT).size(), 65533u);
-  tall->DestroyWindow();
 }
 
 TEST_F(DisplayWindow, ADragBelowTheWindowScrollsOneLinePerFiftyMilliseconds) {
-  window_->DestroyWindow();
   window_ = MakeDisplay(25, 80, 10);
   session_.Pump();
   ASSERT_EQ(window_->VisibleRows(), 10);
@@ -418,7 +413,6 @@ TEST_F(DisplayWindow, ADragBelowTheWindowScrollsOneLinePerFiftyMilliseconds) {
 }
 
 TEST_F(DisplayWindow, WritingBelowTheVisibleRowsBringsTheCursorRowIntoView) {
-  window_->DestroyWindow();
   window_ = MakeDisplay(25, 80, 10);
   session_.Pump();
   window_->SetCursorRowCol(14, 0, 0);
@@ -464,8 +458,9 @@ TEST_F(DisplayWindow, TheConsoleWindowTellsTheOutputLayerItsColumnAndGoesWithIts
   Write(std::string(85, 'p'), kWritePagePause);
   EXPECT_EQ(layer.pauses, 3);
   SetConsoleOutputLayer(previous);
-  window_->DestroyWindow();
-  window_.reset();
+  const HWND pane = window_->m_hWnd;
+  window_.release()->DestroyWindow();
+  EXPECT_FALSE(::IsWindow(pane)) << "a window that is no MDI child goes at once";
   EXPECT_EQ(ConsoleOutputWindow(), nullptr);
 }
 
@@ -479,14 +474,13 @@ TEST_F(DisplayWindow, AWindowWithoutBuffersIgnoresWrites) {
 }
 
 TEST_F(DisplayWindow, AChildFitsItsBufferToItsRectangle) {
-  CDisplayWindow child;
-  const int w = child.AverageWidth(), h = child.LineHeight();
-  ASSERT_TRUE(child.CreateChild(WS_VISIBLE, window_.get(), CRect(0, 0, 30 * w, 6 * h), 7));
-  EXPECT_EQ(child.Columns(), 30);
-  EXPECT_EQ(child.Rows(), 6);
-  child.WriteText("child", 0, 5, kNormalAttribute);
-  EXPECT_EQ(child.RowText(0).substr(0, 5), "child");
-  child.DestroyWindow();
+  DisplayWindowPtr<CDisplayWindow> child(new CDisplayWindow);
+  const int w = child->AverageWidth(), h = child->LineHeight();
+  ASSERT_TRUE(child->CreateChild(WS_VISIBLE, window_.get(), CRect(0, 0, 30 * w, 6 * h), 7));
+  EXPECT_EQ(child->Columns(), 30);
+  EXPECT_EQ(child->Rows(), 6);
+  child->WriteText("child", 0, 5, kNormalAttribute);
+  EXPECT_EQ(child->RowText(0).substr(0, 5), "child");
 }
 
 TEST_F(DisplayWindow, PumpOneMessageDispatchesAndAnswersZeroForQuit) {
@@ -527,7 +521,6 @@ TEST_F(DisplayWindow, TheEditorLoopPumpsUntilTheEditorClearsItsFlag) {
 
 // Two attributes and a selection, as the results pane shows them.
 TEST_F(DisplayWindow, CellsColoursAndASelectionLookAsPinned) {
-  window_->DestroyWindow();
   window_ = MakeDisplay(8, 40);
   session_.Pump();
   Write("Velmora results", kWriteReturn | kWriteNewLine);
