@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "controls/memo_edit.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/tab_stops.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/caret.h"
@@ -183,7 +184,7 @@ void CMEdit::PlaceCaret() {
     return;
   }
   ::SetCaretPos(x, row * m_lineHeight + 1);
-  if (m_dwState & kMemoCaretHidden) ::ShowCaret(m_hWnd);
+  if ((m_dwState & kMemoCaretHidden) && GetRuntimeSettings().caretShown) ::ShowCaret(m_hWnd);
   m_dwState &= ~kMemoCaretHidden;
 }
 

@@ -253,6 +253,22 @@ TEST_F(MemoWindow, ReleasingTheThumbAtPShowsLinePPlusOneAtTheTop) {
   EXPECT_EQ(editor_->RowText(0).substr(0, 6), "line 8");
 }
 
+// A key press brings a caret the view scrolled away from back: on row 0
+// when it lay above the view, on the last visible row when below.
+TEST_F(MemoWindow, AKeyPressBringsAScrolledAwayCaretBackIntoTheView) {
+  Open(Lines(1, 100), 20, 10);
+  editor_->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 50), 0);
+  KeyDown(VK_RIGHT);
+  EXPECT_EQ(editor_->CaretRow(), 0);
+  EXPECT_EQ(editor_->TopLine(), 1);
+  for (int i = 0; i < 30; ++i) KeyDown(VK_DOWN);
+  editor_->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  ASSERT_EQ(editor_->CaretRow(), 30);
+  KeyDown(VK_LEFT);
+  EXPECT_EQ(editor_->CaretRow(), 9);
+  EXPECT_EQ(editor_->TopLine(), 22);
+}
+
 TEST_F(MemoWindow, ADragBelowTheWindowScrollsALinePerFiftyMilliseconds) {
   Open(Lines(1, 100), 20, 10);
   const POINT start = RowPoint(2, 1);

@@ -19,6 +19,8 @@
 #include "foundation/sound_bell.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
@@ -27,6 +29,7 @@
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
 #include "script/vm/color_table.h"
 #include "shell/frames/console_output_window.h"
 #include "shell/frames/modal_wait.h"
@@ -462,6 +465,26 @@ TEST_F(DisplayWindow, TheConsoleWindowTellsTheOutputLayerItsColumnAndGoesWithIts
   window_.release()->DestroyWindow();
   EXPECT_FALSE(::IsWindow(pane)) << "a window that is no MDI child goes at once";
   EXPECT_EQ(ConsoleOutputWindow(), nullptr);
+}
+
+// The results pane's menu offers Copy, which its map serves; another
+// display window opens the document windows' menu instead (none here).
+TEST_F(DisplayWindow, TheConsolePanesContextMenuCopiesTheSelection) {
+  SetConsoleOutputWindow(window_.get());
+  Write("pick me");
+  Drag(CellPoint(0, 0), CellPoint(0, 4));
+  session_.OnModal([](HWND) {
+    InjectKey(VK_DOWN, true);
+    InjectKey(VK_DOWN, false);
+    InjectKey(VK_RETURN, true);
+    InjectKey(VK_RETURN, false);
+  });
+  POINT screen = CellPoint(0, 2);
+  ::ClientToScreen(window_->m_hWnd, &screen);
+  window_->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window_->m_hWnd), MAKELPARAM(screen.x, screen.y));
+  session_.Pump();
+  EXPECT_EQ(ClipboardText(CF_TEXT), "pick");
+  EXPECT_FALSE(window_->HasSelection());
 }
 
 TEST_F(DisplayWindow, AWindowWithoutBuffersIgnoresWrites) {

@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "foundation/insert_mode.h"
+#include "foundation/resource_library.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/scrolling.h"
@@ -15,6 +18,7 @@
 #include "platform/win32/user/window_procedure.h"
 #include "shell/frames/system_edit.h"
 #include "script/vm/color_table.h"
+#include "shell/frames/console_output_window.h"
 #include "shell/frames/display_window.h"
 
 BEGIN_MESSAGE_MAP(CDisplayWindow, CSystemMDIChildWnd)
@@ -28,6 +32,7 @@ BEGIN_MESSAGE_MAP(CDisplayWindow, CSystemMDIChildWnd)
   ON_WM_LBUTTONUP()
   ON_WM_TIMER()
   ON_WM_KEYDOWN()
+  ON_MESSAGE(WM_CONTEXTMENU, OnDisplayContextMenu)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CAugmentedDisplayWindow, CDisplayWindow)
@@ -36,6 +41,9 @@ BEGIN_MESSAGE_MAP(CAugmentedDisplayWindow, CDisplayWindow)
 END_MESSAGE_MAP()
 
 namespace {
+
+// The results pane's context menu: its first popup.
+constexpr UINT kResultsPaneMenu = 2300;
 
 // A bar shows while the window has its style and a range that is not empty.
 bool ScrollBarShown(HWND window, DWORD style, int bar) {
@@ -248,9 +256,20 @@ LRESULT CDisplayWindow::OnHorizontalScroll(WPARAM wParam, LPARAM) {
   return 0;
 }
 
-// ---- Keys ----
+// ---- Keys and the context menu ----
 
 void CDisplayWindow::OnKeyDown(UINT key, UINT, UINT) {
   // Key-downs stop here: the default handling would offer them to the frame.
   if (key == VK_INSERT) SetInsertMode(!IsInsertMode());
+}
+
+LRESULT CDisplayWindow::OnDisplayContextMenu(WPARAM wParam, LPARAM lParam) {
+  if (ConsoleOutputWindow() != this) return OnContextMenu(wParam, lParam);
+  HMENU menu = ::LoadMenuA(ResourceModule(), MAKEINTRESOURCEA(kResultsPaneMenu));
+  if (!menu) return 0;
+  if (HMENU popup = ::GetSubMenu(menu, 0))
+    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)), 0,
+                     m_hWnd, nullptr);
+  ::DestroyMenu(menu);
+  return 0;
 }
