@@ -35,6 +35,8 @@ constexpr UINT kIdInsertFileTitle = 33222;
 constexpr UINT kIdWriteFileTitle = 33223;
 constexpr UINT kIdDocumentKind = 33240;
 constexpr UINT kMemoHandIcon = 16;
+// Told to the owner window when a document is attached to a windowed editor.
+constexpr UINT kMemoDocumentAttached = 2898;
 constexpr UINT kOpenReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;
 constexpr UINT kCreateDenyWrite = CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyWrite;
 constexpr UINT kCreateReadWrite = CFile::modeCreate | CFile::modeReadWrite;
@@ -109,6 +111,10 @@ void CMEdit::AttachBuffer(CEdBuffer *buffer) {
     m_dwOptions = buffer->GetFlags() & (kMemoOptionReadOnly | kMemoOptionWordWrap);
   }
   ResetView();
+  if (m_hWnd) {
+    RebuildRows(0, -1);
+    if (CWnd *owner = Owner()) SendCommand(kMemoDocumentAttached, owner->m_hWnd);
+  }
 }
 
 void CMEdit::DetachBuffer() {

@@ -220,7 +220,7 @@ TEST_F(MemoWindow, ADoubleClickSelectsTheWordAndCopyIsGrayedWithoutASelection) {
   ::DestroyMenu(menu);
 }
 
-TEST_F(MemoWindow, EscapeClosesTheWindowAndTellsTheOwner) {
+TEST_F(MemoWindow, TheOwnerHearsOfCaretMovesNewDocumentsAndTheClose) {
   struct Owner : CWnd {
     std::vector<UINT> commands;
     BOOL OnCommand(WPARAM wParam, LPARAM) override {
@@ -231,6 +231,12 @@ TEST_F(MemoWindow, EscapeClosesTheWindowAndTellsTheOwner) {
   owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
   Open("text\r\n", 20, 5);
   editor_->SetOwner(&owner);
+  KeyDown(VK_RIGHT);
+  ASSERT_FALSE(owner.commands.empty());
+  EXPECT_EQ(owner.commands.back(), 2899u) << "the caret moved";
+  ASSERT_EQ(editor_->OpenFile(""), 1);
+  EXPECT_EQ(owner.commands.back(), 2898u) << "a document was attached";
+  EXPECT_EQ(editor_->RowText(0).substr(0, 4), "    ") << "the new document shows";
   const HWND window = editor_->m_hWnd;
   // The closed window takes its editor with it.
   editor_.release()->SendMessage(WM_CHAR, 27, 0);

@@ -173,6 +173,22 @@ TEST_F(DisplayWindow, LineEndFlagsAndMeasuringMoveOnlyTheCursor) {
 
 // Tab stops lie every 8 columns up to 248; beyond the last a tab moves
 // nothing. Without the control flag a tab is stored like any character.
+// Writes only invalidate; a write repaints at once when more than 150 ms
+// passed since the last forced repaint of any display window.
+TEST_F(DisplayWindow, WritesRepaintAtMostEveryHundredFiftyMilliseconds) {
+  session_.Advance(200);
+  Write("a");
+  EXPECT_FALSE(HasUpdateRegion()) << "painted at once";
+  Write("b");
+  EXPECT_TRUE(HasUpdateRegion()) << "left for the queue";
+  session_.clock().Advance(150);
+  Write("c");
+  EXPECT_TRUE(HasUpdateRegion());
+  session_.clock().Advance(1);
+  Write("d");
+  EXPECT_FALSE(HasUpdateRegion());
+}
+
 TEST_F(DisplayWindow, TabsMoveToTheNextStopOnlyWithTheControlFlag) {
   struct Case {
     int32_t columns, start;
