@@ -31,6 +31,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "script/vm/color_table.h"
+#include "platform/mfc/mdi_wnd.h"
 #include "shell/frames/console_output_window.h"
 #include "shell/frames/modal_wait.h"
 #include "shell/frames/system_edit.h"
@@ -520,6 +521,36 @@ TEST_F(DisplayWindow, AChildFitsItsBufferToItsRectangle) {
   EXPECT_EQ(child->Rows(), 6);
   child->WriteText("child", 0, 5, kNormalAttribute);
   EXPECT_EQ(child->RowText(0).substr(0, 5), "child");
+}
+
+// As an MDI child the window is made by the frame's MDI client with its
+// caption and frame added to the cells' size, and goes through the client.
+TEST_F(DisplayWindow, AnMdiChildIsSizedToItsCellsAndClosedThroughItsClient) {
+  CMDIFrameWnd *frame = new CMDIFrameWnd;
+  ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
+  frame->ShowWindow(SW_SHOW);
+  auto *child = new CDisplayWindow(0, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, frame, "Pad", true, 0, 0, 10, 40,
+                                   10, 40, ' ', DefaultDisplayColors(), nullptr, true, nullptr, nullptr);
+  ASSERT_NE(child->m_hWnd, nullptr);
+  child->ActivateFrame();
+  session_.Pump();
+  RECT client{};
+  ::GetClientRect(child->m_hWnd, &client);
+  // The frame's size comes from the system metrics, so the client area holds
+  // the cells and less than one cell more.
+  EXPECT_GE(client.right, 40 * child->AverageWidth());
+  EXPECT_LT(client.right, 41 * child->AverageWidth());
+  EXPECT_GE(client.bottom, 10 * child->LineHeight());
+  EXPECT_LT(client.bottom, 11 * child->LineHeight());
+  EXPECT_EQ(child->VisibleRows(), 10);
+  child->WriteText("in the frame", 0, 12, kNormalAttribute);
+  EXPECT_EQ(child->RowText(0).substr(0, 12), "in the frame");
+  const HWND window = child->m_hWnd;
+  child->DestroyWindow();
+  session_.Pump();
+  EXPECT_FALSE(::IsWindow(window));
+  frame->DestroyWindow();
+  session_.Pump();
 }
 
 TEST_F(DisplayWindow, PumpOneMessageDispatchesAndAnswersZeroForQuit) {
