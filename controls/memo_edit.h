@@ -210,6 +210,9 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   void Close();
   // WM_COMMAND id to the window, or to the editor's own.
   void SendCommand(UINT id, HWND window);
+  // Scroll bars: 0 none, 1 always, 2 automatic, 3 disabled (the text area
+  // sets them); ranges and positions are kept in modes 1 and 2 only.
+  void SetScrollBarMode(uint32_t mode) { m_scrollBarMode = mode; }
   // The editor's notifications go to this window; the parent when null.
   void SetOwner(CWnd *owner) { m_pOwner = owner; }
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
@@ -276,7 +279,10 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   // The owner, else the parent; null without a window.
   CWnd *Owner();
 
+  bool KeepsScrollBars() const { return m_hWnd && (m_scrollBarMode == 1 || m_scrollBarMode == 2); }
+
   CWnd *m_pOwner = nullptr;
+  uint32_t m_scrollBarMode = 1;
   std::unique_ptr<int32_t[]> m_rowFirst;   // per cell row: the first character shown
   std::unique_ptr<int32_t[]> m_rowOffset;  // per cell row: how far it starts before the origin
   int32_t m_rowArraySize = 0;

@@ -143,7 +143,7 @@ void CMEdit::EnsureCaretVisible(bool extend) {
   if (d >= visible) top = m_caret.lineNumber - visible + 1;
   else if (d < 0) top = m_caret.lineNumber;
   if (top != m_top.lineNumber) ScrollView(top - m_top.lineNumber);
-  if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, m_top.lineNumber - 1, TRUE);
+  if (KeepsScrollBars()) ::SetScrollPos(m_hWnd, SB_VERT, m_top.lineNumber - 1, TRUE);
   SetColumn(m_caret.column, extend);
   UpdateStatus();
 }
@@ -165,7 +165,7 @@ void CMEdit::SetColumn(int32_t column, bool extend) {
   offset = std::min(offset, kMemoMaxHorizontalColumns * m_averageWidth);
   if (offset != m_horizontalOffset) {
     m_horizontalOffset = offset;
-    if (m_hWnd && !(m_pBuffer->GetFlags() & kEdBufWordWrap)) ::SetScrollPos(m_hWnd, SB_HORZ, offset, TRUE);
+    if (KeepsScrollBars() && !(m_pBuffer->GetFlags() & kEdBufWordWrap)) ::SetScrollPos(m_hWnd, SB_HORZ, offset, TRUE);
     RebuildRows(0, -1);
   } else if (extend) {
     RebuildRows(0, -1);
@@ -199,7 +199,7 @@ void CMEdit::SetCaretRow(int32_t row, bool resetHorizontal) {
   } else if (resetHorizontal) {
     RebuildRows(0, -1);
   }
-  if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, m_top.lineNumber - 1, TRUE);
+  if (KeepsScrollBars()) ::SetScrollPos(m_hWnd, SB_VERT, m_top.lineNumber - 1, TRUE);
   PlaceCaret();
 }
 
@@ -223,7 +223,7 @@ void CMEdit::UpdateStatus() {
     CWnd *owner = m_pOwner ? m_pOwner : (m_hWnd ? GetParent() : nullptr);
     if (owner && owner->m_hWnd) SendCommand(kMemoCaretMoved, owner->m_hWnd);
   }
-  if (m_hWnd && m_pBuffer->GetLineCount() != m_lastLineCount) {
+  if (KeepsScrollBars() && m_pBuffer->GetLineCount() != m_lastLineCount) {
     m_lastLineCount = m_pBuffer->GetLineCount();
     ::SetScrollRange(m_hWnd, SB_VERT, 0, m_lastLineCount + 1, FALSE);
     ::SetScrollPos(m_hWnd, SB_VERT, m_top.lineNumber - 1, TRUE);
@@ -246,9 +246,11 @@ void CMEdit::OnMemoSize(UINT type, int cx, int cy) {
   m_visibleRows = std::min(rows, m_rows);
   if (!m_pBuffer) return;
   EnsureMeasureDc();
-  ::SetScrollRange(m_hWnd, SB_VERT, 0, m_pBuffer->GetLineCount() + 2, FALSE);
   const bool wrap = (m_pBuffer->GetFlags() & kEdBufWordWrap) != 0;
-  ::SetScrollRange(m_hWnd, SB_HORZ, 0, wrap ? 0 : kMemoMaxHorizontalColumns * m_averageWidth, FALSE);
+  if (KeepsScrollBars()) {
+    ::SetScrollRange(m_hWnd, SB_VERT, 0, m_pBuffer->GetLineCount() + 2, FALSE);
+    ::SetScrollRange(m_hWnd, SB_HORZ, 0, wrap ? 0 : kMemoMaxHorizontalColumns * m_averageWidth, FALSE);
+  }
   if (wrap) {
     UnwrapRange(1, 0);
     WrapRange(1, 0);
@@ -303,7 +305,7 @@ LRESULT CMEdit::OnMemoVerticalScroll(WPARAM wParam, LPARAM) {
     case SB_THUMBPOSITION: ScrollView(static_cast<int16_t>(HIWORD(wParam)) + 1 - m_top.lineNumber); break;
     default: return 0;
   }
-  ::SetScrollPos(m_hWnd, SB_VERT, m_top.lineNumber - 1, TRUE);
+  if (KeepsScrollBars()) ::SetScrollPos(m_hWnd, SB_VERT, m_top.lineNumber - 1, TRUE);
   return 0;
 }
 
@@ -322,7 +324,7 @@ LRESULT CMEdit::OnMemoHorizontalScroll(WPARAM wParam, LPARAM) {
   offset = std::clamp(offset, 0, kMemoMaxHorizontalColumns * m_averageWidth);
   if (offset == m_horizontalOffset) return 0;
   m_horizontalOffset = offset;
-  if (!(m_pBuffer->GetFlags() & kEdBufWordWrap)) ::SetScrollPos(m_hWnd, SB_HORZ, offset, TRUE);
+  if (KeepsScrollBars() && !(m_pBuffer->GetFlags() & kEdBufWordWrap)) ::SetScrollPos(m_hWnd, SB_HORZ, offset, TRUE);
   RebuildRows(0, -1);
   PlaceCaret();
   return 0;

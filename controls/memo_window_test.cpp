@@ -47,8 +47,9 @@ class MemoWindow : public ::testing::Test {
     SetErrorPresenter(previous_);
   }
   // An editor of columns x rows cells over the text.
-  void Open(const std::string &text, int32_t columns, int32_t rows, bool wrap = false) {
+  void Open(const std::string &text, int32_t columns, int32_t rows, bool wrap = false, uint32_t scrollBars = 1) {
     editor_.reset(new CMEdit);
+    editor_->SetScrollBarMode(scrollBars);
     if (wrap) editor_->m_dwOptions |= kMemoOptionWordWrap;
     ASSERT_EQ(editor_->OpenFile(""), 1);
     EdPos pos;
@@ -59,8 +60,9 @@ class MemoWindow : public ::testing::Test {
     editor_->ResetView();
     const int w = editor_->AverageWidth(), h = editor_->LineHeight();
     // Room for the scroll bars the editor shows (no horizontal one while it wraps).
-    const int width = columns * w + 2 + ::GetSystemMetrics(SM_CXVSCROLL);
-    const int height = rows * h + (wrap ? 0 : ::GetSystemMetrics(SM_CYHSCROLL));
+    const bool bars = scrollBars == 1 || scrollBars == 2;
+    const int width = columns * w + 2 + (bars ? ::GetSystemMetrics(SM_CXVSCROLL) : 0);
+    const int height = rows * h + (wrap || !bars ? 0 : ::GetSystemMetrics(SM_CYHSCROLL));
     ASSERT_TRUE(editor_->CreateChild(WS_VISIBLE, &frame_, CRect(0, 0, width, height), 1));
     ASSERT_EQ(editor_->VisibleRows(), rows);
     ::SetFocus(editor_->m_hWnd);
@@ -244,6 +246,14 @@ TEST_F(MemoWindow, TheOwnerHearsOfCaretMovesNewDocumentsAndTheClose) {
   ASSERT_FALSE(owner.commands.empty());
   EXPECT_EQ(owner.commands.back(), 2897u);
   owner.DestroyWindow();
+}
+
+TEST_F(MemoWindow, WithoutScrollBarsTheEditorShowsNone) {
+  Open(Lines(1, 100), 20, 5, false, 0);
+  for (int i = 0; i < 20; ++i) KeyDown(VK_DOWN);
+  EXPECT_EQ(editor_->TopLine(), 17);
+  EXPECT_EQ(editor_->GetStyle() & (WS_VSCROLL | WS_HSCROLL), 0u);
+  EXPECT_EQ(editor_->VisibleRows(), 5);
 }
 
 TEST_F(MemoWindow, ReleasingTheThumbAtPShowsLinePPlusOneAtTheTop) {
