@@ -59,24 +59,15 @@ class QueryLoginTest : public TableScriptTest {
 };
 
 // Both the table shortcut and a prepared statement; each form starts with
-// a session that does not know the password. The engine's local SQL cannot
-// read a Paradox table yet (its cursors refuse to show or hide deleted
-// records), so a prepared statement that got past the password fails there.
+// a session that does not know the password.
 TEST_F(QueryLoginTest, AServedRequestGivesTheParadoxPasswordItCarried) {
   CreateVault();
   const std::string needed =
       "! Database engine error:  A password is required to open the table:  The table's password is not in the "
       "session's list";
-  const struct {
-    const char *sql;
-    std::string opened;
-  } forms[] = {
-      {"select * from vault.db", "true\n"},
-      {"select ID from \\\"vault.db\\\"",
-       "! Database engine error:  Operation not applicable:  Unknown property for this handle"},
-  };
-  for (const auto &form : forms) {
-    SCOPED_TRACE(form.sql);
+  const char *forms[] = {"select * from vault.db", "select ID from \\\"vault.db\\\""};
+  for (const char *form : forms) {
+    SCOPED_TRACE(form);
     const struct {
       const char *what;
       std::optional<RequestLogin> login;
@@ -84,14 +75,14 @@ TEST_F(QueryLoginTest, AServedRequestGivesTheParadoxPasswordItCarried) {
     } cases[] = {
         {"no login", std::nullopt, Page(kParadoxPasswordLogin)},
         {"a wrong password", RequestLogin{"", "", "Wrong-1"}, needed},
-        {"the table's password", RequestLogin{"", "", kVaultPassword}, form.opened},
+        {"the table's password", RequestLogin{"", "", kVaultPassword}, "true\n"},
     };
     for (const auto &c : cases) {
       SCOPED_TRACE(c.what);
       ServingWriter writer;
       writer.login = c.login;
       ScopedHtmlWriter serving(writer);
-      EXPECT_EQ(Open(form.sql), c.shown);
+      EXPECT_EQ(Open(form), c.shown);
       EXPECT_EQ(writer.askedIds, std::vector<int32_t>{queryId_});
     }
     Run("q.active = false");

@@ -59,12 +59,8 @@ CFrameWnd *CDocTemplate::CreateNewFrame(CDocument *pDoc, CFrameWnd *pOther) {
     delete made;
     return nullptr;
   }
-  // A frame that fails to load is gone with its window (PostNcDestroy), or
-  // was never made.
-  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
-    if (!frame->GetSafeHwnd()) delete frame;
-    return nullptr;
-  }
+  // A frame that fails to load has deleted itself in PostNcDestroy.
+  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) return nullptr;
   return frame;
 }
 

@@ -195,7 +195,9 @@ BOOL CMiniDockFrameWnd::Create(CFrameWnd *pDockSite, CPoint point) {
   if (!CFrameWnd::Create(AfxDefaultWndClass(), nullptr, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, start,
                          pDockSite, nullptr, WS_EX_TOOLWINDOW))
     return FALSE;
-  return m_wndDockBar.Create(this, CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_FLOAT);
+  if (m_wndDockBar.Create(this, CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_FLOAT)) return TRUE;
+  DestroyWindow();  // a floating frame without its bar ends as a failed creation does
+  return FALSE;
 }
 
 void CMiniDockFrameWnd::RecalcLayout(BOOL bNotify) {
@@ -271,10 +273,7 @@ void CFrameWnd::FloatControlBar(CControlBar *pBar, CPoint point, DWORD) {
     return;
   }
   frame = new CMiniDockFrameWnd;
-  if (!frame->Create(this, point)) {
-    if (!frame->GetSafeHwnd()) delete frame;
-    return;
-  }
+  if (!frame->Create(this, point)) return;  // the frame deleted itself
   m_floatingFrames.push_back(frame);
   if (old) old->RemoveControlBar(pBar);
   pBar->m_pDockSite = this;

@@ -148,6 +148,49 @@ BEGIN_MESSAGE_MAP(Workspace, CMDIFrameWnd)
   ON_COMMAND(kRotate, OnRotate)
 END_MESSAGE_MAP()
 
+// Frames and views that refuse their windows, counting their live objects so
+// a test sees that each failed creation took its object with it.
+int refusingObjects = 0;
+
+class RefusingChild : public CMDIChildWnd {
+  DECLARE_DYNCREATE(RefusingChild)
+ public:
+  RefusingChild() { ++refusingObjects; }
+  ~RefusingChild() override { --refusingObjects; }
+
+ protected:
+  int OnCreate(LPCREATESTRUCTA) { return -1; }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(RefusingChild, CMDIChildWnd)
+BEGIN_MESSAGE_MAP(RefusingChild, CMDIChildWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+class CountedChild : public CMDIChildWnd {
+  DECLARE_DYNCREATE(CountedChild)
+ public:
+  CountedChild() { ++refusingObjects; }
+  ~CountedChild() override { --refusingObjects; }
+};
+IMPLEMENT_DYNCREATE(CountedChild, CMDIChildWnd)
+
+class RefusingView : public CView {
+  DECLARE_DYNCREATE(RefusingView)
+ public:
+  RefusingView() { ++refusingObjects; }
+  ~RefusingView() override { --refusingObjects; }
+  void OnDraw(CDC *) override {}
+
+ protected:
+  int OnCreate(LPCREATESTRUCTA) { return -1; }
+  DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(RefusingView, CView)
+BEGIN_MESSAGE_MAP(RefusingView, CView)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
 class WorkspaceApp : public CWinApp {
  protected:
   void OnOpen() { handled.push_back("application"); }
@@ -512,3 +555,29 @@ TEST_F(FrameTest, AMaximisedChildFillsTheClientAreaWithItsOwnClientArea) {
 }
 
 }  // namespace
+
+// A frame or view that cannot have its window deletes itself, whether its
+// window was refused or never came; the template reads nothing of it after,
+// and the document it was made for goes too.
+TEST_F(FrameTest, AFrameOrViewWhoseWindowFailsIsGoneAndTheDocumentWithIt) {
+  struct Case {
+    const char *what;
+    CRuntimeClass *frameClass, *viewClass;
+    bool withoutMainFrame;
+  };
+  const Case cases[] = {
+      {"child frame refusing WM_CREATE", RUNTIME_CLASS(RefusingChild), RUNTIME_CLASS(TextView), false},
+      {"view refusing WM_CREATE", RUNTIME_CLASS(CountedChild), RUNTIME_CLASS(RefusingView), false},
+      {"child frame without an MDI frame", RUNTIME_CLASS(CountedChild), RUNTIME_CLASS(TextView), true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CMultiDocTemplate failing(101, RUNTIME_CLASS(TextDoc), c.frameClass, c.viewClass);
+    if (c.withoutMainFrame) app.m_pMainWnd = nullptr;
+    EXPECT_EQ(failing.OpenDocumentFile(nullptr), nullptr);
+    app.m_pMainWnd = frame;
+    EXPECT_EQ(refusingObjects, 0);
+    EXPECT_TRUE(failing.GetDocuments().empty());
+    EXPECT_EQ(Active(), nullptr);
+  }
+}

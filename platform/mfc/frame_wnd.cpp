@@ -80,7 +80,10 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentW
   cs.style = static_cast<LONG>(dwDefaultStyle);
   cs.x = rectDefault.left;
   cs.y = rectDefault.top;
-  if (!PreCreateWindow(cs)) return FALSE;
+  if (!PreCreateWindow(cs)) {
+    PostNcDestroy();  // as any failed creation ends its object
+    return FALSE;
+  }
   const RECT rect = cs.x == CW_USEDEFAULT ? rectDefault : RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
   if (!Create(cs.lpszClass, cs.lpszName, DWORD(cs.style), rect, pParentWnd, MAKEINTRESOURCEA(nIDResource), 0,
               pContext))
@@ -105,8 +108,8 @@ BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyl
   if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
                 defaultPlace ? CW_USEDEFAULT : rect.right - rect.left, defaultPlace ? 0 : rect.bottom - rect.top,
                 pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr, menu, pContext)) {
-    if (menu) ::DestroyMenu(menu);
-    m_hMenuDefault = nullptr;
+    // The object is gone; a window that was made took its menu bar along.
+    if (menu && ::IsMenu(menu)) ::DestroyMenu(menu);
     return FALSE;
   }
   return TRUE;
@@ -140,11 +143,8 @@ CWnd *CFrameWnd::CreateView(CCreateContext *pContext, UINT nID) {
     delete made;
     return nullptr;
   }
-  // A view that fails deletes itself in PostNcDestroy, or is never made.
-  if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, nID, pContext)) {
-    if (!view->GetSafeHwnd()) delete view;
-    return nullptr;
-  }
+  // A view whose window fails deletes itself in PostNcDestroy.
+  if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, this, nID, pContext)) return nullptr;
   return view;
 }
 

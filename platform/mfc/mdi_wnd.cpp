@@ -119,7 +119,10 @@ END_MESSAGE_MAP()
 BOOL CMDIChildWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
                           CMDIFrameWnd *pParentWnd, CCreateContext *pContext) {
   if (!pParentWnd) pParentWnd = dynamic_cast<CMDIFrameWnd *>(AfxGetMainWnd());
-  if (!pParentWnd || !pParentWnd->m_hWndMDIClient) return FALSE;
+  if (!pParentWnd || !pParentWnd->m_hWndMDIClient) {
+    PostNcDestroy();  // as any failed creation ends its object
+    return FALSE;
+  }
   if (!lpszClassName)
     lpszClassName = AfxDefaultWndClass();
   const bool defaultPlace = rect.left == CW_USEDEFAULT;
@@ -135,8 +138,12 @@ BOOL CMDIChildWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwS
   HookNextCreatedWindow();
   HWND made = reinterpret_cast<HWND>(
       ::SendMessageA(pParentWnd->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+  if (!made) {
+    UnhookFailedCreation(this);  // this object may be gone now
+    return FALSE;
+  }
   UnhookCreatedWindow();
-  return made != nullptr;
+  return TRUE;
 }
 
 BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentWnd, CCreateContext *pContext) {

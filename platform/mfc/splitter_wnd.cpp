@@ -71,15 +71,14 @@ BOOL CSplitterWnd::CreateView(int row, int col, CRuntimeClass *pViewClass, SIZE 
     return FALSE;
   }
   const DWORD style = WS_CHILD | WS_VISIBLE;
-  BOOL created;
-  if (auto *view = dynamic_cast<CView *>(pane))
-    created = view->Create(nullptr, nullptr, style, RECT{0, 0, 0, 0}, this, UINT(IdFromRowCol(row, col)), pContext);
-  else
-    created = pane->Create(AfxDefaultWndClass(), nullptr, style, RECT{0, 0, 0, 0}, this, UINT(IdFromRowCol(row, col)));
-  const bool isView = dynamic_cast<CView *>(pane) != nullptr;
+  auto *view = dynamic_cast<CView *>(pane);
+  const bool isView = view != nullptr;
+  const BOOL created =
+      isView ? view->Create(nullptr, nullptr, style, RECT{0, 0, 0, 0}, this, UINT(IdFromRowCol(row, col)), pContext)
+             : pane->Create(AfxDefaultWndClass(), nullptr, style, RECT{0, 0, 0, 0}, this, UINT(IdFromRowCol(row, col)));
   if (!created) {
     // A view deletes itself when its window fails; any other object is ours.
-    if (!isView && !pane->GetSafeHwnd()) delete pane;
+    if (!isView) delete pane;
     return FALSE;
   }
   if (!isView) m_ownedPanes.push_back(pane);

@@ -162,19 +162,23 @@ void CWnd::HookNextCreatedWindow() {
 
 void CWnd::UnhookCreatedWindow() { CreatingWindow() = nullptr; }
 
+void CWnd::UnhookFailedCreation(CWnd *creating) {
+  const bool neverAttached = CreatingWindow() == creating;
+  UnhookCreatedWindow();
+  if (neverAttached) creating->PostNcDestroy();
+}
+
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
                     int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
   if (m_hWnd) return FALSE;
   HookNextCreatedWindow();
   HWND hWnd = CreateWindowExA(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
                               nIDorHMenu, nullptr, lpParam);
-  UnhookCreatedWindow();
   if (!hWnd) {
-    // A window refused in WM_NCCREATE or WM_CREATE is gone already.
-    Detach();
-    m_pfnSuper = nullptr;
+    UnhookFailedCreation(this);  // this object may be gone now
     return FALSE;
   }
+  UnhookCreatedWindow();
   return TRUE;
 }
 

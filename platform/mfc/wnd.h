@@ -142,6 +142,12 @@ class CWnd : public CCmdTarget, public CSupports {
   // window layer makes).
   void HookNextCreatedWindow();
   static void UnhookCreatedWindow();
+  // Unhooks after a creation that failed. A window that was made and then
+  // refused in WM_NCCREATE or WM_CREATE has had WM_NCDESTROY, whose
+  // PostNcDestroy may have deleted its object; an object whose window never
+  // came gets PostNcDestroy here. Either way the object has ended as a
+  // destroyed window's does, and its creator must not touch it again.
+  static void UnhookFailedCreation(CWnd *creating);
 
  private:
   friend LRESULT AfxCallWndProc(CWnd *pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);

@@ -339,6 +339,26 @@ TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {
   EXPECT_TRUE(std::ifstream(Path("notes.DBF")).good()) << "a refused DROP leaves the table";
 }
 
+// A Paradox table keeps no deleted records, so it is read and changed
+// without the Koral cursor's hiding of them.
+TEST_F(LocalSql, AParadoxTableIsReadAndChangedAsAKoralOneIs) {
+  constexpr uint16_t kParadoxAlpha = 0x101, kParadoxLong = 0x10B;
+  ASSERT_EQ(Create("PARTS.DB", {{"ID", kParadoxLong, 0, 0}, {"NAME", kParadoxAlpha, 10, 0}}, 0), kEngOk);
+  ASSERT_EQ(Run(db_, "INSERT INTO \"parts.db\" VALUES (1, 'bolt'), (2, 'nut'), (3, 'pin')"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "UPDATE \"parts.db\" SET NAME = 'washer' WHERE ID = 2"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "DELETE FROM \"parts.db\" WHERE ID = 3"), kEngOk) << Context(14);
+  const QueryCase cases[] = {
+      {"SELECT ID, NAME FROM \"parts.db\" ORDER BY ID", {"1|bolt", "2|washer"}},
+      {"SELECT COUNT(*) FROM \"PARTS.DB\"", {"2"}},
+      {"SELECT c.NAME, p.NAME FROM cust c JOIN \"parts.db\" p ON p.ID = c.ID ORDER BY c.ID", {"Ann|bolt", "Bob|washer"}},
+  };
+  for (const QueryCase &c : cases) {
+    std::vector<std::string> rows;
+    ASSERT_EQ(Run(db_, c.text, &rows), kEngOk) << c.text << ": " << Context(14);
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+}
+
 TEST_F(LocalSql, MemoTextIsReadAndWrittenAsText) {
   ASSERT_EQ(Run(db_, "CREATE TABLE notes (ID INTEGER, TXT MEMO)"), kEngOk) << Context(14);
   std::string longText(3000, 'x');

@@ -205,8 +205,11 @@ int Connect(sqlite3 *db, void *client, int argc, const char *const *argv, sqlite
   ENGResult r = EngineOpenTableCursor(connection->database, name.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, 2, 0,
                                       nullptr, &t->cursor);
   EngineCursorProperties p{};
-  if (r == kEngOk) r = EngineSetProperty(t->cursor, kPropCursorDeletedVisible, 0);
   if (r == kEngOk) r = EngineGetCursorProperties(t->cursor, &p);
+  // Only Koral tables keep deleted records among their rows; the other
+  // drivers have none to hide and refuse the property.
+  if (r == kEngOk && strncmp(p.driverType, "KORAL", sizeof p.driverType) == 0)
+    r = EngineSetProperty(t->cursor, kPropCursorDeletedVisible, 0);
   if (r == kEngOk) {
     t->fields.resize(p.fields);
     t->recordSize = p.recordSize;
