@@ -24,6 +24,8 @@ COrvikPanelObject *COrvikPanelObject::MostRecent() { return mostRecentControl; }
 
 COrvikPanelObject::COrvikPanelObject(IControlContainer *container, int32_t kind, int16_t nameId)
     : m_container(container), m_kind(kind), m_nameId(nameId), m_aggregate(std::make_unique<COrvikPanelAg>(*this)) {
+  CVar::SetTag(m_linkCell, TAG_RAW);
+  CVar::SetTag(m_valueCell, TAG_RAW);
   if (m_container) m_container->AddControl(this);
   if (!mostRecentControl || !Running()) mostRecentControl = this;
 }
@@ -31,6 +33,10 @@ COrvikPanelObject::COrvikPanelObject(IControlContainer *container, int32_t kind,
 COrvikPanelObject::~COrvikPanelObject() {
   m_refCount = kCountDuringCleanup;
   if (mostRecentControl == this) mostRecentControl = nullptr;
+  if (m_boundFieldBag) m_boundFieldBag->Release();
+  CVar::Release(m_linkCell);
+  CVar::Release(m_valueCell);
+  CVar::Release(m_resolvedField);
   if (!m_container) return;
   if (m_nameId > 0) {
     ISupports *view = m_container->GetObjectOfView();

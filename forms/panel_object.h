@@ -10,11 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "foundation/var.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
+#include "script/vm/schedule_koral.h"
 
 class COrvikPanelAg;
 class IControlContainer;
+class IFieldProps;
 
 // Control kinds.
 enum ControlKind : int32_t {
@@ -43,6 +46,11 @@ constexpr uint8_t kControlVisible = 0x04;
 constexpr uint8_t kControlEnabled = 0x08;
 constexpr uint8_t kControlOldStyle = 0x10;
 constexpr uint8_t kControlWidthSet = 0x20;
+
+// The rowset states in which the values typed into controls are a search
+// or a filter condition, never a change of the row.
+constexpr int32_t kRowsetFilterState = 4;
+constexpr int32_t kRowsetLocateState = 5;
 
 class COrvikPanelObject : public CSupports {
  public:
@@ -95,7 +103,84 @@ class COrvikPanelObject : public CSupports {
   // The program's most recently placed control, null when it went.
   static COrvikPanelObject *MostRecent();
 
+  // ---- The value and its data link (panel_link.cpp) ----
+  // The `value` accessor: the base has no value of its own; it answers
+  // "VALUE" and ignores a set. Controls with a value override it.
+  virtual void Value(CVar &value, int set);
+  // The `dataLink` accessor. A text links the control to the variable, the
+  // table field or the object it names (an empty text unlinks it); an
+  // object binds the control to that field object. Reading gives the bound
+  // field object, else the text last linked.
+  void DataLink(CVar &value, int set);
+  // The link as the control holds it (tag 0 when it has none).
+  const CVar &LinkCell() const { return m_linkCell; }
+  IFieldProps *BoundField() const { return m_boundField; }
+  // Linked: bound to a field object, or tied to a variable, a table field
+  // or an object. Linked to a table: bound, or tied to a table field.
+  bool IsLinked() const;
+  bool IsLinkedToTable() const;
+  // The work area (from 0) of a table-field link whose area holds a table;
+  // -1 otherwise.
+  int32_t GetLinkWorkArea() const;
+  // The cell that holds the control's value: its own cell (unlinked or
+  // bound), else the variable or the table field the link names (167 with
+  // the name when it cannot be resolved; Peek answers null instead).
+  CVar &GetValueCell();
+  CVar *PeekValueCell();
+  // A null value as the blank of the current value's type (in `out`, else
+  // an empty string); any other value is answered itself.
+  const CVar &NullToBlank(const CVar &value, CVar &out);
+  // Stores the value where the control keeps it; false when the target
+  // refused it (its error was shown) or is a compiled field reference.
+  bool StoreValue(const CVar &value);
+  // A linked control stores the text as a value of its current type.
+  bool StoreText(const char *text);
+  // The value cell read again from the bound field object.
+  void ReadBoundField();
+  bool CanEditBoundField();
+  // Before a linked value changes: a table-linked control locks its record
+  // through its form.
+  virtual bool BeginEditLinked();
+  // No value, a blank, null, an empty string or false.
+  static bool IsEmptyValue(const CVar &value);
+  // onChange of the control, then, unless it is linked to a table, of its
+  // form, whose result is answered.
+  TaskResult FireChangeEvents();
+  // The bytes that the value's display text needs.
+  static int32_t ValueTextSize(const CVar &value);
+  // The When event decides whether the control takes the focus (no handler
+  // or no result: it does).
+  virtual bool CanEnter();
+  // The Valid event decides whether the control may be left; a refusal
+  // shows the validation message.
+  bool ValidateOnLeave();
+  // Stores the edited value; the base has none.
+  virtual bool CommitValue() { return false; }
+  // The control shows its new link.
+  virtual void OnDataLinkChanged() {}
+  std::string &ValidationMessage() { return m_validationMessage; }
+  // True when the value is written to the form's source (not linked).
+  bool ValueMustStream() const;
+  // 0 for a control linked to a table, else -1.
+  int32_t ValueAction() const { return IsLinkedToTable() ? 0 : -1; }
+
+  // ---- Values posted by a browser (panel_posted.cpp) ----
+  // Before the entries are applied: a check box not among them ends false.
+  virtual void ResetForPostedData();
+  // One posted entry that names the control: the value changes when the
+  // text means another value of the current value's type.
+  virtual void ApplyPostedValue(const char *text);
+  // After every entry: whether the control fired a server event.
+  virtual bool FinishPostedData() { return false; }
+
  private:
+  // The link dropped: a bound field is forgotten, the value cell blanked.
+  void UnbindField();
+  void TakeLinkText(const char *text);
+  void BindField(const CVar &value);
+  // Error 163 with the type's name.
+  static void RaiseLinkTypeError(const CVar &value);
+
   // The rectangle is the truth: when a cached unit value no longer gives
   // the rectangle's pixels (the metric or the cell changed), all four are
   // taken from the rectangle again.
@@ -119,4 +204,12 @@ class COrvikPanelObject : public CSupports {
   std::string m_statusText;
   ISupports *m_face = nullptr;
   std::unique_ptr<COrvikPanelAg> m_aggregate;
+  CVar m_linkCell{};
+  CVar m_valueCell{};
+  // A table field read through the link, kept while the caller reads it.
+  CVar m_resolvedField{};
+  ISupports *m_boundFieldBag = nullptr;  // counted
+  IFieldProps *m_boundField = nullptr;
+  std::string m_dataLinkText;
+  std::string m_validationMessage;
 };

@@ -42,6 +42,7 @@ void CDefWind::RemoveEntryAt(int32_t index) {
   COrvikPanelObject *control = m_controls[static_cast<size_t>(index)];
   m_controls.erase(m_controls.begin() + index);
   if (m_firstControl == control) m_firstControl = m_controls.empty() ? nullptr : m_controls.front();
+  if (m_currentControl == control) m_currentControl = nullptr;
 }
 
 int32_t CDefWind::FindControlIndex(COrvikPanelObject *control) {
@@ -88,4 +89,5 @@ void CDefWind::DestroyControls() {
     control->DestroyControl();
   }
   m_firstControl = nullptr;
+  m_currentControl = nullptr;
 }

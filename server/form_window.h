@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "forms/control_container.h"
+#include "forms/form_services.h"
 #include "foundation/var.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
@@ -93,7 +94,8 @@ class CDefWind : public CSupports,
                  public IGetFormObj,
                  public IContext,
                  public ITableWindow,
-                 public IControlContainer {
+                 public IControlContainer,
+                 public IFormServices {
  public:
   // nameId -1: an unnamed form with a generated id. A named form replaces
   // (releases) a live form of the same name.
@@ -183,6 +185,21 @@ class CDefWind : public CSupports,
   long double PixelsToUnitsY(long double pixels) override;
   ISupports *GetTopObject() override { return ScriptObject(); }
   int IsContainerRunning() override { return m_runMode; }
+  IFormServices *GetFormServices() override { return this; }
+
+  // ---- IFormServices (form_record_checks.cpp) ----
+  bool SetReady(bool ready) override;
+  void BindToWorkArea(uint16_t workArea) override { GetTableList().AddWindow(workArea, this); }
+  bool LockLinkedRecord(COrvikPanelObject &control, bool report, bool resultWhenChanged) override;
+  // Whether the form may close or leave its record: its CanClose event,
+  // then its current control's Valid event.
+  bool CanCloseForm();
+  // The work areas (from 0) of the form's table-linked controls, each once,
+  // appended to `areas`.
+  void CollectControlAreas(std::vector<uint16_t> &areas);
+  bool IsInsideValidation() const { return m_insideValidation; }
+  COrvikPanelObject *CurrentControl() const { return m_currentControl; }
+  void SetCurrentControl(COrvikPanelObject *control) { m_currentControl = control; }
   COrvikPanelObject *FirstControl() const { return m_firstControl; }
   // A window option bit as a logical property.
   int32_t FormOption(uint16_t bit, int32_t value, int set);
@@ -245,6 +262,8 @@ class CDefWind : public CSupports,
   // In tab and z order; the list does not count its controls.
   std::vector<COrvikPanelObject *> m_controls;
   COrvikPanelObject *m_firstControl = nullptr;
+  COrvikPanelObject *m_currentControl = nullptr;
+  bool m_insideValidation = false;
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
 
