@@ -9,60 +9,19 @@
 
 #include "data/engine/work_areas.h"
 #include "forms/control_args.h"
-#include "forms/panel_object.h"
 #include "foundation/dates.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/value_text.h"
-#include "objects/auto_dispatch.h"
-#include "objects/class_descriptor.h"
 #include "reports/table_script_fixture.h"
 #include "server/form_window.h"
+#include "server/linked_control_fixture.h"
 #include "server/server_install.h"
 #include "server/table_list.h"
 
 namespace {
-
-// A control whose value is its link's: it reads and stores through the
-// control base, as entry fields do.
-class CLinkedControl : public COrvikPanelObject {
- public:
-  CLinkedControl(IControlContainer *container, int32_t kind, const char *name)
-      : COrvikPanelObject(container, kind, name ? InternNameCopy(name) : int16_t{-1}) {}
-  void Value(CVar &value, int set) override {
-    if (set) {
-      StoreValue(value);
-      return;
-    }
-    CVar::Assign(GetValueCell(), value);
-  }
-  int changes = 0;
-  void OnDataLinkChanged() override {
-    ++changes;
-    if (failNextLink) {
-      failNextLink = false;
-      RaiseErrorText(188, "refused");
-    }
-  }
-  bool failNextLink = false;
-};
-
-// A script object without members for the control, which then belongs to
-// it, as a control's class makes its script object.
-ISupports *MakePlainFace(CLinkedControl &control) {
-  static PropertyDescriptor *const noProperties[] = {nullptr};
-  static MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-  static const int32_t noEvents[] = {kEndOfEvents};
-  static const ClassDescriptor plainClass = {"Object", noProperties, noMethods, noEvents};
-  static CDispatchMap *plainClassMap = nullptr;
-  CAutoDispatch *link = nullptr;
-  ISupports *face = WrapperOf(&control, link, plainClass, plainClassMap);
-  control.SetScriptFace(face);
-  control.Release();
-  return face;
-}
 
 class ControlLinkTest : public TableScriptTest {
  protected:
@@ -144,7 +103,7 @@ TEST_F(ControlLinkTest, ALinkToTheControlItselfLeavesItUnlinkedWithItsText) {
   Run("x = 1; me = 0; o = new Object()");
   CLinkedControl *control = Add();
   ASSERT_EQ(Linked(*control, "x"), "");
-  ISupports *face = MakePlainFace(*control);
+  ISupports *face = MakeControlFace(*control);
   CVar::SetObject(*NameVariable(LookupName("me")), face);
   face->Release();
   ASSERT_EQ(Run("o.c = me"), "");

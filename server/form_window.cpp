@@ -6,8 +6,10 @@
 
 #include "data/engine/work_area_context.h"
 #include "forms/control_font.h"
+#include "forms/panel_object.h"
 #include "forms/scale_units.h"
 #include "foundation/database_layer_services.h"
+#include "foundation/dispatch.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -181,10 +183,17 @@ int32_t CDefWind::ScrollBar(int32_t value, int set) {
   return m_scrollBar;
 }
 
-ISupports *CDefWind::ActiveControl(ISupports *, int set) {
-  // A form holds no controls yet, so nothing given is a control of it.
-  if (set) RaiseErrorText(188, "");
-  return nullptr;
+ISupports *CDefWind::ActiveControl(ISupports *value, int set) {
+  if (set) {
+    auto *control = GetInterfaceAs<COrvikPanelObject>(value, IID_COrvikPanelObject);
+    if (!control) {
+      RaiseErrorText(188, "");
+      return nullptr;
+    }
+    // Without control windows the focus is the form's current control.
+    if (FindControlIndex(control) >= 0) m_currentControl = control;
+  }
+  return m_currentControl ? m_currentControl->ScriptFace() : nullptr;
 }
 
 void CDefWind::MeasureCell() {
