@@ -34,7 +34,6 @@ ImageSourceSpec ParseImageSource(const char *text);
 
 // The bitmap that the text names (the caller owns it), with its glyph count.
 // Besides ParseImageSource's errors: 265 with the resource's name for a
-// bitmap the resource library lacks; 187 with the file's name for a file of
-// no image format; 16 for an image file of a known format, which the image
-// readers are to read.
+// bitmap the resource library lacks; 187 with the file's name for a file
+// that no image reader reads to a picture.
 HBITMAP LoadImageSource(const char *text, int &glyphs);
