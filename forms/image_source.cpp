@@ -155,18 +155,22 @@ HBITMAP ReadImageFileBitmap(const char *path) {
 
 }  // namespace
 
+HBITMAP ReadImageSourceBitmap(const ImageSourceSpec &described) {
+  if (!described.resource) return ReadImageFileBitmap(described.name.c_str());
+  return ResourceModule() ? LoadBitmapA(ResourceModule(), ResourceNameOf(described.name)) : nullptr;
+}
+
+LPCSTR ResourceNameOf(const std::string &name) {
+  bool number = !name.empty();
+  for (char c : name) number = number && std::isdigit(static_cast<unsigned char>(c));
+  return number ? MAKEINTRESOURCEA(std::atoi(name.c_str())) : name.c_str();
+}
+
 HBITMAP LoadImageSource(const char *text, int &glyphs) {
   const ImageSourceSpec described = ParseImageSource(text);
   glyphs = described.glyphs;
-  if (described.resource) {
-    bool number = !described.name.empty();
-    for (char c : described.name) number = number && std::isdigit(static_cast<unsigned char>(c));
-    LPCSTR name = number ? MAKEINTRESOURCEA(std::atoi(described.name.c_str())) : described.name.c_str();
-    HBITMAP bitmap = ResourceModule() ? LoadBitmapA(ResourceModule(), name) : nullptr;
-    if (!bitmap) RaiseErrorText(kErrorNoBitmapResource, described.name.c_str());
-    return bitmap;
-  }
-  HBITMAP bitmap = ReadImageFileBitmap(described.name.c_str());
-  if (!bitmap) RaiseErrorText(kErrorImageUnreadable, described.name.c_str());
+  HBITMAP bitmap = ReadImageSourceBitmap(described);
+  if (!bitmap)
+    RaiseErrorText(described.resource ? kErrorNoBitmapResource : kErrorImageUnreadable, described.name.c_str());
   return bitmap;
 }

@@ -198,6 +198,9 @@ class CDefWind : public CSupports,
   // appended to `areas`.
   void CollectControlAreas(std::vector<uint16_t> &areas);
   bool IsInsideValidation() const { return m_insideValidation; }
+  // A new "Elements" collection of the controls that have names, the old
+  // one emptied; its script object, not counted.
+  ISupports *RebuildElements();
   COrvikPanelObject *CurrentControl() const { return m_currentControl; }
   void SetCurrentControl(COrvikPanelObject *control) { m_currentControl = control; }
   COrvikPanelObject *FirstControl() const { return m_firstControl; }
@@ -211,6 +214,9 @@ class CDefWind : public CSupports,
   int32_t CheckedPixelOffset(int32_t pixels);
   // Every control still listed ends with the form.
   void DestroyControls();
+  // The elements collection let go of, emptied first: a script that still
+  // holds it holds no control that went.
+  void DropElements();
   void MeasureCell();
   // After the form's font changed: the cell is measured again and the
   // form keeps its width and height in its own units.
@@ -264,6 +270,7 @@ class CDefWind : public CSupports,
   COrvikPanelObject *m_firstControl = nullptr;
   COrvikPanelObject *m_currentControl = nullptr;
   bool m_insideValidation = false;
+  ISupports *m_elements = nullptr;  // counted script object of the collection
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
 
