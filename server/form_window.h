@@ -198,6 +198,15 @@ class CDefWind : public CSupports,
   // appended to `areas`.
   void CollectControlAreas(std::vector<uint16_t> &areas);
   bool IsInsideValidation() const { return m_insideValidation; }
+  // The events of a closing running form: onBlur of the current control
+  // and the form, onServerUnload of the form and of the controls that hear
+  // it; the queued tasks run, and the form is no longer ready. A handler's
+  // error ends only that handler.
+  void FireCloseEvents();
+  // After an error the user chose to end: a form never opened is closed
+  // and its script object released (1); an opened one is left alone (0).
+  // (A modal read, during which it answers -1, needs a window.)
+  int32_t CloseFormAfterError();
   // A new "Elements" collection of the controls that have names, the old
   // one emptied; its script object, not counted.
   ISupports *RebuildElements();

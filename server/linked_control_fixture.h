@@ -32,13 +32,14 @@ class CLinkedControl : public COrvikPanelObject {
   bool failNextLink = false;
 };
 
-// A script object for the control, without members but with the events
-// every control fires (Valid, When, onChange); the control then belongs to
-// it, as to the script object its class makes.
+// A script object for the control, without members but with the events a
+// control fires (onBlur, onServerUnload, Valid, When, onChange,
+// onServerLoad); the control then belongs to it, as to the script object
+// its class makes.
 inline ISupports *MakeControlFace(CLinkedControl &control) {
   static PropertyDescriptor *const noProperties[] = {nullptr};
   static MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-  static const int32_t controlEvents[] = {23, 24, 34, kEndOfEvents};
+  static const int32_t controlEvents[] = {3, 22, 23, 24, 34, 41, kEndOfEvents};
   static const ClassDescriptor plainClass = {"Object", noProperties, noMethods, controlEvents};
   static CDispatchMap *plainClassMap = nullptr;
   CAutoDispatch *link = nullptr;
