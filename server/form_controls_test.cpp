@@ -159,6 +159,24 @@ TEST_F(FormControlsTest, LengthsStayAsSetUntilTheUnitChanges) {
   EXPECT_EQ(control->Left(0, 0), pixels);  // a refused length changes nothing
 }
 
+TEST_F(FormControlsTest, ControlsKeepTheirCellsWhenTheFontChanges) {
+  CTestControl *control = Add("b");
+  control->Left(2, 1);
+  control->Top(1, 1);
+  control->Width(10, 1);
+  control->Height(1, 1);
+  const int32_t narrowWidth = control->PixelRect().right - control->PixelRect().left;
+  EXPECT_EQ(narrowWidth, 10 * form->GetCharWidth());
+  ASSERT_EQ(Run("f.scaleFontSize = 20"), "");
+  const RECT &rect = control->PixelRect();
+  EXPECT_EQ(rect.left, 2 * form->GetCharWidth());
+  EXPECT_EQ(rect.right - rect.left, 10 * form->GetCharWidth());
+  EXPECT_GT(rect.right - rect.left, narrowWidth);
+  EXPECT_EQ(rect.top, form->GetRowHeight());
+  EXPECT_EQ(control->Width(0, 0), 10);
+  EXPECT_EQ(control->Left(0, 0), 2);
+}
+
 TEST_F(FormControlsTest, PagesShowControls) {
   COrvikPanelObject *control = Add("b");
   struct Case {

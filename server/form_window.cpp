@@ -206,9 +206,16 @@ void CDefWind::MeasureCell() {
 void CDefWind::OnFontChanged(void *form, ISupports *, int) {
   auto *self = static_cast<CDefWind *>(form);
   if (self->m_fontChanged) return;
-  // The old cell still holds: the size in units is what the form keeps.
+  // The old cell still holds: the sizes and places in units are what the
+  // form and its controls keep.
   self->m_widthBeforeFont = self->Width(0, 0);
   self->m_heightBeforeFont = self->Height(0, 0);
+  self->m_controlsBeforeFont.clear();
+  for (COrvikPanelObject *control : self->m_controls) {
+    if (control->Kind() == kControlLine) continue;
+    self->m_controlsBeforeFont.push_back(
+        {control, control->Left(0, 0), control->Top(0, 0), control->Width(0, 0), control->Height(0, 0)});
+  }
   self->m_fontChanged = true;
 }
 
@@ -218,6 +225,16 @@ void CDefWind::ApplyFontChange() {
   MeasureCell();
   Width(m_widthBeforeFont, 1);
   Height(m_heightBeforeFont, 1);
+  std::vector<ControlUnits> controls;
+  controls.swap(m_controlsBeforeFont);
+  for (const ControlUnits &units : controls) {
+    // A control that went meanwhile is no longer listed.
+    if (FindControlIndex(units.control) < 0) continue;
+    units.control->Width(units.width, 1);
+    units.control->Height(units.height, 1);
+    units.control->Left(units.left, 1);
+    units.control->Top(units.top, 1);
+  }
 }
 
 int32_t CDefWind::GetCharWidth() {

@@ -267,6 +267,13 @@ class CDefWind : public CSupports,
   bool m_fontChanged = false;
   long double m_widthBeforeFont = 0;
   long double m_heightBeforeFont = 0;
+  // Each control's left, top, width and height in the form's unit, read
+  // before the font changed; lines keep their ends as they are.
+  struct ControlUnits {
+    COrvikPanelObject *control;
+    long double left, top, width, height;
+  };
+  std::vector<ControlUnits> m_controlsBeforeFont;
   // Held from the display window that the form is to derive from.
   int32_t m_charWidth = 0;
   int32_t m_charHeight = 0;
