@@ -216,13 +216,15 @@ class CDefWind : public CSupports,
   // A window option bit as a logical property.
   int32_t FormOption(uint16_t bit, int32_t value, int set);
 
+ protected:
+  // Every control still listed ends with the form.
+  void DestroyControls();
+
  private:
   void SetSizeCentered(long double width, long double height);
   // Pixels beyond 32767 either way raise 192 for a running form; a designed
   // one is clamped.
   int32_t CheckedPixelOffset(int32_t pixels);
-  // Every control still listed ends with the form.
-  void DestroyControls();
   // The elements collection let go of, emptied first: a script that still
   // holds it holds no control that went.
   void DropElements();
