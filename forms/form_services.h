@@ -6,12 +6,24 @@
 
 #include <cstdint>
 
+#include "platform/mfc/supports.h"
+#include "platform/win32/types.h"
+
 class COrvikPanelObject;
 
 class IFormServices {
  public:
   // Sets the ready state; answers the state before.
   virtual bool SetReady(bool ready) = 0;
+  virtual bool HasFormWindow() = 0;
+  // The form window as an object, for the interfaces it answers.
+  virtual ISupports *FormWindowObject() = 0;
+  // Whether a served form shows its controls (its serverEcho).
+  virtual bool EchoesServedControls() = 0;
+  // The form's record of its most recently placed control.
+  virtual void SetFirstControl(COrvikPanelObject *control) = 0;
+  // The form window's own rectangle in pixels.
+  virtual RECT FormWindowRect() = 0;
   // Enters the form in the table-window list of the work area.
   virtual void BindToWorkArea(uint16_t workArea) = 0;
   // Whether the control's linked value may change now: the records of the

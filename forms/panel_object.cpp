@@ -3,6 +3,7 @@
 #include "forms/panel_object.h"
 
 #include "forms/control_container.h"
+#include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
@@ -55,10 +56,34 @@ COrvikPanelObject::~COrvikPanelObject() {
 
 void *COrvikPanelObject::GetInterface(int id) {
   switch (id) {
-    case IID_COrvikPanelObject: return this;
+    case IID_IControlProps2:
+    case IID_COrvikPanelObject: return static_cast<COrvikPanelObject *>(this);
+    case IID_IControlRegister: return static_cast<IControlRegister *>(this);
     case IID_IControlAggregateProps: return static_cast<IControlAggregateProps *>(m_aggregate.get());
+    case IID_IRender: return m_aggregate->GetInterface(id);
+    case IID_IContext:
+    case IID_IGetFormObj:
+    case IID_IMDIMenu:
+    case IID_CDefFormWind: {
+      IFormServices *form = m_container ? m_container->GetFormServices() : nullptr;
+      return form ? form->FormWindowObject()->GetInterface(id) : nullptr;
+    }
+    case IID_IRunMode:
+    case IID_IDesignSurface: {
+      ISupports *top = m_container ? m_container->GetTopObject() : nullptr;
+      return top ? top->GetInterface(id) : nullptr;
+    }
     default: return nullptr;
   }
+}
+
+void COrvikPanelObject::BecomeMostRecent() {
+  mostRecentControl = this;
+  if (IFormServices *form = m_container ? m_container->GetFormServices() : nullptr) form->SetFirstControl(this);
+}
+
+void COrvikPanelObject::MarkAsMostRecent() {
+  if (!Running()) BecomeMostRecent();
 }
 
 void COrvikPanelObject::DestroyControl() {
@@ -121,7 +146,7 @@ long double COrvikPanelObject::Left(long double value, int set) {
     m_left = value;
     m_rect.right += left - m_rect.left;
     m_rect.left = left;
-    mostRecentControl = this;
+    BecomeMostRecent();
   }
   return m_left;
 }
@@ -133,7 +158,7 @@ long double COrvikPanelObject::Top(long double value, int set) {
     m_top = value;
     m_rect.bottom += top - m_rect.top;
     m_rect.top = top;
-    mostRecentControl = this;
+    BecomeMostRecent();
   }
   return m_top;
 }
@@ -149,7 +174,7 @@ long double COrvikPanelObject::Width(long double value, int set) {
     m_width = value;
     m_rect.right = m_rect.left + pixels;
     SetFlag(kControlWidthSet, true);
-    mostRecentControl = this;
+    BecomeMostRecent();
   }
   return m_width;
 }
@@ -164,7 +189,7 @@ long double COrvikPanelObject::Height(long double value, int set) {
     const int32_t pixels = CheckedPixels(m_container->UnitsToPixelsY(value));
     m_height = value;
     m_rect.bottom = m_rect.top + pixels;
-    mostRecentControl = this;
+    BecomeMostRecent();
   }
   return m_height;
 }

@@ -52,14 +52,97 @@ constexpr uint8_t kControlWidthSet = 0x20;
 constexpr int32_t kRowsetFilterState = 4;
 constexpr int32_t kRowsetLocateState = 5;
 
-class COrvikPanelObject : public CSupports {
+// Interface 128: painting a control into another device context at a zoom
+// (printing, reports, page images). A control hands it out itself.
+class IPaintView {
+ public:
+  // The paint rectangle (null: none) and the device pixels per form unit.
+  virtual void SetPaintInfo(const RECT *rect, long double zoomX, long double zoomY) = 0;
+  virtual void ClearPaintInfo() = 0;
+  // The control's rectangle and size at the zoom.
+  virtual void GetPixelRect(RECT &out) = 0;
+  virtual void GetPixelSize(RECT &out) = 0;
+  // The paint rectangle when one was given, else the size.
+  virtual void GetRect(RECT &out) = 0;
+
+ protected:
+  ~IPaintView() = default;
+};
+
+// Interface 182: the control's class word in the control registry.
+class IControlRegister {
+ public:
+  virtual const char *GetRegistryName() = 0;
+
+ protected:
+  ~IControlRegister() = default;
+};
+
+class COrvikPanelObject : public CSupports, public IPaintView, public IControlRegister {
  public:
   // Enters the control at the end of the container's list.
   COrvikPanelObject(IControlContainer *container, int32_t kind, int16_t nameId);
   ~COrvikPanelObject() override;
 
-  // 54 the control, 25 its aggregate's properties.
+  // 24 and 54 the control, 182 its registration, 25 its aggregate's
+  // properties; 141 is asked of the aggregate, 34, 59 and 60 of the form
+  // window, 58 and 69 of the container's top object. Not 128: a control
+  // that paints itself hands out its painting part.
   void *GetInterface(int id) override;
+
+  // ---- Common properties (panel_properties.cpp) ----
+  // The caption; a set stores the value's display text.
+  const char *Text(const CVar &value, int set);
+  // Two colours joined by "/"; a set checks the text first.
+  const char *Color(const char *value, int set);
+  // The base has no highlight colour of its own: the colour text.
+  virtual const char *ColorHighLight(const char *, int) { return m_color.c_str(); }
+  virtual int32_t ScrollBar(const CVar &, int) { return 0; }
+  const char *GetRegistryName() override { return m_registryName.c_str(); }
+  void SetRegistryName(const char *name) { m_registryName = name ? name : ""; }
+
+  // ---- Painting at a zoom (panel_geometry.cpp) ----
+  void SetPaintInfo(const RECT *rect, long double zoomX, long double zoomY) override;
+  void ClearPaintInfo() override { m_paintInfoSet = false; }
+  void GetPixelRect(RECT &out) override;
+  void GetPixelSize(RECT &out) override;
+  void GetRect(RECT &out) override;
+
+  // ---- Placement (panel_geometry.cpp) ----
+  // A new control's place: a rectangle that is not empty (for a line, one
+  // wider than 0), else the current rectangle moved by its left and top,
+  // or by the alternative offset when that would put it past the form's
+  // right edge; a fixed height then sets the bottom.
+  void SetInitialRect(const RECT &rect, int32_t alternativeLeft, int32_t alternativeTop);
+  // In twips at 100 twips to 100 units, the rectangle's coordinates are
+  // ten times as large.
+  void ScaleRectForTwips();
+  void SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void GetStoredRect(RECT &out) const { out = m_rect; }
+  // The four unit values from the rectangle.
+  void RecomputeUnits();
+  long double FixedHeight() const { return m_fixedHeight; }
+  void SetFixedHeight(long double height) { m_fixedHeight = height; }
+  // Whether the control's window may be touched now: its form has a window
+  // and no with block is setting properties.
+  bool CanUpdateWindow();
+  // A designed control becomes the most recently placed one, also its
+  // form's.
+  void MarkAsMostRecent();
+  // References on the form and the control's script object while script
+  // code may run.
+  void HoldControl();
+  void ReleaseHeldControl();
+  // Control windows come with windows: nothing is made for a control
+  // without a form or for a served form that shows none (serverEcho off);
+  // any other request raises 292.
+  virtual void CreateControlWindow();
+  // The control's page is shown and it is visible (or designed).
+  bool ShouldShow();
+  // HTML texts and lines show without taking input.
+  virtual bool IsDisplayOnly() const { return m_kind == kControlHtml || m_kind == kControlLine; }
+  // A placed control takes the container's current page.
+  void AssignCurrentPage();
 
   // The control's script object (not counted: it holds the control), null
   // while it has none. The control's class sets it when it makes it.
@@ -181,6 +264,8 @@ class COrvikPanelObject : public CSupports {
   // Error 163 with the type's name.
   static void RaiseLinkTypeError(const CVar &value);
 
+  // The program's and the form's most recently placed control.
+  void BecomeMostRecent();
   // The rectangle is the truth: when a cached unit value no longer gives
   // the rectangle's pixels (the metric or the cell changed), all four are
   // taken from the rectangle again.
@@ -212,4 +297,14 @@ class COrvikPanelObject : public CSupports {
   IFieldProps *m_boundField = nullptr;
   std::string m_dataLinkText;
   std::string m_validationMessage;
+  std::string m_caption;
+  std::string m_color;
+  std::string m_registryName;
+  long double m_fixedHeight = 0;
+  bool m_paintInfoSet = false;
+  bool m_noPaintRect = true;
+  RECT m_paintRect{};
+  long double m_zoomX = 1;
+  long double m_zoomY = 1;
+  int32_t m_holds = 0;
 };

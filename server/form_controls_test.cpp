@@ -8,6 +8,7 @@
 
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "objects/method_arguments.h"
 #include "server/form_aggregate.h"
@@ -175,6 +176,101 @@ TEST_F(FormControlsTest, ControlsKeepTheirCellsWhenTheFontChanges) {
   EXPECT_EQ(rect.top, form->GetRowHeight());
   EXPECT_EQ(control->Width(0, 0), 10);
   EXPECT_EQ(control->Left(0, 0), 2);
+}
+
+TEST_F(FormControlsTest, TheBaseAnswersItsPartsAndTheFormsAndKeepsItsTexts) {
+  CTestControl *control = Add("b");
+  control->SetRegistryName("Button");
+  struct Case {
+    int id;
+    bool answered;
+  } cases[] = {{IID_IControlProps2, true}, {IID_COrvikPanelObject, true}, {IID_IControlAggregateProps, true},
+               {IID_IRunMode, true},       {IID_IContext, true},          {IID_IGetFormObj, true},
+               {IID_IPaintView, false},    {IID_IDesignSurface, false},   {IID_CDefFormWind, false}};
+  for (const Case &c : cases) EXPECT_EQ(control->GetInterface(c.id) != nullptr, c.answered) << c.id;
+  auto *registered = static_cast<IControlRegister *>(control->GetInterface(IID_IControlRegister));
+  ASSERT_NE(registered, nullptr);
+  EXPECT_STREQ(registered->GetRegistryName(), "Button");
+  EXPECT_STREQ(control->Color("red/blue", 1), "red/blue");
+  EXPECT_STREQ(control->ColorHighLight("green", 1), "red/blue");
+  EXPECT_NE(RaisedError([&] { control->Color("no such colour", 1); }), 0);
+  EXPECT_STREQ(control->Color(nullptr, 0), "red/blue");
+  CVar text;
+  CVar::SetCString(text, "Save");
+  EXPECT_STREQ(control->Text(text, 1), "Save");
+  CVar::SetLogical(text, 1);
+  EXPECT_STRNE(control->Text(text, 1), "Save");
+  CVar value;
+  CVar::Init(value);
+  control->Value(value, 0);
+  EXPECT_STREQ(CVar::GetText(value), "VALUE");
+  CVar::Release(value);
+}
+
+TEST_F(FormControlsTest, PaintRectanglesFollowTheZoom) {
+  Run("f.metric = 6");
+  CTestControl *control = Add("b");
+  control->Left(10, 1);
+  control->Top(20, 1);
+  control->Width(30, 1);
+  control->Height(40, 1);
+  RECT rect{};
+  control->SetPaintInfo(nullptr, 2, 0.5L);
+  control->GetPixelRect(rect);
+  EXPECT_EQ(rect.left, 20);
+  EXPECT_EQ(rect.top, 10);
+  EXPECT_EQ(rect.right, 80);
+  EXPECT_EQ(rect.bottom, 30);
+  control->GetRect(rect);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.right, 60);
+  EXPECT_EQ(rect.bottom, 20);
+  const RECT given{1, 2, 3, 4};
+  control->SetPaintInfo(&given, 1, 1);
+  control->GetRect(rect);
+  EXPECT_EQ(rect.right, 3);
+  // Each zoomed length is cut to 16 bits, as a paint rectangle holds it.
+  control->Width(30000, 1);
+  control->SetPaintInfo(nullptr, 3, 1);
+  control->GetPixelSize(rect);
+  EXPECT_EQ(rect.right, 90000 & 0xFFFF);
+  control->ClearPaintInfo();
+}
+
+TEST_F(FormControlsTest, ANewControlIsPlacedByRectangleOrOffset) {
+  Run("f.metric = 6");
+  CTestControl *control = Add("b");
+  control->SetInitialRect(RECT{5, 6, 25, 16}, 0, 0);
+  EXPECT_EQ(control->Left(0, 0), 5);
+  EXPECT_EQ(control->Width(0, 0), 20);
+  // An empty rectangle moves the control by its corner.
+  control->SetInitialRect(RECT{3, 4, 3, 4}, 0, 0);
+  EXPECT_EQ(control->Left(0, 0), 8);
+  EXPECT_EQ(control->Top(0, 0), 10);
+  // Past the form's right edge the alternative offset applies instead.
+  control->SetInitialRect(RECT{100000, 0, 100000, 0}, 1, 1);
+  EXPECT_EQ(control->Left(0, 0), 9);
+  control->SetFixedHeight(7);
+  control->SetInitialRect(RECT{0, 0, 0, 0}, 0, 0);
+  EXPECT_EQ(control->Height(0, 0), 7);
+  EXPECT_EQ(control->Width(0, 0), 20);
+}
+
+TEST_F(FormControlsTest, ControlWindowsWaitForFormWindows) {
+  CTestControl *control = Add("b");
+  EXPECT_FALSE(control->CanUpdateWindow());
+  EXPECT_EQ(RaisedError([&] { control->CreateControlWindow(); }), 292);
+  EXPECT_TRUE(control->ShouldShow());
+  control->Aggregate().Visible(0, 1);
+  EXPECT_FALSE(control->ShouldShow());
+  // The control and its form outlive the script's variable while held.
+  control->HoldControl();
+  Run("f = null");
+  EXPECT_EQ(FormWindowCount(), 1);
+  control->ReleaseHeldControl();
+  EXPECT_EQ(FormWindowCount(), 0);
+  Run("f = new Form()");
+  form = GetFormWindowAt(0);
 }
 
 TEST_F(FormControlsTest, PagesShowControls) {

@@ -20,6 +20,7 @@
 #include "objects/event_firing.h"
 #include "objects/method_arguments.h"
 #include "script/vm/conversions.h"
+#include "server/form_aggregate.h"
 #include "server/form_window.h"
 
 namespace {
@@ -69,6 +70,8 @@ bool CDefWind::SetReady(bool ready) {
   m_ready = ready;
   return before;
 }
+
+bool CDefWind::EchoesServedControls() { return m_aggregate->GetServerEcho(); }
 
 void CDefWind::CollectControlAreas(std::vector<uint16_t> &areas) {
   for (COrvikPanelObject *control : m_controls) {

@@ -189,6 +189,11 @@ class CDefWind : public CSupports,
 
   // ---- IFormServices (form_record_checks.cpp) ----
   bool SetReady(bool ready) override;
+  bool HasFormWindow() override { return HasWindow(); }
+  ISupports *FormWindowObject() override { return static_cast<CSupports *>(this); }
+  bool EchoesServedControls() override;
+  void SetFirstControl(COrvikPanelObject *control) override { m_firstControl = control; }
+  RECT FormWindowRect() override { return m_rect; }
   void BindToWorkArea(uint16_t workArea) override { GetTableList().AddWindow(workArea, this); }
   bool LockLinkedRecord(COrvikPanelObject &control, bool report, bool resultWhenChanged) override;
   // Whether the form may close or leave its record: its CanClose event,
