@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "objects/event_firing.h"
@@ -155,5 +157,13 @@ int32_t CFormAg::Submit() {
 }
 
 void CFormAg::MakeFormDirectoryCurrent() {
-  if (!m_virtualRoot.empty()) SetCurrentDirectoryA(m_virtualRoot.c_str());
+  if (!m_virtualRoot.empty()) {
+    SetCurrentDirectoryA(m_virtualRoot.c_str());
+    return;
+  }
+  // Else the directory of the form's source file, when it has one.
+  const char *file = m_owner.FormFileName();
+  const std::string path = file ? file : "";
+  const size_t separator = path.find_last_of("/\\");
+  if (separator != std::string::npos && separator > 0) SetCurrentDirectoryA(path.substr(0, separator).c_str());
 }

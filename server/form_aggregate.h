@@ -131,8 +131,9 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   int32_t GetMetric() const { return m_metric; }
   int32_t GetPageNo() const { return m_pageNo; }
   bool GetServerEcho() const { return m_serverEcho; }
-  // The form's directory (its virtual root) becomes the working directory,
-  // as server events expect; a form without one leaves it alone.
+  // The form's directory (its virtual root, else its source file's
+  // directory) becomes the working directory, as server events expect; a
+  // form with neither leaves it alone.
   void MakeFormDirectoryCurrent();
 
  private:

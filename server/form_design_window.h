@@ -104,6 +104,8 @@ class CDefFormWind final : public CDefWind,
   ~CDefFormWind() override;
 
   void *GetInterface(int id) override;
+  // The form's source file, "" while untitled.
+  const char *FormFileName() override { return m_fileName.c_str(); }
 
   // ---- IMDIMenu ----
   void ActivateDesign() override;

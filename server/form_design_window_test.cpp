@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "forms/control_font.h"
+#include "foundation/current_directory.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "reports/table_script_fixture.h"
+#include "platform/win32/kernel/path_functions.h"
+#include "server/form_aggregate.h"
 #include "server/form_design_window.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
@@ -98,6 +101,18 @@ TEST_F(FormDesignWindowTest, TheSourceWriterLearnsTheViewAndTheRowsetLine) {
   EXPECT_EQ(form->FinalLineCount(), 1);
   form->FinalLine(0, text);
   EXPECT_EQ(text, "this.rowset = this.people.rowset;");
+}
+
+TEST_F(FormDesignWindowTest, ServerEventsRunInTheFormsDirectory) {
+  char before[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof before, before);
+  form->SetFileName(temp_.path() + "/orders.js");
+  EXPECT_FALSE(form->IsUntitled());
+  form->Aggregate().MakeFormDirectoryCurrent();
+  char now[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof now, now);
+  SetCurrentDirectoryA(before);
+  EXPECT_TRUE(FileExists((std::string(now) + "/people.dbf").c_str())) << now;
 }
 
 }  // namespace
