@@ -21,6 +21,7 @@
 #include "script/vm/color_names.h"
 #include "platform/win32/user/window_geometry.h"
 #include "server/form_aggregate.h"
+#include "server/form_brushes.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ CDefWind::~CDefWind() {
   m_font->Release();
   if (m_session > 0) VisitSession(m_session, true);
   GetTableList().RemoveWindowEverywhere(this);
+  FreeBrushAndPenCaches();
   DestroyControls();
   auto &forms = FormWindowList();
   forms.erase(forms.begin() + m_listIndex);

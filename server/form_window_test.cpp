@@ -12,7 +12,9 @@
 #include "foundation/name_table.h"
 #include "foundation/startup_switches.h"
 #include "objects/method_arguments.h"
+#include "platform/win32/gdi/gdi.h"
 #include "server/form_aggregate.h"
+#include "server/form_brushes.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/serving_writer.h"
@@ -262,6 +264,22 @@ TEST_F(ServedFormTest, LoadAndCloseEventsReachTheFormThenItsControls) {
   EXPECT_EQ(GetFormWindowAt(1)->CloseFormAfterError(), 1);
   EXPECT_EQ(Run("try { ? g.title } catch (Exception e) { ? e.code }"), "       281\n");
   Run("f.close(); f = null; c = null; d = null; g = null");
+}
+
+TEST_F(FormWindowTest, BrushesAndPensAreMadeOncePerColourUntilAFormGoes) {
+  HBRUSH red = GetCachedSolidBrush(RGB(255, 0, 0));
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(GetCachedSolidBrush(RGB(255, 0, 0)), red);
+  EXPECT_NE(GetCachedSolidBrush(RGB(0, 0, 255)), red);
+  HPEN pen = GetCachedSolidPen(RGB(255, 0, 0));
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(GetCachedSolidPen(RGB(255, 0, 0)), pen);
+  LOGPEN shape{};
+  GetObject(pen, sizeof shape, &shape);
+  EXPECT_EQ(shape.lopnWidth.x, 1);
+  EXPECT_EQ(shape.lopnColor, RGB(255, 0, 0));
+  Run("f = new Form(); f = null");
+  EXPECT_EQ(GetObjectType(red), 0u) << "a form's end frees the caches";
 }
 
 TEST_F(FormWindowTest, AFormOutsideAServedRequestNeedsAWindowToOpen) {
