@@ -16,6 +16,7 @@
 #include "foundation/scoped_cell.h"
 #include "foundation/value_text.h"
 #include "reports/table_script_fixture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "server/form_window.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
@@ -172,6 +173,18 @@ TEST_F(ControlLinkTest, AFieldObjectBindsTheControlToItsRowset) {
   EXPECT_TRUE(control->StoreValue(*age));
   EXPECT_EQ(Run("? a.value"), "        44\n");
   EXPECT_TRUE(control->CanEditBoundField());
+  // A value the field refuses is not stored, and the refusal is shown.
+  {
+    ErrorHostScope<> shown;
+    RuntimeModeScope mode;
+    mode.flags()[0] |= kModeEndRunOnError;
+    ScopedCell text;
+    CVar::SetCString(*text, "many");
+    EXPECT_FALSE(control->StoreValue(*text));
+    EXPECT_EQ(shown.presenter.boxes, 1);
+    EXPECT_EQ(GetErrorWord(), 163);
+  }
+  EXPECT_EQ(Run("? a.value"), "        44\n");
   // Any other object, or a value that is neither text nor object, is
   // refused with 163; the binding stays.
   ScopedCell other;
