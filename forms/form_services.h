@@ -20,6 +20,8 @@ class IFormServices {
   virtual ISupports *FormWindowObject() = 0;
   // Whether a served form shows its controls (its serverEcho).
   virtual bool EchoesServedControls() = 0;
+  // The control that takes the focus once the form has a window.
+  virtual void SetPendingFocus(COrvikPanelObject *control) = 0;
   // The form's record of its most recently placed control.
   virtual void SetFirstControl(COrvikPanelObject *control) = 0;
   // The form window's own rectangle in pixels.

@@ -59,7 +59,11 @@ void *COrvikPanelObject::GetInterface(int id) {
     case IID_IControlProps2:
     case IID_COrvikPanelObject: return static_cast<COrvikPanelObject *>(this);
     case IID_IControlRegister: return static_cast<IControlRegister *>(this);
-    case IID_IControlAggregateProps: return static_cast<IControlAggregateProps *>(m_aggregate.get());
+    case IID_IControlAggregateProps:
+    case IID_IKey:
+    case IID_ILockObjectOverload:
+    case IID_IWndPosition:
+    case IID_IClose:
     case IID_IRender: return m_aggregate->GetInterface(id);
     case IID_IContext:
     case IID_IGetFormObj:

@@ -47,6 +47,12 @@ constexpr uint8_t kControlEnabled = 0x08;
 constexpr uint8_t kControlOldStyle = 0x10;
 constexpr uint8_t kControlWidthSet = 0x20;
 
+// Style bits that the control's window is made with.
+constexpr uint32_t kControlStyleGroup = 0x00020000;
+constexpr uint32_t kControlStyleTabStop = 0x00010000;
+constexpr uint32_t kControlExStyleModalFrame = 0x00000001;
+constexpr uint32_t kControlExStyleClientEdge = 0x00000200;
+
 // The rowset states in which the values typed into controls are a search
 // or a filter condition, never a change of the row.
 constexpr int32_t kRowsetFilterState = 4;
@@ -174,6 +180,10 @@ class COrvikPanelObject : public CSupports, public IPaintView, public IControlRe
   COrvikPanelAg &Aggregate() { return *m_aggregate; }
   int32_t PageNo() const { return m_pageNo; }
   void SetPageNo(int32_t page) { m_pageNo = page; }
+  uint32_t Style() const { return m_style; }
+  void SetStyle(uint32_t style) { m_style = style; }
+  uint32_t ExStyle() const { return m_exStyle; }
+  void SetExStyle(uint32_t style) { m_exStyle = style; }
   int32_t WindowId() const { return m_windowId; }
   void SetWindowId(int32_t id) { m_windowId = id; }
   bool HasFlag(uint8_t flag) const { return (m_flags & flag) != 0; }
@@ -285,6 +295,8 @@ class COrvikPanelObject : public CSupports, public IPaintView, public IControlRe
   long double m_height = 0;
   int32_t m_pageNo = 1;
   int32_t m_windowId = -1;
+  uint32_t m_style = 0;
+  uint32_t m_exStyle = 0;
   uint8_t m_flags = kControlVisible | kControlEnabled;
   std::string m_statusText;
   ISupports *m_face = nullptr;

@@ -46,6 +46,7 @@ void CDefWind::RemoveEntryAt(int32_t index) {
   m_controls.erase(m_controls.begin() + index);
   if (m_firstControl == control) m_firstControl = m_controls.empty() ? nullptr : m_controls.front();
   if (m_currentControl == control) m_currentControl = nullptr;
+  if (m_pendingFocus == control) m_pendingFocus = nullptr;
 }
 
 int32_t CDefWind::FindControlIndex(COrvikPanelObject *control) {
@@ -121,4 +122,5 @@ void CDefWind::DestroyControls() {
   }
   m_firstControl = nullptr;
   m_currentControl = nullptr;
+  m_pendingFocus = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "objects/method_arguments.h"
@@ -268,6 +269,73 @@ TEST_F(FormControlsTest, ControlWindowsWaitForFormWindows) {
   Run("f = null");
   EXPECT_EQ(FormWindowCount(), 1);
   control->ReleaseHeldControl();
+  EXPECT_EQ(FormWindowCount(), 0);
+  Run("f = new Form()");
+  form = GetFormWindowAt(0);
+}
+
+TEST_F(FormControlsTest, TheAggregateKeepsStylesTabOrderAndFocus) {
+  CTestControl *first = Add("a");
+  CTestControl *second = Add("b");
+  CTestControl *third = Add("c");
+  COrvikPanelAg &aggregate = third->Aggregate();
+  EXPECT_EQ(aggregate.TabStop(1, 1), 1);
+  EXPECT_EQ(aggregate.Group(1, 1), 1);
+  EXPECT_EQ(third->Style(), kControlStyleTabStop | kControlStyleGroup);
+  EXPECT_EQ(aggregate.TabStop(0, 1), 0);
+  // A border switched off is style 3; the same value again changes nothing.
+  EXPECT_EQ(aggregate.Border(0, 1), 0);
+  EXPECT_EQ(aggregate.BorderStyle(0, 0), 0);
+  aggregate.Border(1, 1);
+  aggregate.Border(0, 1);
+  EXPECT_EQ(aggregate.BorderStyle(0, 0), 3);
+  aggregate.BorderStyle(7, 1);
+  EXPECT_EQ(third->ExStyle(), kControlExStyleClientEdge);
+  aggregate.BorderStyle(8, 1);
+  EXPECT_EQ(third->ExStyle(), kControlExStyleModalFrame);
+  EXPECT_EQ(aggregate.OldStyle(1, 1), 1);
+  // Before moves the control to the given one's place.
+  EXPECT_EQ(RaisedError([&] { aggregate.Before(first, 1); }), 0);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(RaisedError([&] { aggregate.Before(form->ScriptObject(), 1); }), 126);
+  int32_t key = -1;
+  EXPECT_EQ(second->Aggregate().GetKey(key), 2);
+  EXPECT_EQ(aggregate.Focus(), 1);
+  EXPECT_EQ(form->PendingFocus(), third);
+  // Positioned by corners, both corners counted.
+  Run("f.metric = 6");
+  second->Aggregate().SetPositionFromCorners(10, 20, 19, 49, 1);
+  EXPECT_EQ(second->Left(0, 0), 20);
+  EXPECT_EQ(second->Top(0, 0), 10);
+  EXPECT_EQ(second->Width(0, 0), 30);
+  EXPECT_EQ(second->Height(0, 0), 10);
+  // The form's member of the control's name is marked as the constructor's.
+  Run("f.a = 1");
+  first->Aggregate().MarkFormMember();
+  auto *bag = GetInterfaceAs<IBDispatch>(form->ScriptObject(), IID_IBDispatch);
+  auto *slots = GetInterfaceAs<IBDispatchBag>(form->ScriptObject(), IID_IBDispatchBag);
+  uint32_t handle = 0;
+  ASSERT_TRUE(bag->FindMember(first->NameId(), &handle, 0));
+  EXPECT_NE(slots->GetSlotFlags(handle) & 0x80, 0u);
+  // A rowset that closes unlinks the control.
+  Run("x = 1");
+  CVar link;
+  CVar::SetCString(link, "x");
+  first->DataLink(link, 1);
+  ASSERT_TRUE(first->IsLinked());
+  EXPECT_EQ(first->Aggregate().Notify(24), 1);
+  EXPECT_FALSE(first->IsLinked());
+  CVar::Clear(link);
+}
+
+TEST_F(FormControlsTest, ALockedControlKeepsItsForm) {
+  CTestControl *control = Add("b");
+  auto *lock = static_cast<ILockObjectOverload *>(control->GetInterface(IID_ILockObjectOverload));
+  ASSERT_NE(lock, nullptr);
+  lock->Lock();
+  Run("f = null");
+  EXPECT_EQ(FormWindowCount(), 1);
+  lock->Unlock();
   EXPECT_EQ(FormWindowCount(), 0);
   Run("f = new Form()");
   form = GetFormWindowAt(0);

@@ -193,6 +193,8 @@ class CDefWind : public CSupports,
   ISupports *FormWindowObject() override { return static_cast<CSupports *>(this); }
   bool EchoesServedControls() override;
   void SetFirstControl(COrvikPanelObject *control) override { m_firstControl = control; }
+  void SetPendingFocus(COrvikPanelObject *control) override { m_pendingFocus = control; }
+  COrvikPanelObject *PendingFocus() const { return m_pendingFocus; }
   RECT FormWindowRect() override { return m_rect; }
   void BindToWorkArea(uint16_t workArea) override { GetTableList().AddWindow(workArea, this); }
   bool LockLinkedRecord(COrvikPanelObject &control, bool report, bool resultWhenChanged) override;
@@ -292,6 +294,7 @@ class CDefWind : public CSupports,
   std::vector<COrvikPanelObject *> m_controls;
   COrvikPanelObject *m_firstControl = nullptr;
   COrvikPanelObject *m_currentControl = nullptr;
+  COrvikPanelObject *m_pendingFocus = nullptr;
   bool m_insideValidation = false;
   ISupports *m_elements = nullptr;  // counted script object of the collection
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
