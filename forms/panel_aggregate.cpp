@@ -66,6 +66,7 @@ void *COrvikPanelAg::GetInterface(int id) {
     case IID_ILockObjectOverload: return static_cast<ILockObjectOverload *>(this);
     case IID_IWndPosition: return static_cast<IWndPosition *>(this);
     case IID_IClose: return static_cast<IClose *>(this);
+    case IID_IRender: return static_cast<IRender *>(this);
     default: return nullptr;
   }
 }

@@ -10,6 +10,7 @@
 #include "foundation/object_key.h"
 #include "foundation/window_lock_manager.h"
 #include "platform/mfc/supports.h"
+#include "platform/win32/gdi/gdi_types.h"
 
 class CMethodArguments;
 class COrvikPanelObject;
@@ -67,6 +68,28 @@ class IControlAggregateProps {
   ~IControlAggregateProps() = default;
 };
 
+// Interface 141: what the report engine asks of an element it renders.
+class IRender {
+ public:
+  // Paints the element into the device context's rectangle; 1 when done.
+  virtual int32_t Render(HDC dc, const RECT &rect, int32_t first, int32_t second) = 0;
+  virtual int32_t HasMoreOutput() = 0;
+  virtual void ResetRender() = 0;
+  virtual int32_t Fixed(int32_t value, int set) = 0;
+  // The element's rectangle in twips (left, top, right, bottom).
+  virtual void RenderRect(RECT &rect, int set) = 0;
+  virtual int32_t VariableHeight(int32_t value, int set) = 0;
+  virtual void PreEvaluate() = 0;
+  virtual int32_t IsBlank() = 0;
+
+ protected:
+  ~IRender() = default;
+};
+
+// The painter of a control kind for report output.
+using ControlRenderCallback = int32_t (*)(COrvikPanelObject &control, HDC dc, const RECT &rect, int32_t first,
+                                          int32_t second);
+
 // Interface 88.
 class IWndPosition {
  public:
@@ -104,6 +127,7 @@ class COrvikPanelAg final : public ISupports,
                             public ILockObjectOverload,
                             public IWndPosition,
                             public IClose,
+                            public IRender,
                             public IRowSetNotifiee {
  public:
   explicit COrvikPanelAg(COrvikPanelObject &control) : m_control(control) {}
@@ -154,6 +178,17 @@ class COrvikPanelAg final : public ISupports,
 
   void SetPositionFromCorners(long double top, long double left, long double bottom, long double right,
                               int resize) override;
+  // ---- IRender: a control renders through its kind's painter ----
+  int32_t Render(HDC dc, const RECT &rect, int32_t first, int32_t second) override;
+  int32_t HasMoreOutput() override { return 0; }
+  void ResetRender() override {}
+  int32_t Fixed(int32_t, int) override { return 1; }
+  void RenderRect(RECT &rect, int set) override;
+  int32_t VariableHeight(int32_t, int) override { return 0; }
+  void PreEvaluate() override {}
+  int32_t IsBlank() override { return 0; }
+  void SetRenderCallback(ControlRenderCallback callback) { m_renderCallback = callback; }
+
   int32_t CanClose() override { return 1; }
   void CloseNotify() override {}
   // 24 (the rowset closes) unlinks the control; other codes above 10 read
@@ -176,6 +211,7 @@ class COrvikPanelAg final : public ISupports,
   int32_t m_borderStyle = 0;
   int32_t m_mousePointer = 0;
   int32_t m_spareValue = 0;
+  ControlRenderCallback m_renderCallback = nullptr;
 };
 
 // The first free default name of a control of the container: the base word

@@ -5,6 +5,7 @@
 #include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "forms/scale_units.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
@@ -130,6 +131,57 @@ void COrvikPanelAg::SetPositionFromCorners(long double top, long double left, lo
   if (!resize) return;
   m_control.Width(right - left + 1, 1);
   m_control.Height(bottom - top + 1, 1);
+}
+
+int32_t COrvikPanelAg::Render(HDC dc, const RECT &rect, int32_t first, int32_t second) {
+  return m_renderCallback ? m_renderCallback(m_control, dc, rect, first, second) : 1;
+}
+
+namespace {
+
+// Twips per unit of the scales that have a fixed size; characters and
+// pixels go through the screen's pixels.
+long double TwipsPerUnit(int32_t metric) {
+  switch (metric) {
+    case kScaleTwips: return 1;
+    case kScalePoints: return 20;
+    case kScaleInches: return 1440;
+    case kScaleCentimetres: return 566.929L;
+    case kScaleMillimetres: return 56.693L;
+    default: return 0;
+  }
+}
+
+long double TwipsToUnits(IControlContainer &container, long double twips, bool across) {
+  const long double perUnit = TwipsPerUnit(container.GetMetric());
+  if (perUnit != 0) return twips / perUnit;
+  const long double pixels = twips * (across ? GetScreenDpiX() : GetScreenDpiY()) / 1440;
+  return across ? container.PixelsToUnitsX(pixels) : container.PixelsToUnitsY(pixels);
+}
+
+int32_t UnitsToTwips(IControlContainer &container, long double units, bool across) {
+  const long double perUnit = TwipsPerUnit(container.GetMetric());
+  if (perUnit != 0) return static_cast<int32_t>(units * perUnit);
+  const int32_t pixels = across ? container.UnitsToPixelsX(units) : container.UnitsToPixelsY(units);
+  return pixels * 1440 / (across ? GetScreenDpiX() : GetScreenDpiY());
+}
+
+}  // namespace
+
+void COrvikPanelAg::RenderRect(RECT &rect, int set) {
+  IControlContainer *container = m_control.Container();
+  if (!container) return;
+  if (set) {
+    m_control.Top(TwipsToUnits(*container, rect.top, false), 1);
+    m_control.Left(TwipsToUnits(*container, rect.left, true), 1);
+    m_control.Height(TwipsToUnits(*container, rect.bottom - rect.top, false), 1);
+    m_control.Width(TwipsToUnits(*container, rect.right - rect.left, true), 1);
+    return;
+  }
+  rect.left = UnitsToTwips(*container, m_control.Left(0, 0), true);
+  rect.top = UnitsToTwips(*container, m_control.Top(0, 0), false);
+  rect.right = rect.left + UnitsToTwips(*container, m_control.Width(0, 0), true);
+  rect.bottom = rect.top + UnitsToTwips(*container, m_control.Height(0, 0), false);
 }
 
 int32_t COrvikPanelAg::Notify(int32_t code) {

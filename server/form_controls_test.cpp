@@ -328,6 +328,31 @@ TEST_F(FormControlsTest, TheAggregateKeepsStylesTabOrderAndFocus) {
   CVar::Clear(link);
 }
 
+TEST_F(FormControlsTest, AReportPlacesControlsInTwips) {
+  CTestControl *control = Add("b");
+  auto *render = static_cast<IRender *>(control->GetInterface(IID_IRender));
+  ASSERT_NE(render, nullptr);
+  struct Case {
+    int32_t metric;
+    long double left, width;
+  } cases[] = {{1, 1440, 2880}, {3, 1, 2}, {2, 72, 144}, {6, 96, 192}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.metric);
+    Run("f.metric = " + std::to_string(c.metric));
+    RECT twips{1440, 720, 1440 + 2880, 720 + 1440};
+    render->RenderRect(twips, 1);
+    EXPECT_EQ(control->Left(0, 0), c.left);
+    EXPECT_EQ(control->Width(0, 0), c.width);
+    RECT back{};
+    render->RenderRect(back, 0);
+    EXPECT_EQ(back.left, 1440);
+    EXPECT_EQ(back.right, 1440 + 2880);
+    EXPECT_EQ(back.bottom, 720 + 1440);
+  }
+  // A control whose kind has no painter counts as rendered.
+  EXPECT_EQ(render->Render(nullptr, RECT{}, 0, 0), 1);
+}
+
 TEST_F(FormControlsTest, ALockedControlKeepsItsForm) {
   CTestControl *control = Add("b");
   auto *lock = static_cast<ILockObjectOverload *>(control->GetInterface(IID_ILockObjectOverload));
