@@ -228,9 +228,6 @@ void COrvikPanelObject::TakeLinkText(const char *text) {
   CVar::Release(m_linkCell);
   m_linkCell = *link;
   CVar::SetTag(*link, TAG_RAW);
-  const int32_t area = GetLinkWorkArea();
-  if (m_container && area >= 0)
-    if (IFormServices *form = m_container->GetFormServices()) form->BindToWorkArea(static_cast<uint16_t>(area));
   try {
     OnDataLinkChanged();
   } catch (...) {
@@ -239,6 +236,11 @@ void COrvikPanelObject::TakeLinkText(const char *text) {
     CVar::SetTag(*old, TAG_RAW);
     throw;
   }
+  // Bound only once the link holds, so that a refused link leaves the form
+  // in no work area's list.
+  const int32_t area = GetLinkWorkArea();
+  if (m_container && area >= 0)
+    if (IFormServices *form = m_container->GetFormServices()) form->BindToWorkArea(static_cast<uint16_t>(area));
   if (!selfLink) m_dataLinkText = text ? text : "";
 }
 
@@ -253,7 +255,12 @@ void COrvikPanelObject::BindField(const CVar &value) {
   object->AddRef();
   m_boundFieldBag = object;
   m_boundField = field;
-  ReadBoundField();
+  try {
+    ReadBoundField();
+  } catch (...) {
+    UnbindField();
+    throw;
+  }
 }
 
 CVar *COrvikPanelObject::PeekValueCell() {

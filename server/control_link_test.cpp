@@ -117,7 +117,7 @@ TEST_F(ControlLinkTest, ALinkToTheControlItselfLeavesItUnlinkedWithItsText) {
 }
 
 TEST_F(ControlLinkTest, AFailedRelinkPutsTheOldLinkBack) {
-  Run("x = 7; y = 8");
+  Run("x = 7; y = 8; use customer");
   CLinkedControl *control = Add();
   ASSERT_EQ(Linked(*control, "x"), "");
   control->failNextLink = true;
@@ -126,6 +126,11 @@ TEST_F(ControlLinkTest, AFailedRelinkPutsTheOldLinkBack) {
   ScopedCell text;
   control->DataLink(*text, 0);
   EXPECT_STREQ(CVar::GetText(*text), "x");
+  // A refused table link leaves the form in no work area's list.
+  control->failNextLink = true;
+  EXPECT_EQ(Linked(*control, "name"), "error 188");
+  EXPECT_TRUE(GetTableList().WindowsOf(CurrentWorkArea()).empty());
+  EXPECT_FALSE(control->IsLinkedToTable());
 }
 
 TEST_F(ControlLinkTest, StoresReachTheVariableTheRecordAndTheOwnCell) {
