@@ -11,6 +11,7 @@
 #include "platform/mfc/supports.h"
 
 class COrvikPanelObject;
+class IFormServices;
 
 class IControlContainer {
  public:
@@ -47,6 +48,8 @@ class IControlContainer {
   virtual ISupports *GetTopObject() = 0;
   // Whether the form that shows the controls runs (not designed).
   virtual int IsContainerRunning() = 0;
+  // The form that shows the controls; null for a container that is none.
+  virtual IFormServices *GetFormServices() = 0;
 
  protected:
   ~IControlContainer() = default;

@@ -12,6 +12,10 @@
 #include "foundation/image_formats.h"
 #include "foundation/resource_library.h"
 #include "foundation/runtime_error.h"
+#include "images/image_reader.h"
+#include "images/image_viewer.h"
+#include "platform/mfc/exception.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/handle_table.h"
@@ -25,7 +29,6 @@ constexpr int kErrorFileNotFound = 7;
 constexpr int kErrorLibraryRefused = 304;
 constexpr int kErrorNoBitmapResource = 265;
 constexpr int kErrorImageUnreadable = 187;
-constexpr int kErrorImageReadersMissing = 16;
 constexpr int kBitmapFileType = 20;
 constexpr size_t kMinimumKeywordLength = 4;
 
@@ -122,25 +125,52 @@ ImageSourceSpec ParseImageSource(const char *text) {
   return described;
 }
 
+namespace {
+
+// The file's picture as a bitmap of the screen, read by the decoder its
+// first bytes choose; null when no decoder reads it to a raster image.
+HBITMAP ReadImageFileBitmap(const char *path) {
+  CImageReader reader;
+  reader.BindSource(false, path, nullptr);
+  reader.SetQuiet(true);
+  if (reader.Open() != 1) return nullptr;
+  HBITMAP bitmap = nullptr;
+  try {
+    reader.ReadLength();
+    int32_t code = 0;
+    std::unique_ptr<CImageViewer> decoder;
+    if (reader.DetectFormat(code, &decoder) == 0 && decoder) {
+      HDC screen = GetDC(nullptr);
+      if (decoder->Load(reader, screen) == 0 && decoder->Dib())
+        bitmap = DibToCompatibleBitmap(screen, decoder->Dib(), decoder->Palette());
+      ReleaseDC(nullptr, screen);
+    }
+  } catch (const CException &) {
+    // A decoder that gives up on damaged data leaves no picture.
+    bitmap = nullptr;
+  }
+  reader.Close();
+  return bitmap;
+}
+
+}  // namespace
+
+HBITMAP ReadImageSourceBitmap(const ImageSourceSpec &described) {
+  if (!described.resource) return ReadImageFileBitmap(described.name.c_str());
+  return ResourceModule() ? LoadBitmapA(ResourceModule(), ResourceNameOf(described.name)) : nullptr;
+}
+
+LPCSTR ResourceNameOf(const std::string &name) {
+  bool number = !name.empty();
+  for (char c : name) number = number && std::isdigit(static_cast<unsigned char>(c));
+  return number ? MAKEINTRESOURCEA(std::atoi(name.c_str())) : name.c_str();
+}
+
 HBITMAP LoadImageSource(const char *text, int &glyphs) {
   const ImageSourceSpec described = ParseImageSource(text);
   glyphs = described.glyphs;
-  if (described.resource) {
-    bool number = !described.name.empty();
-    for (char c : described.name) number = number && std::isdigit(static_cast<unsigned char>(c));
-    LPCSTR name = number ? MAKEINTRESOURCEA(std::atoi(described.name.c_str())) : described.name.c_str();
-    HBITMAP bitmap = ResourceModule() ? LoadBitmapA(ResourceModule(), name) : nullptr;
-    if (!bitmap) RaiseErrorText(kErrorNoBitmapResource, described.name.c_str());
-    return bitmap;
-  }
-  uint8_t head[kImageSignatureBytes] = {};
-  DWORD read = 0;
-  HANDLE file = CreateFileA(described.name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    if (!ReadFile(file, head, sizeof head, &read, nullptr)) read = 0;
-    CloseHandle(file);
-  }
-  if (DetectImageFormat(head, read) == kImageNone) RaiseErrorText(kErrorImageUnreadable, described.name.c_str());
-  RaiseErrorText(kErrorImageReadersMissing, described.name.c_str());
-  return nullptr;
+  HBITMAP bitmap = ReadImageSourceBitmap(described);
+  if (!bitmap)
+    RaiseErrorText(described.resource ? kErrorNoBitmapResource : kErrorImageUnreadable, described.name.c_str());
+  return bitmap;
 }

@@ -32,9 +32,15 @@ struct ImageSourceSpec {
 // library; 7 with the resolved name for a file that does not exist.
 ImageSourceSpec ParseImageSource(const char *text);
 
+// The picture of a parsed source as a bitmap (the caller owns it); null when
+// the resource is missing or no image reader reads the file.
+HBITMAP ReadImageSourceBitmap(const ImageSourceSpec &described);
+// A resource name as the resource functions take it: digits alone are the
+// resource's number. The pointer lives as long as `name`.
+LPCSTR ResourceNameOf(const std::string &name);
+
 // The bitmap that the text names (the caller owns it), with its glyph count.
 // Besides ParseImageSource's errors: 265 with the resource's name for a
-// bitmap the resource library lacks; 187 with the file's name for a file of
-// no image format; 16 for an image file of a known format, which the image
-// readers are to read.
+// bitmap the resource library lacks; 187 with the file's name for a file
+// that no image reader reads to a picture.
 HBITMAP LoadImageSource(const char *text, int &glyphs);

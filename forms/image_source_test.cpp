@@ -72,9 +72,22 @@ TEST_F(ImageSourceTest, KeywordsAndGlyphCountsAreChecked) {
 TEST_F(ImageSourceTest, FilesAreToldByTheirFirstBytes) {
   const std::string text = File("notes in it.bmp", "plain words, no picture");
   EXPECT_EQ(ErrorOf("filename \"" + text + "\""), 187);
+  // A picture file cut short is no picture either.
   const std::string gif = File("pic.gif", std::string("GIF89a\x01\x00\x01\x00", 10));
-  // A picture file of a known format is for the image readers to read.
-  EXPECT_EQ(ErrorOf("filename " + gif), 16);
+  EXPECT_EQ(ErrorOf("filename " + gif), 187);
+  // A 2 by 1 pixel bitmap file of two colours.
+  std::string bmp(54 + 8 + 4, '\0');
+  bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54 + 8, bmp[14] = 40, bmp[18] = 2, bmp[22] = 1, bmp[26] = 1, bmp[28] = 1;
+  bmp[46] = 2, bmp[54 + 4 + 2] = static_cast<char>(255), bmp[62 + 1] = 1;
+  int glyphs = 0;
+  HBITMAP bitmap = LoadImageSource(("file:2 " + File("two.bmp", bmp)).c_str(), glyphs);
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP shape{};
+  GetObject(bitmap, sizeof shape, &shape);
+  EXPECT_EQ(shape.bmWidth, 2);
+  EXPECT_EQ(shape.bmHeight, 1);
+  EXPECT_EQ(glyphs, 2);
+  DeleteObject(bitmap);
 }
 
 TEST_F(ImageSourceTest, BitmapsComeOnlyFromTheProgramsResourceLibrary) {

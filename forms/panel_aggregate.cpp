@@ -60,7 +60,15 @@ long double MoveArgumentNumber(const CVar &value) {
 }  // namespace
 
 void *COrvikPanelAg::GetInterface(int id) {
-  return id == IID_IControlAggregateProps ? static_cast<IControlAggregateProps *>(this) : nullptr;
+  switch (id) {
+    case IID_IControlAggregateProps: return static_cast<IControlAggregateProps *>(this);
+    case IID_IKey: return static_cast<IKey *>(this);
+    case IID_ILockObjectOverload: return static_cast<ILockObjectOverload *>(this);
+    case IID_IWndPosition: return static_cast<IWndPosition *>(this);
+    case IID_IClose: return static_cast<IClose *>(this);
+    case IID_IRender: return static_cast<IRender *>(this);
+    default: return nullptr;
+  }
 }
 
 int32_t COrvikPanelAg::AddRef() { return m_control.AddRef(); }

@@ -3,6 +3,7 @@
 #include "forms/panel_object.h"
 
 #include "forms/control_container.h"
+#include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
@@ -24,6 +25,8 @@ COrvikPanelObject *COrvikPanelObject::MostRecent() { return mostRecentControl; }
 
 COrvikPanelObject::COrvikPanelObject(IControlContainer *container, int32_t kind, int16_t nameId)
     : m_container(container), m_kind(kind), m_nameId(nameId), m_aggregate(std::make_unique<COrvikPanelAg>(*this)) {
+  CVar::SetTag(m_linkCell, TAG_RAW);
+  CVar::SetTag(m_valueCell, TAG_RAW);
   if (m_container) m_container->AddControl(this);
   if (!mostRecentControl || !Running()) mostRecentControl = this;
 }
@@ -31,6 +34,10 @@ COrvikPanelObject::COrvikPanelObject(IControlContainer *container, int32_t kind,
 COrvikPanelObject::~COrvikPanelObject() {
   m_refCount = kCountDuringCleanup;
   if (mostRecentControl == this) mostRecentControl = nullptr;
+  if (m_boundFieldBag) m_boundFieldBag->Release();
+  CVar::Release(m_linkCell);
+  CVar::Release(m_valueCell);
+  CVar::Release(m_resolvedField);
   if (!m_container) return;
   if (m_nameId > 0) {
     ISupports *view = m_container->GetObjectOfView();
@@ -49,10 +56,38 @@ COrvikPanelObject::~COrvikPanelObject() {
 
 void *COrvikPanelObject::GetInterface(int id) {
   switch (id) {
-    case IID_COrvikPanelObject: return this;
-    case IID_IControlAggregateProps: return static_cast<IControlAggregateProps *>(m_aggregate.get());
+    case IID_IControlProps2:
+    case IID_COrvikPanelObject: return static_cast<COrvikPanelObject *>(this);
+    case IID_IControlRegister: return static_cast<IControlRegister *>(this);
+    case IID_IControlAggregateProps:
+    case IID_IKey:
+    case IID_ILockObjectOverload:
+    case IID_IWndPosition:
+    case IID_IClose:
+    case IID_IRender: return m_aggregate->GetInterface(id);
+    case IID_IContext:
+    case IID_IGetFormObj:
+    case IID_IMDIMenu:
+    case IID_CDefFormWind: {
+      IFormServices *form = m_container ? m_container->GetFormServices() : nullptr;
+      return form ? form->FormWindowObject()->GetInterface(id) : nullptr;
+    }
+    case IID_IRunMode:
+    case IID_IDesignSurface: {
+      ISupports *top = m_container ? m_container->GetTopObject() : nullptr;
+      return top ? top->GetInterface(id) : nullptr;
+    }
     default: return nullptr;
   }
+}
+
+void COrvikPanelObject::BecomeMostRecent() {
+  mostRecentControl = this;
+  if (IFormServices *form = m_container ? m_container->GetFormServices() : nullptr) form->SetFirstControl(this);
+}
+
+void COrvikPanelObject::MarkAsMostRecent() {
+  if (!Running()) BecomeMostRecent();
 }
 
 void COrvikPanelObject::DestroyControl() {
@@ -115,7 +150,7 @@ long double COrvikPanelObject::Left(long double value, int set) {
     m_left = value;
     m_rect.right += left - m_rect.left;
     m_rect.left = left;
-    mostRecentControl = this;
+    BecomeMostRecent();
   }
   return m_left;
 }
@@ -127,7 +162,7 @@ long double COrvikPanelObject::Top(long double value, int set) {
     m_top = value;
     m_rect.bottom += top - m_rect.top;
     m_rect.top = top;
-    mostRecentControl = this;
+    BecomeMostRecent();
   }
   return m_top;
 }
@@ -143,7 +178,7 @@ long double COrvikPanelObject::Width(long double value, int set) {
     m_width = value;
     m_rect.right = m_rect.left + pixels;
     SetFlag(kControlWidthSet, true);
-    mostRecentControl = this;
+    BecomeMostRecent();
   }
   return m_width;
 }
@@ -158,7 +193,7 @@ long double COrvikPanelObject::Height(long double value, int set) {
     const int32_t pixels = CheckedPixels(m_container->UnitsToPixelsY(value));
     m_height = value;
     m_rect.bottom = m_rect.top + pixels;
-    mostRecentControl = this;
+    BecomeMostRecent();
   }
   return m_height;
 }

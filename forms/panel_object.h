@@ -10,11 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "foundation/var.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
+#include "script/vm/schedule_koral.h"
 
 class COrvikPanelAg;
 class IControlContainer;
+class IFieldProps;
 
 // Control kinds.
 enum ControlKind : int32_t {
@@ -44,14 +47,108 @@ constexpr uint8_t kControlEnabled = 0x08;
 constexpr uint8_t kControlOldStyle = 0x10;
 constexpr uint8_t kControlWidthSet = 0x20;
 
-class COrvikPanelObject : public CSupports {
+// Style bits that the control's window is made with.
+constexpr uint32_t kControlStyleGroup = 0x00020000;
+constexpr uint32_t kControlStyleTabStop = 0x00010000;
+constexpr uint32_t kControlExStyleModalFrame = 0x00000001;
+constexpr uint32_t kControlExStyleClientEdge = 0x00000200;
+
+// The rowset states in which the values typed into controls are a search
+// or a filter condition, never a change of the row.
+constexpr int32_t kRowsetFilterState = 4;
+constexpr int32_t kRowsetLocateState = 5;
+
+// Interface 128: painting a control into another device context at a zoom
+// (printing, reports, page images). A control hands it out itself.
+class IPaintView {
+ public:
+  // The paint rectangle (null: none) and the device pixels per form unit.
+  virtual void SetPaintInfo(const RECT *rect, long double zoomX, long double zoomY) = 0;
+  virtual void ClearPaintInfo() = 0;
+  // The control's rectangle and size at the zoom.
+  virtual void GetPixelRect(RECT &out) = 0;
+  virtual void GetPixelSize(RECT &out) = 0;
+  // The paint rectangle when one was given, else the size.
+  virtual void GetRect(RECT &out) = 0;
+
+ protected:
+  ~IPaintView() = default;
+};
+
+// Interface 182: the control's class word in the control registry.
+class IControlRegister {
+ public:
+  virtual const char *GetRegistryName() = 0;
+
+ protected:
+  ~IControlRegister() = default;
+};
+
+class COrvikPanelObject : public CSupports, public IPaintView, public IControlRegister {
  public:
   // Enters the control at the end of the container's list.
   COrvikPanelObject(IControlContainer *container, int32_t kind, int16_t nameId);
   ~COrvikPanelObject() override;
 
-  // 54 the control, 25 its aggregate's properties.
+  // 24 and 54 the control, 182 its registration, 25 its aggregate's
+  // properties; 141 is asked of the aggregate, 34, 59 and 60 of the form
+  // window, 58 and 69 of the container's top object. Not 128: a control
+  // that paints itself hands out its painting part.
   void *GetInterface(int id) override;
+
+  // ---- Common properties (panel_properties.cpp) ----
+  // The caption; a set stores the value's display text.
+  const char *Text(const CVar &value, int set);
+  // Two colours joined by "/"; a set checks the text first.
+  const char *Color(const char *value, int set);
+  // The base has no highlight colour of its own: the colour text.
+  virtual const char *ColorHighLight(const char *, int) { return m_color.c_str(); }
+  virtual int32_t ScrollBar(const CVar &, int) { return 0; }
+  const char *GetRegistryName() override { return m_registryName.c_str(); }
+  void SetRegistryName(const char *name) { m_registryName = name ? name : ""; }
+
+  // ---- Painting at a zoom (panel_geometry.cpp) ----
+  void SetPaintInfo(const RECT *rect, long double zoomX, long double zoomY) override;
+  void ClearPaintInfo() override { m_paintInfoSet = false; }
+  void GetPixelRect(RECT &out) override;
+  void GetPixelSize(RECT &out) override;
+  void GetRect(RECT &out) override;
+
+  // ---- Placement (panel_geometry.cpp) ----
+  // A new control's place: a rectangle that is not empty (for a line, one
+  // wider than 0), else the current rectangle moved by its left and top,
+  // or by the alternative offset when that would put it past the form's
+  // right edge; a fixed height then sets the bottom.
+  void SetInitialRect(const RECT &rect, int32_t alternativeLeft, int32_t alternativeTop);
+  // In twips at 100 twips to 100 units, the rectangle's coordinates are
+  // ten times as large.
+  void ScaleRectForTwips();
+  void SetRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  void GetStoredRect(RECT &out) const { out = m_rect; }
+  // The four unit values from the rectangle.
+  void RecomputeUnits();
+  long double FixedHeight() const { return m_fixedHeight; }
+  void SetFixedHeight(long double height) { m_fixedHeight = height; }
+  // Whether the control's window may be touched now: its form has a window
+  // and no with block is setting properties.
+  bool CanUpdateWindow();
+  // A designed control becomes the most recently placed one, also its
+  // form's.
+  void MarkAsMostRecent();
+  // References on the form and the control's script object while script
+  // code may run.
+  void HoldControl();
+  void ReleaseHeldControl();
+  // Control windows come with windows: nothing is made for a control
+  // without a form or for a served form that shows none (serverEcho off);
+  // any other request raises 292.
+  virtual void CreateControlWindow();
+  // The control's page is shown and it is visible (or designed).
+  bool ShouldShow();
+  // HTML texts and lines show without taking input.
+  virtual bool IsDisplayOnly() const { return m_kind == kControlHtml || m_kind == kControlLine; }
+  // A placed control takes the container's current page.
+  void AssignCurrentPage();
 
   // The control's script object (not counted: it holds the control), null
   // while it has none. The control's class sets it when it makes it.
@@ -83,6 +180,10 @@ class COrvikPanelObject : public CSupports {
   COrvikPanelAg &Aggregate() { return *m_aggregate; }
   int32_t PageNo() const { return m_pageNo; }
   void SetPageNo(int32_t page) { m_pageNo = page; }
+  uint32_t Style() const { return m_style; }
+  void SetStyle(uint32_t style) { m_style = style; }
+  uint32_t ExStyle() const { return m_exStyle; }
+  void SetExStyle(uint32_t style) { m_exStyle = style; }
   int32_t WindowId() const { return m_windowId; }
   void SetWindowId(int32_t id) { m_windowId = id; }
   bool HasFlag(uint8_t flag) const { return (m_flags & flag) != 0; }
@@ -95,7 +196,86 @@ class COrvikPanelObject : public CSupports {
   // The program's most recently placed control, null when it went.
   static COrvikPanelObject *MostRecent();
 
+  // ---- The value and its data link (panel_link.cpp) ----
+  // The `value` accessor: the base has no value of its own; it answers
+  // "VALUE" and ignores a set. Controls with a value override it.
+  virtual void Value(CVar &value, int set);
+  // The `dataLink` accessor. A text links the control to the variable, the
+  // table field or the object it names (an empty text unlinks it); an
+  // object binds the control to that field object. Reading gives the bound
+  // field object, else the text last linked.
+  void DataLink(CVar &value, int set);
+  // The link as the control holds it (tag 0 when it has none).
+  const CVar &LinkCell() const { return m_linkCell; }
+  IFieldProps *BoundField() const { return m_boundField; }
+  // Linked: bound to a field object, or tied to a variable, a table field
+  // or an object. Linked to a table: bound, or tied to a table field.
+  bool IsLinked() const;
+  bool IsLinkedToTable() const;
+  // The work area (from 0) of a table-field link whose area holds a table;
+  // -1 otherwise.
+  int32_t GetLinkWorkArea() const;
+  // The cell that holds the control's value: its own cell (unlinked or
+  // bound), else the variable or the table field the link names (167 with
+  // the name when it cannot be resolved; Peek answers null instead).
+  CVar &GetValueCell();
+  CVar *PeekValueCell();
+  // A null value as the blank of the current value's type (in `out`, else
+  // an empty string); any other value is answered itself.
+  const CVar &NullToBlank(const CVar &value, CVar &out);
+  // Stores the value where the control keeps it; false when the target
+  // refused it (its error was shown) or is a compiled field reference.
+  bool StoreValue(const CVar &value);
+  // A linked control stores the text as a value of its current type.
+  bool StoreText(const char *text);
+  // The value cell read again from the bound field object.
+  void ReadBoundField();
+  bool CanEditBoundField();
+  // Before a linked value changes: a table-linked control locks its record
+  // through its form.
+  virtual bool BeginEditLinked();
+  // No value, a blank, null, an empty string or false.
+  static bool IsEmptyValue(const CVar &value);
+  // onChange of the control, then, unless it is linked to a table, of its
+  // form, whose result is answered.
+  TaskResult FireChangeEvents();
+  // The bytes that the value's display text needs.
+  static int32_t ValueTextSize(const CVar &value);
+  // The When event decides whether the control takes the focus (no handler
+  // or no result: it does).
+  virtual bool CanEnter();
+  // The Valid event decides whether the control may be left; a refusal
+  // shows the validation message.
+  bool ValidateOnLeave();
+  // Stores the edited value; the base has none.
+  virtual bool CommitValue() { return false; }
+  // The control shows its new link.
+  virtual void OnDataLinkChanged() {}
+  std::string &ValidationMessage() { return m_validationMessage; }
+  // True when the value is written to the form's source (not linked).
+  bool ValueMustStream() const;
+  // 0 for a control linked to a table, else -1.
+  int32_t ValueAction() const { return IsLinkedToTable() ? 0 : -1; }
+
+  // ---- Values posted by a browser (panel_posted.cpp) ----
+  // Before the entries are applied: a check box not among them ends false.
+  virtual void ResetForPostedData();
+  // One posted entry that names the control: the value changes when the
+  // text means another value of the current value's type.
+  virtual void ApplyPostedValue(const char *text);
+  // After every entry: whether the control fired a server event.
+  virtual bool FinishPostedData() { return false; }
+
  private:
+  // The link dropped: a bound field is forgotten, the value cell blanked.
+  void UnbindField();
+  void TakeLinkText(const char *text);
+  void BindField(const CVar &value);
+  // Error 163 with the type's name.
+  static void RaiseLinkTypeError(const CVar &value);
+
+  // The program's and the form's most recently placed control.
+  void BecomeMostRecent();
   // The rectangle is the truth: when a cached unit value no longer gives
   // the rectangle's pixels (the metric or the cell changed), all four are
   // taken from the rectangle again.
@@ -115,8 +295,28 @@ class COrvikPanelObject : public CSupports {
   long double m_height = 0;
   int32_t m_pageNo = 1;
   int32_t m_windowId = -1;
+  uint32_t m_style = 0;
+  uint32_t m_exStyle = 0;
   uint8_t m_flags = kControlVisible | kControlEnabled;
   std::string m_statusText;
   ISupports *m_face = nullptr;
   std::unique_ptr<COrvikPanelAg> m_aggregate;
+  CVar m_linkCell{};
+  CVar m_valueCell{};
+  // A table field read through the link, kept while the caller reads it.
+  CVar m_resolvedField{};
+  ISupports *m_boundFieldBag = nullptr;  // counted
+  IFieldProps *m_boundField = nullptr;
+  std::string m_dataLinkText;
+  std::string m_validationMessage;
+  std::string m_caption;
+  std::string m_color;
+  std::string m_registryName;
+  long double m_fixedHeight = 0;
+  bool m_paintInfoSet = false;
+  bool m_noPaintRect = true;
+  RECT m_paintRect{};
+  long double m_zoomX = 1;
+  long double m_zoomY = 1;
+  int32_t m_holds = 0;
 };

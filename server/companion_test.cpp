@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/access/companion_position.h"
+#include "data/access/query_object.h"
 #include "forms/companion.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/dispatch.h"
@@ -66,6 +67,33 @@ TEST_F(CompanionTest, AQueryOnAFormGetsOneWindowlessIcon) {
   // An owner without a control container shows no icon.
   EXPECT_EQ(RaisedError([&] { position->CreateCompanionIcon(1, query, query); }), 0);
   EXPECT_EQ(form->GetControlCount(), 0);
+}
+
+TEST_F(CompanionTest, AQueryMadeForAFormIsNamedShownAndHeldThere) {
+  Run("f = new Form()");
+  CDefWind *form = GetFormWindowAt(0);
+  ASSERT_NE(form, nullptr);
+  ISupports *formFace = form->ScriptObject();
+  ISupports *first = nullptr;
+  ASSERT_EQ(RaisedError([&] { first = CreateQueryObject(1, formFace, nullptr, nullptr, false); }), 0);
+  ISupports *second = CreateQueryObject(3, formFace, "people", "select * from people", false);
+  ISupports *third = CreateQueryObject(1, formFace, nullptr, nullptr, false);
+  first->Release();
+  second->Release();
+  third->Release();
+  ASSERT_EQ(form->GetControlCount(), 3);
+  EXPECT_NE(MemberOf(formFace, "query1"), 0u);
+  EXPECT_NE(MemberOf(formFace, "query2"), 0u);
+  RunCases({
+      {"? f.people.rowset.count(), f.query1.active", "         3 false\n"},
+  });
+  for (int32_t i = 0; i < form->GetControlCount(); ++i) EXPECT_EQ(form->GetControl(i)->Kind(), kControlCompanion);
+  // Releasing the icon takes the form's member with it.
+  EXPECT_EQ(form->GetControl(1)->Aggregate().ReleaseControl(), 0);
+  EXPECT_EQ(MemberOf(formFace, "people"), 0u);
+  EXPECT_EQ(form->GetControlCount(), 2);
+  // A query without an owner that cannot open is not left behind.
+  EXPECT_NE(RaisedError([&] { CreateQueryObject(3, nullptr, nullptr, "select * from missing", false); }), 0);
 }
 
 }  // namespace

@@ -3,15 +3,20 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "objects/event_firing.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "server/form_window.h"
 
 namespace {
 
 constexpr int kErrorHelpFileMissing = 7;
+constexpr int kErrorNotARowset = 60;
+constexpr int kErrorWrongMenuKind = 143;
 constexpr int kErrorFormMustBeClosed = 142;
 constexpr int kErrorAggregateValueRange = 192;
 constexpr int32_t kLastFormPage = 255;
@@ -24,6 +29,20 @@ void *CFormAg::GetInterface(int id) {
     case IID_IHTMLProps: return static_cast<IHTMLProps *>(this);
     default: return nullptr;
   }
+}
+
+CFormAg::~CFormAg() {
+  HoldObject(m_rowset, nullptr);
+  HoldObject(m_popupMenu, nullptr);
+  if (m_icon && m_iconOwned) DestroyIcon(m_icon);
+  if (m_backgroundBitmap) DeleteObject(m_backgroundBitmap);
+}
+
+void CFormAg::HoldObject(ISupports *&slot, ISupports *value) {
+  if (value) value->AddRef();
+  ISupports *old = slot;
+  slot = value;
+  if (old) old->Release();
 }
 
 int32_t CFormAg::AddRef() { return m_owner.AddRef(); }
@@ -56,6 +75,30 @@ int32_t CFormAg::Metric(int32_t value, int set) {
     m_metric = value;
   }
   return m_metric;
+}
+
+ISupports *CFormAg::Rowset(ISupports *value, int set) {
+  if (set) {
+    if (value && !value->GetInterface(IID_IRowSetProps)) {
+      RaiseError(kErrorNotARowset);
+      return m_rowset;
+    }
+    HoldObject(m_rowset, value);
+  }
+  return m_rowset;
+}
+
+ISupports *CFormAg::Elements() { return m_owner.RebuildElements(); }
+
+ISupports *CFormAg::PopupMenu(ISupports *value, int set) {
+  if (set) {
+    if (value && !value->GetInterface(IID_IPopupMenuProps)) {
+      RaiseError(kErrorWrongMenuKind);
+      return m_popupMenu;
+    }
+    HoldObject(m_popupMenu, value);
+  }
+  return m_popupMenu;
 }
 
 const char *CFormAg::VirtualRoot(const char *value, int set) {
@@ -114,5 +157,13 @@ int32_t CFormAg::Submit() {
 }
 
 void CFormAg::MakeFormDirectoryCurrent() {
-  if (!m_virtualRoot.empty()) SetCurrentDirectoryA(m_virtualRoot.c_str());
+  if (!m_virtualRoot.empty()) {
+    SetCurrentDirectoryA(m_virtualRoot.c_str());
+    return;
+  }
+  // Else the directory of the form's source file, when it has one.
+  const char *file = m_owner.FormFileName();
+  const std::string path = file ? file : "";
+  const size_t separator = path.find_last_of("/\\");
+  if (separator != std::string::npos && separator > 0) SetCurrentDirectoryA(path.substr(0, separator).c_str());
 }

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "platform/mfc/supports.h"
+#include "platform/win32/gdi/gdi_types.h"
 
 class CDefWind;
 
-// Interface 104, in slot order (the menu, icon, background and rowset slots
-// come with the menus, images and form rowsets).
+// Interface 104, in slot order (the five menu-item slots come with the
+// menus; focusing, printing and refreshing the window with its window).
 class IFormAggregateProps {
  public:
   virtual int32_t Hwnd() = 0;
@@ -23,20 +24,39 @@ class IFormAggregateProps {
   virtual int32_t ContextHelp(int32_t value, int set) = 0;
   virtual int32_t SmallCaption(int32_t value, int set) = 0;
   virtual int32_t Metric(int32_t value, int set) = 0;
+  // An object that answers the rowset interface (else 60), or none.
+  virtual ISupports *Rowset(ISupports *value, int set) = 0;
+  // The form's named controls, collected afresh.
+  virtual ISupports *Elements() = 0;
   virtual const char *VirtualRoot(const char *value, int set) = 0;
   virtual const char *HelpFile(const char *value, int set) = 0;
   virtual const char *HelpId(const char *value, int set) = 0;
   virtual int32_t PageNo(int32_t value, int set) = 0;
   virtual int32_t Mdi(int32_t value, int set) = 0;
   virtual int32_t Enabled(int32_t value, int set) = 0;
+  // An object that answers the popup-menu interface (else 143), or none.
+  virtual ISupports *PopupMenu(ISupports *value, int set) = 0;
   virtual int32_t Maximize(int32_t value, int set) = 0;
   virtual int32_t Minimize(int32_t value, int set) = 0;
+  // An icon source text: "filename FILE" (an icon file) or "resource NAME"
+  // of the program's resource library; 142 while the form runs with a
+  // window.
+  virtual const char *Icon(const char *value, int set) = 0;
+  // An image source text read at once (233 when it gives no picture).
+  virtual const char *Background(const char *value, int set) = 0;
   virtual int32_t ShowSpeedTip(int32_t value, int set) = 0;
   virtual int32_t RefreshAlways(int32_t value, int set) = 0;
   virtual int32_t GridLineWidth(int32_t value, int set) = 0;
   virtual int32_t Locale() = 0;
   virtual const char *RunTableInfo(const char *value, int set) = 0;
   virtual int32_t ServerEcho(int32_t value, int set) = 0;
+  // The record commands of the form's toolbar, on the current work area;
+  // each answers true, TestWorkArea false.
+  virtual int32_t BeginAppend() = 0;
+  virtual int32_t AbandonRecord() = 0;
+  virtual int32_t SaveRecord() = 0;
+  virtual int32_t TestWorkArea() = 0;
+  // The largest page of the form's controls, at least 1.
   virtual int32_t PageCount() = 0;
   virtual int32_t Submit() = 0;
 
@@ -60,6 +80,9 @@ class IHTMLProps {
 class CFormAg final : public ISupports, public IFormAggregateProps, public IHTMLProps {
  public:
   explicit CFormAg(CDefWind &owner) : m_owner(owner) {}
+  ~CFormAg();
+  CFormAg(const CFormAg &) = delete;
+  CFormAg &operator=(const CFormAg &) = delete;
 
   void *GetInterface(int id) override;
   int32_t AddRef() override;
@@ -73,21 +96,30 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   int32_t ContextHelp(int32_t value, int set) override;
   int32_t SmallCaption(int32_t value, int set) override;
   int32_t Metric(int32_t value, int set) override;
+  ISupports *Rowset(ISupports *value, int set) override;
+  ISupports *Elements() override;
   const char *VirtualRoot(const char *value, int set) override;
   const char *HelpFile(const char *value, int set) override;
   const char *HelpId(const char *value, int set) override;
   int32_t PageNo(int32_t value, int set) override;
   int32_t Mdi(int32_t value, int set) override;
   int32_t Enabled(int32_t value, int set) override;
+  ISupports *PopupMenu(ISupports *value, int set) override;
   int32_t Maximize(int32_t value, int set) override;
   int32_t Minimize(int32_t value, int set) override;
+  const char *Icon(const char *value, int set) override;
+  const char *Background(const char *value, int set) override;
   int32_t ShowSpeedTip(int32_t value, int set) override { return Stored(m_showSpeedTip, value, set); }
   int32_t RefreshAlways(int32_t value, int set) override { return Stored(m_refreshAlways, value, set); }
   int32_t GridLineWidth(int32_t value, int set) override;
   int32_t Locale() override { return m_locale; }
   const char *RunTableInfo(const char *value, int set) override { return StoredText(m_runTableInfo, value, set); }
   int32_t ServerEcho(int32_t value, int set) override { return Stored(m_serverEcho, value, set); }
-  int32_t PageCount() override { return 1; }
+  int32_t BeginAppend() override;
+  int32_t AbandonRecord() override;
+  int32_t SaveRecord() override;
+  int32_t TestWorkArea() override { return 0; }
+  int32_t PageCount() override;
   int32_t Submit() override;
 
   const char *LinkColor(const char *value, int set) override { return StoredText(m_linkColor, value, set); }
@@ -99,8 +131,9 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   int32_t GetMetric() const { return m_metric; }
   int32_t GetPageNo() const { return m_pageNo; }
   bool GetServerEcho() const { return m_serverEcho; }
-  // The form's directory (its virtual root) becomes the working directory,
-  // as server events expect; a form without one leaves it alone.
+  // The form's directory (its virtual root, else its source file's
+  // directory) becomes the working directory, as server events expect; a
+  // form with neither leaves it alone.
   void MakeFormDirectoryCurrent();
 
  private:
@@ -114,6 +147,8 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   }
   // Raises 142 while the form runs with a window.
   void CheckClosedForChange() const;
+  // Replaces a counted object slot.
+  static void HoldObject(ISupports *&slot, ISupports *value);
 
   CDefWind &m_owner;
   bool m_topMost = false;
@@ -138,4 +173,17 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   std::string m_vlinkColor;
   std::string m_headTag;
   std::string m_bodyTag;
+  ISupports *m_rowset = nullptr;     // counted
+  ISupports *m_popupMenu = nullptr;  // counted
+  std::string m_iconText;
+  HICON m_icon = nullptr;
+  bool m_iconOwned = false;
+  std::string m_background;
+  HBITMAP m_backgroundBitmap = nullptr;
 };
+
+// The icon an icon source text names (the caller destroys it): "filename
+// FILE", an icon file (7 when it is missing, 187 when it holds no icon), or
+// "resource NAME" of the program's resource library (265 when it lacks the
+// icon; 304 for any other library). Other keywords raise 97 with the text.
+HICON LoadIconFromText(const char *text);

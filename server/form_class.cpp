@@ -122,6 +122,15 @@ PropertyDescriptor scaleFontSizeRow = PlainPropertyRow(kPropIdFormScaleFontSize,
 PropertyDescriptor scaleFontBoldRow = PlainPropertyRow(kPropIdFormScaleFontBold, "scaleFontBold", kPropTypeLogical,
                                                       0, IID_IFontProps, Accessor<&IFontProps::FontBold>);
 
+PropertyDescriptor rowsetRow = AggregateRow<&IFormAggregateProps::Rowset>(kPropIdFormRowset, "rowset", kPropTypeObject);
+PropertyDescriptor elementsRow = AggregateRow<&IFormAggregateProps::Elements>(
+    kPropIdFormElements, "elements", kPropTypeObject, kPropReadOnly | kPropNeverStreamed);
+PropertyDescriptor popupMenuRow =
+    AggregateRow<&IFormAggregateProps::PopupMenu>(kPropIdFormPopupMenu, "PopupMenu", kPropTypeObject);
+PropertyDescriptor iconRow = AggregateRow<&IFormAggregateProps::Icon>(kPropIdFormIcon, "Icon", kPropTypeText);
+PropertyDescriptor backgroundRow =
+    AggregateRow<&IFormAggregateProps::Background>(kPropIdFormBackground, "background", kPropTypeText);
+
 PropertyDescriptor *const formProperties[] = {
     &ClassNameRow,   &moveableRow,      &sizeableRow,     &sysMenuRow,      &visibleRow,     &windowStateRow,
     &statusMessageRow, &titleRow,       &leftRow,         &topRow,          &widthRow,       &heightRow,
@@ -131,7 +140,8 @@ PropertyDescriptor *const formProperties[] = {
     &virtualRootRow, &helpFileRow,      &helpIdRow,       &pageNoRow,       &mdiRow,         &enabledRow,
     &maximizeRow,    &minimizeRow,      &showSpeedTipRow, &refreshAlwaysRow, &gridLineWidthRow, &localeRow,
     &runTableInfoRow, &serverEchoRow,   &linkColorRow,    &vlinkColorRow,   &bodyTagRow,     &headTagRow,
-    &autoCharsetRow, &scaleFontNameRow, &scaleFontSizeRow, &scaleFontBoldRow, nullptr};
+    &autoCharsetRow, &scaleFontNameRow, &scaleFontSizeRow, &scaleFontBoldRow, &rowsetRow,     &elementsRow,
+    &popupMenuRow,   &iconRow,          &backgroundRow,   nullptr};
 
 int32_t CloseFormMethod(IFormProps &form, const CMethodArguments &arguments) { return form.Close(arguments); }
 

@@ -2,7 +2,10 @@
 // order, names, pages and the first control's geometry.
 #include <algorithm>
 
+#include "data/access/object_array.h"
 #include "forms/panel_object.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "server/form_aggregate.h"
 #include "server/form_window.h"
@@ -42,6 +45,8 @@ void CDefWind::RemoveEntryAt(int32_t index) {
   COrvikPanelObject *control = m_controls[static_cast<size_t>(index)];
   m_controls.erase(m_controls.begin() + index);
   if (m_firstControl == control) m_firstControl = m_controls.empty() ? nullptr : m_controls.front();
+  if (m_currentControl == control) m_currentControl = nullptr;
+  if (m_pendingFocus == control) m_pendingFocus = nullptr;
 }
 
 int32_t CDefWind::FindControlIndex(COrvikPanelObject *control) {
@@ -80,7 +85,35 @@ long double CDefWind::FirstControlRight() {
   return m_firstControl ? m_firstControl->Left(0, 0) + m_firstControl->Width(0, 0) : 0;
 }
 
+ISupports *CDefWind::RebuildElements() {
+  DropElements();
+  static const int16_t collectionName = InternNameCopy("Elements");
+  auto *collection = new CObjectArray(ScriptObject(), collectionName, kObjectArray);
+  int32_t count = 0;
+  for (COrvikPanelObject *control : m_controls) {
+    if (control->NameId() < 1 || !control->ScriptFace()) continue;
+    collection->AddNamed(NameText(control->NameId()), control->ScriptFace(), 0);
+    ++count;
+  }
+  collection->SetSize(count);
+  // The collection's script object holds it from here on.
+  m_elements = collection->ScriptObject();
+  collection->Release();
+  return m_elements;
+}
+
+void CDefWind::DropElements() {
+  if (!m_elements) return;
+  // Asked through the script object, which answers for the collection only
+  // while it holds it.
+  if (auto *collection = GetInterfaceAs<IObjectArray>(m_elements, IID_IObjectArray))
+    static_cast<CObjectArray *>(collection)->RemoveAll();
+  m_elements->Release();
+  m_elements = nullptr;
+}
+
 void CDefWind::DestroyControls() {
+  DropElements();
   while (!m_controls.empty()) {
     COrvikPanelObject *control = m_controls.back();
     m_controls.pop_back();
@@ -88,4 +121,6 @@ void CDefWind::DestroyControls() {
     control->DestroyControl();
   }
   m_firstControl = nullptr;
+  m_currentControl = nullptr;
+  m_pendingFocus = nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "objects/method_arguments.h"
 #include "server/form_aggregate.h"
@@ -157,6 +159,211 @@ TEST_F(FormControlsTest, LengthsStayAsSetUntilTheUnitChanges) {
   EXPECT_EQ(RaisedError([&] { control->Width(1e12L, 1); }), 192);
   EXPECT_EQ(RaisedError([&] { control->Left(-40000, 1); }), 192);
   EXPECT_EQ(control->Left(0, 0), pixels);  // a refused length changes nothing
+}
+
+TEST_F(FormControlsTest, ControlsKeepTheirCellsWhenTheFontChanges) {
+  CTestControl *control = Add("b");
+  control->Left(2, 1);
+  control->Top(1, 1);
+  control->Width(10, 1);
+  control->Height(1, 1);
+  const int32_t narrowWidth = control->PixelRect().right - control->PixelRect().left;
+  EXPECT_EQ(narrowWidth, 10 * form->GetCharWidth());
+  ASSERT_EQ(Run("f.scaleFontSize = 20"), "");
+  const RECT &rect = control->PixelRect();
+  EXPECT_EQ(rect.left, 2 * form->GetCharWidth());
+  EXPECT_EQ(rect.right - rect.left, 10 * form->GetCharWidth());
+  EXPECT_GT(rect.right - rect.left, narrowWidth);
+  EXPECT_EQ(rect.top, form->GetRowHeight());
+  EXPECT_EQ(control->Width(0, 0), 10);
+  EXPECT_EQ(control->Left(0, 0), 2);
+}
+
+TEST_F(FormControlsTest, TheBaseAnswersItsPartsAndTheFormsAndKeepsItsTexts) {
+  CTestControl *control = Add("b");
+  control->SetRegistryName("Button");
+  struct Case {
+    int id;
+    bool answered;
+  } cases[] = {{IID_IControlProps2, true}, {IID_COrvikPanelObject, true}, {IID_IControlAggregateProps, true},
+               {IID_IRunMode, true},       {IID_IContext, true},          {IID_IGetFormObj, true},
+               {IID_IPaintView, false},    {IID_IDesignSurface, false},   {IID_CDefFormWind, false}};
+  for (const Case &c : cases) EXPECT_EQ(control->GetInterface(c.id) != nullptr, c.answered) << c.id;
+  auto *registered = static_cast<IControlRegister *>(control->GetInterface(IID_IControlRegister));
+  ASSERT_NE(registered, nullptr);
+  EXPECT_STREQ(registered->GetRegistryName(), "Button");
+  EXPECT_STREQ(control->Color("red/blue", 1), "red/blue");
+  EXPECT_STREQ(control->ColorHighLight("green", 1), "red/blue");
+  EXPECT_NE(RaisedError([&] { control->Color("no such colour", 1); }), 0);
+  EXPECT_STREQ(control->Color(nullptr, 0), "red/blue");
+  CVar text;
+  CVar::SetCString(text, "Save");
+  EXPECT_STREQ(control->Text(text, 1), "Save");
+  CVar::SetLogical(text, 1);
+  EXPECT_STRNE(control->Text(text, 1), "Save");
+  CVar value;
+  CVar::Init(value);
+  control->Value(value, 0);
+  EXPECT_STREQ(CVar::GetText(value), "VALUE");
+  CVar::Release(value);
+}
+
+TEST_F(FormControlsTest, PaintRectanglesFollowTheZoom) {
+  Run("f.metric = 6");
+  CTestControl *control = Add("b");
+  control->Left(10, 1);
+  control->Top(20, 1);
+  control->Width(30, 1);
+  control->Height(40, 1);
+  RECT rect{};
+  control->SetPaintInfo(nullptr, 2, 0.5L);
+  control->GetPixelRect(rect);
+  EXPECT_EQ(rect.left, 20);
+  EXPECT_EQ(rect.top, 10);
+  EXPECT_EQ(rect.right, 80);
+  EXPECT_EQ(rect.bottom, 30);
+  control->GetRect(rect);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.right, 60);
+  EXPECT_EQ(rect.bottom, 20);
+  const RECT given{1, 2, 3, 4};
+  control->SetPaintInfo(&given, 1, 1);
+  control->GetRect(rect);
+  EXPECT_EQ(rect.right, 3);
+  // Each zoomed length is cut to 16 bits, as a paint rectangle holds it.
+  control->Width(30000, 1);
+  control->SetPaintInfo(nullptr, 3, 1);
+  control->GetPixelSize(rect);
+  EXPECT_EQ(rect.right, 90000 & 0xFFFF);
+  control->ClearPaintInfo();
+}
+
+TEST_F(FormControlsTest, ANewControlIsPlacedByRectangleOrOffset) {
+  Run("f.metric = 6");
+  CTestControl *control = Add("b");
+  control->SetInitialRect(RECT{5, 6, 25, 16}, 0, 0);
+  EXPECT_EQ(control->Left(0, 0), 5);
+  EXPECT_EQ(control->Width(0, 0), 20);
+  // An empty rectangle moves the control by its corner.
+  control->SetInitialRect(RECT{3, 4, 3, 4}, 0, 0);
+  EXPECT_EQ(control->Left(0, 0), 8);
+  EXPECT_EQ(control->Top(0, 0), 10);
+  // Past the form's right edge the alternative offset applies instead.
+  control->SetInitialRect(RECT{100000, 0, 100000, 0}, 1, 1);
+  EXPECT_EQ(control->Left(0, 0), 9);
+  control->SetFixedHeight(7);
+  control->SetInitialRect(RECT{0, 0, 0, 0}, 0, 0);
+  EXPECT_EQ(control->Height(0, 0), 7);
+  EXPECT_EQ(control->Width(0, 0), 20);
+}
+
+TEST_F(FormControlsTest, ControlWindowsWaitForFormWindows) {
+  CTestControl *control = Add("b");
+  EXPECT_FALSE(control->CanUpdateWindow());
+  EXPECT_EQ(RaisedError([&] { control->CreateControlWindow(); }), 292);
+  EXPECT_TRUE(control->ShouldShow());
+  control->Aggregate().Visible(0, 1);
+  EXPECT_FALSE(control->ShouldShow());
+  // The control and its form outlive the script's variable while held.
+  control->HoldControl();
+  Run("f = null");
+  EXPECT_EQ(FormWindowCount(), 1);
+  control->ReleaseHeldControl();
+  EXPECT_EQ(FormWindowCount(), 0);
+  Run("f = new Form()");
+  form = GetFormWindowAt(0);
+}
+
+TEST_F(FormControlsTest, TheAggregateKeepsStylesTabOrderAndFocus) {
+  CTestControl *first = Add("a");
+  CTestControl *second = Add("b");
+  CTestControl *third = Add("c");
+  COrvikPanelAg &aggregate = third->Aggregate();
+  EXPECT_EQ(aggregate.TabStop(1, 1), 1);
+  EXPECT_EQ(aggregate.Group(1, 1), 1);
+  EXPECT_EQ(third->Style(), kControlStyleTabStop | kControlStyleGroup);
+  EXPECT_EQ(aggregate.TabStop(0, 1), 0);
+  // A border switched off is style 3; the same value again changes nothing.
+  EXPECT_EQ(aggregate.Border(0, 1), 0);
+  EXPECT_EQ(aggregate.BorderStyle(0, 0), 0);
+  aggregate.Border(1, 1);
+  aggregate.Border(0, 1);
+  EXPECT_EQ(aggregate.BorderStyle(0, 0), 3);
+  aggregate.BorderStyle(7, 1);
+  EXPECT_EQ(third->ExStyle(), kControlExStyleClientEdge);
+  aggregate.BorderStyle(8, 1);
+  EXPECT_EQ(third->ExStyle(), kControlExStyleModalFrame);
+  EXPECT_EQ(aggregate.OldStyle(1, 1), 1);
+  // Before moves the control to the given one's place.
+  EXPECT_EQ(RaisedError([&] { aggregate.Before(first, 1); }), 0);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"c", "a", "b"}));
+  EXPECT_EQ(RaisedError([&] { aggregate.Before(form->ScriptObject(), 1); }), 126);
+  int32_t key = -1;
+  EXPECT_EQ(second->Aggregate().GetKey(key), 2);
+  EXPECT_EQ(aggregate.Focus(), 1);
+  EXPECT_EQ(form->PendingFocus(), third);
+  // Positioned by corners, both corners counted.
+  Run("f.metric = 6");
+  second->Aggregate().SetPositionFromCorners(10, 20, 19, 49, 1);
+  EXPECT_EQ(second->Left(0, 0), 20);
+  EXPECT_EQ(second->Top(0, 0), 10);
+  EXPECT_EQ(second->Width(0, 0), 30);
+  EXPECT_EQ(second->Height(0, 0), 10);
+  // The form's member of the control's name is marked as the constructor's.
+  Run("f.a = 1");
+  first->Aggregate().MarkFormMember();
+  auto *bag = GetInterfaceAs<IBDispatch>(form->ScriptObject(), IID_IBDispatch);
+  auto *slots = GetInterfaceAs<IBDispatchBag>(form->ScriptObject(), IID_IBDispatchBag);
+  uint32_t handle = 0;
+  ASSERT_TRUE(bag->FindMember(first->NameId(), &handle, 0));
+  EXPECT_NE(slots->GetSlotFlags(handle) & 0x80, 0u);
+  // A rowset that closes unlinks the control.
+  Run("x = 1");
+  CVar link;
+  CVar::SetCString(link, "x");
+  first->DataLink(link, 1);
+  ASSERT_TRUE(first->IsLinked());
+  EXPECT_EQ(first->Aggregate().Notify(24), 1);
+  EXPECT_FALSE(first->IsLinked());
+  CVar::Clear(link);
+}
+
+TEST_F(FormControlsTest, AReportPlacesControlsInTwips) {
+  CTestControl *control = Add("b");
+  auto *render = static_cast<IRender *>(control->GetInterface(IID_IRender));
+  ASSERT_NE(render, nullptr);
+  struct Case {
+    int32_t metric;
+    long double left, width;
+  } cases[] = {{1, 1440, 2880}, {3, 1, 2}, {2, 72, 144}, {6, 96, 192}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.metric);
+    Run("f.metric = " + std::to_string(c.metric));
+    RECT twips{1440, 720, 1440 + 2880, 720 + 1440};
+    render->RenderRect(twips, 1);
+    EXPECT_EQ(control->Left(0, 0), c.left);
+    EXPECT_EQ(control->Width(0, 0), c.width);
+    RECT back{};
+    render->RenderRect(back, 0);
+    EXPECT_EQ(back.left, 1440);
+    EXPECT_EQ(back.right, 1440 + 2880);
+    EXPECT_EQ(back.bottom, 720 + 1440);
+  }
+  // A control whose kind has no painter counts as rendered.
+  EXPECT_EQ(render->Render(nullptr, RECT{}, 0, 0), 1);
+}
+
+TEST_F(FormControlsTest, ALockedControlKeepsItsForm) {
+  CTestControl *control = Add("b");
+  auto *lock = static_cast<ILockObjectOverload *>(control->GetInterface(IID_ILockObjectOverload));
+  ASSERT_NE(lock, nullptr);
+  lock->Lock();
+  Run("f = null");
+  EXPECT_EQ(FormWindowCount(), 1);
+  lock->Unlock();
+  EXPECT_EQ(FormWindowCount(), 0);
+  Run("f = new Form()");
+  form = GetFormWindowAt(0);
 }
 
 TEST_F(FormControlsTest, PagesShowControls) {

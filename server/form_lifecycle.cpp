@@ -6,7 +6,9 @@
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
 #include "foundation/database_layer_services.h"
+#include "forms/panel_object.h"
 #include "foundation/html_writer.h"
+#include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
@@ -25,6 +27,9 @@ constexpr int kErrorCloseArguments = 59;
 constexpr int kErrorFormWindowMissing = 291;
 constexpr int kErrorModalMdiForm = 262;
 constexpr int kErrorModalOpenForm = 340;
+
+// The kinds of control that hear onServerUnload when their form closes.
+bool HearsServerUnload(int32_t kind) { return kind == 24 || kind == 29; }
 
 // A reference held on an object for the span of a scope.
 class FormLifecycleHold {
@@ -71,6 +76,9 @@ void CDefWind::OpenFormCore() {
     if (!windowless) RaiseError(kErrorFormWindowMissing);
     m_ready = true;
     FireOnServerLoad(script);
+    // A control may go while the events run: the list is read afresh.
+    for (int32_t i = 0; i < GetControlCount(); ++i)
+      if (COrvikPanelObject *control = GetControl(i)) FireOnServerLoad(control->ScriptFace());
     GetTaskQueue()->RunAll();
   } catch (...) {
     DropOpenHold();
@@ -96,6 +104,34 @@ int32_t CDefWind::Close(const CMethodArguments &arguments) {
   if (arguments.Count() > 1) RaiseErrorText(kErrorCloseArguments, "1");
   // Only a window closes; a served form without one stays as it is.
   return 0;
+}
+
+void CDefWind::FireCloseEvents() {
+  if (!m_runMode) return;
+  try {
+    if (m_currentControl) FireOnBlur(m_currentControl->ScriptFace());
+    FireOnBlur(ScriptObject());
+    FireOnServerUnload(ScriptObject());
+    for (int32_t i = 0; i < GetControlCount(); ++i) {
+      COrvikPanelObject *control = GetControl(i);
+      if (control && HearsServerUnload(control->Kind())) FireOnServerUnload(control->ScriptFace());
+    }
+    GetTaskQueue()->Resume();
+    GetTaskQueue()->RunAll();
+  } catch (const CEndApplicationException &) {
+    m_ready = false;
+    throw;
+  } catch (const CException &) {
+    // A handler's error ends that handler; the form still closes.
+  }
+  m_ready = false;
+}
+
+int32_t CDefWind::CloseFormAfterError() {
+  if (m_openedOnce) return 0;
+  m_ready = false;
+  if (m_wrapper) m_wrapper->Close();
+  return 1;
 }
 
 int32_t CDefWind::ReleaseForm() {

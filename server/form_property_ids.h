@@ -58,4 +58,9 @@ enum FormPropertyId : uint32_t {
   kPropIdFormScaleFontName,
   kPropIdFormScaleFontSize,
   kPropIdFormScaleFontBold,
+  kPropIdFormRowset,
+  kPropIdFormElements,
+  kPropIdFormPopupMenu,
+  kPropIdFormIcon,
+  kPropIdFormBackground,
 };

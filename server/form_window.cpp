@@ -6,8 +6,10 @@
 
 #include "data/engine/work_area_context.h"
 #include "forms/control_font.h"
+#include "forms/panel_object.h"
 #include "forms/scale_units.h"
 #include "foundation/database_layer_services.h"
+#include "foundation/dispatch.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -19,6 +21,7 @@
 #include "script/vm/color_names.h"
 #include "platform/win32/user/window_geometry.h"
 #include "server/form_aggregate.h"
+#include "server/form_brushes.h"
 
 namespace {
 
@@ -97,6 +100,7 @@ CDefWind::~CDefWind() {
   m_font->Release();
   if (m_session > 0) VisitSession(m_session, true);
   GetTableList().RemoveWindowEverywhere(this);
+  FreeBrushAndPenCaches();
   DestroyControls();
   auto &forms = FormWindowList();
   forms.erase(forms.begin() + m_listIndex);
@@ -181,10 +185,17 @@ int32_t CDefWind::ScrollBar(int32_t value, int set) {
   return m_scrollBar;
 }
 
-ISupports *CDefWind::ActiveControl(ISupports *, int set) {
-  // A form holds no controls yet, so nothing given is a control of it.
-  if (set) RaiseErrorText(188, "");
-  return nullptr;
+ISupports *CDefWind::ActiveControl(ISupports *value, int set) {
+  if (set) {
+    auto *control = GetInterfaceAs<COrvikPanelObject>(value, IID_COrvikPanelObject);
+    if (!control) {
+      RaiseErrorText(188, "");
+      return nullptr;
+    }
+    // Without control windows the focus is the form's current control.
+    if (FindControlIndex(control) >= 0) m_currentControl = control;
+  }
+  return m_currentControl ? m_currentControl->ScriptFace() : nullptr;
 }
 
 void CDefWind::MeasureCell() {
@@ -197,9 +208,16 @@ void CDefWind::MeasureCell() {
 void CDefWind::OnFontChanged(void *form, ISupports *, int) {
   auto *self = static_cast<CDefWind *>(form);
   if (self->m_fontChanged) return;
-  // The old cell still holds: the size in units is what the form keeps.
+  // The old cell still holds: the sizes and places in units are what the
+  // form and its controls keep.
   self->m_widthBeforeFont = self->Width(0, 0);
   self->m_heightBeforeFont = self->Height(0, 0);
+  self->m_controlsBeforeFont.clear();
+  for (COrvikPanelObject *control : self->m_controls) {
+    if (control->Kind() == kControlLine) continue;
+    self->m_controlsBeforeFont.push_back(
+        {control, control->Left(0, 0), control->Top(0, 0), control->Width(0, 0), control->Height(0, 0)});
+  }
   self->m_fontChanged = true;
 }
 
@@ -209,6 +227,16 @@ void CDefWind::ApplyFontChange() {
   MeasureCell();
   Width(m_widthBeforeFont, 1);
   Height(m_heightBeforeFont, 1);
+  std::vector<ControlUnits> controls;
+  controls.swap(m_controlsBeforeFont);
+  for (const ControlUnits &units : controls) {
+    // A control that went meanwhile is no longer listed.
+    if (FindControlIndex(units.control) < 0) continue;
+    units.control->Width(units.width, 1);
+    units.control->Height(units.height, 1);
+    units.control->Left(units.left, 1);
+    units.control->Top(units.top, 1);
+  }
 }
 
 int32_t CDefWind::GetCharWidth() {

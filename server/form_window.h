@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "forms/control_container.h"
+#include "forms/form_services.h"
 #include "foundation/var.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
@@ -93,7 +94,8 @@ class CDefWind : public CSupports,
                  public IGetFormObj,
                  public IContext,
                  public ITableWindow,
-                 public IControlContainer {
+                 public IControlContainer,
+                 public IFormServices {
  public:
   // nameId -1: an unnamed form with a generated id. A named form replaces
   // (releases) a live form of the same name.
@@ -183,17 +185,56 @@ class CDefWind : public CSupports,
   long double PixelsToUnitsY(long double pixels) override;
   ISupports *GetTopObject() override { return ScriptObject(); }
   int IsContainerRunning() override { return m_runMode; }
+  IFormServices *GetFormServices() override { return this; }
+
+  // ---- IFormServices (form_record_checks.cpp) ----
+  bool SetReady(bool ready) override;
+  bool HasFormWindow() override { return HasWindow(); }
+  ISupports *FormWindowObject() override { return static_cast<CSupports *>(this); }
+  bool EchoesServedControls() override;
+  void SetFirstControl(COrvikPanelObject *control) override { m_firstControl = control; }
+  void SetPendingFocus(COrvikPanelObject *control) override { m_pendingFocus = control; }
+  COrvikPanelObject *PendingFocus() const { return m_pendingFocus; }
+  RECT FormWindowRect() override { return m_rect; }
+  void BindToWorkArea(uint16_t workArea) override { GetTableList().AddWindow(workArea, this); }
+  bool LockLinkedRecord(COrvikPanelObject &control, bool report, bool resultWhenChanged) override;
+  // Whether the form may close or leave its record: its CanClose event,
+  // then its current control's Valid event.
+  bool CanCloseForm();
+  // The work areas (from 0) of the form's table-linked controls, each once,
+  // appended to `areas`.
+  void CollectControlAreas(std::vector<uint16_t> &areas);
+  bool IsInsideValidation() const { return m_insideValidation; }
+  // The events of a closing running form: onBlur of the current control
+  // and the form, onServerUnload of the form and of the controls that hear
+  // it; the queued tasks run, and the form is no longer ready. A handler's
+  // error ends only that handler.
+  void FireCloseEvents();
+  // After an error the user chose to end: a form never opened is closed
+  // and its script object released (1); an opened one is left alone (0).
+  // (A modal read, during which it answers -1, needs a window.)
+  int32_t CloseFormAfterError();
+  // A new "Elements" collection of the controls that have names, the old
+  // one emptied; its script object, not counted.
+  ISupports *RebuildElements();
+  COrvikPanelObject *CurrentControl() const { return m_currentControl; }
+  void SetCurrentControl(COrvikPanelObject *control) { m_currentControl = control; }
   COrvikPanelObject *FirstControl() const { return m_firstControl; }
   // A window option bit as a logical property.
   int32_t FormOption(uint16_t bit, int32_t value, int set);
+
+ protected:
+  // Every control still listed ends with the form.
+  void DestroyControls();
 
  private:
   void SetSizeCentered(long double width, long double height);
   // Pixels beyond 32767 either way raise 192 for a running form; a designed
   // one is clamped.
   int32_t CheckedPixelOffset(int32_t pixels);
-  // Every control still listed ends with the form.
-  void DestroyControls();
+  // The elements collection let go of, emptied first: a script that still
+  // holds it holds no control that went.
+  void DropElements();
   void MeasureCell();
   // After the form's font changed: the cell is measured again and the
   // form keeps its width and height in its own units.
@@ -235,6 +276,13 @@ class CDefWind : public CSupports,
   bool m_fontChanged = false;
   long double m_widthBeforeFont = 0;
   long double m_heightBeforeFont = 0;
+  // Each control's left, top, width and height in the form's unit, read
+  // before the font changed; lines keep their ends as they are.
+  struct ControlUnits {
+    COrvikPanelObject *control;
+    long double left, top, width, height;
+  };
+  std::vector<ControlUnits> m_controlsBeforeFont;
   // Held from the display window that the form is to derive from.
   int32_t m_charWidth = 0;
   int32_t m_charHeight = 0;
@@ -245,6 +293,10 @@ class CDefWind : public CSupports,
   // In tab and z order; the list does not count its controls.
   std::vector<COrvikPanelObject *> m_controls;
   COrvikPanelObject *m_firstControl = nullptr;
+  COrvikPanelObject *m_currentControl = nullptr;
+  COrvikPanelObject *m_pendingFocus = nullptr;
+  bool m_insideValidation = false;
+  ISupports *m_elements = nullptr;  // counted script object of the collection
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
 

@@ -12,7 +12,10 @@
 #include "foundation/name_table.h"
 #include "foundation/startup_switches.h"
 #include "objects/method_arguments.h"
+#include "platform/win32/gdi/gdi.h"
 #include "server/form_aggregate.h"
+#include "server/form_brushes.h"
+#include "server/linked_control_fixture.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/serving_writer.h"
 #include "tests/support/objects/script_runtime.h"
@@ -227,6 +230,56 @@ TEST_F(ServedFormTest, AFormThatMustShowAWindowCannotOpenYet) {
   // The failed open held nothing: dropping the variable frees the form.
   Run("f = null");
   EXPECT_EQ(FormWindowCount(), 0);
+}
+
+TEST_F(ServedFormTest, LoadAndCloseEventsReachTheFormThenItsControls) {
+  ScopedHtmlWriter installed(writer);
+  Run("f = new Form(); c = 0; d = 0; order = \"\"");
+  CDefWind *form = GetFormWindowAt(0);
+  ASSERT_NE(form, nullptr);
+  const char *names[] = {"c", "d"};
+  for (const char *name : names) {
+    auto *control = new CLinkedControl(form, kControlEntry, name);
+    ISupports *face = MakeControlFace(*control);
+    CVar::SetObject(*NameVariable(LookupName(name)), face);
+    face->Release();
+  }
+  RunCases({
+      {"f.onServerLoad = {|| order = order + \"f\"}", ""},
+      {"c.onServerLoad = {|| order = order + \"c\"}", ""},
+      {"d.onServerLoad = {|| order = order + \"d\"}", ""},
+      {"f.open(); ? order", "fcd\n"},
+      {"f.ActiveControl = d; order = \"\"", ""},
+      {"d.onBlur = {|| order = order + \"b\"}; f.onBlur = {|| order = order + \"B\"}", ""},
+      {"f.onServerUnload = {|| order = order + \"u\"}; c.onServerUnload = {|| order = order + \"x\"}", ""},
+  });
+  ASSERT_TRUE(form->GetFormState());
+  form->FireCloseEvents();
+  // Only the kinds of control that take part in a page hear the unload.
+  EXPECT_EQ(Run("? order"), "bBu\n");
+  EXPECT_FALSE(form->GetFormState());
+  // A form that was opened stays after an error; one never opened goes.
+  EXPECT_EQ(form->CloseFormAfterError(), 0);
+  Run("g = new Form()");
+  EXPECT_EQ(GetFormWindowAt(1)->CloseFormAfterError(), 1);
+  EXPECT_EQ(Run("try { ? g.title } catch (Exception e) { ? e.code }"), "       281\n");
+  Run("f.close(); f = null; c = null; d = null; g = null");
+}
+
+TEST_F(FormWindowTest, BrushesAndPensAreMadeOncePerColourUntilAFormGoes) {
+  HBRUSH red = GetCachedSolidBrush(RGB(255, 0, 0));
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(GetCachedSolidBrush(RGB(255, 0, 0)), red);
+  EXPECT_NE(GetCachedSolidBrush(RGB(0, 0, 255)), red);
+  HPEN pen = GetCachedSolidPen(RGB(255, 0, 0));
+  ASSERT_NE(pen, nullptr);
+  EXPECT_EQ(GetCachedSolidPen(RGB(255, 0, 0)), pen);
+  LOGPEN shape{};
+  GetObject(pen, sizeof shape, &shape);
+  EXPECT_EQ(shape.lopnWidth.x, 1);
+  EXPECT_EQ(shape.lopnColor, RGB(255, 0, 0));
+  Run("f = new Form(); f = null");
+  EXPECT_EQ(GetObjectType(red), 0u) << "a form's end frees the caches";
 }
 
 TEST_F(FormWindowTest, AFormOutsideAServedRequestNeedsAWindowToOpen) {

@@ -2,9 +2,13 @@
 #include "server/server_install.h"
 
 #include <cstdio>
+#include <strings.h>
 
 #include "data/engine/table_windows.h"
 #include "forms/companion.h"
+#include "forms/control_args.h"
+#include "foundation/name_table.h"
+#include "server/form_window.h"
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
@@ -12,6 +16,13 @@ extern const bool formClassRegistered;
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
   InstallCompanionIconMaker();
+  SetFormByNameFinder([](const char *name) -> IControlContainer * {
+    for (int32_t i = 0; i < FormWindowCount(); ++i) {
+      CDefWind *form = GetFormWindowAt(i);
+      if (form->NameId() >= 1 && strcasecmp(NameText(form->NameId()), name) == 0) return form;
+    }
+    return nullptr;
+  });
   // Naming the class's record keeps its module, whose registration made it.
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
 }

@@ -244,6 +244,12 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
 ISupports *NewQueryObject(const std::string &sql);
 // `new StoredProc()`, one reference for the caller.
 ISupports *NewStoredProcObject();
+// A query (or stored procedure) on the current database, one reference for
+// the caller. With an owner and at least one argument it is named in the
+// owner ("query1", "storedProc1" ... with one argument, else `name`),
+// shown there by its companion icon and held as the owner's member; with
+// more than two arguments it opens `sql` at once.
+ISupports *CreateQueryObject(int32_t count, ISupports *owner, const char *name, const char *sql, bool storedProc);
 // A query of the internal kind on the database, one reference for the caller.
 CXenoQuery *CreateInternalQuery(std::shared_ptr<SessionDatabase> database);
 // Runs one statement on the database through an internal query: prepared

@@ -1,0 +1,27 @@
+// The properties every control shares besides geometry and value: its
+// caption text and its colours.
+#include <string>
+
+#include "forms/display_format.h"
+#include "forms/panel_object.h"
+#include "script/vm/color_names.h"
+
+const char *COrvikPanelObject::Text(const CVar &value, int set) {
+  if (set) {
+    std::string shown;
+    FormatValueForDisplay(nullptr, nullptr, 0, value, shown);
+    m_caption = shown;
+  }
+  return m_caption.c_str();
+}
+
+const char *COrvikPanelObject::Color(const char *value, int set) {
+  if (set) {
+    if (value && *value) {
+      COLORREF foreground = 0, background = 0;
+      ParseColorText(value, &foreground, &background);
+    }
+    m_color = value ? value : "";
+  }
+  return m_color.c_str();
+}

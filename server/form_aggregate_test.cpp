@@ -1,0 +1,163 @@
+// The form aggregate's objects and pictures: its rowset and popup menu of
+// the right kind, the elements collection of its named controls, its icon
+// and background from files and the program's resource library, its page
+// count and the record commands of its toolbar.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "forms/panel_aggregate.h"
+#include "foundation/name_table.h"
+#include "reports/table_script_fixture.h"
+#include "server/form_aggregate.h"
+#include "server/form_window.h"
+#include "server/linked_control_fixture.h"
+#include "server/server_install.h"
+
+namespace {
+
+class FormAggregateTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    InstallFormServices();
+    Run("f = new Form()");
+    form = GetFormWindowAt(0);
+    ASSERT_NE(form, nullptr);
+  }
+  void TearDown() override {
+    Run("close all");
+    Run("f = null; c = null; e = null");
+    SetTableWindows(nullptr);
+    TableScriptTest::TearDown();
+  }
+
+  std::string File(const char *name, const std::string &bytes) {
+    const std::string path = temp_.path() + "/" + name;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return path;
+  }
+  // A control with a script object held by the script variable of the name.
+  CLinkedControl *Named(const char *name, const char *variable) {
+    auto *control = new CLinkedControl(form, kControlEntry, name);
+    ISupports *face = MakeControlFace(*control);
+    Run(std::string(variable) + " = 0");
+    CVar::SetObject(*NameVariable(LookupName(variable)), face);
+    face->Release();
+    return control;
+  }
+
+  CDefWind *form = nullptr;
+};
+
+// A 2 by 1 pixel bitmap file of two colours.
+std::string TwoPixelBitmap() {
+  std::string bmp(54 + 8 + 4, '\0');
+  bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54 + 8, bmp[14] = 40, bmp[18] = 2, bmp[22] = 1, bmp[26] = 1, bmp[28] = 1;
+  bmp[46] = 2, bmp[54 + 4 + 2] = static_cast<char>(255), bmp[62 + 1] = 1;
+  return bmp;
+}
+
+// An icon file of one 1 by 1 pixel image of 32 bits with its mask.
+std::string OnePixelIcon() {
+  std::string image(40 + 4 + 4, '\0');
+  image[0] = 40, image[4] = 1, image[8] = 2, image[12] = 1, image[14] = 32;
+  image[40] = static_cast<char>(0xFF), image[43] = static_cast<char>(0xFF);
+  std::string file(6 + 16, '\0');
+  file[2] = 1, file[4] = 1, file[6] = 1, file[7] = 1, file[10] = 1, file[12] = 32;
+  file[14] = static_cast<char>(image.size()), file[18] = static_cast<char>(file.size());
+  return file + image;
+}
+
+TEST_F(FormAggregateTest, RowsetAndPopupMenuTakeOnlyObjectsOfTheirKind) {
+  RunCases({
+      {"q = new Query(\"select * from people\")", ""},
+      {"f.rowset = q.rowset", ""},
+      {"? f.rowset == q.rowset", "true\n"},
+      {"f.rowset = q", Error(60)},
+      {"? f.rowset == q.rowset", "true\n"},
+      {"f.rowset = null", ""},
+      {"? f.rowset == null", "true\n"},
+      {"f.PopupMenu = q", Error(143)},
+      {"? f.PopupMenu == null", "true\n"},
+  });
+}
+
+TEST_F(FormAggregateTest, ElementsCollectTheNamedControls) {
+  Named("ok", "c");
+  Named("cancel", "d");
+  new CLinkedControl(form, kControlLine, nullptr);
+  RunCases({
+      {"e = f.elements", ""},
+      {"? e.length", "         2\n"},
+      {"? e[\"ok\"] == c, e[\"cancel\"] == d", "true true\n"},
+  });
+  // A control that went is in the next collection no more, and not in the
+  // one a script kept.
+  form->GetControl(1)->DestroyControl();
+  RunCases({
+      {"? f.elements.length, e.length", "         1          0\n"},
+  });
+}
+
+TEST_F(FormAggregateTest, IconsAndBackgroundsComeFromFilesAndTheProgramsLibrary) {
+  const std::string icon = File("one.ico", OnePixelIcon());
+  const std::string bitmap = File("two.bmp", TwoPixelBitmap());
+  const std::string text = File("notes.txt", "no picture here");
+  struct Case {
+    std::string statement;
+    int error;
+  } cases[] = {
+      {"f.Icon = \"filename " + icon + "\"", 0},
+      {"f.Icon = \"file " + text + "\"", 187},
+      {"f.Icon = \"resource 999999\"", 265},
+      {"f.Icon = \"resource 1 other.dll\"", 304},
+      {"f.Icon = \"picture x\"", 97},
+      {"f.Icon = \"filename " + temp_.path() + "/missing.ico\"", 7},
+      {"f.background = \"filename " + bitmap + "\"", 0},
+      {"f.background = \"filename " + text + "\"", 233},
+      {"f.background = \"resource 999999\"", 233},
+      {"f.background = \"reso 1 ../evil\"", 304},
+  };
+  for (const Case &c : cases) {
+    const std::string shown = Run(c.statement);
+    if (c.error)
+      EXPECT_EQ(shown.rfind(Error(c.error), 0), 0u) << c.statement << ": " << shown;
+    else
+      EXPECT_EQ(shown, "") << c.statement;
+  }
+  // A refused text leaves the one before.
+  EXPECT_EQ(Run("? f.Icon == \"filename " + icon + "\", f.background == \"filename " + bitmap + "\""),
+            "true true\n");
+  RunCases({{"f.Icon = \"\"; f.background = \"\"", ""}, {"? (f.Icon + f.background) == \"\"", "true\n"}});
+}
+
+TEST_F(FormAggregateTest, ThePageCountIsTheLargestControlPage) {
+  EXPECT_EQ(form->Aggregate().PageCount(), 1);
+  CLinkedControl *first = Named("a", "c");
+  first->SetPageNo(3);
+  Named("b", "d")->SetPageNo(2);
+  EXPECT_EQ(form->Aggregate().PageCount(), 3);
+}
+
+TEST_F(FormAggregateTest, RecordCommandsActOnTheCurrentWorkArea) {
+  CFormAg &aggregate = form->Aggregate();
+  // Without a table they do nothing.
+  EXPECT_EQ(aggregate.BeginAppend(), 1);
+  EXPECT_EQ(aggregate.SaveRecord(), 1);
+  EXPECT_EQ(aggregate.TestWorkArea(), 0);
+  Run("use customer");
+  aggregate.BeginAppend();
+  Run("replace name with \"Abandoned\"");
+  aggregate.AbandonRecord();
+  EXPECT_EQ(Run("? reccount()"), "         1\n");
+  aggregate.BeginAppend();
+  Run("replace name with \"Kept\"");
+  aggregate.SaveRecord();
+  EXPECT_EQ(Run("? reccount(), name + \"|\""), "         2 Kept|\n");
+}
+
+}  // namespace

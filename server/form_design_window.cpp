@@ -1,0 +1,144 @@
+// The form window of the workspace: its construction and end, its parts and
+// what they answer without a designer.
+#include "server/form_design_window.h"
+
+#include <cstring>
+
+#include "forms/control_font.h"
+#include "foundation/dispatch.h"
+#include "foundation/file_name.h"
+#include "foundation/interface_ids.h"
+#include "foundation/notify.h"
+#include "foundation/scoped_cell.h"
+#include "objects/auto_dispatch.h"
+#include "objects/enum_props.h"
+#include "data/access/query_object.h"
+#include "script/vm/program_files.h"
+#include "server/form_aggregate.h"
+
+namespace {
+
+constexpr long double kDesignFormPointSize = 12;
+constexpr size_t kLongestFinalLineName = 65;
+
+CDefFormWind *currentFormWindow = nullptr;
+CDefFormWind *lastActiveFormWindow = nullptr;
+
+}  // namespace
+
+CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }
+
+CDefFormWind *CDefFormWind::LastActiveFormWindow() { return lastActiveFormWindow; }
+
+CDefFormWind::CDefFormWind(int16_t nameId) : CDefWind(nameId) {
+  // A form made by a running program takes that program's file; one made
+  // at the prompt is untitled.
+  SetFileName(CurrentProgramName(false));
+  currentFormWindow = this;
+}
+
+ISupports *CDefFormWind::Create(int16_t nameId) {
+  auto *form = new CDefFormWind(nameId);
+  ISupports *face = form->NewScriptFace();
+  // The script object's reference keeps the window from here on.
+  form->Release();
+  form->m_view = std::make_unique<CKoralFormView>(*form, face);
+  if (auto *font = static_cast<IFontProps *>(form->GetInterface(IID_IFontProps)))
+    font->FontPointSize(kDesignFormPointSize, 1);
+  return face;
+}
+
+CDefFormWind::~CDefFormWind() {
+  m_refCount = kCountDuringCleanup;
+  if (lastActiveFormWindow == this) lastActiveFormWindow = nullptr;
+  if (currentFormWindow == this) currentFormWindow = nullptr;
+  if (ISupports *face = ScriptObject())
+    if (auto *bag = GetInterfaceAs<IBDispatch>(face, IID_IBDispatch)) bag->Close();
+  for (ISupports *&companion : m_companions) {
+    if (companion) companion->Release();
+    companion = nullptr;
+  }
+  if (m_notify) {
+    m_notify->NotifyOwnerGone();
+    m_notify->Release();
+    m_notify = nullptr;
+  }
+  if (m_view) m_view->ForgetScriptObject();
+  DestroyControls();
+  if (m_view) m_view->ForgetForm();
+  m_view.reset();
+}
+
+void *CDefFormWind::GetInterface(int id) {
+  switch (id) {
+    case IID_INotify:
+      if (!m_notify) m_notify = new CNotify(static_cast<CDefWind *>(this));
+      return m_notify->GetInterface(IID_INotify);
+    case IID_IMDIMenu: return static_cast<IMDIMenu *>(this);
+    case IID_CDefFormWind: return this;
+    case IID_IMDIGroup: return static_cast<IMDIGroup *>(this);
+    case IID_IDesignSurface: return IsRunning() ? nullptr : static_cast<IDesignSurface *>(this);
+    case IID_IFileDependency: return static_cast<IFileDependency *>(this);
+    case IID_IFinalStream: return static_cast<IFinalStream *>(this);
+    case IID_IControlContainer: return m_view ? static_cast<IControlContainer *>(m_view.get()) : nullptr;
+    default: return CDefWind::GetInterface(id);
+  }
+}
+
+void CDefFormWind::SetFileName(const std::string &name) {
+  m_fileName = name.substr(0, MAX_PATH - 1);
+  m_untitled = m_fileName.empty();
+}
+
+void CDefFormWind::ActivateDesign() {
+  if (!IsRunning()) lastActiveFormWindow = this;
+}
+
+std::string CDefFormWind::FileTitle() {
+  const size_t slash = m_fileName.find_last_of("/\\");
+  return slash == std::string::npos ? m_fileName : m_fileName.substr(slash + 1);
+}
+
+ISupports *CDefFormWind::Companion(int32_t slot) { return IsCompanionSlot(slot) ? m_companions[slot] : nullptr; }
+
+void CDefFormWind::SetCompanion(int32_t slot, ISupports *object) {
+  if (!IsCompanionSlot(slot)) return;
+  if (object) object->AddRef();
+  ISupports *old = m_companions[slot];
+  m_companions[slot] = object;
+  if (old) old->Release();
+}
+
+int32_t CDefFormWind::DependencyCount() {
+  ScopedCell view;
+  View(*view, 0);
+  return view->tag == TAG_NULL ? 0 : 1;
+}
+
+void CDefFormWind::DependencyItem(int32_t, std::string &text) {
+  ScopedCell view;
+  View(*view, 0);
+  if (view->tag != TAG_NULL) text = CVar::GetText(*view);
+}
+
+int32_t CDefFormWind::FinalLineCount() { return Aggregate().Rowset(nullptr, 0) ? 1 : 0; }
+
+void CDefFormWind::FinalLine(int32_t, std::string &text) {
+  ISupports *rowset = Aggregate().Rowset(nullptr, 0);
+  auto *bag = GetInterfaceAs<IBDispatch>(ScriptObject(), IID_IBDispatch);
+  if (!rowset || !bag) return;
+  ISupports *enumerator = bag->NewEnumerator();
+  auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
+  for (int more = members ? members->GoFirst() : 0; more && !members->AtEnd(); members->Skip(1)) {
+    ScopedCell value;
+    members->GetValue(*value);
+    if (value->tag != TAG_OBJECT) continue;
+    auto *query = GetInterfaceAs<IQueryProps>(CVar::GetObject(*value), IID_IQueryProps);
+    if (!query || query->Rowset() != rowset) continue;
+    char name[kLongestFinalLineName + 1] = "";
+    members->GetName(name, sizeof name);
+    text = std::string("this.rowset = this.") + name + ".rowset;";
+    break;
+  }
+  if (enumerator) enumerator->Release();
+}

@@ -1,0 +1,50 @@
+// A control for tests of forms: its value is its link's, read and stored
+// through the control base as entry fields do, and it may get a script
+// object that fires the events every control fires.
+#pragma once
+
+#include "forms/panel_object.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "objects/auto_dispatch.h"
+#include "objects/class_descriptor.h"
+
+// A control whose value is its link's: it reads and stores through the
+// control base, as entry fields do.
+class CLinkedControl : public COrvikPanelObject {
+ public:
+  CLinkedControl(IControlContainer *container, int32_t kind, const char *name)
+      : COrvikPanelObject(container, kind, name ? InternNameCopy(name) : int16_t{-1}) {}
+  void Value(CVar &value, int set) override {
+    if (set) {
+      StoreValue(value);
+      return;
+    }
+    CVar::Assign(GetValueCell(), value);
+  }
+  // A control that cannot show its new link refuses it.
+  void OnDataLinkChanged() override {
+    if (failNextLink) {
+      failNextLink = false;
+      RaiseErrorText(188, "refused");
+    }
+  }
+  bool failNextLink = false;
+};
+
+// A script object for the control, without members but with the events a
+// control fires (onBlur, onServerUnload, Valid, When, onChange,
+// onServerLoad); the control then belongs to it, as to the script object
+// its class makes.
+inline ISupports *MakeControlFace(CLinkedControl &control) {
+  static PropertyDescriptor *const noProperties[] = {nullptr};
+  static MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+  static const int32_t controlEvents[] = {3, 22, 23, 24, 34, 41, kEndOfEvents};
+  static const ClassDescriptor plainClass = {"Object", noProperties, noMethods, controlEvents};
+  static CDispatchMap *plainClassMap = nullptr;
+  CAutoDispatch *link = nullptr;
+  ISupports *face = WrapperOf(&control, link, plainClass, plainClassMap);
+  control.SetScriptFace(face);
+  control.Release();
+  return face;
+}
