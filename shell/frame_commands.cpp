@@ -11,6 +11,7 @@
 #include "platform/mfc/menu.h"
 #include "platform/win32/user/focus.h"
 #include "script/vm/help_topics.h"
+#include "shell/about_box.h"
 #include "shell/file_action.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_window.h"
@@ -138,6 +139,8 @@ void CFrameWindow::OnHelpRequest(UINT id) {
   for (const FrameHelpRequest &request : kFrameHelpRequests)
     if (request.id == id) ShowHelp(request.command, request.data);
 }
+
+void CFrameWindow::OnAboutBox() { ShowAboutBox(this); }
 
 void CFrameWindow::OnUpdateHelpRequest(CCmdUI *pCmdUI) {
   bool known = false;

@@ -190,6 +190,8 @@ BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
   ON_COMMAND(2255, OnCloseAllWindows)
   ON_COMMAND_RANGE(2301, 2316, OnHelpRequest)
   ON_UPDATE_COMMAND_UI_RANGE(2301, 2316, OnUpdateHelpRequest)
+  ON_COMMAND(2317, OnAboutBox)
+  ON_UPDATE_COMMAND_UI(2317, OnUpdateAlwaysEnabled)
 END_MESSAGE_MAP()
 
 BOOL CFrameWindow::PreCreateWindow(CREATESTRUCTA &cs) {

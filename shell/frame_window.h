@@ -108,6 +108,7 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   void OnUpdateFrameDialog(CCmdUI *pCmdUI);
   // 2302-2316: help requests, enabled while there is a help file.
   void OnHelpRequest(UINT id);
+  void OnAboutBox();
   void OnUpdateHelpRequest(CCmdUI *pCmdUI);
   void OnUpdateAlwaysEnabled(CCmdUI *pCmdUI);
   DECLARE_MESSAGE_MAP()
