@@ -91,6 +91,7 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   void OnUpdateNewFile(CCmdUI *pCmdUI);
   // 2015: the open dialog, starting from the active window's kind.
   void OnOpenFile();
+  void OnNewSubmenu();
   // 2028: closes the active document window.
   void OnCloseActiveWindow();
   // 2036-2044: opens that recent file; 2048 rebuilds their items.
