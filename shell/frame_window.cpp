@@ -367,3 +367,19 @@ BOOL CloseAllWindows(CFrameWindow *frame, bool noQuery) {
 void CloseMainFrame() {
   if (auto *frame = dynamic_cast<CFrameWindow *>(CWnd::FromHandlePermanent(GetFrameWindow()))) frame->OnClose();
 }
+
+void CFrameWindow::DockNextTo(CControlBar *bar, CControlBar *other) {
+  // The dock bars of the four sides: top, bottom, left, right.
+  constexpr UINT kTopDockBar = 59419, kBottomDockBar = 59422, kLeftDockBar = 59420, kRightDockBar = 59421;
+  RecalcLayout(TRUE);
+  CRect place;
+  other->GetWindowRect(&place);
+  place.OffsetRect(1, 0);
+  const DWORD style = other->GetBarStyle();
+  UINT dockBar = kTopDockBar;
+  if (style & CBRS_ALIGN_TOP) dockBar = kTopDockBar;
+  else if (style & CBRS_ALIGN_BOTTOM) dockBar = kBottomDockBar;
+  else if (style & CBRS_ALIGN_LEFT) dockBar = kLeftDockBar;
+  else if (style & CBRS_ALIGN_RIGHT) dockBar = kRightDockBar;
+  DockControlBar(bar, dockBar, &place);
+}

@@ -70,6 +70,8 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   void OnClose();
   // The frame's placement and the open tools, for the next start.
   void SaveDesktop();
+  // Docks the bar on the other bar's side, in its row just after it.
+  void DockNextTo(CControlBar *bar, CControlBar *other);
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -195,6 +195,20 @@ TEST_F(TemplateBars, EachKindOfWindowAndTheBarsHaveTheirContextMenu) {
   SetNonInteractiveMode(false);
 }
 
+// Without a saved place the designer's second bar docks beside the standard
+// bar, in its row, on its side.
+TEST_F(TemplateBars, TheSecondBarDocksNextToTheStandardBar) {
+  Open(1106, "CDefFormWind");
+  CSystemToolBar *align = GetFormAlignToolBar();
+  ASSERT_TRUE(align->GetSafeHwnd());
+  RECT standardPlace{}, alignPlace{};
+  Standard()->GetWindowRect(&standardPlace);
+  align->GetWindowRect(&alignPlace);
+  EXPECT_EQ(alignPlace.top, standardPlace.top) << "the same row";
+  EXPECT_GE(alignPlace.left, standardPlace.right) << "after the standard bar";
+  EXPECT_EQ(::GetParent(align->GetSafeHwnd()), ::GetParent(Standard()->GetSafeHwnd())) << "the same dock bar";
+}
+
 // New (2016) drops the File menu's New submenu down at the bottom left of
 // the standard tool bar's first button; its first item makes a new table.
 class NewCommandTools : public AbsentWorkspaceTools {
