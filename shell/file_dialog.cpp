@@ -76,6 +76,14 @@ void CopyName(char (&destination)[260], const std::string &text) {
   destination[length] = '\0';
 }
 
+// Whether a prompt for these types asks for a table, which the session's
+// databases can offer as well as files.
+bool OffersTables(const int *types, int typeCount) {
+  for (int i = 0; types && i < typeCount; ++i)
+    if (types[i] == 0 || types[i] == 1) return true;
+  return false;
+}
+
 }  // namespace
 
 const std::string &LastFileDialogDirectory() { return LastDirectory(); }
@@ -186,11 +194,16 @@ bool ShowFileDialog(CFileName &name, const char *initialName, const char *title,
   OpenTableRequest result;
   InitOpenTableSpec(result);
   int flags = kFileDialogSaveFlag | kFileDialogCallerAsks;
-  if (style == kFileDialogOpen) flags = 0;
+  if (style == kFileDialogOpen) flags = OffersTables(types, typeCount) ? kFileDialogDatabases : 0;
   if (style == kFileDialogSaveConfirm) flags = kFileDialogSaveFlag | kFileDialogOtherQuestion;
   if (!ShowFileDialog(result, initial.c_str(), title, defaultPattern, flags, types, typeCount, 0, nullptr, nullptr, -1))
     return false;
-  name = result.tableName;
+  // A table of a database goes back as ":database:table", which the
+  // table layer's open splits again.
+  if (result.databaseName[0])
+    name = (std::string(":") + result.databaseName + ":" + result.tableName).c_str();
+  else
+    name = result.tableName;
   return true;
 }
 

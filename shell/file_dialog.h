@@ -49,9 +49,10 @@ bool ShowFileDialogForExtension(OpenTableRequest &result, const char *title, con
 
 // The narrow form the floors below the shell call (foundation/
 // file_name_dialogs.h): the style (kFileDialogOpen, kFileDialogSave or
-// kFileDialogSaveConfirm) as the flags, files only, and the extension or
-// pattern offered by default; an empty initial name starts from that
-// pattern. True with the chosen path in name.
+// kFileDialogSaveConfirm) as the flags, and the extension or pattern
+// offered by default; an empty initial name starts from that pattern. An
+// open prompt for tables also offers the session's databases. True with the
+// chosen path in name, or a database's table as ":database:table".
 bool ShowFileDialog(CFileName &name, const char *initialName, const char *title, const char *defaultPattern,
                     int style, const int *types, int typeCount);
 

@@ -219,4 +219,20 @@ TEST_F(FileDialogDatabaseTest, AnOpenProbesTheTableAndRefusesOneThatIsNotThere) 
   EXPECT_STREQ(result_.databaseName, "shop");
 }
 
+// `use ?` asks with the open dialog, which offers the aliases for a table:
+// the table chosen in one opens in the current work area.
+TEST_F(FileDialogDatabaseTest, UseWithAQuestionMarkOpensTheTableChosenInAnAlias) {
+  IFileNameDialogs *before = SetFileNameDialogs(nullptr);
+  InstallFileNameDialogs();
+  session_.OnModal([&](HWND dialog) {
+    ChooseLookIn(dialog, 1);
+    TypeName(dialog, "customer");
+  });
+  EXPECT_EQ(Run("use ?"), "");
+  SetFileNameDialogs(before);
+  EXPECT_EQ(Value("alias()"), "CUSTOMER");
+  EXPECT_EQ(Value("reccount()"), "1");
+  Run("use");
+}
+
 }  // namespace
