@@ -10,6 +10,7 @@
 #include "foundation/foundation_test_support.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/dialog/dialog.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/message_queue.h"
@@ -35,7 +36,9 @@ TEST_F(AboutBoxTest, ItShowsTheMemoryWithSeparatorsAndFullResources) {
   CAboutDialog dialog(nullptr, 123456789);
   std::string memory, system, graphics;
   bool picture = false;
+  std::unique_ptr<Surface> look;
   session_.OnModal([&](HWND box) {
+    look = CaptureWindow(box);
     memory = ItemText(box, 200);
     system = ItemText(box, 201);
     graphics = ItemText(box, 202);
@@ -47,6 +50,8 @@ TEST_F(AboutBoxTest, ItShowsTheMemoryWithSeparatorsAndFullResources) {
   EXPECT_EQ(system, "100%");
   EXPECT_EQ(graphics, "100%");
   EXPECT_TRUE(picture);
+  ASSERT_TRUE(look);
+  ExpectGolden(*look, "shell/testdata/about_box.png", {48, 0.005});
 }
 
 TEST_F(AboutBoxTest, AltIRollsPagesOnTheClockAndASecondAltIChangesNothing) {

@@ -14,9 +14,11 @@
 #include "foundation/window_error_presenter.h"
 #include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comdlg/common_dialog_ids.h"
+#include "platform/win32/kernel/drive_map.h"
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
@@ -78,6 +80,10 @@ class FileDialogDatabaseTest : public TableScriptTest {
     for (const char *table : {"shop/zebra.dbf", "shop/apples.dbf", "shop/customer.dbf"})
       temp_.write(table, KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
     TableScriptTest::SetUp();
+    // The dialog starts on a drive of its own, so its picture names no
+    // temporary folder.
+    SetDriveRoot('D', temp_.path());
+    SetLastFileDialogDirectory("D:\\");
     SetDisplayAttached(true);
     previous_ = SetFileDialogLookInMaker([this] {
       auto lookIn = std::make_unique<LookInDouble>();
@@ -91,7 +97,9 @@ class FileDialogDatabaseTest : public TableScriptTest {
     SetErrorPresenter(previousPresenter_);
     SetFileDialogLookInMaker(previous_);
     SetDisplayAttached(false);
+    SetLastFileDialogDirectory("");
     session_.Pump();
+    ResetDriveMap();
     TableScriptTest::TearDown();
   }
 
@@ -133,6 +141,7 @@ class FileDialogDatabaseTest : public TableScriptTest {
 
 TEST_F(FileDialogDatabaseTest, AnAliasListsItsTablesAPatternNarrowsThemAndTheFilesComeBack) {
   const int tables[] = {0, 1};
+  std::unique_ptr<Surface> look;
   session_.OnModal([&](HWND dialog) {
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, lst2))) << "file mode first";
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 216)));
@@ -144,6 +153,8 @@ TEST_F(FileDialogDatabaseTest, AnAliasListsItsTablesAPatternNarrowsThemAndTheFil
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, cmb1)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, cmb2)));
     EXPECT_EQ(ListedTables(dialog), (std::vector<std::string>{"apples.dbf", "customer.dbf", "zebra.dbf"}));
+    session_.Pump();
+    look = CaptureWindow(dialog);
     TypeName(dialog, "*cust*");
   });
   session_.OnModal([&](HWND dialog) {
@@ -159,6 +170,8 @@ TEST_F(FileDialogDatabaseTest, AnAliasListsItsTablesAPatternNarrowsThemAndTheFil
   });
   EXPECT_FALSE(ShowFileDialog(result_, "*.db", "Open Table", nullptr, kFileDialogDatabases, tables, 2, 0, nullptr,
                               nullptr, -1));
+  ASSERT_TRUE(look);
+  ExpectGolden(*look, "shell/testdata/file_dialog_database.png", {48, 0.005});
 }
 
 // A name typed in database mode takes its type from the filter shown before
