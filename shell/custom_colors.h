@@ -9,7 +9,7 @@
 constexpr int kCustomColorCount = 16;
 
 // Reads the setting into the sixteen colours, in order; colours the text
-// does not give stay as they were.
+// does not give stay as they were (white at first).
 void ReadCustomColors();
 // Writes the sixteen colours as decimals joined by ',' to the setting.
 void SaveCustomColors();
