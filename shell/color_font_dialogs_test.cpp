@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "foundation/foundation_test_support.h"
+#include "foundation/runtime_host.h"
+#include "platform/win32/user/win_help.h"
 #include "foundation/settings_test_support.h"
 #include "platform/win32/comdlg/color_dialog.h"
 #include "platform/win32/comdlg/font_dialog.h"
@@ -102,6 +104,26 @@ TEST_F(ColorFontDialogTest, TheFontDialogShowsItsColourOnlyForACallerWithOneAndA
     EXPECT_STREQ(font.lfFaceName, "Arial");
     if (c.withColor) EXPECT_EQ(color, RGB(255, 0, 0)) << "the colour it started with";
   }
+}
+
+class FontHelpHost : public DefaultRuntimeHost {
+ public:
+  void ShowHelp(UINT command, ULONG_PTR data) override { topics.push_back(command == HELP_CONTEXT ? data : 0); }
+  std::vector<ULONG_PTR> topics;
+};
+
+TEST_F(ColorFontDialogTest, TheFontDialogsHelpOpensItsTopic) {
+  FontHelpHost host;
+  IRuntimeHost *previous = SetRuntimeHost(&host);
+  LOGFONTA font{};
+  int points = 0;
+  session_.OnModal([&](HWND dialog) {
+    SendMessageA(GetDlgItem(dialog, 1038), BM_CLICK, 0, 0);
+    session_.Key(VK_ESCAPE);
+  });
+  ShowFontDialog(font, nullptr, points, nullptr, nullptr, true);
+  SetRuntimeHost(previous);
+  EXPECT_EQ(host.topics, std::vector<ULONG_PTR>{339});
 }
 
 // Cancel leaves the caller's values untouched.

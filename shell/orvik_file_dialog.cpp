@@ -214,6 +214,16 @@ BOOL COrvikFileDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CFileDialog::OnCommand(wParam, lParam);
 }
 
+BOOL COrvikFileDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult) {
+  const auto *header = reinterpret_cast<const NMHDR *>(lParam);
+  if (header && header->code == CDN_HELP) {
+    HelpForDialog(*this);
+    *pResult = 0;
+    return TRUE;
+  }
+  return CFileDialog::OnNotify(wParam, lParam, pResult);
+}
+
 void COrvikFileDialog::ApplyFilter(int position) {
   const std::string pattern = FilterPatternOf(FilterDescription(position));
   SetNameBoxText(pattern);

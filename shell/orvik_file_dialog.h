@@ -52,6 +52,8 @@ class COrvikFileDialog : public CFileDialog {
   void OnTypeChange() override;
   void OnFolderChange() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The Help button opens the dialog's help topic.
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:

@@ -8,8 +8,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/foundation_test_support.h"
+#include "foundation/runtime_host.h"
+#include "platform/win32/user/win_help.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/window_error_presenter.h"
 #include "foundation/settings_test_support.h"
@@ -208,6 +211,32 @@ TEST_F(OrvikFileDialogTest, ASaveProposesTheNameWithTheDefaultExtension) {
   });
   ASSERT_TRUE(ShowFileDialog(result_, "", nullptr, "html", kFileDialogSaveFlag, pages, 1, 0, nullptr, nullptr, -1));
   EXPECT_STREQ(result_.tableName, "D:\\page.html");
+}
+
+class FileDialogHelpHost : public DefaultRuntimeHost {
+ public:
+  void ShowHelp(UINT command, ULONG_PTR data) override { topics.push_back(command == HELP_CONTEXT ? data : 0); }
+  std::vector<ULONG_PTR> topics;
+};
+
+// Help opens the caller's topic, else the open or the save dialog's own.
+TEST_F(OrvikFileDialogTest, HelpOpensTheDialogsTopic) {
+  const int forms[] = {4};
+  FileDialogHelpHost host;
+  IRuntimeHost *previous = SetRuntimeHost(&host);
+  struct Case {
+    int flags;
+    int context;
+  } cases[] = {{0, -1}, {kFileDialogSaveFlag, -1}, {0, 900}};
+  for (const Case &c : cases) {
+    session_.OnModal([&](HWND dialog) {
+      SendMessageA(GetDlgItem(dialog, pshHelp), BM_CLICK, 0, 0);
+      session_.Key(VK_ESCAPE);
+    });
+    ShowFileDialog(result_, "D:\\*.jfm", "Forms", nullptr, c.flags, forms, 1, 0, nullptr, nullptr, c.context);
+  }
+  SetRuntimeHost(previous);
+  EXPECT_EQ(host.topics, (std::vector<ULONG_PTR>{575, 581, 900}));
 }
 
 }  // namespace
