@@ -22,10 +22,14 @@
 #include "foundation/interface_ids.h"
 #include "foundation/message_format.h"
 #include "foundation/prompts.h"
+#include "foundation/resource_library.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/window_helpers.h"
+#include "platform/win32/comctl/image_list.h"
 #include "platform/win32/comctl/list_view.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/resource.h"
 #include "platform/win32/comdlg/common_dialog_ids.h"
 #include "platform/win32/comdlg/file_title.h"
 #include "platform/win32/kernel/file_info.h"
@@ -61,6 +65,9 @@ constexpr UINT kTableCannotOpenText = 31650;
 constexpr int kKoralTypeNumber = 1;
 constexpr int kParadoxTypeNumber = 2;
 constexpr int kAllFilesType = 42;
+constexpr int kTablePicture = 611;
+constexpr int kTablePictureWidth = 14, kTablePictureHeight = 12;
+constexpr COLORREF kSeeThroughPurple = 0x800080;
 
 bool HoldsWildcard(const std::string &text) { return text.find_first_of("*?") != std::string::npos; }
 
@@ -119,7 +126,9 @@ COrvikFileDialog::COrvikFileDialog(const FileDialogRequest &request, OpenTableRe
       m_lookIn(std::move(lookIn)),
       m_defaultExtension(defaultExtension ? defaultExtension : "") {}
 
-COrvikFileDialog::~COrvikFileDialog() = default;
+COrvikFileDialog::~COrvikFileDialog() {
+  if (m_tablePictures) ImageList_Destroy(m_tablePictures);
+}
 
 INT_PTR COrvikFileDialog::DoModal() {
   const INT_PTR answer = CFileDialog::DoModal();
@@ -292,8 +301,16 @@ void COrvikFileDialog::CreateTableList() {
   ::GetWindowRect(view, &place);
   ::MapWindowPoints(nullptr, SystemDialog(), reinterpret_cast<POINT *>(&place), 2);
   m_tableList.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_HSCROLL | LVS_LIST | LVS_SINGLESEL |
-                         LVS_ALIGNLEFT,
+                         LVS_ALIGNLEFT | LVS_SHAREIMAGELISTS,
                      place, CWnd::FromHandle(SystemDialog()), kTableList);
+  // Every row shows the table picture; purple is see-through.
+  m_tablePictures = ImageList_Create(kTablePictureWidth, kTablePictureHeight, ILC_MASK | ILC_COLOR24, 1, 1);
+  if (HBITMAP picture = ::LoadBitmapA(ResourceModule(), MAKEINTRESOURCEA(kTablePicture))) {
+    ImageList_AddMasked(m_tablePictures, picture, kSeeThroughPurple);
+    ::DeleteObject(picture);
+  }
+  ImageList_SetBkColor(m_tablePictures, CLR_NONE);
+  ::SendMessageA(m_tableList.m_hWnd, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_tablePictures));
   m_tableList.ShowWindow(SW_HIDE);
 }
 

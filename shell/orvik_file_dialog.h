@@ -82,6 +82,7 @@ class COrvikFileDialog : public CFileDialog {
   std::unique_ptr<IFileDialogLookIn> m_lookIn;
   std::unique_ptr<CSystemDialogHook> m_systemHook;
   CListCtrl m_tableList;
+  HIMAGELIST m_tablePictures = nullptr;
   int m_filterMemory = -1;
   bool m_databaseMode = false;
   std::string m_defaultExtension;
