@@ -44,9 +44,15 @@ HWND DatabaseDialogHookItem(HWND dialog, int id) {
   return nullptr;
 }
 
+// What the dialogs asked of their look-in lists.
+struct LookInCalls {
+  int remembered = 0, restored = 0;
+};
+
 // The look-in list's double: the file system, then the one alias "shop".
 class LookInDouble : public IFileDialogLookIn {
  public:
+  explicit LookInDouble(LookInCalls &calls) : calls_(calls) {}
   ~LookInDouble() override {
     if (database_) database_->Release();
   }
@@ -61,12 +67,11 @@ class LookInDouble : public IFileDialogLookIn {
   }
   ISupports *SelectedDatabase() override { return Selected() == 1 ? database_ : nullptr; }
   std::string SelectedText() override { return DatabaseDialogText(combo_); }
-  void RememberSelection() override { ++remembered; }
-  void RestoreOnCancel() override { ++restored; }
-
-  int remembered = 0, restored = 0;
+  void RememberSelection() override { ++calls_.remembered; }
+  void RestoreOnCancel() override { ++calls_.restored; }
 
  private:
+  LookInCalls &calls_;
   int Selected() const { return static_cast<int>(SendMessageA(combo_, CB_GETCURSEL, 0, 0)); }
   HWND combo_ = nullptr;
   ISupports *database_ = nullptr;
@@ -85,11 +90,7 @@ class FileDialogDatabaseTest : public TableScriptTest {
     SetDriveRoot('D', temp_.path());
     SetLastFileDialogDirectory("D:\\");
     SetDisplayAttached(true);
-    previous_ = SetFileDialogLookInMaker([this] {
-      auto lookIn = std::make_unique<LookInDouble>();
-      lookIn_ = lookIn.get();
-      return lookIn;
-    });
+    previous_ = SetFileDialogLookInMaker([this] { return std::make_unique<LookInDouble>(calls_); });
     InitOpenTableSpec(result_);
     previousPresenter_ = SetErrorPresenter(&presenter_);
   }
@@ -135,7 +136,7 @@ class FileDialogDatabaseTest : public TableScriptTest {
   WindowErrorPresenter presenter_;
   IErrorPresenter *previousPresenter_ = nullptr;
   FileDialogLookInMaker previous_;
-  LookInDouble *lookIn_ = nullptr;
+  LookInCalls calls_;
   OpenTableRequest result_{};
 };
 
@@ -170,6 +171,8 @@ TEST_F(FileDialogDatabaseTest, AnAliasListsItsTablesAPatternNarrowsThemAndTheFil
   });
   EXPECT_FALSE(ShowFileDialog(result_, "*.db", "Open Table", nullptr, kFileDialogDatabases, tables, 2, 0, nullptr,
                               nullptr, -1));
+  EXPECT_EQ(calls_.remembered, 1);
+  EXPECT_EQ(calls_.restored, 1) << "Cancel returns the session to where it was";
   ASSERT_TRUE(look);
   ExpectGolden(*look, "shell/testdata/file_dialog_database.png", {48, 0.005});
 }
