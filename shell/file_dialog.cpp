@@ -131,7 +131,6 @@ bool ShowFileDialog(OpenTableRequest &result, const char *initialName, const cha
 
   FileDialogRequest request;
   request.open = open;
-  request.databases = (flags & kDatabaseBits) != 0;
   request.otherQuestion = (flags & kFileDialogOtherQuestion) != 0;
   request.askBeforeReplacing = !(flags & kFileDialogCallerAsks);
   request.actionOut = actionOut;

@@ -123,8 +123,7 @@ COrvikFileDialog::COrvikFileDialog(const FileDialogRequest &request, OpenTableRe
     : CFileDialog(request.open, defaultExtension, request.name.c_str(), flags, filter, parent),
       m_request(request),
       m_result(result),
-      m_lookIn(std::move(lookIn)),
-      m_defaultExtension(defaultExtension ? defaultExtension : "") {}
+      m_lookIn(std::move(lookIn)) {}
 
 COrvikFileDialog::~COrvikFileDialog() {
   if (m_tablePictures) ImageList_Destroy(m_tablePictures);
@@ -239,8 +238,8 @@ void COrvikFileDialog::ApplyFilter(int position) {
   ::SendMessageA(SystemDialog(), WM_COMMAND, IDOK, 0);
   const int type = pattern.size() > 1 ? GetFileTypeFromExtension(pattern.c_str() + 1) : kNoFileType;
   const bool known = type != kNoFileType;
-  m_defaultExtension = known && type != kAllFilesType ? std::string(GetFileTypeExtension(type) + 1) : "";
-  SetDefExt(m_defaultExtension.c_str());
+  const std::string extension = known && type != kAllFilesType ? std::string(GetFileTypeExtension(type) + 1) : "";
+  SetDefExt(extension.c_str());
   if (m_request.actionOut || m_lookIn)
     if (HWND lookIn = ::GetDlgItem(m_hWnd, kLookInList)) ::EnableWindow(lookIn, IsTableFilterType(type));
   if (m_request.actionOut) ShowActionButtons(known ? type : -1);

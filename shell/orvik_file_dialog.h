@@ -19,7 +19,6 @@ struct IDatabase;
 // What ShowFileDialog hands the dialog beside the class library's block.
 struct FileDialogRequest {
   bool open = true;
-  bool databases = false;        // the look-in list offers the aliases
   bool otherQuestion = false;    // overwrite question 32185
   bool askBeforeReplacing = true;  // with safety on, before an existing file is replaced
   int *actionOut = nullptr;      // null: no action buttons
@@ -44,8 +43,6 @@ class COrvikFileDialog : public CFileDialog {
   void RefreshLookIn();
   void StoreAction(const std::string &path);
   bool AcceptTable(const std::string &name);
-
-  bool InDatabaseMode() const { return m_databaseMode; }
 
  protected:
   BOOL OnFileNameOK() override;
@@ -75,7 +72,6 @@ class COrvikFileDialog : public CFileDialog {
   void CopySelectedTable();
   int TableTypeInDatabaseMode() const;
   void ShowActionButtons(int type);
-  bool HasDatabases() const { return m_lookIn != nullptr; }
 
   FileDialogRequest m_request;
   OpenTableRequest &m_result;
@@ -85,5 +81,4 @@ class COrvikFileDialog : public CFileDialog {
   HIMAGELIST m_tablePictures = nullptr;
   int m_filterMemory = -1;
   bool m_databaseMode = false;
-  std::string m_defaultExtension;
 };
