@@ -191,9 +191,9 @@ TEST_F(OrvikFileDialogTest, TheActionButtonsAnswerTheChoiceAndATablesNameTheFirs
       first = OrvikDialogText(OrvikDialogHookItem(dialog, kFileDialogFirstAction));
       second = OrvikDialogText(OrvikDialogHookItem(dialog, kFileDialogSecondAction));
       secondChecked = SendMessageA(OrvikDialogHookItem(dialog, kFileDialogSecondAction), BM_GETCHECK, 0, 0) == BST_CHECKED;
-      if (c.press) SendMessageA(OrvikDialogHookItem(dialog, c.press), BM_CLICK, 0, 0);
-      TypeName(dialog, c.typed);
+      if (c.press) session_.Click(OrvikDialogHookItem(dialog, c.press), POINT{4, 6});
     });
+    session_.OnModal([&](HWND dialog) { TypeName(dialog, c.typed); });
     ASSERT_TRUE(ShowFileDialog(result_, "D:\\*.jfm", "Open", nullptr, 0, formsAndTables, 2, 0, &action, nullptr, -1));
     EXPECT_FALSE(first.empty());
     EXPECT_FALSE(second.empty());
