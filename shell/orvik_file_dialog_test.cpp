@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/foundation_test_support.h"
+#include "foundation/resource_library.h"
 #include "foundation/runtime_host.h"
 #include "platform/win32/user/win_help.h"
 #include "foundation/runtime_settings.h"
@@ -30,6 +31,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_text.h"
 #include "shell/file_dialog.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 
@@ -211,6 +213,22 @@ TEST_F(OrvikFileDialogTest, ASaveProposesTheNameWithTheDefaultExtension) {
   });
   ASSERT_TRUE(ShowFileDialog(result_, "", nullptr, "html", kFileDialogSaveFlag, pages, 1, 0, nullptr, nullptr, -1));
   EXPECT_STREQ(result_.tableName, "D:\\page.html");
+}
+
+// A dialog the window layer cannot make (its template is not in the
+// resource library) is run-time error 107, and the result stays as it was.
+TEST_F(OrvikFileDialogTest, ADialogThatCannotBeMadeIsError107) {
+  const int forms[] = {4};
+  int action = 0;
+  std::strcpy(result_.tableName, "kept");
+  const HMODULE library = ResourceModule();
+  SetResourceModule(nullptr);
+  const int error = RaisedError(
+      [&] { ShowFileDialog(result_, "D:\\*.jfm", "Forms", nullptr, 0, forms, 1, 0, &action, nullptr, -1); });
+  SetResourceModule(library);
+  EXPECT_EQ(error, 107);
+  EXPECT_STREQ(result_.tableName, "kept");
+  EXPECT_EQ(action, 0);
 }
 
 class FileDialogHelpHost : public DefaultRuntimeHost {
