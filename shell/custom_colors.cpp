@@ -2,16 +2,13 @@
 #include "shell/custom_colors.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "foundation/setting_keys.h"
+#include "platform/mfc/color_dialog.h"
 
-std::array<COLORREF, kCustomColorCount> &CustomColors() {
-  static std::array<COLORREF, kCustomColorCount> colors = [] {
-    std::array<COLORREF, kCustomColorCount> white;
-    white.fill(0xFFFFFF);
-    return white;
-  }();
-  return colors;
+COLORREF (&CustomColors())[kCustomColorCount] {
+  return *reinterpret_cast<COLORREF(*)[kCustomColorCount]>(CColorDialog::GetSavedCustomColors());
 }
 
 void ReadCustomColors() {
@@ -27,4 +24,13 @@ void ReadCustomColors() {
     while (*p && *p != ',') ++p;
     if (*p == ',') ++p;
   }
+}
+
+void SaveCustomColors() {
+  std::string text;
+  for (COLORREF color : CustomColors()) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(color);
+  }
+  SetCustomColorsColors(text.c_str());
 }

@@ -1,6 +1,9 @@
 // The custom colours of the settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "foundation/settings_test_support.h"
 #include "shell/custom_colors.h"
 
@@ -9,7 +12,7 @@ namespace {
 class CustomColorsTest : public SettingsFileTest {};
 
 TEST_F(CustomColorsTest, CommaSeparatedNumbersFillTheSixteenColours) {
-  CustomColors().fill(0xFFFFFF);
+  std::fill(std::begin(CustomColors()), std::end(CustomColors()), 0xFFFFFF);
   WriteFile("[CustomColors]\nColors=255, 65280,x,16711680\n");
   ReadCustomColors();
   EXPECT_EQ(CustomColors()[0], 255u);

@@ -10,12 +10,18 @@
 #include "platform/mfc/document.h"
 #include "platform/mfc/menu.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/window_geometry.h"
 #include "script/vm/help_topics.h"
+#include "shell/about_box.h"
 #include "shell/file_action.h"
 #include "shell/frame_dialogs.h"
 #include "shell/frame_window.h"
 #include "shell/open_dialog.h"
 #include "shell/recent_file_menu.h"
+#include "shell/system_tool_bars.h"
 #include "shell/workspace_tools.h"
 
 namespace {
@@ -74,6 +80,31 @@ void CFrameWindow::OnNewFile(UINT id) {
   int type = command->type;
   if (type < 0) type = DatabaseLayerServices().DefaultTableType() == kFrameParadoxTableDefault ? 1 : 0;
   OpenFileByType(m_hWnd, type, command->mode, "");
+}
+
+// New (2016): the File menu's first submenu drops down under the standard
+// tool bar's first button. A maximised child's system menu, where the bar
+// shows it first, is passed over.
+void CFrameWindow::OnNewSubmenu() {
+  HMENU bar = ::GetMenu(m_hWnd);
+  CMDIChildWnd *child = MDIGetActive();
+  HMENU childMenu = child ? ::GetSystemMenu(child->m_hWnd, FALSE) : nullptr;
+  int position = 0;
+  if (bar && childMenu && ::GetSubMenu(bar, 0) == childMenu) position = 1;
+  HMENU file = bar ? ::GetSubMenu(bar, position) : nullptr;
+  HMENU newMenu = file ? ::GetSubMenu(file, 0) : nullptr;
+  if (!newMenu) return;
+  POINT at{0, 0};
+  CSystemToolBar *standard = GetStandardToolBar();
+  if (standard && standard->m_hWnd) {
+    RECT button{};
+    standard->GetItemRect(0, &button);
+    at = POINT{button.left, button.bottom};
+    ::ClientToScreen(standard->m_hWnd, &at);
+  } else {
+    ::ClientToScreen(m_hWnd, &at);
+  }
+  ::TrackPopupMenu(newMenu, TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
 }
 
 void CFrameWindow::OnUpdateNewFile(CCmdUI *pCmdUI) {
@@ -138,6 +169,8 @@ void CFrameWindow::OnHelpRequest(UINT id) {
   for (const FrameHelpRequest &request : kFrameHelpRequests)
     if (request.id == id) ShowHelp(request.command, request.data);
 }
+
+void CFrameWindow::OnAboutBox() { ShowAboutBox(this); }
 
 void CFrameWindow::OnUpdateHelpRequest(CCmdUI *pCmdUI) {
   bool known = false;

@@ -23,7 +23,9 @@
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_text.h"
 #include "shell/frame_dialogs.h"
 #include "shell/open_dialog.h"
 #include "shell/recent_file_menu.h"
@@ -207,6 +209,29 @@ TEST_F(FrameCommands, ALongNameIsShortenedToTheMenusWidth) {
   EXPECT_FALSE(FitsRecentFileWidth(shown.substr(0, shown.size() - 3) + "wwww")) << "only as much cut as needed";
   ASSERT_TRUE(picture);
   ExpectGolden(*picture, "shell/testdata/recent_files_menu.png", {48, 0.005});
+}
+
+// About (2317) opens the About box, owned by the frame, on every window.
+TEST_F(FrameCommands, AboutOpensTheAboutBox) {
+  std::string caption;
+  HWND owner = nullptr;
+  session.OnModal([&](HWND box) {
+    char text[64] = "";
+    GetWindowTextA(box, text, sizeof text);
+    caption = text;
+    owner = GetWindow(box, GW_OWNER);
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+  });
+  HMENU help = nullptr;
+  for (int i = 0; i < GetMenuItemCount(GetMenu(frame->m_hWnd)); ++i)
+    if (HMENU sub = GetSubMenu(GetMenu(frame->m_hWnd), i); GetMenuState(sub, 2317, MF_BYCOMMAND) != 0xFFFFFFFFu) help = sub;
+  ASSERT_NE(help, nullptr);
+  EXPECT_FALSE(Greyed(help, 2317));
+  frame->SendMessage(WM_COMMAND, 2317, 0);
+  session.Pump();
+  EXPECT_EQ(caption, "About Velmora");
+  EXPECT_EQ(owner, frame->m_hWnd);
 }
 
 // The open dialog, answering as the test says and keeping what it was asked.

@@ -170,6 +170,7 @@ BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
   ON_COMMAND_RANGE(2001, 2013, OnNewFile)
   ON_UPDATE_COMMAND_UI_RANGE(2001, 2013, OnUpdateNewFile)
   ON_COMMAND(2015, OnOpenFile)
+  ON_COMMAND(2016, OnNewSubmenu)
   ON_UPDATE_COMMAND_UI(2015, OnUpdateAlwaysEnabled)
   ON_COMMAND(2028, OnCloseActiveWindow)
   ON_COMMAND_RANGE(2036, 2044, OnOpenRecentFile)
@@ -190,6 +191,8 @@ BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
   ON_COMMAND(2255, OnCloseAllWindows)
   ON_COMMAND_RANGE(2301, 2316, OnHelpRequest)
   ON_UPDATE_COMMAND_UI_RANGE(2301, 2316, OnUpdateHelpRequest)
+  ON_COMMAND(2317, OnAboutBox)
+  ON_UPDATE_COMMAND_UI(2317, OnUpdateAlwaysEnabled)
 END_MESSAGE_MAP()
 
 BOOL CFrameWindow::PreCreateWindow(CREATESTRUCTA &cs) {
@@ -363,4 +366,20 @@ BOOL CloseAllWindows(CFrameWindow *frame, bool noQuery) {
 
 void CloseMainFrame() {
   if (auto *frame = dynamic_cast<CFrameWindow *>(CWnd::FromHandlePermanent(GetFrameWindow()))) frame->OnClose();
+}
+
+void CFrameWindow::DockNextTo(CControlBar *bar, CControlBar *other) {
+  // The dock bars of the four sides: top, bottom, left, right.
+  constexpr UINT kTopDockBar = 59419, kBottomDockBar = 59422, kLeftDockBar = 59420, kRightDockBar = 59421;
+  RecalcLayout(TRUE);
+  CRect place;
+  other->GetWindowRect(&place);
+  place.OffsetRect(1, 0);
+  const DWORD style = other->GetBarStyle();
+  UINT dockBar = kTopDockBar;
+  if (style & CBRS_ALIGN_TOP) dockBar = kTopDockBar;
+  else if (style & CBRS_ALIGN_BOTTOM) dockBar = kBottomDockBar;
+  else if (style & CBRS_ALIGN_LEFT) dockBar = kLeftDockBar;
+  else if (style & CBRS_ALIGN_RIGHT) dockBar = kRightDockBar;
+  DockControlBar(bar, dockBar, &place);
 }

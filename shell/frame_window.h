@@ -70,6 +70,8 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   void OnClose();
   // The frame's placement and the open tools, for the next start.
   void SaveDesktop();
+  // Docks the bar on the other bar's side, in its row just after it.
+  void DockNextTo(CControlBar *bar, CControlBar *other);
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -91,6 +93,7 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   void OnUpdateNewFile(CCmdUI *pCmdUI);
   // 2015: the open dialog, starting from the active window's kind.
   void OnOpenFile();
+  void OnNewSubmenu();
   // 2028: closes the active document window.
   void OnCloseActiveWindow();
   // 2036-2044: opens that recent file; 2048 rebuilds their items.
@@ -108,6 +111,7 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   void OnUpdateFrameDialog(CCmdUI *pCmdUI);
   // 2302-2316: help requests, enabled while there is a help file.
   void OnHelpRequest(UINT id);
+  void OnAboutBox();
   void OnUpdateHelpRequest(CCmdUI *pCmdUI);
   void OnUpdateAlwaysEnabled(CCmdUI *pCmdUI);
   DECLARE_MESSAGE_MAP()

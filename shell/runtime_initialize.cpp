@@ -41,6 +41,7 @@
 #include "script/compiler/loaded_code_table.h"
 #include "shell/custom_colors.h"
 #include "shell/file_dialog.h"
+#include "shell/window_printing_services.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void InstallUpperFloorServices() {
   InstallOutputDeviceServices();
   InstallRecentDirectoryList();
   InstallFileNameDialogs();
+  InstallWindowPrinting();
   InstallWindowLockManager();
   InstallModalDialogRefusal();
   InstallFormServices();

@@ -53,6 +53,9 @@ bool SetUpToolBar(CSystemToolBar *bar, CSystemDocTemplate *docTemplate, int i, C
       else frame->DockControlBar(bar, kDockBarOfStyle[style], &*place);
     } else if (style == kDockFloating) {
       frame->FloatControlBar(bar, CPoint(client.left, client.top));
+    } else if (CSystemToolBar *standard = GetStandardToolBar();
+               i == 1 && standard->GetSafeHwnd() && !standard->IsFloating()) {
+      frame->DockNextTo(bar, standard);
     } else {
       frame->DockControlBar(bar);
     }

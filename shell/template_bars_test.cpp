@@ -27,6 +27,9 @@
 #include "shell/frames/system_mdi_child.h"
 #include "shell/frames/template_classes.h"
 #include "shell/system_tool_bars.h"
+#include "shell/workspace_tools.h"
+#include "objects/designer_services.h"
+#include "tests/support/foundation/upper_floor_doubles.h"
 
 namespace {
 
@@ -190,6 +193,65 @@ TEST_F(TemplateBars, EachKindOfWindowAndTheBarsHaveTheirContextMenu) {
   EXPECT_TRUE(TrackTemplatePopup(2301, CPoint(0, 0), nullptr));
   EXPECT_FALSE(TrackTemplatePopup(9999, CPoint(0, 0), nullptr)) << "no such menu";
   SetNonInteractiveMode(false);
+}
+
+// Without a saved place the designer's second bar docks beside the standard
+// bar, in its row, on its side.
+TEST_F(TemplateBars, TheSecondBarDocksNextToTheStandardBar) {
+  Open(1106, "CDefFormWind");
+  CSystemToolBar *align = GetFormAlignToolBar();
+  ASSERT_TRUE(align->GetSafeHwnd());
+  RECT standardPlace{}, alignPlace{};
+  Standard()->GetWindowRect(&standardPlace);
+  align->GetWindowRect(&alignPlace);
+  EXPECT_EQ(alignPlace.top, standardPlace.top) << "the same row";
+  EXPECT_GE(alignPlace.left, standardPlace.right) << "after the standard bar";
+  EXPECT_EQ(::GetParent(align->GetSafeHwnd()), ::GetParent(Standard()->GetSafeHwnd())) << "the same dock bar";
+}
+
+// New (2016) drops the File menu's New submenu down at the bottom left of
+// the standard tool bar's first button; its first item makes a new table.
+class NewCommandTools : public AbsentWorkspaceTools {
+ public:
+  HWND CommandWindow() override { return reinterpret_cast<HWND>(this); }
+  void RunInCommandWindow(const char *text) override { typed.push_back(text); }
+  std::vector<std::string> typed;
+};
+class NewCommandDesignOn : public IDesignerServices {
+ public:
+  bool DesignModeAvailable() override { return true; }
+  void CreateQuickForm(const std::string &, int, int) override {}
+  void OpenTableDesigner(const std::string &, int, int, bool) override {}
+  void RunTableSecurity() override {}
+};
+
+TEST_F(TemplateBars, NewDropsItsSubmenuUnderTheStandardBarsFirstButton) {
+  FakeDatabaseLayer databaseLayer;
+  NewCommandTools tools;
+  NewCommandDesignOn design;
+  SetWorkspaceTools(&tools);
+  IDesignerServices *previousDesigner = SetDesignerServices(&design);
+  ASSERT_TRUE(Standard()->m_hWnd);
+  RECT button{};
+  Standard()->GetItemRect(0, &button);
+  POINT corner{button.left, button.bottom};
+  ClientToScreen(Standard()->m_hWnd, &corner);
+  RECT popup{};
+  session.OnModal([&](HWND modal) {
+    GetWindowRect(modal, &popup);
+    for (BYTE key : {VK_DOWN, VK_RETURN}) {
+      InjectKey(key, true);
+      InjectKey(key, false);
+    }
+  });
+  frame->SendMessage(WM_COMMAND, 2016, 0);
+  session.Pump();
+  SetWorkspaceTools(nullptr);
+  SetDesignerServices(previousDesigner);
+  EXPECT_EQ(popup.left, corner.x);
+  EXPECT_EQ(popup.top, corner.y);
+  ASSERT_EQ(tools.typed.size(), 1u) << "the New submenu's first item ran";
+  EXPECT_NE(tools.typed[0].find("_sys.tables."), std::string::npos) << tools.typed[0];
 }
 
 }  // namespace

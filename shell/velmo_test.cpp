@@ -5,6 +5,7 @@
 // start-up work failed. A script file is compiled into its object file,
 // which later runs use while it is current.
 #include "data/engine/testing/koral_files.h"
+#include "shell/recent_file_menu.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +494,44 @@ TEST_F(Velmo, TheRecentFilesGoBackIntoTheSettingsFile) {
   EXPECT_NE(ini.find("SECOND.JS"), std::string::npos) << ini;
   EXPECT_NE(ini.find("FIRST.JS"), std::string::npos) << ini;
   EXPECT_NE(ini.find("MaximumSize=3"), std::string::npos) << ini;
+}
+
+// The list a real run reads, keeps and writes back: each run's script goes
+// first in a free slot, the oldest entry leaves when the list is full, and
+// the entries a run does not touch keep their text, so the next start opens
+// them as recorded (a mode out of range as 3, a type outside the table by
+// the extension).
+TEST_F(Velmo, RecentFilesKeepTheirRecordsAcrossRealRuns) {
+  TempDir dir;
+  dir.write("new.js", "? 1\n");
+  dir.write("more.js", "? 2\n");
+  const std::string longName =
+      "/srv/applications/accounting/year_end/reports_of_the_whole_year/summary_by_region.jrp";
+  WriteSettings("[MRU_Files]\nMaximumSize=4\nOrder=abc\na=/srv/app/q.qry,2,9\nb=" + longName +
+                ",10,3\nc=/srv/app/odd.js,99,3\n");
+  ASSERT_EQ(RunVelmo({"new.js"}, dir.path()).status, 0);
+  std::string ini = TempDir::read(settings / "VELMO.INI");
+  EXPECT_EQ(SettingIn(ini, "MRU_Files", "Order"), "dabc");
+  EXPECT_NE(SettingIn(ini, "MRU_Files", "d").find("NEW.JS,12,0"), std::string::npos) << ini;
+
+  ASSERT_EQ(RunVelmo({"more.js"}, dir.path()).status, 0);
+  ini = TempDir::read(settings / "VELMO.INI");
+  EXPECT_EQ(SettingIn(ini, "MRU_Files", "Order"), "cdab") << "the oldest left, its slot reused";
+  EXPECT_NE(SettingIn(ini, "MRU_Files", "c").find("MORE.JS,12,0"), std::string::npos) << ini;
+  EXPECT_EQ(SettingIn(ini, "MRU_Files", "a"), "/srv/app/q.qry,2,9");
+  EXPECT_EQ(SettingIn(ini, "MRU_Files", "b"), longName + ",10,3");
+
+  struct Case {
+    const char *slot;
+    int type;
+    int mode;
+  } cases[] = {{"a", 2, 3}, {"b", 10, 3}, {"c", 12, 3}};  // modes 9 and 0 are out of range
+  for (const Case &c : cases) {
+    const RecentFileOpen open = ParseRecentFileEntry(SettingIn(ini, "MRU_Files", c.slot));
+    EXPECT_EQ(open.type, c.type) << c.slot;
+    EXPECT_EQ(open.mode, c.mode) << c.slot;
+  }
+  EXPECT_EQ(ParseRecentFileEntry("/srv/app/odd.js,99,3").type, 12) << "a type outside the table: the extension's";
 }
 
 // Nobody can be asked to retry without a display: the log says why

@@ -5,7 +5,10 @@ IMPLEMENT_DYNAMIC(CColorDialog, CCommonDialog)
 
 namespace {
 
-COLORREF savedCustomColors[16] = {};
+// White until the program or the user sets them, as the system's dialog
+// starts its custom colours.
+COLORREF savedCustomColors[16] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                  0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
 
 }  // namespace
 

@@ -49,7 +49,7 @@ TEST_F(ResourceCalls, FindLoadLockAndSize) {
   EXPECT_FALSE(FreeResource(LoadResource(library, bitmap)));
 
   SetLastError(0);
-  EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(611), RT_BITMAP), nullptr);
+  EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(619), RT_BITMAP), nullptr);  // a bitmap id the library lacks
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
   // Type 19 (the old plug-and-play data) is a type no library of ours holds.
   EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(610), MAKEINTRESOURCEA(19)), nullptr);

@@ -17,6 +17,9 @@ namespace {
 constexpr UINT kDeleteRecordText = 31567, kRecallRecordText = 31566;
 constexpr UINT kLockRecordText = 31568, kUnlockRecordText = 31569;
 constexpr UINT kInsertText = 30023, kOverwriteText = 30024;
+// The status panes of a window on a table: its name, the record position
+// and the way it is open (read-only, exclusive, locked).
+constexpr UINT kTableNamePane = 30011, kRecordPositionPane = 30010, kTableModePane = 30009;
 
 CMerlaDriver *SelectedTable() {
   const uint16_t area = CurrentWorkArea();
@@ -92,8 +95,12 @@ void CSystemMDIChildWnd::OnUpdateTableCommand(CCmdUI *pCmdUI) {
 }
 
 void CSystemMDIChildWnd::OnUpdateTablePane(CCmdUI *pCmdUI) {
-  // The driver's two status texts are not kept yet: their panes stay empty.
-  pCmdUI->SetText(pCmdUI->m_nID == 30011 ? TablePaneText(SelectedTable()).c_str() : "");
+  CMerlaDriver *table = SelectedTable();
+  std::string text;
+  if (pCmdUI->m_nID == kTableNamePane) text = TablePaneText(table);
+  else if (table && pCmdUI->m_nID == kRecordPositionPane) text = table->GetPositionStatusText();
+  else if (table && pCmdUI->m_nID == kTableModePane) text = table->GetModeStatusText();
+  pCmdUI->SetText(text.c_str());
 }
 
 void CSystemMDIChildWnd::OnUpdateInsertPane(CCmdUI *pCmdUI) {

@@ -55,6 +55,16 @@ class DocumentWindowOnTable : public ValueRuntimeTest {
     ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0) << user;
     SelectWorkArea(0);
   }
+  std::string PaneText(UINT id) {
+    struct Probe : CCmdUI {
+      std::string text;
+      void Enable(BOOL) override {}
+      void SetText(LPCSTR value) override { text = value ? value : ""; }
+    } probe;
+    probe.m_nID = id;
+    probe.DoUpdate(child, TRUE);
+    return probe.text;
+  }
   bool Enabled(UINT id) {
     struct Probe : CCmdUI {
       bool enabled = false;
@@ -102,6 +112,19 @@ TEST_F(DocumentWindowOnTable, EachTableCommandNeedsItsRightAtTheUsersLevel) {
   for (const Case &c : cases) EXPECT_EQ(Enabled(c.id), c.anna) << "ANNA " << c.id;
   LogOnAndOpen("BOB", "BOB-PASS-1");
   for (const Case &c : cases) EXPECT_EQ(Enabled(c.id), c.bob) << "BOB " << c.id;
+}
+
+// The table's panes: its name, where the record pointer stands and how the
+// table is open; without a table all three are empty.
+TEST_F(DocumentWindowOnTable, ThePanesShowTheTableItsRecordAndHowItIsOpen) {
+  for (UINT pane : {30011u, 30010u, 30009u}) EXPECT_EQ(PaneText(pane), "") << pane;
+  LogOnAndOpen("ANNA", "ANNA-PASS-1");
+  EXPECT_EQ(PaneText(30010), "Record 1/2");
+  EXPECT_EQ(PaneText(30009), "");
+  EXPECT_FALSE(PaneText(30011).empty());
+  GetAreaTableDriver(0).GoBottom(false);
+  GetAreaTableDriver(0).SkipNext(false);
+  EXPECT_EQ(PaneText(30010), "<EOF>/2");
 }
 
 }  // namespace

@@ -694,19 +694,34 @@ BOOL EndMenu() {
   return TRUE;
 }
 
+// A child's keyboard request for the menu goes to its top-level window, as
+// on Windows: a dialog hears Alt with a letter that no control of it names.
+namespace {
+
+HWND MenuKeyTarget(HWND hwnd) {
+  while (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) {
+    HWND parent = GetParent(hwnd);
+    if (!parent) break;
+    hwnd = parent;
+  }
+  return hwnd;
+}
+
+}  // namespace
+
 LRESULT DefaultMenuKey(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_SYSKEYDOWN:
-      if (wParam == VK_F10) SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      if (wParam == VK_F10) SendMessageA(MenuKeyTarget(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
       else if (wParam == VK_F4 && !(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD))
         SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
     case WM_SYSKEYUP:
-      if (wParam == VK_MENU && AltPressedAlone()) SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      if (wParam == VK_MENU && AltPressedAlone()) SendMessageA(MenuKeyTarget(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
     case WM_SYSCHAR:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE) return 0;
-      SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
+      SendMessageA(MenuKeyTarget(hwnd), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
       return 0;
   }
   return 0;

@@ -322,6 +322,10 @@ LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
       return reinterpret_cast<LRESULT>(previous);
     }
     case BM_GETIMAGE: return reinterpret_cast<LRESULT>(state->image);
+    case WM_NCHITTEST:
+      // A group box lies over the controls it frames: the mouse goes through it.
+      if (kind == BS_GROUPBOX) return HTTRANSPARENT;
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       if (kind == BS_GROUPBOX) return 0;

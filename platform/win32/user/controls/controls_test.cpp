@@ -157,6 +157,12 @@ TEST_F(ControlsTest, GroupBoxesAndDisabledButtonsTakeNoClicks) {
   EXPECT_TRUE(TakeNotices().empty());
   EXPECT_EQ(SendMessageA(disabled, BM_GETCHECK, 0, 0), 0);
   EXPECT_EQ(SendMessageA(group, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+  // A button the group box frames, below it among its siblings, takes the
+  // click through the box.
+  HWND framed = Make("BUTTON", "In", BS_AUTORADIOBUTTON, {20, 30, 120, 50}, 3);
+  session_.Click(framed, {5, 5});
+  EXPECT_EQ(SendMessageA(framed, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{3, BN_CLICKED}}));
 }
 
 TEST_F(ControlsTest, AnEditFollowsAScriptOfTypingSelectingCuttingPastingAndUndoing) {
