@@ -1,0 +1,347 @@
+// The leave-field protocol as a user meets it, under modal drivers: a table
+// dialog with one checked field, OK, Cancel and an Apply glyph button. A
+// failing field keeps the focus against clicks, Enter and mnemonics, and
+// reports once; Cancel needs no check. Also the character filter, the
+// search values of the find dialogs and the remembered dialog positions.
+#include "controls/valid_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "controls/dialog_bases.h"
+#include "controls/search_value.h"
+#include "foundation/foundation_test_support.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/settings_test_support.h"
+#include "platform/win32/user/beep.h"
+#include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/dialog/dialog.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/testing/dialog_template_bytes.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
+
+namespace {
+
+constexpr WORD kField = 12, kApply = 3;
+
+std::string TextOf(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+TemplateBytes FieldTemplate() {
+  TemplateBytes bytes(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 200, 60, "Find");
+  bytes.Item(WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 10, 10, 100, 12, kField, kEditClass, "");
+  bytes.NamedItem(WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 34, 50, 14, IDOK, CGlyphButton::kClassName, "OK");
+  bytes.NamedItem(WS_TABSTOP, 70, 34, 50, 14, IDCANCEL, CGlyphButton::kClassName, "&Cancel");
+  bytes.NamedItem(WS_TABSTOP, 130, 34, 50, 14, kApply, CGlyphButton::kClassName, "&Apply");
+  return bytes;
+}
+
+// A table dialog whose field fails its check while it reads "bad"; it
+// counts its reports and the button commands it receives.
+class FieldDialog : public COrvikDialog2 {
+ public:
+  explicit FieldDialog(const TemplateBytes &bytes) : COrvikDialog2(0, nullptr, nullptr, nullptr), bytes_(bytes) {}
+  INT_PTR DoModal() override {
+    InitModalIndirect(bytes_.data(), nullptr);
+    return CDialog::DoModal();
+  }
+  BOOL OnInitDialog() override {
+    field.SubclassDlgItem(kField, &failed, this, nullptr, ::GetDlgItem(m_hWnd, IDCANCEL), 0, 0);
+    SubclassButtons(*this);
+    apply.SubclassDlgItem(kApply, this, 0, &failed, nullptr, false);
+    return COrvikDialog2::OnInitDialog();
+  }
+
+  CMsgValidEdit field;
+  CMsgValidGButton apply;
+  int reports = 0;
+  std::vector<WORD> commands;
+
+ protected:
+  bool Check(bool report) {
+    const bool passes = TextOf(field.m_hWnd) != "bad";
+    if (!passes && report) ++reports;
+    return passes;
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == kField && HIWORD(wParam) == EN_KILLFOCUS) {
+      if (BeginKillFocusValidation(&failed, m_hWnd) && !Check(false)) {
+        failed = 1;
+        PostMessage(kRefocusMessage, kField, 0);
+      }
+      return TRUE;
+    }
+    if (HIWORD(wParam) == BN_CLICKED) commands.push_back(LOWORD(wParam));
+    return COrvikDialog2::OnCommand(wParam, lParam);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == kRefocusMessage && wParam == kField) {
+      ::SetFocus(field.m_hWnd);
+      Check(true);
+      return 0;
+    }
+    return COrvikDialog2::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  const TemplateBytes &bytes_;
+};
+
+class ValidControlsTest : public SettingsFileTest {
+ protected:
+  POINT ScreenCentre(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  }
+
+  ScopedResourceLibrary resources_;
+  WindowTestSession session_;
+  TemplateBytes bytes_ = FieldTemplate();
+};
+
+TEST_F(ValidControlsTest, OkOnAFailingFieldReportsOnceAndKeepsTheFocus) {
+  FieldDialog dialog(bytes_);
+  session_.OnModal([&](HWND box) {
+    HWND field = GetDlgItem(box, kField);
+    ASSERT_EQ(GetFocus(), field);
+    SetWindowTextA(field, "bad");
+    session_.Click(GetDlgItem(box, IDOK), {6, 6});
+    session_.OnModal([&, box, field](HWND still) {
+      EXPECT_EQ(still, box) << "the dialog stays open";
+      EXPECT_EQ(dialog.reports, 1);
+      EXPECT_EQ(GetFocus(), field);
+      EXPECT_TRUE(dialog.commands.empty()) << "OK sent nothing";
+      SetWindowTextA(field, "good");
+      session_.Key(VK_RETURN);
+    });
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK) << "Enter presses OK once the field passes";
+  EXPECT_EQ(dialog.reports, 1);
+  session_.Pump();
+}
+
+TEST_F(ValidControlsTest, EnterOnAFailingFieldKeepsTheDialog) {
+  FieldDialog dialog(bytes_);
+  session_.OnModal([&](HWND box) {
+    SetWindowTextA(GetDlgItem(box, kField), "bad");
+    session_.Key(VK_RETURN);
+    session_.OnModal([&, box](HWND still) {
+      EXPECT_EQ(still, box);
+      EXPECT_EQ(GetFocus(), GetDlgItem(box, kField));
+      EXPECT_EQ(dialog.reports, 1);
+      session_.Key(VK_ESCAPE);
+    });
+  });
+  EXPECT_EQ(dialog.DoModal(), 0) << "Escape still cancels, and a table dialog's Cancel answers 0";
+  session_.Pump();
+}
+
+// Cancel works without a check, by click, mnemonic, Escape or the close box.
+TEST_F(ValidControlsTest, CancelClosesWithoutACheck) {
+  const char *ways[] = {"click", "alt-c", "escape", "close"};
+  for (const std::string way : ways) {
+    SCOPED_TRACE(way);
+    FieldDialog dialog(bytes_);
+    session_.OnModal([&](HWND box) {
+      SetWindowTextA(GetDlgItem(box, kField), "bad");
+      if (way == "click") session_.Click(GetDlgItem(box, IDCANCEL), {6, 6});
+      if (way == "alt-c") session_.Key('C', {VK_MENU});
+      if (way == "escape") session_.Key(VK_ESCAPE);
+      if (way == "close") PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(dialog.DoModal(), 0);
+    EXPECT_EQ(dialog.reports, 0) << "no message";
+    EXPECT_TRUE(BeepsEnabled()) << "the beep setting is back";
+    session_.Pump();
+  }
+}
+
+TEST_F(ValidControlsTest, AnotherButtonsMnemonicWaitsForAPassingField) {
+  struct Case {
+    const char *text;
+    std::vector<WORD> commands;
+    int reports;
+  } cases[] = {{"bad", {}, 1}, {"good", {kApply}, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    FieldDialog dialog(bytes_);
+    TakeRecordedBeeps();
+    session_.OnModal([&](HWND box) {
+      HWND field = GetDlgItem(box, kField);
+      SetWindowTextA(field, c.text);
+      session_.Key('A', {VK_MENU});  // Alt+a: the letters a to i are guarded too
+      session_.OnModal([&, box, field](HWND) {
+        EXPECT_EQ(dialog.commands, c.commands);
+        EXPECT_EQ(dialog.reports, c.reports);
+        EXPECT_EQ(GetFocus(), field) << "the focus stays in the field";
+        EXPECT_EQ(TextOf(GetDlgItem(box, kApply)), "&Apply") << "the caption is back";
+        EXPECT_TRUE(BeepsEnabled());
+        EXPECT_TRUE(TakeRecordedBeeps().empty()) << "the held-back mnemonic made no sound";
+        session_.Key(VK_ESCAPE);
+      });
+    });
+    EXPECT_EQ(dialog.DoModal(), 0);
+    session_.Pump();
+  }
+}
+
+TEST_F(ValidControlsTest, AGlyphButtonReleasedOutsideTakesTheFocusAndSendsNothing) {
+  FieldDialog dialog(bytes_);
+  session_.OnModal([&](HWND box) {
+    HWND apply = GetDlgItem(box, kApply);
+    SetWindowTextA(GetDlgItem(box, kField), "good");
+    const POINT inside = ScreenCentre(apply), outside = ScreenCentre(GetDlgItem(box, kField));
+    InjectMouseMove(inside);
+    InjectMouseButton(VK_LBUTTON, true, inside);
+    InjectMouseMove(outside);
+    InjectMouseButton(VK_LBUTTON, false, outside);
+    session_.OnModal([&, apply](HWND) {
+      EXPECT_EQ(GetFocus(), apply);
+      EXPECT_TRUE(dialog.commands.empty());
+      EXPECT_EQ(GetCapture(), nullptr) << "the capture is released";
+      session_.Key(VK_ESCAPE);
+    });
+  });
+  EXPECT_EQ(dialog.DoModal(), 0);
+  session_.Pump();
+}
+
+TEST_F(ValidControlsTest, TheFilterTakesOnlyWhatItsBitsAllow) {
+  GetRuntimeSettings().decimalPoint = ',';
+  struct Case {
+    uint32_t flags;
+    bool empty;
+    char typed;
+    bool taken;
+    char becomes;
+  } cases[] = {
+      {kFilterName, true, '7', false, '7'},     // a name starts with a letter
+      {kFilterName, true, 'x', true, 'x'},
+      {kFilterName, false, '_', true, '_'},     // then letters, digits and "_"
+      {kFilterName, false, '7', true, '7'},
+      {kFilterName, false, '-', false, '-'},
+      {kFilterDigits, true, 'a', false, 'a'},
+      {kFilterDigits, false, '5', true, '5'},
+      {kFilterDecimal, false, ',', true, ','},  // the locale's decimal separator
+      {kFilterDecimal, false, '.', false, '.'},
+      {kFilterFileName, false, '?', false, '?'},
+      {kFilterFileName, false, '"', false, '"'},
+      {kFilterFileName, false, 'a', true, 'a'},
+      {kFilterNoAlphaNumeric, false, 'a', false, 'a'},
+      {kFilterNoAlphaNumeric, false, '+', true, '+'},
+      {kFilterAlphaNumeric, false, '+', false, '+'},
+      {kFilterAlphaNumeric | kFilterUpperCase, false, 'q', true, 'Q'},
+      {kFilterName | kFilterUpperCase, true, 'n', true, 'N'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.typed) + " flags " + std::to_string(c.flags));
+    char typed = c.typed;
+    EXPECT_EQ(FilterEditCharacter(c.flags, c.empty, typed), c.taken);
+    EXPECT_EQ(typed, c.becomes);
+  }
+  GetRuntimeSettings().decimalPoint = '.';
+}
+
+TEST_F(ValidControlsTest, SearchValuesBecomeLiteralsOfTheirKind) {
+  struct Case {
+    const char *text;
+    int kind;
+    bool quoted;
+    const char *becomes;
+  } cases[] = {
+      {"abc", kQuoteCharacter, true, "\"abc\""},
+      {"say \"hi\"", kQuoteCharacter, true, "'say \"hi\"'"},
+      {"it's \"x\"", kQuoteCharacter, false, "it's \"x\""},
+      {"12/31/95", kQuoteDate, true, "{12/31/95}"},
+      {"12-31/95", kQuoteDate, false, "12-31/95"},  // "-" decides, and occurs once
+      {"31.12.1995", kQuoteDate, true, "{31.12.1995}"},
+      {"1/2/3", kQuoteDate, false, "1/2/3"},        // shorter than a date
+      {"december 31", kQuoteDate, false, "december 31"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    EXPECT_EQ(QuoteSearchValue(text, c.kind), c.quoted);
+    EXPECT_EQ(text, c.becomes);
+  }
+}
+
+// Where a dialog with a key reopens: the stored rectangle only when its size
+// is the window's; a wrong entry leaves the template's place and is
+// rewritten on close. Without a key nothing is read or written.
+TEST_F(ValidControlsTest, ADialogReopensWhereItWasLeftOnlyAtItsOwnSize) {
+  class PlacedDialog : public CSavePositionDialog {
+   public:
+    PlacedDialog(const TemplateBytes &bytes, const char *key) : CSavePositionDialog(0, key, nullptr), bytes_(bytes) {}
+    INT_PTR DoModal() override {
+      InitModalIndirect(bytes_.data(), nullptr);
+      return CDialog::DoModal();
+    }
+    const TemplateBytes &bytes_;
+  };
+  TemplateBytes bytes(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 30, 40, 120, 60, "Placed");
+  bytes.Item(WS_TABSTOP, 10, 30, 50, 14, IDOK, kButtonClass, "OK");
+  // The window's size, from a first run without a key.
+  SIZE size{};
+  RECT centred{};
+  for (int run = 0; run < 2; ++run) {
+    PlacedDialog plain(bytes, nullptr);
+    session_.OnModal([&](HWND box) {
+      GetWindowRect(box, &centred);
+      size = {centred.right - centred.left, centred.bottom - centred.top};
+      session_.Key(VK_RETURN);
+    });
+    EXPECT_EQ(plain.DoModal(), IDOK);
+    session_.Pump();
+  }
+  std::ifstream written(ini);
+  const std::string settings((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(settings.find("Dialogs"), std::string::npos) << "nothing written without a key";
+  const std::string fits = "10 20 " + std::to_string(10 + size.cx) + " " + std::to_string(20 + size.cy);
+  struct Case {
+    std::string stored;
+    bool moved;
+  } cases[] = {{fits, true}, {"10 20 " + std::to_string(11 + size.cx) + " 320", false}, {"10 20 410", false},
+               {"", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteFile("[Dialogs]\nFindText=" + c.stored + "\n");
+    PlacedDialog placed(bytes, "FindText");
+    RECT at{};
+    session_.OnModal([&](HWND box) {
+      GetWindowRect(box, &at);
+      SetWindowPos(box, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      session_.Key(VK_RETURN);
+    });
+    EXPECT_EQ(placed.DoModal(), IDOK);
+    session_.Pump();
+    if (c.moved) {
+      EXPECT_EQ(at.left, 10);
+      EXPECT_EQ(at.top, 20);
+    } else {
+      EXPECT_FALSE(at.left == 10 && at.top == 20) << "the template's place";
+    }
+    EXPECT_EQ(FileValue("Dialogs", "FindText"),
+              "50 60 " + std::to_string(50 + size.cx) + " " + std::to_string(60 + size.cy))
+        << "the place at closing is written";
+  }
+}
+
+}  // namespace
