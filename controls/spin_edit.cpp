@@ -18,6 +18,7 @@
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_box.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
