@@ -10,6 +10,7 @@
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_text.h"
 
 namespace {

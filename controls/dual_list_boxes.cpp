@@ -11,6 +11,7 @@
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_procedure.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/window_helpers.h"
+#include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_text.h"
 
