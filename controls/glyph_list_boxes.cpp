@@ -7,6 +7,7 @@
 #include "foundation/resource_library.h"
 #include "foundation/window_helpers.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/resource.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/window_dc.h"
