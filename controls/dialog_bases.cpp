@@ -2,7 +2,15 @@
 // dialog.
 #include "controls/dialog_bases.h"
 
+#include "data/access/query_object.h"
+#include "data/access/rowset.h"
 #include "foundation/dialog_value_helpers.h"
+#include "foundation/interface_ids.h"
+#include "foundation/interpreter_exceptions.h"
+#include "foundation/locale.h"
+#include "foundation/prompts.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_mode.h"
 #include "foundation/window_helpers.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/dialog/dialog.h"
@@ -100,6 +108,44 @@ void COrvikDialog2::SetCaptionFromTable() {
   char caption[kCaptionLength + 1] = {};
   ::GetWindowTextA(m_hWnd, caption, sizeof caption);
   SetWindowText(FormatDocumentTitle(caption, table.c_str()));
+}
+
+bool ReplaceSelectList(const std::string &sql, const std::string &selectList, std::string *replaced) {
+  const size_t first = sql.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return false;
+  const std::string text = sql.substr(first, sql.find_last_not_of(" \t\r\n") - first + 1);
+  std::string lower = text;
+  for (char &c : lower) c = CharToLower(c);
+  const size_t from = lower.find(" from");
+  if (from == std::string::npos || lower.compare(0, 7, "select ") != 0) return false;
+  *replaced = text.substr(0, 7) + selectList + text.substr(from);
+  return true;
+}
+
+bool COrvikDialog2::RunSelectListQuery(const char *sql, const char *selectList, const char *condition) {
+  std::string replaced;
+  if (!query || !ReplaceSelectList(sql ? sql : "", selectList ? selectList : "", &replaced)) return false;
+  // The query's own checks raise run-time errors: they end the run here and
+  // are shown, and the query stays inactive.
+  RuntimeModeScope mode;
+  mode.flags()[0] = static_cast<uint8_t>((mode.flags()[0] & ~kModeNestedEvaluation) | kModeEndRunOnError);
+  mode.flags()[1] &= static_cast<uint8_t>(~(kModeToolEvaluation | kModeModalDialogRun));
+  try {
+    query->RequestLive(0, 1);
+    query->Sql(replaced.c_str(), 1);
+    if (condition && *condition)
+      if (auto *rowset = GetInterfaceAs<IRowSetProps>(query->Rowset(), IID_IRowSetProps)) rowset->Filter(condition, 1);
+    query->Active(1, 1);
+  } catch (const CEndIntExecException &e) {
+    if (e.m_code != kEndExecNestedError) throw;
+    const std::string message = FormatErrorText(GetErrorWord(), GetErrorText().c_str());
+    SetErrorWord(0);
+    ShowErrorBox(message, m_hWnd);
+    query->Active(0, 1);
+    return false;
+  }
+  EndDialog(IDOK);
+  return true;
 }
 
 void COrvikDialog2::OnCancel() { EndDialog(0); }

@@ -57,6 +57,10 @@ class MDbRangeDialog2 : public CValidateDialog {
   CMsgValidGButton builder;
 };
 
+// The SELECT text with its select list replaced; false when the text is no
+// SELECT with a FROM.
+bool ReplaceSelectList(const std::string &sql, const std::string &selectList, std::string *replaced);
+
 class COrvikDialog2 : public CSavePositionDialog, public MDbRangeDialog2 {
  public:
   COrvikDialog2(UINT templateId, const char *key, CWnd *parent, ISupports *rowset, IQueryProps *queryProps);
@@ -65,6 +69,12 @@ class COrvikDialog2 : public CSavePositionDialog, public MDbRangeDialog2 {
   // "<table> - <caption>", the table of the rowset context or of the
   // current work area.
   void SetCaptionFromTable();
+  // The query's SQL with its select list replaced ("SELECT * FROM t" and
+  // "count(*)": "SELECT count(*) FROM t"), run with the condition as its
+  // filter; the dialog then ends with IDOK. False, with nothing changed,
+  // for a text that is no SELECT with a FROM; false, with the error shown
+  // and the query inactive, when the query refuses.
+  bool RunSelectListQuery(const char *sql, const char *selectList, const char *condition);
   // Cancel and the close box end the dialog with 0.
   void OnCancel() override;
 

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "controls/combo_helpers.h"
 #include "controls/message_box.h"
 #include "controls/recent_directories.h"
 #include "foundation/current_directory.h"
@@ -16,6 +18,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/window_helpers.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/drive_map.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/dialog/dialog.h"
@@ -25,6 +28,8 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_dc.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
@@ -165,6 +170,36 @@ TEST_F(LookInControlsTest, ATypedDirectoryThatDoesNotExistIsRefusedWithItsName) 
   });
   dialog.DoModal();
   EXPECT_EQ(messages, 1);
+}
+
+// The drop-down shows up to 13 items; the extent fits the widest item.
+TEST_F(LookInControlsTest, TheDropDownAndExtentFollowTheItems) {
+  LookInDialog dialog(bytes_);
+  session_.OnModal([&](HWND box) {
+    HWND combo = GetDlgItem(box, CDirectoryAndDatabaseControls::kLookIn);
+    const int field = static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    const int item = static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+    for (int items : {10, 20}) {
+      SCOPED_TRACE(items);
+      SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+      for (int i = 0; i < items; ++i)
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::string(i + 1, 'w').c_str()));
+      SizeComboDropDown(combo, box);
+      RECT rect;
+      GetWindowRect(combo, &rect);
+      EXPECT_EQ(rect.bottom - rect.top, field + std::min(items, 13) * item + 9);
+      FitComboHorizontalExtent(combo, 31);
+      HDC dc = GetDC(combo);
+      HGDIOBJ previous = SelectObject(dc, GetStandardDialogFont());
+      SIZE widest{};
+      GetTextExtentPoint32(dc, std::string(items, 'w').c_str(), items, &widest);
+      SelectObject(dc, previous);
+      ReleaseDC(combo, dc);
+      EXPECT_EQ(SendMessageA(combo, CB_GETHORIZONTALEXTENT, 0, 0), widest.cx + 31);
+    }
+    session_.Key(VK_ESCAPE);
+  });
+  dialog.DoModal();
 }
 
 TEST_F(LookInControlsTest, TheDroppedListShowsTheGlyphs) {

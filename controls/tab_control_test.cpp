@@ -290,4 +290,35 @@ TEST_F(ListDrawingTest, AnEmptyListShowsOnlyItsFocusRectangle) {
   columns.UnsubclassWindow();
 }
 
+TEST_F(ListDrawingTest, GlyphAndTabbedListsLookAsTheyShould) {
+  CGlyphListBox glyphs;
+  glyphs.SubclassWindow(list_);
+  glyphs.SetItemHeight(18);
+  const struct {
+    const char *text;
+    ULONG_PTR glyph;
+  } items[] = {{"customer.dbf", 610}, {"orders.qbe", 612}, {"plain text", 0}};
+  for (const auto &item : items)
+    SendMessageA(list_, LB_SETITEMDATA, SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text)),
+                 item.glyph);
+  SendMessageA(list_, LB_SETCURSEL, 1, 0);
+  HWND columns = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 0,
+                                 125, 300, 60, parent_, reinterpret_cast<HMENU>(8), nullptr, nullptr);
+  SendMessageA(columns, WM_SETFONT, reinterpret_cast<WPARAM>(GetStandardDialogFont()), 0);
+  CTabbedListBox tabbed;
+  tabbed.SubclassWindow(columns);
+  tabbed.SetTabStop(0, 90);
+  tabbed.SetTabStop(1, 180);
+  for (const char *row : {"NAME\tCHAR\t20", "TOTAL\tNUMERIC\t10", "DUE\tDATE\t8"})
+    SendMessageA(columns, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+  CWnd host;
+  host.SubclassWindow(parent_);  // the parent hands the owner-draw records to the lists
+  InvalidateRect(parent_, nullptr, TRUE);
+  session_.Pump();
+  ExpectGolden(*CaptureWindow(parent_), "controls/testdata/glyph_and_tabbed_lists.png");
+  host.UnsubclassWindow();
+  tabbed.UnsubclassWindow();
+  glyphs.UnsubclassWindow();
+}
+
 }  // namespace

@@ -283,6 +283,29 @@ TEST_F(ValidControlsTest, SearchValuesBecomeLiteralsOfTheirKind) {
   }
 }
 
+TEST_F(ValidControlsTest, OnlyASelectWithAFromGetsANewSelectList) {
+  struct Case {
+    const char *sql;
+    bool replaced;
+    const char *becomes;
+  } cases[] = {
+      {"SELECT * FROM customer", true, "SELECT count(*) FROM customer"},
+      {"  select name from Customer c where c.x = 1 ", true, "select count(*) from Customer c where c.x = 1"},
+      {"UPDATE customer SET x = 1", false, ""},
+      {"SELECT 1", false, ""},  // no FROM
+      {"SELECTED FROM t", false, ""},
+      {"", false, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.sql);
+    std::string replaced;
+    EXPECT_EQ(ReplaceSelectList(c.sql, "count(*)", &replaced), c.replaced);
+    if (c.replaced) EXPECT_EQ(replaced, c.becomes);
+  }
+  FieldDialog dialog(bytes_);
+  EXPECT_FALSE(dialog.RunSelectListQuery("SELECT * FROM customer", "count(*)", "")) << "a dialog without a query";
+}
+
 // Where a dialog with a key reopens: the stored rectangle only when its size
 // is the window's; a wrong entry leaves the template's place and is
 // rewritten on close. Without a key nothing is read or written.
