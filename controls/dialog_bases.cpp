@@ -5,6 +5,9 @@
 #include "data/access/query_object.h"
 #include "data/access/rowset.h"
 #include "foundation/dialog_value_helpers.h"
+#include "foundation/file_name_dialogs.h"
+#include "foundation/file_types.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/interface_ids.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/locale.h"
@@ -108,6 +111,23 @@ void COrvikDialog2::SetCaptionFromTable() {
   char caption[kCaptionLength + 1] = {};
   ::GetWindowTextA(m_hWnd, caption, sizeof caption);
   SetWindowText(FormatDocumentTitle(caption, table.c_str()));
+}
+
+bool BrowseFileNameIntoEdit(CEdit &edit, int fileType, bool forSave, const char *title) {
+  char start[MAX_PATH + 1] = {};
+  ::GetWindowTextA(edit.m_hWnd, start, sizeof start);
+  const std::string pattern = std::string("*") + GetFileTypeExtension(fileType);
+  RuntimeSettings &settings = GetRuntimeSettings();
+  const bool safety = settings.safety;
+  settings.safety = true;
+  CFileName chosen;
+  const bool picked = FileNameDialogs().ShowFileDialog(chosen, start, title ? title : "", pattern.c_str(),
+                                                       forSave ? kFileDialogSaveConfirm : kFileDialogOpen, &fileType, 1);
+  settings.safety = safety;
+  if (!picked) return false;
+  edit.SetWindowText(chosen.Text());
+  edit.SetModify(TRUE);
+  return true;
 }
 
 bool ReplaceSelectList(const std::string &sql, const std::string &selectList, std::string *replaced) {

@@ -57,6 +57,12 @@ class MDbRangeDialog2 : public CValidateDialog {
   CMsgValidGButton builder;
 };
 
+// Runs the program's file dialog for files of the type (an open dialog, or
+// a save dialog asking before a file is replaced), starting from the edit's
+// text and titled `title`; a chosen name replaces the edit's text and marks
+// it modified. The overwrite confirmation is on while the dialog runs.
+bool BrowseFileNameIntoEdit(CEdit &edit, int fileType, bool forSave, const char *title);
+
 // The SELECT text with its select list replaced; false when the text is no
 // SELECT with a FROM.
 bool ReplaceSelectList(const std::string &sql, const std::string &selectList, std::string *replaced);

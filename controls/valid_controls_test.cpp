@@ -14,6 +14,8 @@
 
 #include "controls/dialog_bases.h"
 #include "controls/search_value.h"
+#include "foundation/file_name_dialogs.h"
+#include "foundation/file_types.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/settings_test_support.h"
@@ -32,6 +34,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
+#include "tests/support/foundation/upper_floor_doubles.h"
 
 namespace {
 
@@ -304,6 +307,67 @@ TEST_F(ValidControlsTest, OnlyASelectWithAFromGetsANewSelectList) {
   }
   FieldDialog dialog(bytes_);
   EXPECT_FALSE(dialog.RunSelectListQuery("SELECT * FROM customer", "count(*)", "")) << "a dialog without a query";
+}
+
+// A file dialog that picks a name, and notes what it was asked.
+class PickingFileDialogs : public IFileNameDialogs {
+ public:
+  bool ShowFileDialog(CFileName &name, const char *initialName, const char *title, const char *pattern, int style,
+                      const int *types, int typeCount) override {
+    asked = std::string(initialName) + "|" + title + "|" + pattern + "|" + std::to_string(style) + "|" +
+            std::to_string(typeCount ? types[0] : -1);
+    safetyWhileShown = GetRuntimeSettings().safety;
+    if (!pick.empty()) name = pick.c_str();
+    return !pick.empty();
+  }
+  const char *PromptForFileName(CFileName &, UINT, int, DWORD) override { return nullptr; }
+  std::string pick, asked;
+  bool safetyWhileShown = false;
+};
+
+TEST_F(ValidControlsTest, ABrowsedFileNameReplacesTheEditsText) {
+  PickingFileDialogs dialogs;
+  IFileNameDialogs *previous = SetFileNameDialogs(&dialogs);
+  FieldDialog dialog(bytes_);
+  GetRuntimeSettings().safety = false;
+  session_.OnModal([&](HWND box) {
+    HWND edit = GetDlgItem(box, kField);
+    SetWindowTextA(edit, "old.qbe");
+    SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
+    EXPECT_FALSE(BrowseFileNameIntoEdit(dialog.field, kNoFileType, false, "Query")) << "cancelled";
+    EXPECT_EQ(TextOf(edit), "old.qbe");
+    dialogs.pick = "D:\\data\\new.qbe";
+    EXPECT_TRUE(BrowseFileNameIntoEdit(dialog.field, kNoFileType, true, "Query"));
+    EXPECT_EQ(TextOf(edit), "D:\\data\\new.qbe");
+    EXPECT_NE(SendMessageA(edit, EM_GETMODIFY, 0, 0), 0);
+    EXPECT_EQ(dialogs.asked, "old.qbe|Query|*|9|41") << "a save dialog that asks before replacing";
+    EXPECT_TRUE(dialogs.safetyWhileShown);
+    EXPECT_FALSE(GetRuntimeSettings().safety) << "the setting is back";
+    session_.Key(VK_ESCAPE);
+  });
+  dialog.DoModal();
+  GetRuntimeSettings().safety = true;
+  SetFileNameDialogs(previous);
+  session_.Pump();
+}
+
+TEST_F(ValidControlsTest, TheCaptionNamesTheCurrentTable) {
+  FakeDatabaseLayer database;
+  struct Case {
+    const char *table;
+    const char *caption;
+  } cases[] = {{"CUSTOMER.DBF", "CUSTOMER.DBF - Find"}, {"", "Find"}};
+  for (const Case &c : cases) {
+    database.currentTable = c.table;
+    FieldDialog dialog(bytes_);
+    session_.OnModal([&](HWND box) {
+      dialog.SetCaptionFromTable();
+      EXPECT_EQ(TextOf(box), c.caption);
+      session_.Key(VK_ESCAPE);
+    });
+    dialog.DoModal();
+    session_.Pump();
+  }
 }
 
 // Where a dialog with a key reopens: the stored rectangle only when its size
