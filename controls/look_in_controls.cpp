@@ -67,6 +67,10 @@ std::string CurrentDatabaseName() {
   return name ? name : "";
 }
 
+void MakeDefaultDatabaseCurrent() {
+  if (IObjectArray *list = ApplicationDatabaseList()) list->CurrentDatabase(GetSessionContext(0).defaultDatabase, 1);
+}
+
 bool IsDatabaseOpen(const std::string &name) { return FindDatabaseByName(GetSessionContext(0), name) != nullptr; }
 
 std::vector<std::string> DatabaseAliases() {
@@ -251,8 +255,11 @@ bool CDirectoryAndDatabaseControls::OpenDatabase(const std::string &name) {
   try {
     database = NewDatabaseObject(name);
     IDatabaseProps *props = GetInterfaceAs<IDatabaseProps>(database, IID_IDatabaseProps);
-    props->Session(application->DefaultSession(nullptr, 0), 1);
-    props->Active(1, 1);
+    // A new database object comes open on the current session when its
+    // alias opens there at once; only a closed one is given the session.
+    ISupports *session = application->DefaultSession(nullptr, 0);
+    if (!props->Handle() && session && props->Session(nullptr, 0) != session) props->Session(session, 1);
+    if (!props->Handle()) props->Active(1, 1);
     CVar element;
     CVar::Init(element);
     CVar::SetObject(element, database);
@@ -282,8 +289,7 @@ bool CDirectoryAndDatabaseControls::ApplyEntry(const std::string &text, bool isD
   if (isDatabase && !text.empty()) {
     applied = OpenDatabase(text);
   } else {
-    if (showDatabases)
-      if (IObjectArray *list = ApplicationDatabaseList()) list->CurrentDatabase(GetSessionContext(0).defaultDatabase, 1);
+    if (showDatabases) MakeDefaultDatabaseCurrent();
     if (!text.empty()) {
       applied = SetDefaultDirectory(text.c_str());
       if (applied) ApplyDefaultDirectory(text.c_str());
@@ -315,6 +321,9 @@ void CDirectoryAndDatabaseControls::RestoreOriginalLocation() {
     ApplyEntry(originalEntry, true);
     return;
   }
+  // A database chosen meanwhile must not stay current when the dialog
+  // started in a directory.
+  if (showDatabases) MakeDefaultDatabaseCurrent();
   AddRecentDirectory(originalEntry.c_str());
   if (SetDefaultDirectory(originalEntry.c_str())) ApplyDefaultDirectory(originalEntry.c_str());
 }
