@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/combo_helpers.h"
+#include "controls/message_box.h"
 #include "controls/recent_directories.h"
 #include "data/access/database_layer_maker.h"
 #include "data/access/database_object.h"
@@ -21,6 +23,7 @@
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/current_directory.h"
+#include "foundation/error_presenter.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/interface_ids.h"
 #include "objects/application_object.h"
@@ -30,7 +33,9 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/absent_application.h"
 #include "tests/support/objects/value_runtime.h"
@@ -82,8 +87,9 @@ std::vector<std::string> LookInItems(HWND combo) {
 class LookInDatabasesTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
-    temp_.write("velmora-engine.cfg",
-                "[DATABASES\\STOCK\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\\stock\n");
+    temp_.write("velmora-engine.cfg", "[DATABASES\\STOCK\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) +
+                                          "\\stock\n[DATABASES\\GONE\\INFO]\nTYPE=STANDARD\nPATH=" +
+                                          WindowsName(temp_.path()) + "\\nowhere\n");
     temp_.write("stock/items.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"Axe"}}));
     ValueRuntimeTest::SetUp();
     InstallDatabaseLayerMaker();
@@ -165,6 +171,46 @@ TEST_F(LookInDatabasesTest, InDatabasesOnlyModeTheFirstEntryIsTheDefaultDatabase
     session_.Key(VK_ESCAPE);
   });
   dialog.DoModal();
+}
+
+TEST_F(LookInDatabasesTest, AnAliasThatDoesNotOpenIsReportedAndTheLastPlaceStays) {
+  MessageBoxPresenter presenter;
+  IErrorPresenter *previous = SetErrorPresenter(&presenter);
+  PlaceDialog dialog(bytes_, false);
+  int messages = 0;
+  session_.OnModal([&](HWND) {
+    EXPECT_TRUE(dialog.SelectEntry(dialog, true, "STOCK"));
+    session_.OnModal([&](HWND message) {
+      ++messages;
+      char text[256] = {};
+      GetWindowTextA(GetDlgItem(message, COrvikMessageBox::kTextItem), text, sizeof text);
+      EXPECT_NE(std::string(text).find("Path not found"), std::string::npos) << "the engine's error: " << text;
+      session_.Key(VK_RETURN);
+    });
+    EXPECT_FALSE(dialog.SelectEntry(dialog, true, "GONE"));
+    EXPECT_EQ(dialog.GetSelectedEntry(), "STOCK") << "back on the place applied last";
+    EXPECT_EQ(CurrentDatabase(), "STOCK");
+    session_.Key(VK_ESCAPE);
+  });
+  dialog.DoModal();
+  EXPECT_EQ(messages, 1);
+  SetErrorPresenter(previous);
+}
+
+// The driver list: the local drivers always, the others only when the
+// session has aliases (the fixture has).
+TEST_F(LookInDatabasesTest, TheDriverListOffersEveryDriverWhenAliasesExist) {
+  HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_POPUP | CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0, 120, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(FillDriverCombo(combo, "PARADOX", nullptr));
+  const std::vector<std::string> drivers = LookInItems(combo);
+  EXPECT_NE(std::find(drivers.begin(), drivers.end(), "KORAL"), drivers.end());
+  EXPECT_NE(std::find(drivers.begin(), drivers.end(), "PARADOX"), drivers.end());
+  EXPECT_GT(drivers.size(), 2u) << "the aliases' drivers too";
+  char selected[32] = {};
+  GetWindowTextA(combo, selected, sizeof selected);
+  EXPECT_STREQ(selected, "PARADOX");
+  DestroyWindow(combo);
 }
 
 }  // namespace
