@@ -14,10 +14,16 @@
 
 #include "controls/dialog_bases.h"
 #include "controls/search_value.h"
+#include "controls/message_box.h"
+#include "foundation/dialog_value_helpers.h"
+#include "foundation/error_presenter.h"
 #include "foundation/file_name_dialogs.h"
 #include "foundation/file_types.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/var.h"
 #include "foundation/settings_test_support.h"
 #include "platform/win32/user/beep.h"
 #include "platform/win32/user/controls/controls.h"
@@ -368,6 +374,70 @@ TEST_F(ValidControlsTest, TheCaptionNamesTheCurrentTable) {
     dialog.DoModal();
     session_.Pump();
   }
+}
+
+// A host whose evaluation knows numbers (digits and "/") and the logical
+// .T.; anything else fails with error 12.
+class SearchValueHost : public DefaultRuntimeHost {
+ public:
+  bool EvaluateExpression(const char *text, CVar &result, bool &namesField) override {
+    namesField = false;
+    const std::string value = text;
+    if (!value.empty() && value.find_first_not_of("0123456789/") == std::string::npos) {
+      CVar::SetInt(result, 12);
+      return true;
+    }
+    if (value == ".T.") {
+      CVar::SetLogical(result, 1);
+      return true;
+    }
+    SetErrorWord(12);
+    return false;
+  }
+};
+
+TEST_F(ValidControlsTest, ASearchValueOfTheWrongKindBecomesALiteralOrIsRefused) {
+  SearchValueHost host;
+  IRuntimeHost *previousHost = SetRuntimeHost(&host);
+  MessageBoxPresenter presenter;
+  IErrorPresenter *previousPresenter = SetErrorPresenter(&presenter);
+  struct Case {
+    const char *text;
+    uint32_t classes;
+    bool accepted;
+    const char *becomes;
+    int error;  // the message shown, 0 for none
+  } cases[] = {
+      {"12", kExpectNumeric, true, "12", 0},
+      {"abc", kExpectCharacter, true, "\"abc\"", 0},
+      {"a   ", kExpectCharacter, true, "\"a\" ", 0},  // padded back to its length
+      {"12/31/95", kExpectDate, true, "{12/31/95}", 0},
+      {"12", kExpectCharacter | kExpectMemo, true, "\"12\"", 0},
+      {"abc", kExpectNumeric, false, "abc", 12},
+      {".T.", kExpectNumeric, false, ".T.", 163},
+      {".T.", kExpectNumeric | kExpectLogical, true, ".T.", 0},
+      {"12-31", kExpectDate, false, "12-31", 12},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string shown;
+    if (c.error) {
+      session_.OnModal([&](HWND box) {
+        char text[256] = {};
+        GetWindowTextA(GetDlgItem(box, COrvikMessageBox::kTextItem), text, sizeof text);
+        shown = text;
+        session_.Key(VK_RETURN);
+      });
+    }
+    std::string text = c.text;
+    EXPECT_EQ(ValidateSearchValue(text, c.classes, nullptr), c.accepted);
+    EXPECT_EQ(text, c.becomes);
+    if (c.error == 12) EXPECT_EQ(shown, FormatErrorText(12, ""));
+    if (c.error == 163) EXPECT_EQ(shown, FormatErrorText(163, ExpectedKindNames(c.classes).c_str()));
+    session_.Pump();
+  }
+  SetErrorPresenter(previousPresenter);
+  SetRuntimeHost(previousHost);
 }
 
 // Where a dialog with a key reopens: the stored rectangle only when its size
