@@ -13,6 +13,7 @@
 #include "controls/combo_helpers.h"
 #include "controls/message_box.h"
 #include "controls/recent_directories.h"
+#include "controls/table_and_sql_controls.h"
 #include "foundation/current_directory.h"
 #include "foundation/error_presenter.h"
 #include "foundation/runtime_error.h"
@@ -170,6 +171,63 @@ TEST_F(LookInControlsTest, ATypedDirectoryThatDoesNotExistIsRefusedWithItsName) 
   });
   dialog.DoModal();
   EXPECT_EQ(messages, 1);
+}
+
+// A dialog with the table list beside the look-in controls.
+class TablesDialog : public CDialog, public CTableAndSQLControls {
+ public:
+  explicit TablesDialog(const TemplateBytes &bytes) : bytes_(bytes) {
+    databasesEnabled = false;
+    showDatabases = false;
+  }
+  INT_PTR DoModal() override {
+    InitModalIndirect(bytes_.data(), nullptr);
+    return CDialog::DoModal();
+  }
+  BOOL OnInitDialog() override {
+    CTableAndSQLControls::SubclassControls(*this);
+    return CDialog::OnInitDialog();
+  }
+
+ private:
+  const TemplateBytes &bytes_;
+};
+
+TEST_F(LookInControlsTest, TheTablesOfTheChosenPlaceAreListed) {
+  dir_.write("d7/orders.sql", "select * from x");
+  dir_.write("d7/find.qry", "");
+  database_.tables = {"x.dbf"};
+  TemplateBytes bytes = LookInTemplate();
+  bytes.Item(WS_TABSTOP | WS_BORDER | LBS_NOTIFY, 8, 26, 150, 40, CTableAndSQLControls::kTableList, kListBoxClass, "");
+  bytes.Item(WS_TABSTOP, 164, 26, 48, 14, CTableAndSQLControls::kOpenButton, kButtonClass, "&Open");
+  TablesDialog dialog(bytes);
+  session_.OnModal([&](HWND box) {
+    HWND list = GetDlgItem(box, CTableAndSQLControls::kTableList), open = GetDlgItem(box, CTableAndSQLControls::kOpenButton);
+    std::vector<std::string> tables;
+    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+      char text[64] = {};
+      SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      tables.emplace_back(text);
+    }
+    EXPECT_EQ(tables, (std::vector<std::string>{"orders.sql", "find.qry", "x.dbf"})) << "SQL, queries, then tables";
+    std::string table;
+    ASSERT_TRUE(dialog.GetSelectedTable(table));
+    EXPECT_EQ(table, "D:\\d7\\orders.sql");
+    EXPECT_EQ(LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0)), CTableAndSQLControls::kOpenButton);
+    EXPECT_TRUE(IsWindowEnabled(open));
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    dialog.UpdateTableButtons(dialog);
+    EXPECT_FALSE(dialog.GetSelectedTable(table));
+    EXPECT_FALSE(IsWindowEnabled(open));
+    EXPECT_EQ(LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0)), CDirectoryAndDatabaseControls::kBrowse);
+    HWND combo = GetDlgItem(box, CDirectoryAndDatabaseControls::kLookIn);
+    SendMessageA(combo, CB_SETCURSEL, SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>("D:\\d3")), 0);
+    EXPECT_TRUE(dialog.OnLookInChanged(dialog));
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1) << "d3 holds no SQL or query file";
+    session_.Key(VK_ESCAPE);
+  });
+  dialog.DoModal();
 }
 
 // The drop-down shows up to 13 items; the extent fits the widest item.
