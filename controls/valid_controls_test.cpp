@@ -440,6 +440,73 @@ TEST_F(ValidControlsTest, ASearchValueOfTheWrongKindBecomesALiteralOrIsRefused) 
   SetRuntimeHost(previousHost);
 }
 
+// A table dialog with the record scope: scope 110, condition 111, builder
+// 114.
+class ScopeDialog : public COrvikDialog2 {
+ public:
+  explicit ScopeDialog(const TemplateBytes &bytes) : COrvikDialog2(0, nullptr, nullptr, nullptr), bytes_(bytes) {}
+  INT_PTR DoModal() override {
+    InitModalIndirect(bytes_.data(), nullptr);
+    return CDialog::DoModal();
+  }
+  BOOL OnInitDialog() override {
+    SubclassControls();
+    return COrvikDialog2::OnInitDialog();
+  }
+
+ private:
+  const TemplateBytes &bytes_;
+};
+
+TEST_F(ValidControlsTest, TheRecordScopeFollowsTheTableAndTakesABuiltCondition) {
+  FakeDatabaseLayer database;
+  TemplateBytes bytes(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 200, 70, "Count Records");
+  bytes.Item(WS_TABSTOP, 8, 8, 60, 12, MDbRangeDialog2::kScope, kButtonClass, "&All");
+  bytes.Item(WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 8, 26, 120, 12, MDbRangeDialog2::kCondition, kEditClass, "");
+  bytes.NamedItem(WS_TABSTOP, 134, 26, 50, 14, MDbRangeDialog2::kBuilder, CGlyphButton::kClassName, "&Build");
+  bytes.NamedItem(WS_TABSTOP, 20, 50, 50, 14, IDOK, CGlyphButton::kClassName, "OK");
+  bytes.NamedItem(WS_TABSTOP, 80, 50, 50, 14, IDCANCEL, CGlyphButton::kClassName, "Cancel");
+  ScopeDialog dialog(bytes);
+  session_.OnModal([&](HWND box) {
+    HWND condition = GetDlgItem(box, MDbRangeDialog2::kCondition);
+    EXPECT_EQ(SendMessageA(condition, EM_GETLIMITTEXT, 0, 0), MDbRangeDialog2::kConditionLength);
+    dialog.UpdateScope();
+    for (int id : {110, 111, 114}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(box, id))) << "no table: " << id;
+    database.currentTable = "CUSTOMER.DBF";
+    dialog.UpdateScope();
+    for (int id : {110, 111, 114}) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(box, id))) << "a table: " << id;
+    struct Case {
+      const char *typed;
+      const char *command;
+    } cases[] = {{"", "count"}, {"   ", "count"}, {"  state = \"NY\"", "count for state = \"NY\""}};
+    for (const Case &c : cases) {
+      SetWindowTextA(condition, c.typed);
+      std::string command = "count";
+      dialog.AppendCondition(command);
+      EXPECT_EQ(command, c.command) << c.typed;
+    }
+    SetWindowTextA(condition, "x > 1");
+    dialog.OnBuilder();
+    EXPECT_EQ(GetFocus(), condition) << "without a builder the focus still goes to the condition";
+    EXPECT_EQ(TextOf(condition), "x > 1");
+    std::string seen;
+    dialog.expressionBuilder = [&seen](HWND, std::string &text) {
+      seen = text;
+      text = "x > 2";
+      return 1;
+    };
+    SetFocus(GetDlgItem(box, IDOK));
+    dialog.OnBuilder();
+    EXPECT_EQ(seen, "x > 1");
+    EXPECT_EQ(TextOf(condition), "x > 2");
+    EXPECT_NE(SendMessageA(condition, EM_GETMODIFY, 0, 0), 0);
+    EXPECT_EQ(GetFocus(), condition);
+    session_.Key(VK_RETURN);  // the condition passes: Enter presses OK
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  session_.Pump();
+}
+
 // Where a dialog with a key reopens: the stored rectangle only when its size
 // is the window's; a wrong entry leaves the template's place and is
 // rewritten on close. Without a key nothing is read or written.
