@@ -2,6 +2,7 @@
 // dialog.
 #include "controls/dialog_bases.h"
 
+#include "controls/runtime_error_guard.h"
 #include "data/access/query_object.h"
 #include "data/access/rowset.h"
 #include "foundation/dialog_value_helpers.h"
@@ -9,11 +10,7 @@
 #include "foundation/file_types.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/interface_ids.h"
-#include "foundation/interpreter_exceptions.h"
 #include "foundation/locale.h"
-#include "foundation/prompts.h"
-#include "foundation/runtime_error.h"
-#include "foundation/runtime_mode.h"
 #include "foundation/window_helpers.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/dialog/dialog.h"
@@ -147,21 +144,18 @@ bool COrvikDialog2::RunSelectListQuery(const char *sql, const char *selectList, 
   if (!query || !ReplaceSelectList(sql ? sql : "", selectList ? selectList : "", &replaced)) return false;
   // The query's own checks raise run-time errors: they end the run here and
   // are shown, and the query stays inactive.
-  RuntimeModeScope mode;
-  mode.flags()[0] = static_cast<uint8_t>((mode.flags()[0] & ~kModeNestedEvaluation) | kModeEndRunOnError);
-  mode.flags()[1] &= static_cast<uint8_t>(~(kModeToolEvaluation | kModeModalDialogRun));
-  try {
-    query->RequestLive(0, 1);
-    query->Sql(replaced.c_str(), 1);
-    if (condition && *condition)
-      if (auto *rowset = GetInterfaceAs<IRowSetProps>(query->Rowset(), IID_IRowSetProps)) rowset->Filter(condition, 1);
-    query->Active(1, 1);
-  } catch (const CEndIntExecException &e) {
-    if (e.m_code != kEndExecNestedError) throw;
-    const std::string message = FormatErrorText(GetErrorWord(), GetErrorText().c_str());
-    SetErrorWord(0);
-    ShowErrorBox(message, m_hWnd);
-    query->Active(0, 1);
+  const bool ran = RunShowingRuntimeError(
+      [&] {
+        query->RequestLive(0, 1);
+        query->Sql(replaced.c_str(), 1);
+        if (condition && *condition)
+          if (auto *rowset = GetInterfaceAs<IRowSetProps>(query->Rowset(), IID_IRowSetProps))
+            rowset->Filter(condition, 1);
+        query->Active(1, 1);
+      },
+      m_hWnd);
+  if (!ran) {
+    RunShowingRuntimeError([&] { query->Active(0, 1); }, m_hWnd);
     return false;
   }
   EndDialog(IDOK);

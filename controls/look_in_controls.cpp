@@ -9,8 +9,10 @@
 #include "controls/combo_helpers.h"
 #include "controls/directory_picker.h"
 #include "controls/recent_directories.h"
+#include "controls/runtime_error_guard.h"
 #include "data/access/database_object.h"
 #include "data/access/engine_lists.h"
+#include "data/access/object_array.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/current_directory.h"
 #include "foundation/interface_ids.h"
@@ -19,12 +21,9 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/runtime_error.h"
-#include "foundation/runtime_mode.h"
 #include "foundation/var.h"
-#include "foundation/interpreter_exceptions.h"
 #include "foundation/window_helpers.h"
 #include "objects/application_object.h"
-#include "data/access/object_array.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/resource.h"
 #include "platform/win32/user/beep.h"
@@ -34,9 +33,9 @@
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_procedure.h"
-#include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_text.h"
 
 namespace {
@@ -246,36 +245,28 @@ bool CDirectoryAndDatabaseControls::OpenDatabase(const std::string &name) {
     list->CurrentDatabase(database, 1);
     return true;
   }
-  // Opening runs the database layer's own checks, which raise run-time
-  // errors: they end the open here and are shown, and nothing is listed.
-  RuntimeModeScope mode;
-  mode.flags()[0] = static_cast<uint8_t>((mode.flags()[0] & ~kModeNestedEvaluation) | kModeEndRunOnError);
-  mode.flags()[1] &= static_cast<uint8_t>(~(kModeToolEvaluation | kModeModalDialogRun));
+  // Opening runs the database layer's own checks; nothing is listed when
+  // they refuse.
   database = nullptr;
-  try {
-    database = NewDatabaseObject(name);
-    IDatabaseProps *props = GetInterfaceAs<IDatabaseProps>(database, IID_IDatabaseProps);
-    // A new database object comes open on the current session when its
-    // alias opens there at once; only a closed one is given the session.
-    ISupports *session = application->DefaultSession(nullptr, 0);
-    if (!props->Handle() && session && props->Session(nullptr, 0) != session) props->Session(session, 1);
-    if (!props->Handle()) props->Active(1, 1);
-    CVar element;
-    CVar::Init(element);
-    CVar::SetObject(element, database);
-    list->Add(&element);
-    CVar::Clear(element);
-    list->CurrentDatabase(database, 1);
-    database->Release();
-    return true;
-  } catch (const CEndIntExecException &e) {
-    if (e.m_code != kEndExecNestedError) throw;
-  }
+  const bool opened = RunShowingRuntimeError(
+      [&] {
+        database = NewDatabaseObject(name);
+        IDatabaseProps *props = GetInterfaceAs<IDatabaseProps>(database, IID_IDatabaseProps);
+        // A new database object comes open on the current session when its
+        // alias opens there at once; only a closed one is given the session.
+        ISupports *session = application->DefaultSession(nullptr, 0);
+        if (!props->Handle() && session && props->Session(nullptr, 0) != session) props->Session(session, 1);
+        if (!props->Handle()) props->Active(1, 1);
+        CVar element;
+        CVar::Init(element);
+        CVar::SetObject(element, database);
+        list->Add(&element);
+        CVar::Clear(element);
+        list->CurrentDatabase(database, 1);
+      },
+      dialog_ ? dialog_->m_hWnd : nullptr);
   if (database) database->Release();
-  const std::string message = FormatErrorText(GetErrorWord(), ::GetErrorText().c_str());
-  SetErrorWord(0);
-  ShowErrorBox(message, dialog_ ? dialog_->m_hWnd : nullptr);
-  return false;
+  return opened;
 }
 
 void CDirectoryAndDatabaseControls::ReportDirectoryError(const std::string &text) {
