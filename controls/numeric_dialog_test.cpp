@@ -122,6 +122,17 @@ TEST_F(NumericDialogTest, ANumberOutsideTheRangeIsReportedOnceAndCannotBeConfirm
   EXPECT_EQ(dialog.value, 42) << "Enter confirms the valid number";
 }
 
+// The number confirmed is the one checked, however many characters it has.
+TEST_F(NumericDialogTest, OkConfirmsTheNumberThatWasChecked) {
+  CNumericDialog dialog("Go To", "Line", 1, 100, 50, 0);
+  session_.OnModal([&](HWND box) {
+    SetWindowTextA(GetDlgItem(box, CNumericDialog::kEdit), "0000000042");
+    session_.Key(VK_RETURN);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.value, 42);
+}
+
 TEST_F(NumericDialogTest, CancelClosesWithoutAMessage) {
   CNumericDialog dialog("Go To", "Line", 1, 100, 50, 0);
   session_.OnModal([&](HWND box) {

@@ -211,6 +211,25 @@ TEST_F(ValidControlsTest, AnotherButtonsMnemonicWaitsForAPassingField) {
   }
 }
 
+// The field may go before its held-back mnemonic ends: the other button's
+// caption, its redrawing and the beep come back all the same.
+TEST_F(ValidControlsTest, AFieldThatGoesFirstPutsTheHeldBackMnemonicBack) {
+  FieldDialog dialog(bytes_);
+  session_.OnModal([&](HWND box) {
+    HWND field = GetDlgItem(box, kField), apply = GetDlgItem(box, kApply);
+    SetWindowTextA(field, "bad");
+    SendMessageA(field, WM_SYSCHAR, 'a', 0);
+    EXPECT_EQ(TextOf(apply), "Apply") << "held back";
+    EXPECT_FALSE(BeepsEnabled());
+    DestroyWindow(field);
+    EXPECT_EQ(TextOf(apply), "&Apply");
+    EXPECT_TRUE(BeepsEnabled());
+    EndDialog(box, 0);
+  });
+  dialog.DoModal();
+  session_.Pump();
+}
+
 TEST_F(ValidControlsTest, AGlyphButtonReleasedOutsideTakesTheFocusAndSendsNothing) {
   FieldDialog dialog(bytes_);
   session_.OnModal([&](HWND box) {
