@@ -2,13 +2,19 @@
 #include "controls/recent_directories.h"
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/current_directory.h"
 #include "foundation/recent_directory_list.h"
 #include "foundation/setting_keys.h"
+#include "foundation/settings_store.h"
 #include "platform/win32/kernel/ansi_text.h"
 
 namespace {
+
+constexpr const char *kRecentSection = "Directories";
+constexpr int kRecentDirectoryKeys = 10;
+
 std::vector<CString> &List() {
   static std::vector<CString> list;
   return list;
@@ -18,6 +24,7 @@ class CRecentDirectoryList : public IRecentDirectoryList {
  public:
   const char *Load() override { return LoadRecentDirectories(); }
   void Add(const char *path) override { AddRecentDirectory(path); }
+  void Save() override { SaveRecentDirectories(); }
 };
 }  // namespace
 
@@ -31,19 +38,40 @@ void AddRecentDirectory(const char *path) {
 const char *LoadRecentDirectories() {
   std::vector<CString> &list = List();
   list.clear();
-  for (char key[2] = "0"; key[0] <= '9'; ++key[0]) {
+  int current = GetDirectoriesCurrent();
+  // "Current" names a key: the entry read from it, wherever it lands in the
+  // list once empty and repeated keys are passed over.
+  int currentEntry = current;
+  for (int key = 0; key < kRecentDirectoryKeys; ++key) {
     char path[MAX_PATH];
-    if (GetProfileText("Directories", key, "", path, sizeof path) == 0) continue;
+    if (GetProfileText(kRecentSection, std::to_string(key).c_str(), "", path, sizeof path) == 0) continue;
     auto same = [&path](const CString &entry) { return AnsiEqualNoCase(static_cast<const char *>(entry), path); };
-    if (std::none_of(list.begin(), list.end(), same)) list.emplace_back(path);
+    auto found = std::find_if(list.begin(), list.end(), same);
+    const int index = static_cast<int>(found - list.begin());
+    if (found == list.end()) list.emplace_back(path);
+    if (key == current) currentEntry = index;
   }
   if (list.empty()) {
-    CFileName current;
-    GetCurrentDirectoryNoSlash(current);
-    list.emplace_back(current.Text());
+    CFileName directory;
+    GetCurrentDirectoryNoSlash(directory);
+    list.emplace_back(directory.Text());
   }
-  int current = GetDirectoriesCurrent();
-  return current >= 0 && static_cast<size_t>(current) < list.size() ? static_cast<const char *>(list[current]) : nullptr;
+  if (currentEntry < 0 || static_cast<size_t>(currentEntry) >= list.size()) currentEntry = 0;
+  return list[static_cast<size_t>(currentEntry)];
+}
+
+void SaveRecentDirectories() {
+  const std::vector<CString> &list = List();
+  const size_t first = list.size() > kRecentDirectoryKeys ? list.size() - kRecentDirectoryKeys : 0;
+  CFileName directory;
+  GetCurrentDirectoryNoSlash(directory);
+  int current = -1;
+  for (size_t i = first; i < list.size(); ++i) {
+    const int key = static_cast<int>(i - first);
+    WriteProfileText(kRecentSection, std::to_string(key).c_str(), list[i]);
+    if (current < 0 && AnsiEqualNoCase(static_cast<const char *>(list[i]), directory.Text())) current = key;
+  }
+  SetDirectoriesCurrent(current);
 }
 
 const std::vector<CString> &RecentDirectories() { return List(); }

@@ -40,10 +40,14 @@ END_MESSAGE_MAP()
 CSavePositionDialog::CSavePositionDialog(UINT templateId, const char *key, CWnd *parent)
     : CDialog(templateId, parent), m_templateId(templateId), m_key(key ? key : "") {}
 
-INT_PTR CSavePositionDialog::DoModal() {
+const void *ResourceDialogTemplate(UINT templateId) {
   HMODULE library = ResourceModule();
-  HRSRC found = library ? FindResourceA(library, MAKEINTRESOURCEA(m_templateId), RT_DIALOG) : nullptr;
-  const void *bytes = found ? LockResource(LoadResource(library, found)) : nullptr;
+  HRSRC found = library ? FindResourceA(library, MAKEINTRESOURCEA(templateId), RT_DIALOG) : nullptr;
+  return found ? LockResource(LoadResource(library, found)) : nullptr;
+}
+
+INT_PTR CSavePositionDialog::DoModal() {
+  const void *bytes = ResourceDialogTemplate(m_templateId);
   if (!bytes) return -1;
   InitModalIndirect(bytes, m_pParentWnd);
   return CDialog::DoModal();

@@ -29,6 +29,10 @@ class CSavePositionDialog : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+// The bytes of a dialog template of the resource library; null when it has
+// none.
+const void *ResourceDialogTemplate(UINT templateId);
+
 // The four numbers of a stored position: each a decimal number where a
 // field starts, fields apart by blanks or tabs. False with fewer than four.
 bool ParseStoredPosition(const std::string &text, RECT *position);

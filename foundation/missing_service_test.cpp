@@ -34,6 +34,7 @@ TEST(MissingService, EachCallFailsWithTheErrorOfItsService) {
       {"CurrentSession", [] { DatabaseLayerServices().CurrentSession(); }, kErrorDatabaseLayerMissing},
       {"IsSharingCheckOn", [] { DatabaseLayerServices().IsSharingCheckOn(); }, kErrorDatabaseLayerMissing},
       {"Load", [] { RecentDirectoryList().Load(); }, kErrorServiceMissing},
+      {"Save", [] { RecentDirectoryList().Save(); }, kErrorServiceMissing},
       {"ShowFileDialog",
        [] {
          CFileName name;

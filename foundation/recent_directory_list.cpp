@@ -11,6 +11,7 @@ class CMissingRecentDirectoryList : public IRecentDirectoryList {
  public:
   const char *Load() override { FailMissingService(kErrorServiceMissing); }
   void Add(const char *) override { FailMissingService(kErrorServiceMissing); }
+  void Save() override { FailMissingService(kErrorServiceMissing); }
 };
 
 CMissingRecentDirectoryList recentDirectoryListMissing;

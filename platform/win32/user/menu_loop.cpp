@@ -14,6 +14,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/beep.h"
+#include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
@@ -721,6 +722,8 @@ LRESULT DefaultMenuKey(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
       return 0;
     case WM_SYSCHAR:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE) return 0;
+      if ((GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) && CarryOutDialogMnemonic(hwnd, static_cast<char>(wParam)))
+        return 0;
       SendMessageA(MenuKeyTarget(hwnd), WM_SYSCOMMAND, SC_KEYMENU, LPARAM(wParam));
       return 0;
   }

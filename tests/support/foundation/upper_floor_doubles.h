@@ -80,9 +80,11 @@ class RecordingRecentDirectories : public IRecentDirectoryList {
     return startEntry.empty() ? nullptr : startEntry.c_str();
   }
   void Add(const char *path) override { added.emplace_back(path); }
+  void Save() override { ++saves; }
 
   std::string startEntry;  // what Load answers; empty: none
   int loads = 0;
+  int saves = 0;
   std::vector<std::string> added;
 
  private:

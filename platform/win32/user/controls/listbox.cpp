@@ -68,6 +68,9 @@ int Count(const ListState &s) { return static_cast<int>(s.items.size()); }
 HWND Owner(HWND hwnd, const ListState &s) { return s.combo ? GetParent(s.combo) : GetParent(hwnd); }
 UINT OwnerType(const ListState &s) { return s.combo ? ODT_COMBOBOX : ODT_LISTBOX; }
 UINT OwnerId(HWND hwnd, const ListState &s) { return static_cast<UINT>(GetDlgCtrlID(s.combo ? s.combo : hwnd)); }
+// The control the owner-draw records name: a combo box's list is its combo
+// box, as the owner knows it.
+HWND OwnerControl(HWND hwnd, const ListState &s) { return s.combo ? s.combo : hwnd; }
 
 void Notify(HWND hwnd, const ListState &s, int code) {
   if (s.combo)
@@ -179,7 +182,7 @@ int SortedPosition(HWND hwnd, const ListState &s, const Item &item) {
     if (HasStrings(hwnd)) {
       order = lstrcmpiA(item.text.c_str(), other.text.c_str());
     } else {
-      COMPAREITEMSTRUCT compare{OwnerType(s), OwnerId(hwnd, s), hwnd, static_cast<UINT>(-1), item.data,
+      COMPAREITEMSTRUCT compare{OwnerType(s), OwnerId(hwnd, s), OwnerControl(hwnd, s), static_cast<UINT>(-1), item.data,
                                 static_cast<UINT>(i), other.data, 0};
       order = static_cast<int>(SendMessageA(Owner(hwnd, s), WM_COMPAREITEM, compare.CtlID,
                                             reinterpret_cast<LPARAM>(&compare)));
@@ -213,7 +216,7 @@ int Insert(HWND hwnd, ListState &s, int index, LPARAM lParam, bool sorted) {
 
 void DeleteItemNotice(HWND hwnd, const ListState &s, int index) {
   if (!OwnerDraw(hwnd) || HasStrings(hwnd)) return;
-  DELETEITEMSTRUCT gone{OwnerType(s), OwnerId(hwnd, s), static_cast<UINT>(index), hwnd,
+  DELETEITEMSTRUCT gone{OwnerType(s), OwnerId(hwnd, s), static_cast<UINT>(index), OwnerControl(hwnd, s),
                         s.items[static_cast<size_t>(index)].data};
   SendMessageA(Owner(hwnd, s), WM_DELETEITEM, gone.CtlID, reinterpret_cast<LPARAM>(&gone));
 }
@@ -326,8 +329,8 @@ void DrawItem(HWND hwnd, HDC dc, const ListState &s, int index, const RECT &rect
   if (OwnerDraw(hwnd)) {
     UINT state = (item.selected ? ODS_SELECTED : 0u) | (caret ? ODS_FOCUS : 0u) |
                  (IsWindowEnabled(hwnd) ? 0u : static_cast<UINT>(ODS_DISABLED));
-    DRAWITEMSTRUCT draw{OwnerType(s), OwnerId(hwnd, s), static_cast<UINT>(index), ODA_DRAWENTIRE, state, hwnd, dc,
-                        rect, HasStrings(hwnd) ? 0 : item.data};
+    DRAWITEMSTRUCT draw{OwnerType(s), OwnerId(hwnd, s), static_cast<UINT>(index), ODA_DRAWENTIRE, state,
+                        OwnerControl(hwnd, s), dc, rect, HasStrings(hwnd) ? 0 : item.data};
     if (HasStrings(hwnd)) draw.itemData = item.data;
     SendMessageA(Owner(hwnd, s), WM_DRAWITEM, draw.CtlID, reinterpret_cast<LPARAM>(&draw));
     return;

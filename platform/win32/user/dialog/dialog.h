@@ -123,3 +123,6 @@ void NoteDialogFocus(HWND control, HWND newFocus);
 // Enter: WM_COMMAND for DM_GETDEFID's button (IDOK when there is none), when
 // that button is enabled.
 void PressDefaultButton(HWND dialog);
+// The default processing of Alt+letter in a control of a dialog: the
+// dialog's mnemonic for the letter is carried out; false when none matches.
+bool CarryOutDialogMnemonic(HWND control, char letter);

@@ -209,7 +209,13 @@ BOOL IsDialogMessageA(HWND hDlg, LPMSG lpMsg) {
       handled = true;
       break;
     }
-    case WM_SYSCHAR: handled = Mnemonic(hDlg, static_cast<char>(lpMsg->wParam)); break;
+    case WM_SYSCHAR:
+      // A control that asks for every key sees Alt+letter first: its default
+      // processing carries the mnemonic out, so it may hold one back (a field
+      // that fails its check keeps the focus).
+      if (code & DLGC_WANTMESSAGE) break;
+      handled = Mnemonic(hDlg, static_cast<char>(lpMsg->wParam));
+      break;
     default: break;
   }
   if (!handled) {
@@ -217,6 +223,12 @@ BOOL IsDialogMessageA(HWND hDlg, LPMSG lpMsg) {
     DispatchMessageA(lpMsg);
   }
   return TRUE;
+}
+
+bool CarryOutDialogMnemonic(HWND control, char letter) {
+  HWND dialog = GetParent(control);
+  while (dialog && IsControlDialog(dialog)) dialog = GetParent(dialog);
+  return dialog && IsDialogWindow(dialog) && Mnemonic(dialog, letter);
 }
 
 void NoteDialogFocus(HWND control, HWND newFocus) {
