@@ -9,6 +9,8 @@
 #include "controls/engine_prompt.h"
 #include "controls/expression_edit.h"
 #include "controls/hint_weave.h"
+#include "controls/spin_box.h"
+#include "controls/tab_control.h"
 #include "data/engine/clipboard_formats.h"
 #include "ide/editor/editor_host.h"
 #include "data/engine/dbf_security_system.h"
@@ -203,6 +205,8 @@ void CTheApp::InitInstance(const char *commandLine) {
   InitColorTable();
   BuildColorNameMaps();
   RegisterExprEditClass();
+  for (HINSTANCE instance : {GetModuleHandleA(nullptr), ResourceModule()})
+    if (instance) RegisterSpinBoxClass(instance), RegisterTabControlClass(instance);
   InstallHintWeave();
   m_queue = std::make_unique<CMessageQue>(kMessageQueueCapacity);
   SetMessageQue(m_queue.get());

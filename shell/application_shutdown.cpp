@@ -10,6 +10,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/frame_window_handles.h"
+#include "foundation/recent_directory_list.h"
 #include "foundation/interpreter_exceptions.h"
 #include "objects/ll_io.h"
 #include "platform/mfc/exception.h"
@@ -48,6 +49,7 @@ void RollBackOpenTransactions() {
 void ShutdownApplication() {
   auto *frame = dynamic_cast<CFrameWindow *>(CWnd::FromHandlePermanent(GetFrameWindow()));
   if (frame) CloseAllWindows(frame, false);
+  RecentDirectoryList().Save();
   RollBackOpenTransactions();
   // The File objects' files close now, a failing one left behind.
   try {

@@ -102,10 +102,13 @@ TEST_F(CommandSettingsTest, TheCurrentRecentDirectoryBecomesTheDefaultDirectory)
   EXPECT_EQ(CurrentDirectory(), "D:\\B\\");
   EXPECT_STREQ(SessionDirectory(), "D:\\B");
   EXPECT_EQ(RecentDirectories(), (std::vector<CString>{"D:\\A", "D:\\B"}));
+  // A "Current" past the entries falls back to the first.
+  Load("[Directories]\n0=D:\\A\nCurrent=5\n");
+  EXPECT_EQ(CurrentDirectory(), "D:\\A\\");
 }
 
 TEST_F(CommandSettingsTest, WithoutAnEnterableDirectoryTheCurrentOneStays) {
-  for (const char *settings : {"[Directories]\n0=D:\\MISSING\n", "[Directories]\n0=D:\\A\nCurrent=5\n", ""}) {
+  for (const char *settings : {"[Directories]\n0=D:\\MISSING\n", ""}) {
     Load(settings);
     EXPECT_EQ(CurrentDirectory(), "D:\\WORK\\") << settings;
     EXPECT_STREQ(SessionDirectory(), "D:\\WORK") << settings;
