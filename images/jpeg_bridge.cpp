@@ -14,6 +14,7 @@
 #include <jerror.h>
 
 #include "foundation/temporary_names.h"
+#include "images/image_output.h"
 #include "images/image_reader.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
@@ -131,14 +132,17 @@ void PutLittle32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
 uint32_t GetLittle32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t GetLittle16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// Writes the bytes as a new file of that name; false when it cannot.
-bool WriteWholeFile(const char *name, const uint8_t *data, size_t size) {
+// Writes the bytes as a new file of that name (with `createNew` only when
+// none exists); false when it cannot.
+bool WriteWholeFile(const char *name, const uint8_t *data, size_t size, bool createNew = false) {
+  CImageOutputFile file;
+  if (!file.Create(name, createNew)) return false;
   try {
-    CFile file(name, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
     file.Write(data, static_cast<UINT>(size));
     file.Close();
     return true;
   } catch (CException &) {
+    file.Abort();
     DeleteFileA(name);
     return false;
   }
@@ -334,7 +338,7 @@ struct Compression {
 
 }  // namespace
 
-int BmpToJpeg(CImageReader &reader, const char *outputName) {
+int BmpToJpeg(CImageReader &reader, const char *outputName, bool createNew) {
   BmpPicture picture;
   if (!ReadBmpPicture(reader, picture)) return 0;
   auto state = std::make_unique<Compression>();
@@ -368,7 +372,7 @@ int BmpToJpeg(CImageReader &reader, const char *outputName) {
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  const bool written = WriteWholeFile(outputName, state->output, state->outputSize);
+  const bool written = WriteWholeFile(outputName, state->output, state->outputSize, createNew);
   std::free(state->output);
   return written ? 1 : 0;
 }
