@@ -58,11 +58,14 @@ void CGifImport::UseDefaultPalette(int colors) {
 }
 
 bool CGifImport::SkipSubBlocks() {
+  // Through the chunk buffer: an image of thousands of sub-blocks is passed
+  // over without a read of the source for each.
   for (;;) {
-    uint8_t length;
-    if (Read(&length, 1) != 1) return false;
+    const int length = ReadChunkByte();
+    if (length < 0) return false;
     if (length == 0) return true;
-    Seek(length, 1);
+    for (int i = 0; i < length; ++i)
+      if (ReadChunkByte() < 0) return false;
   }
 }
 
@@ -222,16 +225,24 @@ void CGifImport::ReadFrames() {
   for (;;) {
     Seek(m_dataStart, 0);
     if (!SkipSubBlocks()) break;
-    if (!m_frames) {
-      const ImageDescriptor current = m_image;
-      m_image = first;
-      const bool added = AddFrame();
-      m_image = current;
-      if (!added) break;
-    }
     // A frame without a graphic control block keeps the last one's delay
     // and disposal; the first block's transparency holds for every frame.
+    uint8_t control[sizeof m_control];
+    std::memcpy(control, m_control, sizeof m_control);
     if (!SkipToImage() || !ReadImageDescriptor()) break;
+    // The first image becomes a frame only once a second one follows: a
+    // single image is drawn from its DIB and needs no device bitmap.
+    if (!m_frames) {
+      const ImageDescriptor current = m_image;
+      uint8_t next[sizeof m_control];
+      std::memcpy(next, m_control, sizeof m_control);
+      m_image = first;
+      std::memcpy(m_control, control, sizeof m_control);
+      const bool added = AddFrame();
+      m_image = current;
+      std::memcpy(m_control, next, sizeof m_control);
+      if (!added) break;
+    }
     if (!DecodeImage()) break;
     const bool added = AddFrame();
     FreeBuiltDib();

@@ -128,19 +128,10 @@ void AddImageSaveTypes(std::vector<int> &types, bool jpegOffered) {
 }
 
 int WriteDibAsJpeg(const CImageViewer &viewer, const char *name, bool createNew) {
-  if (!viewer.Dib()) return 0;
-  CFileName bmp;
-  if (!MakeTempFileName(bmp, nullptr)) return 0;
-  int result = 0;
-  if (WriteDibAsBmp(viewer.DibBlock(), bmp)) {
-    CImageReader reader;
-    reader.SetName(bmp);
-    reader.SetQuiet(true);
-    if (reader.Open() && reader.ReadLength()) result = BmpToJpeg(reader, name, createNew);
-    reader.Close();
-  }
-  DeleteFileA(bmp);
-  return result;
+  // The DIB goes to the compressor directly rather than through a BMP file
+  // in the temporary folder: the same picture, without writing and reading
+  // the image once more.
+  return viewer.Dib() ? DibToJpeg(viewer.Dib(), name, createNew) : 0;
 }
 
 int WriteDibAsXbmViaMono(const CImageViewer &viewer, const char *name, bool createNew) {

@@ -17,6 +17,9 @@ int JpegToBmp(CImageReader &reader, const char *outputName);
 // default quality; 1 written, 0 failed (nothing is left behind). With
 // `createNew` the file must not exist yet.
 int BmpToJpeg(CImageReader &reader, const char *outputName, bool createNew = false);
+// A DIB of 8 or 24 bits without compression compressed as BmpToJpeg
+// compresses its BMP file; 1 written, 0 failed.
+int DibToJpeg(const BITMAPINFOHEADER *dib, const char *outputName, bool createNew = false);
 
 class CJpgImport : public CBmpImport {
  public:

@@ -11,6 +11,7 @@
 //                                     file type chosen and the file written
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <strings.h>
 #include <memory>
 #include <string>
@@ -186,6 +187,12 @@ int Web(const char *name) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // A batch conversion takes and frees image-sized blocks for every file.
+  // Kept in the heap rather than handed back to the system at each free,
+  // they are not faulted in and cleared by the kernel again for the next
+  // file, which otherwise costs more than the decoding itself.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   // The run-time error texts of failed saves come from the resource library.
   SetResourceModule(LoadLibraryA("velm0009"));
   LoadErrorDecoration();
