@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "images/image_reader.h"
+#include "platform/win32/gdi/print/print.h"
 
 namespace {
 constexpr uint8_t kExtensionMark = 33;     // "!"
@@ -250,6 +251,62 @@ void CGifImport::ReadFrames() {
   }
   m_animated = FrameCount() > 1;
   if (m_animated) m_delays.insert(m_delays.begin(), m_delays.back());
+}
+
+int CGifImport::Draw(HDC dc, HBITMAP background) {
+  if (!m_animated || GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) return CImageViewer::Draw(dc, background);
+  DrawFrame(dc, background, std::max(m_frame - 1, 0));
+  return 0;
+}
+
+void CGifImport::DrawNextFrame(HDC dc, HBITMAP background) {
+  if (!m_animated || m_frame < 0 || m_frame >= FrameCount()) return;
+  DrawFrame(dc, background, m_frame);
+  ++m_frame;
+}
+
+void CGifImport::DrawFrame(HDC dc, HBITMAP background, int k) {
+  m_backgroundColor = ImageList_GetBkColor(m_frames);
+  HPALETTE previous = nullptr;
+  if (m_palette) {
+    previous = SelectPalette(dc, m_palette, m_foregroundPalette ? FALSE : TRUE);
+    RealizePalette(dc);
+  }
+  const int dw = m_dest.right - m_dest.left, dh = m_dest.bottom - m_dest.top;
+  const UINT style = m_transparent ? ILD_TRANSPARENT : ILD_NORMAL;
+  // The frame is drawn at (0, 0) in image units, the mapping taking it to
+  // the destination's size.
+  auto mapToDestination = [&](HDC target, POINT origin) {
+    SetMapMode(target, MM_ANISOTROPIC);
+    SetWindowExtEx(target, m_width, m_height, nullptr);
+    SetViewportExtEx(target, dw, dh, nullptr);
+    SetViewportOrgEx(target, origin.x, origin.y, nullptr);
+  };
+  POINT viewport{0, 0};
+  GetViewportOrgEx(dc, &viewport);
+  const POINT origin{viewport.x + m_dest.left - m_origin.x, viewport.y + m_dest.top - m_origin.y};
+  if (background) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, background);
+    mapToDestination(memory, POINT{0, 0});
+    ImageList_Draw(m_frames, k, memory, 0, 0, style);
+    SetMapMode(memory, MM_TEXT);
+    SetViewportOrgEx(memory, 0, 0, nullptr);
+    SetViewportOrgEx(dc, viewport.x - m_origin.x, viewport.y - m_origin.y, nullptr);
+    BitBlt(dc, m_dest.left, m_dest.top, dw, dh, memory, 0, 0, SRCCOPY);
+    SetViewportOrgEx(dc, viewport.x, viewport.y, nullptr);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+  } else {
+    const int saved = SaveDC(dc);
+    mapToDestination(dc, origin);
+    ImageList_Draw(m_frames, k, dc, 0, 0, style);
+    RestoreDC(dc, saved);
+  }
+  if (m_palette) {
+    SelectPalette(dc, previous, TRUE);
+    RealizePalette(dc);
+  }
 }
 
 int CGifImport::IsVector() const { return m_transparent ? 0 : 1; }

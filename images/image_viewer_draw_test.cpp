@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "images/dib_under_test.h"
+#include "images/gif_import.h"
 #include "images/image_oracle.h"
 #include "images/metafile_import.h"
 #include "platform/win32/user/system_colors.h"
@@ -215,6 +216,40 @@ TEST(ImageViewerDraw, TheColourCubeHasItsFixedEntries) {
   DeleteObject(bitmap);
   DeleteObject(palette);
   DeleteDC(screen);
+}
+
+TEST(ImageViewerDraw, AnimatedGifsDrawFrameByFrame) {
+  REQUIRE_ORACLE("convert");
+  Scratch scratch;
+  ASSERT_EQ(RunTool("cd '" + scratch.Path("") + "' && convert -delay 10 -size 8x6 xc:red xc:lime xc:blue a.gif"), 0);
+  Loaded loaded = LoadImageFile(scratch.Path("a.gif"));
+  ASSERT_EQ(loaded.loadResult, 0);
+  auto &gif = static_cast<CGifImport &>(*loaded.viewer);
+  ASSERT_TRUE(gif.Animated());
+  Surface target(40, 30);
+  struct Case {
+    RECT dest;
+    POINT inside, outside;
+  } cases[] = {{{2, 3, 10, 9}, {9, 8}, {10, 9}}, {{12, 13, 20, 19}, {19, 18}, {20, 19}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dest.right);
+    gif.SetFrameIndex(0);
+    gif.SetDestRect(c.dest);
+    for (uint32_t colour : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+      gif.DrawNextFrame(target.dc(), nullptr);
+      EXPECT_EQ(target.At(c.dest.left, c.dest.top), colour);
+      EXPECT_EQ(target.At(c.inside.x, c.inside.y), colour);
+      EXPECT_EQ(target.At(c.outside.x, c.outside.y), 0u) << "drawn beyond the destination";
+    }
+    // Past the last frame nothing is drawn; Draw repeats the frame last drawn.
+    RECT all{0, 0, 40, 30};
+    FillRect(target.dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    gif.DrawNextFrame(target.dc(), nullptr);
+    EXPECT_EQ(target.At(c.dest.left, c.dest.top), 0xFFFFFFu);
+    gif.Draw(target.dc(), nullptr);
+    EXPECT_EQ(target.At(c.inside.x, c.inside.y), 0x0000FFu);
+    FillRect(target.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
 }
 
 }  // namespace
