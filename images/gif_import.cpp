@@ -273,36 +273,51 @@ void CGifImport::DrawFrame(HDC dc, HBITMAP background, int k) {
     RealizePalette(dc);
   }
   const int dw = m_dest.right - m_dest.left, dh = m_dest.bottom - m_dest.top;
-  const UINT style = m_transparent ? ILD_TRANSPARENT : ILD_NORMAL;
-  // The frame is drawn at (0, 0) in image units, the mapping taking it to
-  // the destination's size.
-  auto mapToDestination = [&](HDC target, POINT origin) {
-    SetMapMode(target, MM_ANISOTROPIC);
-    SetWindowExtEx(target, m_width, m_height, nullptr);
-    SetViewportExtEx(target, dw, dh, nullptr);
-    SetViewportOrgEx(target, origin.x, origin.y, nullptr);
-  };
   POINT viewport{0, 0};
   GetViewportOrgEx(dc, &viewport);
-  const POINT origin{viewport.x + m_dest.left - m_origin.x, viewport.y + m_dest.top - m_origin.y};
+  SetViewportOrgEx(dc, viewport.x - m_origin.x, viewport.y - m_origin.y, nullptr);
+  // The frame and its mask are taken at their own size and stretched into
+  // the destination: the drawing layer's BitBlt under a scaling mapping
+  // would copy neighbouring frames of the list instead of stretching one.
+  HDC frame = CreateCompatibleDC(dc), mask = CreateCompatibleDC(dc);
+  HBITMAP frameBits = CreateCompatibleBitmap(dc, m_width, m_height);
+  HBITMAP maskBits = m_transparent ? CreateBitmap(m_width, m_height, 1, 1, nullptr) : nullptr;
+  HGDIOBJ oldFrame = SelectObject(frame, frameBits);
+  HGDIOBJ oldMask = maskBits ? SelectObject(mask, maskBits) : nullptr;
+  const RECT all{0, 0, m_width, m_height};
+  FillRect(frame, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  // Transparent pixels stay black in the frame; the mask is white there.
+  ImageList_Draw(m_frames, k, frame, 0, 0, m_transparent ? ILD_TRANSPARENT : ILD_NORMAL);
+  if (maskBits) ImageList_Draw(m_frames, k, mask, 0, 0, ILD_MASK);
+  auto layFrame = [&](HDC target, int x, int y) {
+    SetStretchBltMode(target, COLORONCOLOR);
+    if (maskBits) {
+      const COLORREF oldBk = SetBkColor(target, RGB(255, 255, 255)), oldText = SetTextColor(target, RGB(0, 0, 0));
+      StretchBlt(target, x, y, dw, dh, mask, 0, 0, m_width, m_height, SRCAND);
+      SetBkColor(target, oldBk);
+      SetTextColor(target, oldText);
+      StretchBlt(target, x, y, dw, dh, frame, 0, 0, m_width, m_height, SRCPAINT);
+    } else {
+      StretchBlt(target, x, y, dw, dh, frame, 0, 0, m_width, m_height, SRCCOPY);
+    }
+  };
   if (background) {
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(memory, background);
-    mapToDestination(memory, POINT{0, 0});
-    ImageList_Draw(m_frames, k, memory, 0, 0, style);
-    SetMapMode(memory, MM_TEXT);
-    SetViewportOrgEx(memory, 0, 0, nullptr);
-    SetViewportOrgEx(dc, viewport.x - m_origin.x, viewport.y - m_origin.y, nullptr);
+    layFrame(memory, 0, 0);
     BitBlt(dc, m_dest.left, m_dest.top, dw, dh, memory, 0, 0, SRCCOPY);
-    SetViewportOrgEx(dc, viewport.x, viewport.y, nullptr);
     SelectObject(memory, old);
     DeleteDC(memory);
   } else {
-    const int saved = SaveDC(dc);
-    mapToDestination(dc, origin);
-    ImageList_Draw(m_frames, k, dc, 0, 0, style);
-    RestoreDC(dc, saved);
+    layFrame(dc, m_dest.left, m_dest.top);
   }
+  SelectObject(frame, oldFrame);
+  if (maskBits) SelectObject(mask, oldMask);
+  DeleteDC(frame);
+  DeleteDC(mask);
+  DeleteObject(frameBits);
+  if (maskBits) DeleteObject(maskBits);
+  SetViewportOrgEx(dc, viewport.x, viewport.y, nullptr);
   if (m_palette) {
     SelectPalette(dc, previous, TRUE);
     RealizePalette(dc);

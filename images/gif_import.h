@@ -50,8 +50,8 @@ class CGifImport : public RestImport {
   void ReadFrames();
   bool AddFrame();
   bool SkipSubBlocks();
-  // Frame k of the list stretched into the destination, laid over the
-  // background bitmap when one is given.
+  // Frame k of the list stretched into the destination (laid over the
+  // background bitmap first when one is given).
   void DrawFrame(HDC dc, HBITMAP background, int k);
 
   std::vector<uint16_t> m_delays;

@@ -230,7 +230,7 @@ TEST(ImageViewerDraw, AnimatedGifsDrawFrameByFrame) {
   struct Case {
     RECT dest;
     POINT inside, outside;
-  } cases[] = {{{2, 3, 10, 9}, {9, 8}, {10, 9}}, {{12, 13, 20, 19}, {19, 18}, {20, 19}}};
+  } cases[] = {{{2, 3, 10, 9}, {9, 8}, {10, 9}}, {{12, 13, 20, 19}, {19, 18}, {20, 19}}, {{4, 4, 20, 16}, {19, 15}, {20, 16}}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.dest.right);
     gif.SetFrameIndex(0);
@@ -249,6 +249,34 @@ TEST(ImageViewerDraw, AnimatedGifsDrawFrameByFrame) {
     gif.Draw(target.dc(), nullptr);
     EXPECT_EQ(target.At(c.inside.x, c.inside.y), 0x0000FFu);
     FillRect(target.dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
+}
+
+TEST(ImageViewerDraw, TransparentAnimatedFramesLetTheTargetThrough) {
+  REQUIRE_ORACLE("convert");
+  Scratch scratch;
+  // Two frames, each with its left half transparent.
+  ASSERT_EQ(RunTool("cd '" + scratch.Path("") +
+                    "' && convert -delay 10 -dispose none -size 8x6 xc:red xc:lime -fill blue "
+                    "-draw 'rectangle 0,0 3,5' -transparent blue t.gif"),
+            0);
+  Loaded loaded = LoadImageFile(scratch.Path("t.gif"));
+  ASSERT_EQ(loaded.loadResult, 0);
+  auto &gif = static_cast<CGifImport &>(*loaded.viewer);
+  ASSERT_TRUE(gif.Animated());
+  ASSERT_TRUE(gif.Transparent());
+  Surface target(40, 30);
+  gif.SetDestRect(RECT{4, 4, 20, 16});  // twice the size
+  gif.SetFrameIndex(0);
+  for (uint32_t colour : {0xFF0000u, 0x00FF00u}) {
+    RECT all{0, 0, 40, 30};
+    FillRect(target.dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    gif.DrawNextFrame(target.dc(), nullptr);
+    EXPECT_EQ(target.At(4, 4), 0xFFFFFFu);
+    EXPECT_EQ(target.At(11, 15), 0xFFFFFFu);
+    EXPECT_EQ(target.At(12, 4), colour);
+    EXPECT_EQ(target.At(19, 15), colour);
+    EXPECT_EQ(target.At(20, 16), 0xFFFFFFu);
   }
 }
 
