@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "images/image_reader.h"
+#include "platform/win32/gdi/print/print.h"
 
 namespace {
 constexpr uint8_t kExtensionMark = 33;     // "!"
@@ -58,11 +59,14 @@ void CGifImport::UseDefaultPalette(int colors) {
 }
 
 bool CGifImport::SkipSubBlocks() {
+  // Through the chunk buffer: an image of thousands of sub-blocks is passed
+  // over without a read of the source for each.
   for (;;) {
-    uint8_t length;
-    if (Read(&length, 1) != 1) return false;
+    const int length = ReadChunkByte();
+    if (length < 0) return false;
     if (length == 0) return true;
-    Seek(length, 1);
+    for (int i = 0; i < length; ++i)
+      if (ReadChunkByte() < 0) return false;
   }
 }
 
@@ -222,16 +226,24 @@ void CGifImport::ReadFrames() {
   for (;;) {
     Seek(m_dataStart, 0);
     if (!SkipSubBlocks()) break;
-    if (!m_frames) {
-      const ImageDescriptor current = m_image;
-      m_image = first;
-      const bool added = AddFrame();
-      m_image = current;
-      if (!added) break;
-    }
     // A frame without a graphic control block keeps the last one's delay
     // and disposal; the first block's transparency holds for every frame.
+    uint8_t control[sizeof m_control];
+    std::memcpy(control, m_control, sizeof m_control);
     if (!SkipToImage() || !ReadImageDescriptor()) break;
+    // The first image becomes a frame only once a second one follows: a
+    // single image is drawn from its DIB and needs no device bitmap.
+    if (!m_frames) {
+      const ImageDescriptor current = m_image;
+      uint8_t next[sizeof m_control];
+      std::memcpy(next, m_control, sizeof m_control);
+      m_image = first;
+      std::memcpy(m_control, control, sizeof m_control);
+      const bool added = AddFrame();
+      m_image = current;
+      std::memcpy(m_control, next, sizeof m_control);
+      if (!added) break;
+    }
     if (!DecodeImage()) break;
     const bool added = AddFrame();
     FreeBuiltDib();
@@ -239,6 +251,77 @@ void CGifImport::ReadFrames() {
   }
   m_animated = FrameCount() > 1;
   if (m_animated) m_delays.insert(m_delays.begin(), m_delays.back());
+}
+
+int CGifImport::Draw(HDC dc, HBITMAP background) {
+  if (!m_animated || GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) return CImageViewer::Draw(dc, background);
+  DrawFrame(dc, background, std::max(m_frame - 1, 0));
+  return 0;
+}
+
+void CGifImport::DrawNextFrame(HDC dc, HBITMAP background) {
+  if (!m_animated || m_frame < 0 || m_frame >= FrameCount()) return;
+  DrawFrame(dc, background, m_frame);
+  ++m_frame;
+}
+
+void CGifImport::DrawFrame(HDC dc, HBITMAP background, int k) {
+  m_backgroundColor = ImageList_GetBkColor(m_frames);
+  HPALETTE previous = nullptr;
+  if (m_palette) {
+    previous = SelectPalette(dc, m_palette, m_foregroundPalette ? FALSE : TRUE);
+    RealizePalette(dc);
+  }
+  const int dw = m_dest.right - m_dest.left, dh = m_dest.bottom - m_dest.top;
+  POINT viewport{0, 0};
+  GetViewportOrgEx(dc, &viewport);
+  SetViewportOrgEx(dc, viewport.x - m_origin.x, viewport.y - m_origin.y, nullptr);
+  // The frame and its mask are taken at their own size and stretched into
+  // the destination: the drawing layer's BitBlt under a scaling mapping
+  // would copy neighbouring frames of the list instead of stretching one.
+  HDC frame = CreateCompatibleDC(dc), mask = CreateCompatibleDC(dc);
+  HBITMAP frameBits = CreateCompatibleBitmap(dc, m_width, m_height);
+  HBITMAP maskBits = m_transparent ? CreateBitmap(m_width, m_height, 1, 1, nullptr) : nullptr;
+  HGDIOBJ oldFrame = SelectObject(frame, frameBits);
+  HGDIOBJ oldMask = maskBits ? SelectObject(mask, maskBits) : nullptr;
+  const RECT all{0, 0, m_width, m_height};
+  FillRect(frame, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  // Transparent pixels stay black in the frame; the mask is white there.
+  ImageList_Draw(m_frames, k, frame, 0, 0, m_transparent ? ILD_TRANSPARENT : ILD_NORMAL);
+  if (maskBits) ImageList_Draw(m_frames, k, mask, 0, 0, ILD_MASK);
+  auto layFrame = [&](HDC target, int x, int y) {
+    SetStretchBltMode(target, COLORONCOLOR);
+    if (maskBits) {
+      const COLORREF oldBk = SetBkColor(target, RGB(255, 255, 255)), oldText = SetTextColor(target, RGB(0, 0, 0));
+      StretchBlt(target, x, y, dw, dh, mask, 0, 0, m_width, m_height, SRCAND);
+      SetBkColor(target, oldBk);
+      SetTextColor(target, oldText);
+      StretchBlt(target, x, y, dw, dh, frame, 0, 0, m_width, m_height, SRCPAINT);
+    } else {
+      StretchBlt(target, x, y, dw, dh, frame, 0, 0, m_width, m_height, SRCCOPY);
+    }
+  };
+  if (background) {
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, background);
+    layFrame(memory, 0, 0);
+    BitBlt(dc, m_dest.left, m_dest.top, dw, dh, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+  } else {
+    layFrame(dc, m_dest.left, m_dest.top);
+  }
+  SelectObject(frame, oldFrame);
+  if (maskBits) SelectObject(mask, oldMask);
+  DeleteDC(frame);
+  DeleteDC(mask);
+  DeleteObject(frameBits);
+  if (maskBits) DeleteObject(maskBits);
+  SetViewportOrgEx(dc, viewport.x, viewport.y, nullptr);
+  if (m_palette) {
+    SelectPalette(dc, previous, TRUE);
+    RealizePalette(dc);
+  }
 }
 
 int CGifImport::IsVector() const { return m_transparent ? 0 : 1; }

@@ -16,6 +16,12 @@ class CGifImport : public RestImport {
   int Load(CImageReader &reader, HDC dc) override;
   int IsVector() const override;
   int GetFrameDelay() override;
+  // An animated image draws its current frame (the DIB when printing); a
+  // single image draws its DIB.
+  int Draw(HDC dc, HBITMAP background) override;
+  // Draws the frame at the frame index and moves the index on; nothing when
+  // not animated or past the last frame.
+  void DrawNextFrame(HDC dc, HBITMAP background) override;
   void FreeImage() override;
 
   int FrameCount() const { return m_frames ? ImageList_GetImageCount(m_frames) : 0; }
@@ -44,6 +50,9 @@ class CGifImport : public RestImport {
   void ReadFrames();
   bool AddFrame();
   bool SkipSubBlocks();
+  // Frame k of the list stretched into the destination (laid over the
+  // background bitmap first when one is given).
+  void DrawFrame(HDC dc, HBITMAP background, int k);
 
   std::vector<uint16_t> m_delays;
   HIMAGELIST m_frames = nullptr;

@@ -57,6 +57,23 @@ class CImageReader {
   bool Quiet() const { return m_quiet; }
   void SetQuiet(bool quiet) { m_quiet = quiet; }
   void SetOwnsField(bool owns) { m_ownsField = owns; }
+  bool OwnsField() const { return m_ownsField; }
+  const CVar &Field() const { return m_field; }
+  void SetSourceFlags(bool fieldSource, bool resourceSource) {
+    m_fieldSource = fieldSource;
+    m_resourceSource = resourceSource;
+  }
+  // The other reader's source (field and resource flags, format code, name,
+  // field reference and module); the field is owned by whichever reader the
+  // caller gives it to, never by both.
+  void TakeSourceOf(const CImageReader &other) {
+    m_fieldSource = other.m_fieldSource;
+    m_resourceSource = other.m_resourceSource;
+    m_lastFormat = other.m_lastFormat;
+    SetName(other.m_name);
+    m_field = other.m_field;
+    m_module = other.m_module;
+  }
 
  private:
   bool FieldAtEdge() const;

@@ -76,13 +76,14 @@ void CImageViewer::AdoptDib(HGLOBAL block) {
 
 HPALETTE CImageViewer::CreatePaletteFromDib() {
   if (!m_dib || (m_dib->biBitCount != 4 && m_dib->biBitCount != 8)) return nullptr;
-  const int entries = m_dib->biBitCount == 4 ? 16 : 256;
-  // A shorter table leaves the rest of the palette black.
-  const uint32_t stored = std::min<uint32_t>(DibColorEntries(*m_dib), entries);
-  std::vector<uint8_t> storage(sizeof(LOGPALETTE) + entries * sizeof(PALETTEENTRY), 0);
+  // The palette has the table's own entries: a short table is never read
+  // past into the pixel rows.
+  const uint32_t stored = std::min<uint32_t>(DibColorEntries(*m_dib), 1u << m_dib->biBitCount);
+  if (stored == 0) return nullptr;
+  std::vector<uint8_t> storage(sizeof(LOGPALETTE) + stored * sizeof(PALETTEENTRY), 0);
   auto *log = reinterpret_cast<LOGPALETTE *>(storage.data());
   log->palVersion = 0x300;
-  log->palNumEntries = static_cast<WORD>(entries);
+  log->palNumEntries = static_cast<WORD>(stored);
   const auto *table = reinterpret_cast<const RGBQUAD *>(reinterpret_cast<const uint8_t *>(m_dib) + m_dib->biSize);
   for (uint32_t i = 0; i < stored; ++i) {
     log->palPalEntry[i].peRed = table[i].rgbRed;

@@ -6,12 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/kernel/global_memory.h"
 
+class CFileName;
 class CImageReader;
+
+// The colour a button bitmap's background takes.
+constexpr COLORREF kButtonBackground = 0x800080;
 
 // The largest DIB (header, table and rows) any decoder makes.
 constexpr uint64_t kMaxImageBytes = 256ull << 20;
@@ -43,11 +48,55 @@ class CImageViewer {
   virtual void GetImageRect(RECT &rect) const;
   // Milliseconds before the next frame; 0 without animation.
   virtual int GetFrameDelay();
+  // Draws the DIB stretched into the destination, transparent pixels
+  // showing the background bitmap (copied unscaled to the destination's
+  // top-left) when one is given; the palette entries realised, 0 without a
+  // DIB or palette.
+  virtual int Draw(HDC dc, HBITMAP background);
+  // Animated decoders draw their next frame; the base draws nothing.
+  virtual void DrawNextFrame(HDC dc, HBITMAP background);
+  // The image as a browser file named after the buffer's stem (written only
+  // when no file of that name exists); the file type written (21 GIF, 22
+  // JPEG, 24 XBM) or 41, the buffer then naming the file.
+  virtual int SaveForWeb(CFileName &name, COLORREF background);
+  // New plain viewers: the image stretched to cx x cy; drawn at its own
+  // size into min(width, cx) x min(height, cy); centred on cx x cy filled
+  // with the colour, cut when larger. Null without a DIB.
+  virtual std::unique_ptr<CImageViewer> CopyStretched(int cx, int cy, COLORREF colour);
+  virtual std::unique_ptr<CImageViewer> CopyClipped(int cx, int cy, COLORREF colour);
+  virtual std::unique_ptr<CImageViewer> CopyCentred(int cx, int cy, COLORREF colour);
+  // Saves by the name's extension (BMP, GIF, JPEG, XBM); 1 saved. Raises
+  // run-time error 1 with the name when nothing could be saved.
+  virtual int SaveAs(const char *name);
 
   // Makes the DIB from a device bitmap (1, 4, 8 or 24 bits by its depth).
   int SetFromBitmap(HBITMAP bitmap, HPALETTE palette);
-  // A 16- or 256-entry palette from a 4- or 8-bit DIB's table; none for other depths.
+  // A palette of the table's entries of a 4- or 8-bit DIB; none for other depths.
   HPALETTE CreatePaletteFromDib();
+  void DeletePalette();
+  // Selects the image's palette (the default palette without one) and
+  // realises it; the palette that was selected before.
+  HPALETTE SelectPaletteInto(HDC dc, bool background);
+  // The device bitmap of the image, kept by the viewer; a vector image is
+  // first drawn once onto the background colour and becomes a DIB image.
+  HBITMAP GetDdb(HDC dc, COLORREF background);
+  // GetDdb on the colour buttons and menus treat as transparent.
+  HBITMAP GetButtonBitmap(HDC dc) { return GetDdb(dc, kButtonBackground); }
+  // The image repeated over (0, 0, area), each tile filled with the colour
+  // first when the image is transparent.
+  void TileImage(HDC dc, COLORREF colour, SIZE tile, SIZE area);
+  // 1 when realising the palette in the foreground changed entries; nothing
+  // while the owner realises it or without DIB or palette.
+  int RealizePaletteIfNeeded(HDC dc);
+  void PlayWmfInto(HDC dc);
+  void PlayEmfInto(HDC dc);
+  // Draws (source rectangle) into (destination rectangle); transparent
+  // images are laid on the colour, filled over (0, 0, dw, dh) first.
+  void PaintInto(HDC dc, COLORREF colour, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh);
+
+  void SetForegroundPalette(bool foreground) { m_foregroundPalette = foreground; }
+  void SetOwnerRealisesPalette(bool owner) { m_ownerRealisesPalette = owner; }
+  HGLOBAL DibBlock() const { return m_dibBlock; }
 
   const BITMAPINFOHEADER *Dib() const { return m_dib; }
   const uint8_t *Bits() const { return m_bits; }
@@ -67,6 +116,11 @@ class CImageViewer {
   RECT DestRect() const { return m_dest; }
 
  protected:
+  enum class CopyKind { kStretched, kClipped, kCentred };
+  std::unique_ptr<CImageViewer> CopyInto(int cx, int cy, COLORREF colour, CopyKind kind);
+  // The mask and picture passes of a transparent image.
+  void DrawTransparentPasses(HDC dc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh);
+
   // Takes a block holding a DIB as the image: locks it for the viewer's
   // life, places the bits after the table, makes the palette and takes the
   // size from the header.
@@ -97,3 +151,8 @@ class CImageViewer {
 // A bitmap compatible with the device context, the DIB drawn into it at 1:1
 // with the palette realised; the table is `biClrUsed` entries long.
 HBITMAP DibToCompatibleBitmap(HDC dc, const BITMAPINFOHEADER *dib, HPALETTE palette);
+// An 8-bit DIB section of the size and its 256-entry colour-cube palette
+// (entry i: red 32 x (i mod 8), green 32 x (i / 8 mod 8), blue 64 x (i / 64);
+// entries 251 to 255 the button highlight, face, shadow and text colours and
+// `last`); false, creating neither, when one of them fails.
+bool CreateColorCubeDibSection(HDC dc, SIZE size, COLORREF last, HBITMAP &bitmap, HPALETTE &palette);

@@ -14,6 +14,7 @@
 #include <jerror.h>
 
 #include "foundation/temporary_names.h"
+#include "images/image_output.h"
 #include "images/image_reader.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
@@ -131,14 +132,17 @@ void PutLittle32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
 uint32_t GetLittle32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t GetLittle16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// Writes the bytes as a new file of that name; false when it cannot.
-bool WriteWholeFile(const char *name, const uint8_t *data, size_t size) {
+// Writes the bytes as a new file of that name (with `createNew` only when
+// none exists); false when it cannot.
+bool WriteWholeFile(const char *name, const uint8_t *data, size_t size, bool createNew = false) {
+  CImageOutputFile file;
+  if (!file.Create(name, createNew)) return false;
   try {
-    CFile file(name, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
     file.Write(data, static_cast<UINT>(size));
     file.Close();
     return true;
   } catch (CException &) {
+    file.Abort();
     DeleteFileA(name);
     return false;
   }
@@ -241,13 +245,32 @@ int JpegToBmp(CImageReader &reader, const char *outputName) {
 
 namespace {
 
-// What the BMP input side read: the picture top row first as RGB.
+// What the BMP input side read: bottom-up rows of 8 bits (through the map)
+// or 24 bits, turned into RGB one row at a time as the compressor takes them.
 struct BmpPicture {
   uint32_t width = 0, height = 0;
   bool dotsPerCentimetre = false;
   uint16_t xDensity = 0, yDensity = 0;
-  std::vector<uint8_t> rgb;
+  int bits = 24;
+  const uint8_t *rows = nullptr;
+  std::vector<uint8_t> stored;  // the rows when they were read from a file
+  uint8_t map[256][3] = {};
 };
+
+// Row y (from the top) of the picture as RGB.
+void PictureRowRgb(const BmpPicture &picture, uint32_t y, uint8_t *out) {
+  const size_t stride = DibRowBytes(picture.bits, static_cast<int>(picture.width));
+  const uint8_t *row = picture.rows + stride * (picture.height - 1 - y);
+  if (picture.bits == 8) {
+    for (uint32_t x = 0; x < picture.width; ++x) std::memcpy(out + 3 * x, picture.map[row[x]], 3);
+  } else {
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      out[3 * x] = row[3 * x + 2];
+      out[3 * x + 1] = row[3 * x + 1];
+      out[3 * x + 2] = row[3 * x];
+    }
+  }
+}
 
 // Reads an uncompressed 8- or 24-bit BMP through the reader; false for
 // anything else, a short file included.
@@ -286,7 +309,7 @@ bool ReadBmpPicture(CImageReader &reader, BmpPicture &picture) {
     return false;
   }
   if (planes != 1 || (bits != 8 && bits != 24) || width <= 0 || height <= 0 || !WithinBitmapCap(width, height)) return false;
-  uint8_t map[256][3] = {};
+  uint8_t (*map)[3] = picture.map;
   uint64_t mapBytes = 0;
   if (bits == 8) {
     const int64_t entries = static_cast<int32_t>(colorsUsed) <= 0 ? 256 : colorsUsed;
@@ -305,23 +328,13 @@ bool ReadBmpPicture(CImageReader &reader, BmpPicture &picture) {
   if (bitsOffset < kBmpFileHeader + headerSize + mapBytes) return false;
   const size_t stride = DibRowBytes(bits, static_cast<int>(width));
   if (3ull * width * height > kMaxImageBytes || static_cast<uint64_t>(stride) * height > kMaxImageBytes) return false;
-  std::vector<uint8_t> stored(stride * height);
-  if (reader.ReadAt(bitsOffset, stored.data(), static_cast<uint32_t>(stored.size())) != stored.size()) return false;
+  picture.stored.resize(stride * height);
+  if (reader.ReadAt(bitsOffset, picture.stored.data(), static_cast<uint32_t>(picture.stored.size())) != picture.stored.size())
+    return false;
   picture.width = static_cast<uint32_t>(width);
   picture.height = static_cast<uint32_t>(height);
-  picture.rgb.resize(3ull * width * height);
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t *row = stored.data() + stride * (height - 1 - y);
-    uint8_t *out = picture.rgb.data() + 3 * width * y;
-    for (int64_t x = 0; x < width; ++x) {
-      if (bits == 8) std::memcpy(out + 3 * x, map[row[x]], 3);
-      else {
-        out[3 * x] = row[3 * x + 2];
-        out[3 * x + 1] = row[3 * x + 1];
-        out[3 * x + 2] = row[3 * x];
-      }
-    }
-  }
+  picture.bits = bits;
+  picture.rows = picture.stored.data();
   return true;
 }
 
@@ -332,11 +345,8 @@ struct Compression {
   unsigned long outputSize = 0;
 };
 
-}  // namespace
-
-int BmpToJpeg(CImageReader &reader, const char *outputName) {
-  BmpPicture picture;
-  if (!ReadBmpPicture(reader, picture)) return 0;
+// The picture compressed at the library's default quality into the file.
+int CompressPicture(const BmpPicture &picture, const char *outputName, bool createNew) {
   auto state = std::make_unique<Compression>();
   jpeg_compress_struct &cinfo = state->cinfo;
   PrepareErrors(state->errors);
@@ -362,15 +372,50 @@ int BmpToJpeg(CImageReader &reader, const char *outputName) {
   jpeg_default_colorspace(&cinfo);
   jpeg_mem_dest(&cinfo, &state->output, &state->outputSize);
   jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> rgb(3ull * picture.width);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = picture.rgb.data() + 3ull * picture.width * cinfo.next_scanline;
+    PictureRowRgb(picture, cinfo.next_scanline, rgb.data());
+    JSAMPROW row = rgb.data();
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  const bool written = WriteWholeFile(outputName, state->output, state->outputSize);
+  const bool written = WriteWholeFile(outputName, state->output, state->outputSize, createNew);
   std::free(state->output);
   return written ? 1 : 0;
+}
+
+}  // namespace
+
+int BmpToJpeg(CImageReader &reader, const char *outputName, bool createNew) {
+  BmpPicture picture;
+  if (!ReadBmpPicture(reader, picture)) return 0;
+  return CompressPicture(picture, outputName, createNew);
+}
+
+int DibToJpeg(const BITMAPINFOHEADER *dib, const char *outputName, bool createNew) {
+  if (!dib || dib->biSize != sizeof(BITMAPINFOHEADER) || dib->biPlanes != 1 || dib->biCompression != BI_RGB ||
+      (dib->biBitCount != 8 && dib->biBitCount != 24) || dib->biWidth <= 0 || dib->biHeight <= 0 ||
+      !WithinBitmapCap(dib->biWidth, dib->biHeight) || 3ull * dib->biWidth * dib->biHeight > kMaxImageBytes)
+    return 0;
+  BmpPicture picture;
+  if (dib->biXPelsPerMeter > 0 && dib->biYPelsPerMeter > 0) {
+    picture.dotsPerCentimetre = true;
+    picture.xDensity = static_cast<uint16_t>(dib->biXPelsPerMeter / 100);
+    picture.yDensity = static_cast<uint16_t>(dib->biYPelsPerMeter / 100);
+  }
+  const uint32_t entries = dib->biBitCount == 8 ? std::min<uint32_t>(DibColorEntries(*dib), 256) : 0;
+  const auto *table = reinterpret_cast<const RGBQUAD *>(dib + 1);
+  for (uint32_t i = 0; i < entries; ++i) {
+    picture.map[i][0] = table[i].rgbRed;
+    picture.map[i][1] = table[i].rgbGreen;
+    picture.map[i][2] = table[i].rgbBlue;
+  }
+  picture.width = static_cast<uint32_t>(dib->biWidth);
+  picture.height = static_cast<uint32_t>(dib->biHeight);
+  picture.bits = dib->biBitCount;
+  picture.rows = reinterpret_cast<const uint8_t *>(table + DibColorEntries(*dib));
+  return CompressPicture(picture, outputName, createNew);
 }
 
 int CJpgImport::ReadHeader(CImageReader &reader) {

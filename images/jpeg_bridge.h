@@ -14,8 +14,12 @@ int ReadJpegSize(CImageReader &reader, int &width, int &height);
 // 8-bit BMP file; 1 written, 0 failed (the file is then removed).
 int JpegToBmp(CImageReader &reader, const char *outputName);
 // A BMP of 8 or 24 bits without compression compressed at the library's
-// default quality; 1 written, 0 failed (nothing is left behind).
-int BmpToJpeg(CImageReader &reader, const char *outputName);
+// default quality; 1 written, 0 failed (nothing is left behind). With
+// `createNew` the file must not exist yet.
+int BmpToJpeg(CImageReader &reader, const char *outputName, bool createNew = false);
+// A DIB of 8 or 24 bits without compression compressed as BmpToJpeg
+// compresses its BMP file; 1 written, 0 failed.
+int DibToJpeg(const BITMAPINFOHEADER *dib, const char *outputName, bool createNew = false);
 
 class CJpgImport : public CBmpImport {
  public:

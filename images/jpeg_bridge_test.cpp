@@ -114,4 +114,35 @@ TEST(JpegBridge, BmpToJpegCompressesAsCjpeg) {
   }
 }
 
+// A DIB compressed directly gives the bytes its BMP file gives.
+TEST(JpegBridge, DibToJpegIsBmpToJpegOfTheDibsFile) {
+  REQUIRE_ORACLE("convert");
+  struct Case {
+    const char *name;
+    const char *make;  // writes s.bmp
+    int result;
+  } cases[] = {
+      {"24 bits", "convert rose: -type truecolor BMP3:s.bmp", 1},
+      {"8 bits, 100 colours", "convert rose: -colors 100 -type palette -compress None BMP3:s.bmp", 1},
+      {"4 bits", "convert rose: -colors 16 -type palette -compress None BMP3:s.bmp", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    ASSERT_EQ(RunTool("cd '" + scratch.Path("") + "' && " + c.make), 0);
+    Loaded image = LoadImageFile(scratch.Path("s.bmp"));
+    ASSERT_EQ(image.loadResult, 0);
+    const std::string direct = scratch.Path("direct.jpg"), viaFile = scratch.Path("file.jpg");
+    EXPECT_EQ(DibToJpeg(image.viewer->Dib(), direct.c_str()), c.result);
+    if (c.result == 0) continue;
+    CImageReader reader;
+    reader.SetName(scratch.Path("s.bmp").c_str());
+    ASSERT_EQ(reader.Open(), 1);
+    reader.ReadLength();
+    ASSERT_EQ(BmpToJpeg(reader, viaFile.c_str()), 1);
+    reader.Close();
+    EXPECT_EQ(ReadBytes(direct), ReadBytes(viaFile));
+  }
+}
+
 }  // namespace

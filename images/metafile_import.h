@@ -13,6 +13,10 @@ class CWmfImport : public CImageViewer {
   int Load(CImageReader &reader, HDC dc) override;
   bool HasImage() const override { return m_metafile != nullptr; }
   int IsVector() const override { return 1; }
+  int Draw(HDC dc, HBITMAP) override {
+    PlayWmfInto(dc);
+    return 0;
+  }
   const RECT &Bounds() const { return m_bounds; }
 
  private:
@@ -28,6 +32,10 @@ class CEmfImport : public CImageViewer {
   int Load(CImageReader &reader, HDC dc) override;
   bool HasImage() const override { return m_enhMetafile != nullptr; }
   int IsVector() const override { return 1; }
+  int Draw(HDC dc, HBITMAP) override {
+    PlayEmfInto(dc);
+    return 0;
+  }
 
  private:
   HENHMETAFILE m_loaded = nullptr;
