@@ -43,6 +43,7 @@
 #include "script/vm/help_topics.h"
 #include "script/vm/registers.h"
 #include "shell/application_shutdown.h"
+#include "shell/display_choice.h"
 #include "shell/fatal_error.h"
 #include "shell/frame_window.h"
 #include "shell/message_pump.h"
@@ -184,7 +185,7 @@ void *CTheApp::GetInterface(int id) {
   return nullptr;
 }
 
-void CTheApp::InitInstance(const char *commandLine) {
+void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   // No display shows the program's windows: they are painted when something
   // reads their pixels, not each time they change.
   SetPaintOnDemand(true);
@@ -194,6 +195,7 @@ void CTheApp::InitInstance(const char *commandLine) {
     const sigset_t signals = CloseSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   }
+  ChooseInteraction(displayRefused);
   LoadResourceLibraryAtStartup(GetSettingsFilePath());
   OpenSystemLocale();
   PrepareFatalErrorTexts();
