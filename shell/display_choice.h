@@ -14,7 +14,11 @@
 // there. Later words belong to the argument and stay.
 bool TakeNoDisplaySwitch(std::vector<std::string> &words);
 
-// Decides once the switches are parsed (a server agent is known then) and
-// sets the non-interactive rule accordingly. Answers whether the run is
-// interactive: a display is wanted and one shows the windows.
+// Decides once the switches are parsed (a server agent is known then): a
+// run that wants a display connects to the X server DISPLAY names and shows
+// its windows there; one that cannot says why on standard error. Sets the
+// non-interactive rule accordingly and answers whether the run is
+// interactive.
 bool ChooseInteraction(bool displayRefused);
+// Lets the display go once the application's windows are gone.
+void ReleaseDisplay();

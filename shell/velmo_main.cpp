@@ -31,11 +31,16 @@ int RunVelmo(int argc, char **argv) {
   const bool displayRefused = TakeNoDisplaySwitch(words);
   if (words.size() == 1 && AnswerInformationSwitch(words[0].c_str())) return 0;
   const std::string commandLine = CommandLineOf(words);
-  CTheApp app;
-  try {
-    app.InitInstance(commandLine.c_str(), displayRefused);
-    return app.Run();
-  } catch (const CEndApplicationException &) {
-    return app.ExitStatus();  // the application ended during start-up
+  int status = 0;
+  {
+    CTheApp app;
+    try {
+      app.InitInstance(commandLine.c_str(), displayRefused);
+      status = app.Run();
+    } catch (const CEndApplicationException &) {
+      status = app.ExitStatus();  // the application ended during start-up
+    }
   }
+  ReleaseDisplay();
+  return status;
 }

@@ -149,9 +149,12 @@ Result RunUntilThenClose(const std::string &program, const std::vector<std::stri
   return result;
 }
 
-// Each test's velmo reads and writes its settings in a folder of its own.
+// Each test's velmo reads and writes its settings in a folder of its own,
+// and runs without a display: on one it would show its frame and wait for a
+// person to close it.
 class Velmo : public ::testing::Test {
  protected:
+  ScopedEnv noDisplay{"DISPLAY", nullptr};
   TempDir settings;
 
   // velmo -C<settings> with the arguments.
@@ -474,6 +477,7 @@ TEST_F(Velmo, ASecondProgramCannotLockARecordTheFirstHolds) {
 // velmo copied beside its libraries into a folder of its own, run without
 // -C from another folder.
 TEST(VelmoSettings, TheSettingsFileIsFoundInTheCurrentDirectoryElseBesideTheProgram) {
+  ScopedEnv noDisplay("DISPLAY", nullptr);
   TempDir home, work;
   for (const char *file : {"velmo", "VELM0009.DLL", "ZLW32.DLL"})
     std::filesystem::copy_file(BinDirectory() + file, home / file);
@@ -721,6 +725,7 @@ TEST_F(VelmoWithoutAPerson, ALogonDialogIsCancelledAtOnceWithoutADisplay) {
       {"no DISPLAY", nullptr, {"open_staff.js"}},
       {"--no-display", ":0", {"--no-display", "open_staff.js"}},
       {"--no-display among the switches", ":0", {"-X", "--no-display", "-U", "open_staff.js"}},
+      {"a DISPLAY no server answers", ":97531", {"open_staff.js"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -730,6 +735,9 @@ TEST_F(VelmoWithoutAPerson, ALogonDialogIsCancelledAtOnceWithoutADisplay) {
     const Result result = RunUntilThenClose(BinDirectory() + "velmo", arguments, "", work.path());
     EXPECT_EQ(result.out, "not opened\nwent on\n") << result.err;
     EXPECT_NE(result.err.find("answered Cancel (non-interactive)"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("The display :97531 cannot be used") != std::string::npos,
+              std::string(c.what) == "a DISPLAY no server answers")
+        << result.err;
   }
   // A script that ends on the refused open fails the run.
   work.write("use_staff.js", "use staff\n? \"never\"\n");
