@@ -48,9 +48,10 @@ packages=(
   imagemagick giflib-tools libtiff-tools python3-pil libjpeg-turbo-progs
   # The X11 display back end: libxcb with its keyboard extension, xkbcommon's
   # key maps and cairo's xcb surfaces; its tests (label x11) run on a private
-  # Xvfb with the small window manager twm, press keys through XTest and
-  # exchange the clipboard with xclip (tests only).
-  libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev
+  # Xvfb with the small window manager twm, press keys through XTest, read
+  # the pointer's image through XFixes and exchange the clipboard with xclip
+  # (tests only).
+  libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev libxcb-xfixes0-dev
   xvfb xauth twm xclip x11-apps
 )
 

@@ -117,6 +117,12 @@ class Screen {
     std::free(image);
     return pixels;
   }
+  // Ends the connection of the window's program, as a server that goes
+  // away would.
+  void KillClientOf(xcb_window_t window) {
+    xcb_kill_client(connection_, window);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
   void AskToClose(xcb_window_t window) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -232,6 +238,34 @@ TEST(VelmoOnADisplay, TheMainFrameShowsAndTheWindowManagerClosesIt) {
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::read(output);
   EXPECT_NE(TempDir::read(output).find("Fibonacci numbers:"), std::string::npos) << TempDir::read(output);
+}
+
+// A velmo whose display goes away goes on without one: it says so and ends
+// its run as one started without a display does, once its work is done.
+TEST(VelmoOnADisplay, AVelmoWhoseDisplayGoesAwayEndsItsRun) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: this test runs under run_under_xvfb.sh";
+  Screen screen;
+  ASSERT_TRUE(screen.ok());
+  TempDir settings, work;
+  settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n"
+                              "[CommandSettings]\nCOMMAND=? \"shown\"\n");
+  const std::string output = work / "velmo.out";
+  const pid_t velmo = Start({ProgramDirectory() + "velmo", "-C" + settings.path()}, work.path(), output);
+  ASSERT_NE(velmo, 0);
+  int status = -1;
+  bool ended = false;
+  auto hasEnded = [&] { return ended || (ended = waitpid(velmo, &status, WNOHANG) == velmo); };
+  xcb_window_t frame = 0;
+  WaitFor([&] { return (frame = screen.FindLargestShown(screen.root())) != 0 || hasEnded(); }, 60);
+  ASSERT_NE(frame, 0u) << TempDir::read(output);
+  screen.KillClientOf(frame);
+  EXPECT_TRUE(WaitFor(hasEnded, 30)) << TempDir::read(output);
+  if (!hasEnded()) {
+    kill(velmo, SIGKILL);
+    waitpid(velmo, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::read(output);
+  EXPECT_NE(TempDir::read(output).find("connection was lost"), std::string::npos) << TempDir::read(output);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/message_queue.h"
@@ -162,11 +163,19 @@ void X11Display::Present() {
   }
   FollowActivation();
   xcb_flush(connection_);
-  if (xcb_connection_has_error(connection_)) {
-    lost_ = true;
-    LogNonInteractive("the display's connection was lost: the windows are no longer shown");
-    SetNonInteractiveMode(true);
-  }
+  NoticeLoss();
+}
+
+// A server that went away (or closed the program's connection) shows
+// nothing more: the run goes on without a display, as one started without
+// it would, and its loop is woken to see that.
+void X11Display::NoticeLoss() {
+  if (lost_ || !xcb_connection_has_error(connection_)) return;
+  lost_ = true;
+  LogNonInteractive("The display's connection was lost: no window is shown and nobody is asked anything.");
+  SetNonInteractiveMode(true);
+  if (AttachedDisplayBackEnd() == this) AttachDisplayBackEnd(nullptr);
+  PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
 }
 
 void X11Display::Show(HWND hwnd, Shown &shown) {
@@ -313,6 +322,7 @@ bool X11Display::Dispatch() {
     std::free(event);
     taken = true;
   }
+  NoticeLoss();
   return taken;
 }
 

@@ -68,6 +68,7 @@ class X11Display final : public DisplayBackEnd {
   xcb_generic_event_t *NextEvent();
   xcb_cursor_t XCursorOf(HCURSOR cursor);
   void FollowActivation();
+  void NoticeLoss();
 
   xcb_connection_t *connection_;
   xcb_screen_t *screen_;

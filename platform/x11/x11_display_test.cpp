@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -27,6 +28,7 @@
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/dialog_template_bytes.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
@@ -150,6 +152,53 @@ class XPeer {
     xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
     Sync();
   }
+  bool OverrideRedirect(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool passes = attributes && attributes->override_redirect;
+    std::free(attributes);
+    return passes;
+  }
+  xcb_window_t TransientFor(xcb_window_t window) {
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    xcb_window_t owner = XCB_NONE;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+      owner = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+    std::free(reply);
+    return owner;
+  }
+  // Gives the keyboard focus to a window, as a window manager does when a
+  // person picks it.
+  void Focus(xcb_window_t window) {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    Sync();
+  }
+  // Ends a client's connection, as a server that goes away would.
+  void KillClientOf(xcb_window_t window) {
+    xcb_kill_client(connection_, window);
+    Sync();
+  }
+  // The pointer's image as the server shows it now: ARGB pixels, the hot
+  // spot and the size.
+  struct CursorImage {
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<uint32_t> pixels;
+  };
+  CursorImage Cursor() {
+    std::free(xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+    xcb_xfixes_get_cursor_image_reply_t *reply =
+        xcb_xfixes_get_cursor_image_reply(connection_, xcb_xfixes_get_cursor_image(connection_), nullptr);
+    CursorImage image;
+    if (reply) {
+      image.width = reply->width, image.height = reply->height, image.hotX = reply->xhot, image.hotY = reply->yhot;
+      const uint32_t *pixels = xcb_xfixes_get_cursor_image_cursor_image(reply);
+      image.pixels.assign(pixels, pixels + xcb_xfixes_get_cursor_image_cursor_image_length(reply));
+    }
+    std::free(reply);
+    return image;
+  }
   xcb_window_t ClipboardOwner() {
     xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, Atom("CLIPBOARD")), nullptr);
@@ -236,6 +285,7 @@ class X11DisplayTest : public ::testing::Test {
     currentLog = &log_;
   }
   void TearDown() override {
+    for (HWND other : others_) DestroyWindow(other);
     if (dialog_) DestroyWindow(dialog_);
     session_.Pump();
     currentLog = nullptr;
@@ -281,6 +331,7 @@ class X11DisplayTest : public ::testing::Test {
   XPeer peer_;
   DialogLog log_;
   HWND dialog_ = nullptr;
+  std::vector<HWND> others_;  // more windows a test made, destroyed after it
 };
 
 // Both come from one buffer: what the server shows is what the window layer
@@ -400,6 +451,109 @@ TEST_F(X11DisplayTest, ACaptureKeepsThePointerOutsideTheWindows) {
     return false;
   }));
   ReleaseCapture();
+}
+
+// A caption-less popup (a menu, a drop list) goes past the window manager;
+// an owned window is transient for its owner's, so the manager keeps it
+// above it.
+TEST_F(X11DisplayTest, PopupsPassTheWindowManagerAndOwnedWindowsAreTransient) {
+  HWND owner = ShowDialog(POINT{100, 100});
+  const xcb_window_t ownerWindow = display_->XWindowOf(owner);
+  EXPECT_FALSE(peer_.OverrideRedirect(ownerWindow));
+  struct Case {
+    const char *what;
+    DWORD style;
+    bool passes;
+  } cases[] = {
+      {"a popup without a caption", WS_POPUP | WS_BORDER | WS_VISIBLE, true},
+      {"a captioned owned window", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND window = CreateWindowExA(0, "#32770", c.what, c.style, 300, 200, 120, 80, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    others_.push_back(window);
+    ASSERT_TRUE(PumpUntil([&] { return display_->XWindowOf(window) != 0; }));
+    EXPECT_EQ(peer_.OverrideRedirect(display_->XWindowOf(window)), c.passes);
+    EXPECT_EQ(peer_.TransientFor(display_->XWindowOf(window)), ownerWindow);
+  }
+}
+
+// The window manager's focus activates the window it was given to.
+TEST_F(X11DisplayTest, TheWindowManagersFocusActivatesTheWindow) {
+  HWND first = ShowDialog(POINT{100, 100});
+  HWND second = CreateWindowExA(0, "#32770", "Second", WS_POPUP | WS_CAPTION | WS_VISIBLE, 500, 300, 200, 120, nullptr,
+                                nullptr, nullptr, nullptr);
+  others_.push_back(second);
+  SetActiveWindow(second);
+  ASSERT_TRUE(PumpUntil([&] { return display_->XWindowOf(second) && peer_.Viewable(display_->XWindowOf(second)); }));
+  ASSERT_EQ(GetActiveWindow(), second);
+  peer_.Focus(display_->XWindowOf(first));
+  EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == first; }));
+}
+
+// A server that goes away leaves the run without a display: nothing waits
+// for a person any more, and the loop is woken to notice.
+TEST_F(X11DisplayTest, ALostServerLeavesTheRunNonInteractive) {
+  HWND dialog = ShowDialog(POINT{100, 100});
+  testing::internal::CaptureStderr();
+  peer_.KillClientOf(display_->XWindowOf(dialog));
+  const bool detached = PumpUntil([&] { return AttachedDisplayBackEnd() == nullptr; });
+  const std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(detached);
+  EXPECT_TRUE(IsNonInteractiveMode());
+  EXPECT_FALSE(IsDisplayAttached());
+  EXPECT_EQ(display_->EventDescriptor(), -1);
+  EXPECT_NE(logged.find("connection was lost"), std::string::npos) << logged;
+  SetNonInteractiveMode(false);
+}
+
+// The program's cursor shows over its windows: a created cursor with its
+// planes (black, white and see-through) and hot spot, a standard one from
+// the server's cursor font.
+TEST_F(X11DisplayTest, TheProgramsCursorIsTheServersPointer) {
+  HWND dialog = ShowDialog(POINT{100, 100});
+  // The pointer rests over the dialog first: the moves on the way set the
+  // class's cursor, which the program's own then replaces.
+  RECT rect;
+  GetWindowRect(dialog, &rect);
+  peer_.MovePointer(POINT{rect.right - 20, rect.bottom - 12});
+  ASSERT_TRUE(PumpUntil([&] { return !log_.moves.empty(); }));
+  GetWindowRect(dialog, &rect);
+  peer_.MovePointer(POINT{rect.right - 21, rect.bottom - 12});
+  log_.moves.clear();
+  ASSERT_TRUE(PumpUntil([&] { return !log_.moves.empty(); }));
+  // 16 x 16: the six left columns drawn (AND 0), the rest see-through;
+  // white in the top half (XOR 1), black below. Rows are 16 bits, the
+  // leftmost pixel in the high bit.
+  std::vector<BYTE> andPlane(32), xorPlane(32);
+  for (int row = 0; row < 16; ++row) {
+    andPlane[size_t(row) * 2] = 0x03, andPlane[size_t(row) * 2 + 1] = 0xFF;
+    xorPlane[size_t(row) * 2] = row < 8 ? 0xFC : 0x00, xorPlane[size_t(row) * 2 + 1] = 0x00;
+  }
+  HCURSOR made = CreateCursor(nullptr, 3, 4, 16, 16, andPlane.data(), xorPlane.data());
+  ASSERT_NE(made, nullptr);
+  SetCursor(made);
+  XPeer::CursorImage image;
+  EXPECT_TRUE(PumpUntil([&] {
+    image = peer_.Cursor();
+    return image.width == 16 && image.hotX == 3;
+  }));
+  ASSERT_EQ(image.pixels.size(), 256u);
+  EXPECT_EQ(image.hotY, 4);
+  EXPECT_EQ(image.pixels[2 * 16 + 2], 0xFFFFFFFFu) << "white";
+  EXPECT_EQ(image.pixels[12 * 16 + 2], 0xFF000000u) << "black";
+  EXPECT_EQ(image.pixels[2 * 16 + 7] >> 24, 0u) << "see-through";
+  EXPECT_EQ(image.pixels[12 * 16 + 12] >> 24, 0u) << "see-through";
+  // A standard cursor: the I-beam differs from the arrow.
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  ASSERT_TRUE(PumpUntil([&] { return peer_.Cursor().width != 16 || peer_.Cursor().hotX != 3; }));
+  const XPeer::CursorImage arrow = peer_.Cursor();
+  SetCursor(LoadCursorA(nullptr, IDC_IBEAM));
+  EXPECT_TRUE(PumpUntil([&] { return peer_.Cursor().pixels != arrow.pixels; }));
+  EXPECT_FALSE(arrow.pixels.empty());
+  SetCursor(nullptr);
+  DestroyCursor(made);
 }
 
 TEST_F(X11DisplayTest, TextCopiedInTheProgramPastesInOtherProgramsAndBack) {

@@ -151,7 +151,8 @@ void WaitForWork(const MessageFilter &filter, const char *call) {
   DisplayBackEnd *display = AttachedDisplayBackEnd();
   if (display) {
     display->Present();
-    if (display->Dispatch()) return;
+    // Events taken, or a display that went away, may have left work.
+    if (display->Dispatch() || AttachedDisplayBackEnd() != display) return;
   }
   if (dynamic_cast<const ManualClock *>(&CurrentClock())) ReportEndlessWait(call);
   TheQueue().Sleep(NextTimerDue(filter), display ? display->EventDescriptor() : -1);
