@@ -152,15 +152,18 @@ void X11Display::Present() {
   // Bottom first, so that each window newly shown lands above those below it.
   std::vector<HWND> tops;
   for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT)) tops.push_back(top);
+  std::vector<HWND> bottomFirst;
   for (auto top = tops.rbegin(); top != tops.rend(); ++top) {
     auto found = shown_.find(*top);
     if (IsWindowVisible(*top)) {
       Show(*top, shown_[*top]);
+      if (shown_[*top].mapped) bottomFirst.push_back(*top);
     } else if (found != shown_.end() && found->second.mapped) {
       xcb_unmap_window(connection_, found->second.window);
       found->second.mapped = false;
     }
   }
+  FollowStacking(bottomFirst);
   FollowActivation();
   xcb_flush(connection_);
   NoticeLoss();
@@ -197,8 +200,7 @@ void X11Display::Show(HWND hwnd, Shown &shown) {
 void X11Display::CreateXWindow(HWND hwnd, Shown &shown) {
   GetWindowRect(hwnd, &shown.rect);
   shown.window = xcb_generate_id(connection_);
-  shown.overrideRedirect = PassesWindowManager(hwnd);
-  const uint32_t values[] = {screen_->black_pixel, shown.overrideRedirect ? 1u : 0u, kXEvents,
+  const uint32_t values[] = {screen_->black_pixel, PassesWindowManager(hwnd) ? 1u : 0u, kXEvents,
                              cursor_ ? cursor_ : uint32_t{XCB_NONE}};
   xcb_create_window(connection_, XCB_COPY_FROM_PARENT, shown.window, screen_->root,
                     static_cast<int16_t>(shown.rect.left), static_cast<int16_t>(shown.rect.top),
@@ -290,6 +292,22 @@ void X11Display::Forget(Shown &shown) {
   cairo_surface_destroy(shown.target);
   xcb_destroy_window(connection_, shown.window);
   shown.window = 0;
+}
+
+// The display stacks the windows as the window layer does: when the order
+// changed, each window from the first that moved up is raised in turn (a
+// window manager takes the request for the windows it manages).
+void X11Display::FollowStacking(const std::vector<HWND> &bottomFirst) {
+  if (bottomFirst == stacked_) return;
+  std::vector<HWND> before;
+  for (HWND hwnd : stacked_)
+    if (std::find(bottomFirst.begin(), bottomFirst.end(), hwnd) != bottomFirst.end()) before.push_back(hwnd);
+  size_t same = 0;
+  while (same < before.size() && same < bottomFirst.size() && before[same] == bottomFirst[same]) ++same;
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  for (size_t i = same; i < bottomFirst.size(); ++i)
+    xcb_configure_window(connection_, shown_[bottomFirst[i]].window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  stacked_ = bottomFirst;
 }
 
 // The display's focus follows the program's active window, so that the keys

@@ -46,7 +46,6 @@ class X11Display final : public DisplayBackEnd {
     RECT rect{};        // where the display has it, in screen coordinates
     std::string title;  // as last given to the display
     bool mapped = false;
-    bool overrideRedirect = false;
     cairo_surface_t *target = nullptr;
     // The pixels last copied to the display (empty: copy all next time).
     std::vector<uint32_t> presented;
@@ -67,6 +66,7 @@ class X11Display final : public DisplayBackEnd {
   void AnswerSelectionRequest(const xcb_selection_request_event_t &request);
   xcb_generic_event_t *NextEvent();
   xcb_cursor_t XCursorOf(HCURSOR cursor);
+  void FollowStacking(const std::vector<HWND> &bottomFirst);
   void FollowActivation();
   void NoticeLoss();
 
@@ -76,6 +76,7 @@ class X11Display final : public DisplayBackEnd {
   xcb_window_t selectionWindow_ = 0;  // owns CLIPBOARD for the program
   X11Keyboard keyboard_;
   std::map<HWND, Shown> shown_;
+  std::vector<HWND> stacked_;  // the shown windows in the order last given to the display, bottom first
   std::map<std::string, xcb_atom_t> atoms_;
   std::vector<xcb_generic_event_t *> held_;  // events taken while waiting for a selection
   std::map<HCURSOR, xcb_cursor_t> cursors_;

@@ -75,11 +75,12 @@ class XPeer {
   xcb_connection_t *connection() { return connection_; }
 
   // The window's pixels as the server shows them (0x00RRGGBB).
-  std::vector<uint32_t> Pixels(xcb_window_t window, int width, int height) {
+  std::vector<uint32_t> Pixels(xcb_window_t window, int width, int height) { return Pixels(window, 0, 0, width, height); }
+  std::vector<uint32_t> Pixels(xcb_window_t window, int x, int y, int width, int height) {
     xcb_get_image_reply_t *image = xcb_get_image_reply(
         connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t>(width),
-                      static_cast<uint16_t>(height), ~0u),
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
         nullptr);
     std::vector<uint32_t> pixels;
     if (image && xcb_get_image_data_length(image) == width * height * 4) {
@@ -89,6 +90,7 @@ class XPeer {
     std::free(image);
     return pixels;
   }
+  xcb_window_t Root() const { return screen_->root; }
   bool Viewable(xcb_window_t window) {
     xcb_get_window_attributes_reply_t *attributes =
         xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
@@ -477,6 +479,31 @@ TEST_F(X11DisplayTest, PopupsPassTheWindowManagerAndOwnedWindowsAreTransient) {
     EXPECT_EQ(peer_.OverrideRedirect(display_->XWindowOf(window)), c.passes);
     EXPECT_EQ(peer_.TransientFor(display_->XWindowOf(window)), ownerWindow);
   }
+}
+
+// The server stacks the windows as the window layer does: a window brought
+// to the top there comes to the top on the screen.
+TEST_F(X11DisplayTest, AWindowBroughtToTheTopIsOnTopOnTheScreen) {
+  HWND lower = ShowDialog(POINT{100, 100});
+  HWND upper = CreateWindowExA(0, "#32770", "Upper", WS_POPUP | WS_CAPTION | WS_VISIBLE, 150, 80, 200, 150, nullptr,
+                               nullptr, nullptr, nullptr);
+  others_.push_back(upper);
+  // What the screen shows of the lower window's caption, against the lower
+  // window's own pixels there.
+  auto lowerShows = [&] {
+    RECT rect;
+    GetWindowRect(lower, &rect);
+    const int x = 60, y = 2, width = 40, height = 16;
+    std::unique_ptr<Surface> own = CaptureWindow(lower);
+    std::vector<uint32_t> expected;
+    for (int row = y; row < y + height; ++row)
+      for (int column = x; column < x + width; ++column) expected.push_back(own->Get(column, row));
+    return peer_.Pixels(peer_.Root(), rect.left + x, rect.top + y, width, height) == expected;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return display_->XWindowOf(upper) && peer_.Viewable(display_->XWindowOf(upper)); }));
+  EXPECT_TRUE(PumpUntil([&] { return !lowerShows(); })) << "the upper window covers the lower one's caption";
+  SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_TRUE(PumpUntil(lowerShows));
 }
 
 // The window manager's focus activates the window it was given to.
