@@ -55,14 +55,23 @@ void X11Display::OfferClipboardText() {
   ownsClipboard_ = true;
 }
 
-std::optional<std::string> X11Display::FetchClipboardText() {
-  if (lost_ || ownsClipboard_) return std::nullopt;
-  const xcb_atom_t clipboard = Atom("CLIPBOARD"), utf8 = Atom("UTF8_STRING"), into = Atom("VELMORA_CLIPBOARD");
+xcb_window_t X11Display::ClipboardOwner() {
   xcb_get_selection_owner_reply_t *owner =
-      xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, clipboard), nullptr);
-  const bool owned = owner && owner->owner != XCB_NONE;
+      xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, Atom("CLIPBOARD")), nullptr);
+  const xcb_window_t window = owner ? owner->owner : XCB_NONE;
   std::free(owner);
-  if (!owned) return std::nullopt;
+  return window;
+}
+
+bool X11Display::OthersOwnClipboard() {
+  if (lost_ || ownsClipboard_) return false;
+  const xcb_window_t owner = ClipboardOwner();
+  return owner != XCB_NONE && owner != selectionWindow_;
+}
+
+std::optional<std::string> X11Display::FetchClipboardText() {
+  if (!OthersOwnClipboard()) return std::nullopt;
+  const xcb_atom_t clipboard = Atom("CLIPBOARD"), utf8 = Atom("UTF8_STRING"), into = Atom("VELMORA_CLIPBOARD");
   xcb_convert_selection(connection_, selectionWindow_, clipboard, utf8, into, XCB_CURRENT_TIME);
   xcb_flush(connection_);
   // Other events that come meanwhile are held for the next dispatch.

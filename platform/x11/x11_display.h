@@ -35,6 +35,7 @@ class X11Display final : public DisplayBackEnd {
   void GrabPointer(HWND capture) override;
   void OfferClipboardText() override;
   std::optional<std::string> FetchClipboardText() override;
+  bool OthersOwnClipboard() override;
 
   // The X window that shows a top-level window, 0 while none does.
   xcb_window_t XWindowOf(HWND topLevel) const;
@@ -53,6 +54,7 @@ class X11Display final : public DisplayBackEnd {
 
   X11Display(xcb_connection_t *connection, xcb_screen_t *screen);
   xcb_atom_t Atom(const char *name);
+  xcb_window_t ClipboardOwner();
   void Show(HWND hwnd, Shown &shown);
   void CreateXWindow(HWND hwnd, Shown &shown);
   void PlaceXWindow(Shown &shown, const RECT &rect);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/controls/clipboard_text.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/dialog/dialog.h"
@@ -591,9 +592,15 @@ TEST_F(X11DisplayTest, TextCopiedInTheProgramPastesInOtherProgramsAndBack) {
   EXPECT_TRUE(PumpUntil([&] { return paste.Ended(); }));
   EXPECT_EQ(paste.text, "Copied in Velmora, 100 \xC3\xA9t\xC3\xA9s");  // UTF-8
 
+  // With the program's clipboard emptied, another program's text is what a
+  // paste finds; it counts as there before it is taken.
+  EmptyClipboardText();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
   Helper copy({"xclip", "-quiet", "-loops", "1", "-i", "-selection", "clipboard"}, "From xclip \xC3\xA0 la carte");
   const xcb_window_t ours = peer_.ClipboardOwner();
   ASSERT_TRUE(PumpUntil([&] { return peer_.ClipboardOwner() != ours && peer_.ClipboardOwner() != XCB_NONE; }));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   std::optional<std::string> pasted = ClipboardText();
   EXPECT_EQ(pasted, std::optional<std::string>("From xclip \xE0 la carte"));
   EXPECT_TRUE(PumpUntil([&] { return copy.Ended(); }));

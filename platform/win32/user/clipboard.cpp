@@ -234,6 +234,9 @@ HANDLE GetClipboardData(UINT uFormat) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+  // Another program's text counts before it is taken: a paste takes it.
+  DisplayBackEnd *display = AttachedDisplayBackEnd();
+  if (display && IsClipboardTextFormat(format) && display->OthersOwnClipboard()) return TRUE;
   const std::vector<UINT> formats = ClipboardFormatsOffered(TheClipboard());
   return std::find(formats.begin(), formats.end(), format) != formats.end() ? TRUE : FALSE;
 }

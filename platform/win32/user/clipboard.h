@@ -50,7 +50,8 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);
 // or none.
 HANDLE GetClipboardData(UINT uFormat);
 // ---- IsClipboardFormatAvailable ----
-// Counts the text formats the clipboard can make.
+// Counts the text formats the clipboard can make, and with a display back
+// end the text formats while another program owns the display's clipboard.
 BOOL IsClipboardFormatAvailable(UINT format);
 // ---- CountClipboardFormats ----
 int CountClipboardFormats();

@@ -37,10 +37,13 @@ class DisplayBackEnd {
 
   // The process's clipboard now holds text (CF_TEXT) for other programs.
   virtual void OfferClipboardText() = 0;
-  // The text another program holds on the display's clipboard, in the
-  // program's ANSI set; nothing when none offers text, or when the program
-  // itself owns it.
+  // The text another program holds on the display's clipboard, in UTF-8;
+  // nothing when none offers text, or when the program itself owns it.
   virtual std::optional<std::string> FetchClipboardText() = 0;
+  // Whether another program owns the display's clipboard now (one question
+  // to the display, no transfer): what it holds is taken when the clipboard
+  // is opened.
+  virtual bool OthersOwnClipboard() = 0;
 };
 
 // Attaches a back end (null detaches it). Attaching also tells the modal
