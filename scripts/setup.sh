@@ -52,7 +52,7 @@ packages=(
   # the pointer's image through XFixes and exchange the clipboard with xclip
   # (tests only).
   libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev libxcb-xfixes0-dev
-  xvfb xauth twm xclip x11-apps
+  xvfb twm xclip
 )
 
 missing=()
