@@ -85,6 +85,11 @@ class CControlBar : public CWnd {
   // or a drop where it started leaves it as it was. Answers whether the bar
   // moved. Nothing happens in a non-interactive process.
   BOOL DragToDock(CPoint screenStart);
+  // The dock bar of the docking frame a drop at the screen point lands on:
+  // one the bar may dock on whose rectangle holds the point, or, for an
+  // empty one, whose side of the frame's client area the point lies along
+  // (within the bar's thickness). 0 for none.
+  UINT DockBarUnder(CPoint screen) const;
 
  protected:
   LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);

@@ -1,10 +1,12 @@
 // A person's drag of a docked control bar: the bar follows the pointer
 // under the capture (with a display, a pointer grab, so that the bar can be
 // taken past the frame's edge) and lands where the button comes up.
+#include <algorithm>
 #include <utility>
 
 #include "platform/mfc/control_bar.h"
 #include "platform/mfc/dock_bar.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
@@ -66,16 +68,47 @@ BOOL CControlBar::DragToDock(CPoint screenStart) {
   }
   if (!dropped || at == screenStart) return FALSE;
   const CRect place(at.x - grip.x, at.y - grip.y, at.x - grip.x + bar.Width(), at.y - grip.y + bar.Height());
+  if (const UINT dock = DockBarUnder(at))
+    m_pDockSite->DockControlBar(this, dock, &place);
+  else
+    m_pDockSite->FloatControlBar(this, place.TopLeft());
+  return TRUE;
+}
+
+UINT CControlBar::DockBarUnder(CPoint screen) const {
+  if (!m_pDockSite || !m_pDockSite->GetSafeHwnd()) return 0;
+  CRect client;
+  m_pDockSite->GetClientRect(&client);
+  m_pDockSite->ClientToScreen(&client);
+  CRect bar;
+  GetWindowRect(&bar);
+  const int thickness = std::max<int>(std::min(bar.Width(), bar.Height()), 1);
   for (const DockSide &side : kDockSides) {
     CDockBar *dock = m_pDockSite->GetDockBar(side.id);
-    if (!dock || !(m_dwDockStyle & side.align) || !dock->IsWindowVisible()) continue;
+    if (!dock || !(m_dwDockStyle & side.align)) continue;
     CRect area;
     dock->GetWindowRect(&area);
-    if (area.PtInRect(at)) {
-      m_pDockSite->DockControlBar(this, side.id, &place);
-      return TRUE;
+    if (area.IsRectEmpty() || dock->GetDockedCount() == 0) {
+      area = client;
+      if (side.align == CBRS_ALIGN_TOP) area.bottom = area.top + thickness;
+      if (side.align == CBRS_ALIGN_BOTTOM) area.top = area.bottom - thickness;
+      if (side.align == CBRS_ALIGN_LEFT) area.right = area.left + thickness;
+      if (side.align == CBRS_ALIGN_RIGHT) area.left = area.right - thickness;
     }
+    if (area.PtInRect(screen)) return side.id;
   }
-  m_pDockSite->FloatControlBar(this, place.TopLeft());
-  return TRUE;
+  return 0;
+}
+
+void CMiniDockFrameWnd::OnExitSizeMove() {
+  const std::vector<CControlBar *> bars = m_wndDockBar.DockedBars();
+  POINT pointer;
+  if (IsNonInteractiveMode() || !m_pDockSite || bars.size() != 1 || !::GetCursorPos(&pointer)) return;
+  CControlBar *bar = bars.front();
+  const UINT dock = bar->DockBarUnder(CPoint(pointer.x, pointer.y));
+  if (!dock) return;
+  CRect place;
+  bar->GetWindowRect(&place);
+  // Docking takes the bar out of this frame, which then goes.
+  m_pDockSite->DockControlBar(bar, dock, &place);
 }

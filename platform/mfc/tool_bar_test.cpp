@@ -205,6 +205,37 @@ TEST_F(ToolBarTest, ABarDraggedOffItsDockBarFloatsAndAlongItStaysDocked) {
   EXPECT_TRUE(ran.empty());
 }
 
+// A side with no bar yet takes one dropped along its edge; a floating bar
+// whose frame a person moves by its caption onto a side docks there.
+TEST_F(ToolBarTest, ABarDroppedAlongAnEmptySideDocksThereAndAFloatingOneToo) {
+  frame_->DockControlBar(&bar_, AFX_IDW_DOCKBAR_TOP);
+  session_.Pump();
+  auto drag = [&](CPoint from, CPoint to) {
+    InjectMouseButton(VK_LBUTTON, true, from);
+    InjectMouseMove(CPoint((from.x + to.x) / 2, (from.y + to.y) / 2));
+    InjectMouseMove(to);
+    InjectMouseButton(VK_LBUTTON, false, to);
+    session_.Pump();
+    session_.Advance(1000);
+  };
+  CPoint separator(27, 12);
+  bar_.ClientToScreen(&separator);
+  CPoint leftEdge(3, 200);
+  frame_->ClientToScreen(&leftEdge);
+  drag(separator, leftEdge);
+  EXPECT_FALSE(bar_.IsFloating());
+  EXPECT_EQ(bar_.GetBarStyle() & CBRS_ALIGN_ANY, static_cast<DWORD>(CBRS_ALIGN_LEFT));
+
+  frame_->FloatControlBar(&bar_, CPoint(300, 200));
+  session_.Pump();
+  ASSERT_TRUE(bar_.IsFloating());
+  CPoint rightEdge(client_.right - 3, 150);
+  frame_->ClientToScreen(&rightEdge);
+  drag(CPoint(330, 205), rightEdge);  // on the floating frame's caption
+  EXPECT_FALSE(bar_.IsFloating());
+  EXPECT_EQ(bar_.GetBarStyle() & CBRS_ALIGN_ANY, static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+}
+
 TEST_F(ToolBarTest, IdleUpdatesSetTheButtonsAndClicksAndTipsReachTheFrame) {
   frame_->DockControlBar(&bar_);
   session_.Pump();
