@@ -1,7 +1,8 @@
-// A person's drag of a docked tool bar on a real X server (see
-// run_under_xvfb.sh): pressed off its buttons under XTest and taken over the
-// frame's client area, the bar floats there. The run uses the real clock,
-// as the program does: the drag waits for the server's events.
+// A person's drags on a real X server (see run_under_xvfb.sh): a docked tool
+// bar pressed off its buttons under XTest and taken past the frame's edge
+// floats there; a tracker rectangle taken past its window's edge lands
+// there, and the screen shows the window as it was. The runs use the real
+// clock, as the program does: the drags wait for the server's events.
 #include <poll.h>
 #include <xcb/xtest.h>
 
@@ -14,10 +15,13 @@
 
 #include "platform/mfc/dock_bar.h"
 #include "platform/mfc/frame_wnd.h"
+#include "platform/mfc/rect_tracker.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/tool_bar.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/x11/x11_display.h"
@@ -115,6 +119,67 @@ TEST_F(DockingOnX, AToolBarDraggedOffItsDockBarFloats) {
   EXPECT_EQ(outer.TopLeft(), CPoint(before.left + 700, before.top + 300));
   // The floating frame is a window of its own on the server.
   EXPECT_TRUE(Pump([&] { return display_->XWindowOf(floatingFrame->GetSafeHwnd()) != 0; }, 10));
+}
+
+// A window with a white ground and a teal stripe, for the tracker's frame
+// to be drawn over.
+class TrackerCanvas : public CWnd {
+ protected:
+  void OnPaint() {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    RECT all{0, 0, 200, 200}, stripe{0, 90, 200, 110};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    HBRUSH teal = ::CreateSolidBrush(RGB(0, 128, 128));
+    ::FillRect(dc, &stripe, teal);
+    ::DeleteObject(teal);
+    ::EndPaint(m_hWnd, &ps);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TrackerCanvas, CWnd)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST_F(DockingOnX, ATrackerDraggedPastItsWindowLandsThereAndLeavesTheScreenAsItWas) {
+  TrackerCanvas canvas;
+  ASSERT_TRUE(canvas.CreateEx(0, AfxDefaultWndClass(), "", WS_POPUP | WS_VISIBLE, 760, 100, 200, 200, nullptr,
+                              nullptr));
+  // What the server shows of the canvas, against its own pixels.
+  auto shownAsDrawn = [&] {
+    const xcb_window_t window = display_->XWindowOf(canvas.GetSafeHwnd());
+    if (!window) return false;
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+        hand_, xcb_get_image(hand_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, 200, 200, ~0u), nullptr);
+    bool same = image && xcb_get_image_data_length(image) == 200 * 200 * 4;
+    std::unique_ptr<Surface> own = CaptureWindow(canvas.GetSafeHwnd());
+    const uint32_t *pixels = same ? reinterpret_cast<const uint32_t *>(xcb_get_image_data(image)) : nullptr;
+    for (int y = 0; same && y < 200; ++y)
+      for (int x = 0; same && x < 200; ++x) same = (pixels[y * 200 + x] & 0xFFFFFF) == own->Get(x, y);
+    std::free(image);
+    return same;
+  };
+  ASSERT_TRUE(Pump(shownAsDrawn, 10));
+  const std::unique_ptr<Surface> before = CaptureWindow(canvas.GetSafeHwnd());
+  CPoint press(50, 40), release(90, 240);  // below the window's bottom edge
+  canvas.ClientToScreen(&press);
+  canvas.ClientToScreen(&release);
+  Fake(XCB_MOTION_NOTIFY, 0, press);
+  Fake(XCB_BUTTON_PRESS, 1);
+  Fake(XCB_MOTION_NOTIFY, 0, CPoint((press.x + release.x) / 2, (press.y + release.y) / 2));
+  Fake(XCB_MOTION_NOTIFY, 0, release);
+  Fake(XCB_BUTTON_RELEASE, 1);
+  CRectTracker tracker(CRect(20, 20, 80, 60), CRectTracker::solidLine | CRectTracker::resizeInside);
+  EXPECT_TRUE(tracker.Track(&canvas, CPoint(50, 40)));
+  EXPECT_EQ(tracker.m_rect, CRect(60, 220, 120, 260))
+      << tracker.m_rect.left << "," << tracker.m_rect.top << "," << tracker.m_rect.right << "," << tracker.m_rect.bottom;
+  EXPECT_TRUE(Pump(shownAsDrawn, 10));
+  const std::unique_ptr<Surface> after = CaptureWindow(canvas.GetSafeHwnd());
+  bool unchanged = true;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) unchanged = unchanged && after->Get(x, y) == before->Get(x, y);
+  EXPECT_TRUE(unchanged) << "the tracker's frame was erased";
+  canvas.DestroyWindow();
 }
 
 }  // namespace
