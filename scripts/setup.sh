@@ -46,6 +46,13 @@ packages=(
   # writes the fixtures, with giflib's, libtiff's and libjpeg-turbo's tools
   # and PIL for what it does not write.
   imagemagick giflib-tools libtiff-tools python3-pil libjpeg-turbo-progs
+  # The X11 display back end: libxcb with its keyboard extension, xkbcommon's
+  # key maps and cairo's xcb surfaces; its tests (label x11) run on a private
+  # Xvfb with the small window manager twm, press keys through XTest, read
+  # the pointer's image through XFixes and exchange the clipboard with xclip
+  # (tests only).
+  libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev libxcb-xfixes0-dev
+  xvfb twm xclip
 )
 
 missing=()

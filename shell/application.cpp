@@ -33,6 +33,7 @@
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/win_help.h"
 #include "platform/win32/user/window_family.h"
@@ -45,6 +46,7 @@
 #include "script/vm/help_topics.h"
 #include "script/vm/registers.h"
 #include "shell/application_shutdown.h"
+#include "shell/display_choice.h"
 #include "shell/fatal_error.h"
 #include "shell/frame_window.h"
 #include "shell/message_pump.h"
@@ -186,9 +188,9 @@ void *CTheApp::GetInterface(int id) {
   return nullptr;
 }
 
-void CTheApp::InitInstance(const char *commandLine) {
-  // No display shows the program's windows: they are painted when something
-  // reads their pixels, not each time they change.
+void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
+  // Windows are painted when something reads their pixels (a display that
+  // shows them, a capture), not each time they change.
   SetPaintOnDemand(true);
   ResolvePipeLayerEntryPoints();
   const char *argument = ParseCommandLineSwitches(commandLine, &OpenPipeServerNow);
@@ -196,6 +198,7 @@ void CTheApp::InitInstance(const char *commandLine) {
     const sigset_t signals = CloseSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   }
+  ChooseInteraction(displayRefused);
   LoadResourceLibraryAtStartup(GetSettingsFilePath());
   OpenSystemLocale();
   PrepareFatalErrorTexts();
@@ -348,8 +351,10 @@ void CTheApp::RunMessagePasses() {
     while (idle && !m_queue->PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
       if (!OnIdle(idleCount++)) idle = false;
     // Nobody can close a frame that no display shows: the designer closes
-    // it once its work is done. A server agent waits for its requests.
-    if (!IsServerAgent() && !HasPendingWork(*m_queue)) PostMessageA(m_frame->m_hWnd, WM_CLOSE, 0, 0);
+    // it once its work is done. A server agent waits for its requests, and
+    // a frame a display shows waits for the person in front of it.
+    if (!IsServerAgent() && !IsDisplayAttached() && !HasPendingWork(*m_queue))
+      PostMessageA(m_frame->m_hWnd, WM_CLOSE, 0, 0);
     do {
       if (!PumpMessage()) return;
       if (IsIdleMessage(&m_msgCur)) {

@@ -52,7 +52,9 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps, public IAppl
   // switches, settings file, resource library, locale, run time, main
   // frame, `_sys` objects, custom classes; then the start-up argument is
   // posted to the main frame. A start-up that cannot go on ends the process.
-  void InitInstance(const char *commandLine);
+  // `displayRefused` (--no-display) keeps the run non-interactive even where
+  // a display could show it.
+  void InitInstance(const char *commandLine, bool displayRefused = false);
   // The main loop until the frame closes, then the quit path; answers the
   // exit status: 0 when the start-up work and everything it queued ran to
   // its end, 1 when any of it failed.

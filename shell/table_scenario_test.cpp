@@ -35,6 +35,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -801,6 +802,8 @@ TEST(TableScenarios, StepsAgreeWithTheModel) {
 
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // velmo on a display would show its frame and wait for a person.
+  unsetenv("DISPLAY");
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--seed") == 0) gFirstSeed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     else if (std::strcmp(argv[i], "--minutes") == 0) gMinutes = std::strtod(argv[++i], nullptr);

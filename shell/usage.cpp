@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char *kUsage =
-    "Usage: velmo [-C<dir>] [-PN<n>] [-PR<n>] [-PW<n>] [-U] [-X] [argument]\n"
+    "Usage: velmo [-C<dir>] [-PN<n>] [-PR<n>] [-PW<n>] [-U] [-X] [--no-display] [argument]\n"
     "\n"
     "  -C<dir>   the folder of the settings file VELMO.INI\n"
     "  -PW<n>    run as a server agent\n"
@@ -17,6 +17,8 @@ constexpr const char *kUsage =
     "  -PR<n>    open the request pipe at once\n"
     "  -U        accepted\n"
     "  -X        do not trap processor faults\n"
+    "  --no-display  show no windows: dialogs and message boxes answer at once\n"
+    "            and write their text to standard error\n"
     "\n"
     "The argument names a file to open when it is one word with a dot, or any\n"
     "text in double quotes; otherwise its first word names a program to run and\n"

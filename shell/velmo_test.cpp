@@ -4,8 +4,13 @@
 // errors on standard error and answers an exit status that says whether the
 // start-up work failed. A script file is compiled into its object file,
 // which later runs use while it is current.
+#include "data/engine/testing/database_layer_run.h"
 #include "data/engine/testing/koral_files.h"
+#include "data/engine/testing/protected_table.h"
+#include "data/engine/work_area_context.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "shell/recent_file_menu.h"
+#include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +93,11 @@ Result Spawn(const std::string &program, const std::vector<std::string> &argumen
 // Runs a program that stays until it is asked to close (a server agent):
 // once `marker` has appeared on its standard output or error it gets
 // SIGTERM, and what it writes until it ends is collected. A program that
-// shows no marker within 60 s, or does not end, is killed and fails.
+// shows no marker within 60 s, or does not end, is killed and fails. Without
+// a marker it is only watched: one that stops writing for 60 s without
+// ending is killed.
 Result RunUntilThenClose(const std::string &program, const std::vector<std::string> &arguments,
-                         const std::string &marker) {
+                         const std::string &marker, const std::string &directory = "") {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -99,6 +106,7 @@ Result RunUntilThenClose(const std::string &program, const std::vector<std::stri
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, err[0]);
+  if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   std::vector<char *> argv{const_cast<char *>(program.c_str())};
   for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
   argv.push_back(nullptr);
@@ -109,7 +117,7 @@ Result RunUntilThenClose(const std::string &program, const std::vector<std::stri
   close(out[1]);
   close(err[1]);
   if (spawned != 0) return result;
-  bool closing = false;
+  bool closing = marker.empty();
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   for (int open = 2; open > 0;) {
     if (poll(fds, 2, 60000) <= 0) {
@@ -142,9 +150,12 @@ Result RunUntilThenClose(const std::string &program, const std::vector<std::stri
   return result;
 }
 
-// Each test's velmo reads and writes its settings in a folder of its own.
+// Each test's velmo reads and writes its settings in a folder of its own,
+// and runs without a display: on one it would show its frame and wait for a
+// person to close it.
 class Velmo : public ::testing::Test {
  protected:
+  ScopedEnv noDisplay{"DISPLAY", nullptr};
   TempDir settings;
 
   // velmo -C<settings> with the arguments.
@@ -467,6 +478,7 @@ TEST_F(Velmo, ASecondProgramCannotLockARecordTheFirstHolds) {
 // velmo copied beside its libraries into a folder of its own, run without
 // -C from another folder.
 TEST(VelmoSettings, TheSettingsFileIsFoundInTheCurrentDirectoryElseBesideTheProgram) {
+  ScopedEnv noDisplay("DISPLAY", nullptr);
   TempDir home, work;
   for (const char *file : {"velmo", "VELM0009.DLL", "ZLW32.DLL"})
     std::filesystem::copy_file(BinDirectory() + file, home / file);
@@ -713,6 +725,76 @@ TEST_F(Velmo, TheLogFileTakesTheOutputToo) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "logged\n");
   EXPECT_EQ(TempDir::read(log), "\r\nlogged");
+}
+
+// ---- Nobody to answer ----
+
+// A protected table in the folder velmo runs in, with its security database
+// in the settings folder: opening the table without a logon asks for one in
+// the logon dialog, which nobody can answer unless a display shows it.
+class VelmoWithoutAPerson : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    std::filesystem::create_directories(settings / "security");
+    IDatabaseLayerServices *previous = StartTestDatabaseLayer();
+    SetSessionDirectory(CurrentContext(), WindowsName(work.path()).c_str());
+    const bool made = MakeProtectedStaffTable(work.path(), WindowsName(settings / "security/DBSYSTEM.DB"));
+    StopTestDatabaseLayer(previous);
+    ASSERT_TRUE(made);
+    const std::string common = "[CommandSettings]\nDbSystem=security\n";
+    settings.write("VELMO.INI", common);
+    settings.write("VELMOSRV.INI", common + "COMMAND=open_staff()\n");
+    // The open fails; what follows it shows whether the run went on.
+    work.write("open_staff.js", "try {\n  use staff\n} catch (Exception e) {\n  ? \"not opened\"\n}\n? \"went on\"\n");
+  }
+
+  TempDir settings, work;
+};
+
+// The logon dialog answers Cancel at once and says so on standard error
+// instead of waiting for ever: the open fails as a refused logon does, in a
+// run without DISPLAY and in one told --no-display.
+TEST_F(VelmoWithoutAPerson, ALogonDialogIsCancelledAtOnceWithoutADisplay) {
+  struct Case {
+    const char *what;
+    const char *display;  // null: unset
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"no DISPLAY", nullptr, {"open_staff.js"}},
+      {"--no-display", ":0", {"--no-display", "open_staff.js"}},
+      {"--no-display among the switches", ":0", {"-X", "--no-display", "-U", "open_staff.js"}},
+      {"a DISPLAY no server answers", ":97531", {"open_staff.js"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv display("DISPLAY", c.display);
+    std::vector<std::string> arguments{"-C" + settings.path()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result result = RunUntilThenClose(BinDirectory() + "velmo", arguments, "", work.path());
+    EXPECT_EQ(result.out, "not opened\nwent on\n") << result.err;
+    EXPECT_NE(result.err.find("answered Cancel (non-interactive)"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("The display :97531 cannot be used") != std::string::npos,
+              std::string(c.what) == "a DISPLAY no server answers")
+        << result.err;
+  }
+  // A script that ends on the refused open fails the run.
+  work.write("use_staff.js", "use staff\n? \"never\"\n");
+  ScopedEnv display("DISPLAY", nullptr);
+  const Result result = RunUntilThenClose(BinDirectory() + "velmo", {"-C" + settings.path(), "use_staff.js"}, "",
+                                          work.path());
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.out, "");
+}
+
+// A server agent never has a person in front of it, display or not: its
+// start-up work gets past the dialog and the agent waits for what comes next.
+TEST_F(VelmoWithoutAPerson, AServerAgentGetsPastTheLogonDialog) {
+  ScopedEnv display("DISPLAY", ":0");
+  const Result result = RunUntilThenClose(BinDirectory() + "velmo", {"-C" + settings.path(), "-PW1"}, "went on",
+                                          work.path());
+  EXPECT_EQ(result.out, "not opened\nwent on\n") << result.err;
+  EXPECT_NE(result.err.find("answered Cancel (non-interactive)"), std::string::npos) << result.err;
 }
 
 // --help and --version answer at once, before any settings file or program

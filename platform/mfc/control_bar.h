@@ -78,6 +78,19 @@ class CControlBar : public CWnd {
   // Updates the bar's items through CCmdUI from pTarget's route.
   virtual void OnUpdateCmdUI(CFrameWnd *pTarget, BOOL bDisableIfNoHndler) = 0;
 
+  // A person's drag of a docked bar from `screenStart` (control_bar_drag.cpp):
+  // the pointer is the bar's until the button comes up; dropped over a dock
+  // bar of its frame that the bar may dock on it docks there, dropped
+  // elsewhere it floats with its corner where the pointer took it, and Esc
+  // or a drop where it started leaves it as it was. Answers whether the bar
+  // moved. Nothing happens in a non-interactive process.
+  BOOL DragToDock(CPoint screenStart);
+  // The dock bar of the docking frame a drop at the screen point lands on:
+  // one the bar may dock on whose rectangle holds the point, or, for an
+  // empty one, whose side of the frame's client area the point lies along
+  // (within the bar's thickness). 0 for none.
+  UINT DockBarUnder(CPoint screen) const;
+
  protected:
   LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
 

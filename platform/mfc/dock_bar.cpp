@@ -187,6 +187,7 @@ IMPLEMENT_DYNAMIC(CMiniDockFrameWnd, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMiniDockFrameWnd, CFrameWnd)
   ON_WM_CLOSE()
+  AFX_ON_VOID(WM_EXITSIZEMOVE, OnExitSizeMove)
 END_MESSAGE_MAP()
 
 BOOL CMiniDockFrameWnd::Create(CFrameWnd *pDockSite, CPoint point) {

@@ -69,6 +69,9 @@ class CMiniDockFrameWnd : public CFrameWnd {
 
  protected:
   void OnClose();
+  // A person who moved the frame by its caption and let go over a dock bar
+  // of the docking frame (control_bar_drag.cpp) docks its bar there.
+  void OnExitSizeMove();
   void PostNcDestroy() override;
 
   DECLARE_MESSAGE_MAP()

@@ -13,6 +13,28 @@
 
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 
+BEGIN_MESSAGE_MAP(CToolBar, CControlBar)
+  ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+void CToolBar::OnLButtonDown(UINT, CPoint point) {
+  for (int i = 0; i < GetCount(); ++i) {
+    RECT item;
+    GetItemRect(i, &item);
+    if (GetItemID(i) != ID_SEPARATOR && PtInRect(&item, point)) {
+      Default();
+      return;
+    }
+  }
+  CPoint screen = point;
+  ClientToScreen(&screen);
+  if (IsFloating() || !m_pDockBar || !(m_dwDockStyle & CBRS_ALIGN_ANY)) {
+    Default();
+    return;
+  }
+  DragToDock(screen);
+}
+
 namespace {
 
 // CCmdUI for a tool bar button: enabling, checking and the radio look set

@@ -48,9 +48,14 @@ class CToolBar : public CControlBar {
   CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
   void OnUpdateCmdUI(CFrameWnd *pTarget, BOOL bDisableIfNoHndler) override;
 
+  // A press off the buttons of a docked bar that may dock drags the bar.
+  void OnLButtonDown(UINT nFlags, CPoint point);
+
  protected:
   UINT m_nBitmapID = 0;  // the strip loaded, 0 for none
   int m_nImages = 0;
   CSize m_sizeButton{kToolbarDefaultImageWidth + 8, kToolbarDefaultImageHeight + 7};
   CSize m_sizeImage{kToolbarDefaultImageWidth, kToolbarDefaultImageHeight};
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -14,7 +14,9 @@
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/win_thread.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
@@ -145,6 +147,93 @@ TEST_F(ToolBarTest, DockedAtTheTopMovedToTheLeftFloatedAndDockedAgainTheLayoutFo
     EXPECT_EQ(bar.Size(), CSize(77, 25));
     EXPECT_TRUE(floatingFrame->GetStyle() & WS_VISIBLE);
   }
+}
+
+// A person drags the docked bar by a place off its buttons (its separator):
+// dropped over the frame's client area it floats there, dropped along its
+// own dock bar it stays docked where it was dropped, and Esc or a press on a
+// button drags nothing.
+TEST_F(ToolBarTest, ABarDraggedOffItsDockBarFloatsAndAlongItStaysDocked) {
+  struct Case {
+    const char *what;
+    POINT from;           // in the bar's client coordinates
+    POINT by;             // the pointer's way
+    bool escape;
+    BOOL floating;
+    CRect docked;         // in the frame's client coordinates, when docked
+  } cases[] = {
+      {"off the dock bar", {27, 12}, {150, 160}, false, TRUE, CRect()},
+      {"along the dock bar", {27, 12}, {40, 2}, false, FALSE, CRect(40, 0, 117, 25)},
+      {"cancelled with Esc", {27, 12}, {150, 160}, true, FALSE, CRect(0, 0, 77, 25)},
+      {"pressed on a button", {10, 12}, {150, 160}, false, FALSE, CRect(0, 0, 77, 25)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    frame_->DockControlBar(&bar_, AFX_IDW_DOCKBAR_TOP);
+    session_.Advance(1000);  // no double click with the last case's press
+    CPoint start(c.from.x, c.from.y);
+    bar_.ClientToScreen(&start);
+    const CPoint drop(start.x + c.by.x, start.y + c.by.y);
+    CRect before;
+    bar_.GetWindowRect(&before);
+    InjectMouseButton(VK_LBUTTON, true, start);
+    InjectMouseMove(CPoint(start.x + c.by.x / 2, start.y + c.by.y / 2));
+    if (c.escape) {
+      InjectKey(VK_ESCAPE, true);
+      InjectKey(VK_ESCAPE, false);
+    }
+    InjectMouseMove(drop);
+    InjectMouseButton(VK_LBUTTON, false, drop);
+    session_.Pump();
+    EXPECT_EQ(bar_.IsFloating(), c.floating);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    if (c.floating) {
+      // The bar's corner went where the pointer took it.
+      CRect after;
+      bar_.GetWindowRect(&after);
+      CWnd *floatingFrame = bar_.GetParent()->GetParent();
+      ASSERT_NE(floatingFrame, nullptr);
+      CRect outer;
+      floatingFrame->GetWindowRect(&outer);
+      EXPECT_EQ(outer.TopLeft(), CPoint(before.left + c.by.x, before.top + c.by.y));
+    } else {
+      const CRect bar = InFrame(bar_.GetSafeHwnd());
+      EXPECT_EQ(bar, c.docked) << bar.left << "," << bar.top << "," << bar.right << "," << bar.bottom;
+    }
+  }
+  // The press on a button was the button's, released away from it: no command.
+  EXPECT_TRUE(ran.empty());
+}
+
+// A side with no bar yet takes one dropped along its edge; a floating bar
+// whose frame a person moves by its caption onto a side docks there.
+TEST_F(ToolBarTest, ABarDroppedAlongAnEmptySideDocksThereAndAFloatingOneToo) {
+  frame_->DockControlBar(&bar_, AFX_IDW_DOCKBAR_TOP);
+  session_.Pump();
+  auto drag = [&](CPoint from, CPoint to) {
+    InjectMouseButton(VK_LBUTTON, true, from);
+    InjectMouseMove(CPoint((from.x + to.x) / 2, (from.y + to.y) / 2));
+    InjectMouseMove(to);
+    InjectMouseButton(VK_LBUTTON, false, to);
+    session_.Pump();
+    session_.Advance(1000);
+  };
+  CPoint separator(27, 12);
+  bar_.ClientToScreen(&separator);
+  CPoint leftEdge(3, 200);
+  frame_->ClientToScreen(&leftEdge);
+  drag(separator, leftEdge);
+  EXPECT_FALSE(bar_.IsFloating());
+  EXPECT_EQ(bar_.GetBarStyle() & CBRS_ALIGN_ANY, static_cast<DWORD>(CBRS_ALIGN_LEFT));
+
+  frame_->FloatControlBar(&bar_, CPoint(300, 200));
+  session_.Pump();
+  ASSERT_TRUE(bar_.IsFloating());
+  CPoint rightEdge(client_.right - 3, 150);
+  frame_->ClientToScreen(&rightEdge);
+  drag(CPoint(330, 205), rightEdge);  // on the floating frame's caption
+  EXPECT_FALSE(bar_.IsFloating());
+  EXPECT_EQ(bar_.GetBarStyle() & CBRS_ALIGN_ANY, static_cast<DWORD>(CBRS_ALIGN_RIGHT));
 }
 
 TEST_F(ToolBarTest, IdleUpdatesSetTheButtonsAndClicksAndTipsReachTheFrame) {

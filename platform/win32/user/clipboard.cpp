@@ -13,6 +13,7 @@
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/nls/ansi_text.h"
 #include "platform/win32/nls/multi_byte.h"
+#include "platform/win32/user/display_backend.h"
 #include "platform/win32/user/window_thread.h"
 
 namespace {
@@ -114,7 +115,37 @@ std::vector<UINT> ClipboardFormatsOffered(const ClipboardState &state) {
   return formats;
 }
 
+// Another program's text on the display's clipboard replaces what the
+// process's clipboard held, owned by no window, as if that program had set it.
+void TakeDisplayClipboardText(ClipboardState &state) {
+  DisplayBackEnd *display = AttachedDisplayBackEnd();
+  std::optional<std::string> text = display ? display->FetchClipboardText() : std::nullopt;
+  if (!text) return;
+  std::vector<WCHAR> units(text->size() + 1);
+  const int count =
+      text->empty() ? 0 : MultiByteToWideChar(CP_UTF8, 0, text->data(), int(text->size()), units.data(), int(units.size()));
+  units.resize(size_t(count));
+  HANDLE block = ClipboardBlockFromWide(units, CF_UNICODETEXT);
+  if (!block) return;
+  FreeClipboardBlocks(state);
+  state.owner = nullptr;
+  state.blocks[CF_UNICODETEXT] = block;
+  state.order.push_back(CF_UNICODETEXT);
+}
+
 }  // namespace
+
+std::optional<std::string> ClipboardTextAsUtf8() {
+  ClipboardState &state = TheClipboard();
+  const UINT source = ClipboardTextSource(state);
+  if (!source) return std::nullopt;
+  const std::vector<WCHAR> units = ClipboardBlockAsWide(state.blocks[source], source);
+  const int count = int(units.size());
+  std::string text(size_t(count ? WideCharToMultiByte(CP_UTF8, 0, units.data(), count, nullptr, 0, nullptr, nullptr) : 0),
+                   '\0');
+  if (count) WideCharToMultiByte(CP_UTF8, 0, units.data(), count, text.data(), int(text.size()), nullptr, nullptr);
+  return text;
+}
 
 UINT RegisterClipboardFormatA(LPCSTR lpszFormat) {
   if (!lpszFormat || !*lpszFormat) return 0;
@@ -143,6 +174,7 @@ BOOL OpenClipboard(HWND hWndNewOwner) {
   if (state.open && state.opener != hWndNewOwner) return FALSE;
   state.open = true;
   state.opener = hWndNewOwner;
+  TakeDisplayClipboardText(state);
   return TRUE;
 }
 
@@ -175,12 +207,14 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
   state.made.erase(std::remove(state.made.begin(), state.made.end(), uFormat), state.made.end());
   if (!WasSet(state, uFormat)) state.order.push_back(uFormat);
   // A text format set now may change what the others are made from.
-  if (IsClipboardTextFormat(uFormat))
+  if (IsClipboardTextFormat(uFormat)) {
     for (UINT format : std::vector<UINT>(state.made)) {
       GlobalFree(state.blocks[format]);
       state.blocks.erase(format);
       state.made.erase(std::remove(state.made.begin(), state.made.end(), format), state.made.end());
     }
+    if (DisplayBackEnd *display = AttachedDisplayBackEnd()) display->OfferClipboardText();
+  }
   return hMem;
 }
 
@@ -200,6 +234,9 @@ HANDLE GetClipboardData(UINT uFormat) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
+  // Another program's text counts before it is taken: a paste takes it.
+  DisplayBackEnd *display = AttachedDisplayBackEnd();
+  if (display && IsClipboardTextFormat(format) && display->OthersOwnClipboard()) return TRUE;
   const std::vector<UINT> formats = ClipboardFormatsOffered(TheClipboard());
   return std::find(formats.begin(), formats.end(), format) != formats.end() ? TRUE : FALSE;
 }

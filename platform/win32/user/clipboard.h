@@ -4,8 +4,10 @@
 // names numbered from 0xC000 without regard to case. The three text formats
 // stand in for one another: a reader asking for CF_TEXT, CF_OEMTEXT or
 // CF_UNICODETEXT when only another of them was set gets a block converted
-// (code page 1252, code page 437, UTF-16) from the one set first. Nothing is
-// shared with other programs.
+// (code page 1252, code page 437, UTF-16) from the one set first. Text is
+// shared with other programs through an attached display back end
+// (display_backend.h): text set here is offered to them, and opening the
+// clipboard takes theirs while another program owns the display's clipboard.
 #pragma once
 
 #include "platform/win32/user/user_types.h"
@@ -48,7 +50,8 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);
 // or none.
 HANDLE GetClipboardData(UINT uFormat);
 // ---- IsClipboardFormatAvailable ----
-// Counts the text formats the clipboard can make.
+// Counts the text formats the clipboard can make, and with a display back
+// end the text formats while another program owns the display's clipboard.
 BOOL IsClipboardFormatAvailable(UINT format);
 // ---- CountClipboardFormats ----
 int CountClipboardFormats();

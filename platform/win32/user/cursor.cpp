@@ -12,6 +12,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/resource.h"
 #include "platform/win32/kernel/slot_table.h"
+#include "platform/win32/user/display_backend.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/resource_group.h"
 #include "platform/win32/user/system_metrics.h"
@@ -183,6 +184,7 @@ HCURSOR SetCursor(HCURSOR hCursor) {
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
     return nullptr;
   }
+  if (DisplayBackEnd *display = AttachedDisplayBackEnd()) display->ShowCursor(hCursor);
   return std::exchange(Pointer().current, hCursor);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win32/kernel/thread.h"
+#include "platform/win32/user/display_backend.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
@@ -150,6 +151,8 @@ HWND SetCapture(HWND hWnd) {
   if (hWnd && !WindowOrError(hWnd)) return nullptr;
   HWND previous = State().capture;
   State().capture = hWnd;
+  DisplayBackEnd *display = AttachedDisplayBackEnd();
+  if (display && previous != hWnd) display->GrabPointer(hWnd);
   if (previous && previous != hWnd && IsWindow(previous))
     SendMessageA(previous, WM_CAPTURECHANGED, 0, AsLParam(hWnd));
   return previous;
@@ -191,5 +194,8 @@ void ForgetWindow(HWND hwnd) {
   FocusState &state = State();
   if (state.focus == hwnd) state.focus = nullptr;
   if (state.active == hwnd) state.active = nullptr;
-  if (state.capture == hwnd) state.capture = nullptr;
+  if (state.capture == hwnd) {
+    state.capture = nullptr;
+    if (DisplayBackEnd *display = AttachedDisplayBackEnd()) display->GrabPointer(nullptr);
+  }
 }

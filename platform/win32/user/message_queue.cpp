@@ -20,6 +20,7 @@
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/thread.h"
+#include "platform/win32/user/display_backend.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/keyboard_layout.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -96,19 +97,20 @@ class Queue {
     return true;
   }
 
-  // Sleeps until another thread posts or the clock reaches `until`.
-  void Sleep(std::optional<ULONGLONG> until) {
+  // Sleeps until another thread posts, the clock reaches `until` or the
+  // display (when its descriptor is not -1) has events.
+  void Sleep(std::optional<ULONGLONG> until, int display) {
     int timeout = -1;
     if (until) {
       ULONGLONG now = CurrentClock().Milliseconds();
       timeout = *until > now ? static_cast<int>(std::min<ULONGLONG>(*until - now, INT_MAX)) : 0;
     }
-    pollfd wait{wake_, POLLIN, 0};
-    int ready = poll(&wait, 1, timeout);
+    pollfd wait[2] = {{wake_, POLLIN, 0}, {display, POLLIN, 0}};
+    int ready = poll(wait, display >= 0 ? 2 : 1, timeout);
     if (ready < 0 && errno != EINTR)
       AbortWindowManager(std::string("waiting for messages failed: ") + std::strerror(errno));
     uint64_t posts;
-    if (ready > 0 && read(wake_, &posts, sizeof posts) < 0 && errno != EAGAIN)
+    if (ready > 0 && (wait[0].revents & POLLIN) && read(wake_, &posts, sizeof posts) < 0 && errno != EAGAIN)
       AbortWindowManager(std::string("cannot reset the queue's wake signal: ") + std::strerror(errno));
   }
 
@@ -142,11 +144,19 @@ bool TakeMessage(const MessageFilter &filter, bool remove, MSG *msg) {
                      DescribeTimers() + "\nOpen modal loops:" + (loops.empty() ? "\n  (none)" : loops));
 }
 
-// Called when nothing the filter lets through can be taken: sleeps until a
-// post from another thread or the next timer the filter lets through.
+// Called when nothing the filter lets through can be taken: shows what
+// changed on the display, then sleeps until a post from another thread, the
+// next timer the filter lets through or the display's next events.
 void WaitForWork(const MessageFilter &filter, const char *call) {
+  DisplayBackEnd *display = AttachedDisplayBackEnd();
+  if (display) {
+    display->Present();
+    // Events taken, or a display that went away, may have left work.
+    if (display->Dispatch() || AttachedDisplayBackEnd() != display) return;
+  }
   if (dynamic_cast<const ManualClock *>(&CurrentClock())) ReportEndlessWait(call);
-  TheQueue().Sleep(NextTimerDue(filter));
+  TheQueue().Sleep(NextTimerDue(filter), display ? display->EventDescriptor() : -1);
+  if (display) display->Dispatch();
 }
 
 BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -240,6 +240,12 @@ TEST_F(DialogTest, ModalRunsThatCannotWaitAnswerAtOnce) {
   SetModalRefusal([] { return true; });
   testing::internal::CaptureStderr();
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, bytes.data(), owner_, &LoggingProc, reinterpret_cast<LPARAM>(&log)), -1);
+  // A message box is a modal run too: with no driver queued, a box that
+  // waited here would end the test with its report of open loops.
+  EXPECT_EQ(MessageBoxA(owner_, "Replace the record?", "Refused box", MB_YESNOCANCEL), -1);
+  SetNonInteractiveMode(true);
+  EXPECT_EQ(MessageBoxA(owner_, "Still refused", "Refused box", MB_OK), -1) << "the refusal comes first";
+  SetNonInteractiveMode(false);
   SetModalRefusal(nullptr);
   SetNonInteractiveMode(true);
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, bytes.data(), owner_, &LoggingProc, reinterpret_cast<LPARAM>(&log)),
@@ -248,6 +254,9 @@ TEST_F(DialogTest, ModalRunsThatCannotWaitAnswerAtOnce) {
   std::string logged = testing::internal::GetCapturedStderr();
   EXPECT_NE(logged.find("\"Keyboard\" refused"), std::string::npos) << logged;
   EXPECT_NE(logged.find("\"Keyboard\" answered Cancel"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("message box \"Refused box\" refused while a request is served: Replace the record?"),
+            std::string::npos)
+      << logged;
   EXPECT_TRUE(log.commands.empty());
   EXPECT_TRUE(IsWindowEnabled(owner_));
 }

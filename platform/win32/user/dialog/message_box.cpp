@@ -181,6 +181,10 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   std::string caption = lpCaption ? lpCaption : "Error";
   std::vector<Button> buttons = ButtonsOf(uType);
   int defaultId = DefaultOf(uType, buttons);
+  if (ModalRunRefused()) {
+    LogNonInteractive("message box \"" + caption + "\" refused while a request is served: " + text);
+    return -1;
+  }
   if (IsNonInteractiveMode()) {
     int answer = HasCancel(buttons) ? IDCANCEL : defaultId;
     LogNonInteractive("message box \"" + caption + "\": " + text);

@@ -1,0 +1,271 @@
+// velmo on a display (a private Xvfb with a window manager, see
+// platform/x11/run_under_xvfb.sh): its main frame shows on the screen as the
+// program drew it, stays while its work is done, and a close request of the
+// window manager ends the program with 0.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/platform/temp_dir.h"
+
+extern char **environ;
+
+namespace {
+
+std::string ProgramDirectory() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+
+// Runs a program with its output going to a file, without waiting for it.
+pid_t Start(const std::vector<std::string> &arguments, const std::string &directory, const std::string &output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  std::vector<char *> argv;
+  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+bool WaitFor(const std::function<bool()> &done, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    usleep(20000);
+  }
+  return done();
+}
+
+class Screen {
+ public:
+  Screen() : connection_(xcb_connect(nullptr, nullptr)) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  }
+  ~Screen() { xcb_disconnect(connection_); }
+  bool ok() const { return !xcb_connection_has_error(connection_); }
+
+  xcb_window_t root() const { return root_; }
+
+  // The largest viewable window of the program anywhere in the tree (a
+  // window manager puts its frames between), or 0.
+  xcb_window_t FindLargestShown(xcb_window_t under) {
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, under), nullptr);
+    if (!tree) return 0;
+    xcb_window_t found = 0;
+    int largest = 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      xcb_window_t candidate = children[i];
+      if (Text(candidate, XCB_ATOM_WM_CLASS).rfind("velmora", 0) != 0 || !Viewable(candidate))
+        candidate = FindLargestShown(children[i]);
+      int x, y, width = 0, height = 0;
+      if (candidate && Place(candidate, &x, &y, &width, &height) && width * height > largest)
+        found = candidate, largest = width * height;
+    }
+    std::free(tree);
+    return found;
+  }
+  // The window's place on the screen.
+  bool Place(xcb_window_t window, int *x, int *y, int *width, int *height) {
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    xcb_translate_coordinates_reply_t *corner = xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+    const bool known = geometry && corner;
+    if (known) *x = corner->dst_x, *y = corner->dst_y, *width = geometry->width, *height = geometry->height;
+    std::free(geometry);
+    std::free(corner);
+    return known;
+  }
+  // Pixels of a rectangle of the window, as 0x00RRGGBB.
+  std::vector<uint32_t> Pixels(xcb_window_t window, int x, int y, int width, int height) {
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+        nullptr);
+    std::vector<uint32_t> pixels;
+    if (image && xcb_get_image_data_length(image) == width * height * 4) {
+      const uint32_t *data = reinterpret_cast<const uint32_t *>(xcb_get_image_data(image));
+      for (int i = 0; i < width * height; ++i) pixels.push_back(data[i] & 0xFFFFFF);
+    }
+    std::free(image);
+    return pixels;
+  }
+  // Ends the connection of the window's program, as a server that goes
+  // away would.
+  void KillClientOf(xcb_window_t window) {
+    xcb_kill_client(connection_, window);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
+  void AskToClose(xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom("WM_PROTOCOLS");
+    message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(connection_);
+  }
+
+ private:
+  std::string Text(xcb_window_t window, xcb_atom_t property) {
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, XCB_ATOM_STRING, 0, 256), nullptr);
+    std::string text = reply ? std::string(static_cast<const char *>(xcb_get_property_value(reply)),
+                                           static_cast<size_t>(xcb_get_property_value_length(reply)))
+                             : std::string();
+    std::free(reply);
+    return text;
+  }
+  bool Viewable(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+  }
+  xcb_atom_t Atom(const char *name) {
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+  }
+
+  xcb_connection_t *connection_;
+  xcb_window_t root_;
+};
+
+// The screenshot ImageMagick's import takes of the whole screen, as
+// 0x00RRGGBB rows of the screen's width.
+std::vector<uint32_t> Screenshot(const TempDir &dir, int screenWidth) {
+  const std::string file = dir / "screen.rgb";
+  const std::string command = "import -window root -depth 8 rgb:" + file + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint32_t> pixels;
+  for (size_t at = 0; at + 2 < bytes.size(); at += 3)
+    pixels.push_back(uint32_t(uint8_t(bytes[at])) << 16 | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+                     uint8_t(bytes[at + 2]));
+  if (pixels.size() % static_cast<size_t>(screenWidth)) pixels.clear();
+  return pixels;
+}
+
+TEST(VelmoOnADisplay, TheMainFrameShowsAndTheWindowManagerClosesIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: this test runs under run_under_xvfb.sh";
+  if (std::system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
+  Screen screen;
+  ASSERT_TRUE(screen.ok());
+  TempDir settings, work;
+  const char *source = std::getenv("VELMORA_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::copy_file(std::string(source) + "/samples/tour.js", work / "tour.js");
+  // Not maximised: the frame lies wholly on the screen below the manager's title.
+  settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n");
+  const std::string output = work / "velmo.out";
+  const pid_t velmo = Start({ProgramDirectory() + "velmo", "-C" + settings.path(), "tour.js"}, work.path(), output);
+  ASSERT_NE(velmo, 0);
+  int status = -1;
+  bool ended = false;
+  auto hasEnded = [&] { return ended || (ended = waitpid(velmo, &status, WNOHANG) == velmo); };
+
+  xcb_window_t frame = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  EXPECT_TRUE(WaitFor([&] { return (frame = screen.FindLargestShown(screen.root())) != 0 || hasEnded(); }, 60))
+      << TempDir::read(output);
+  ASSERT_NE(frame, 0u) << TempDir::read(output);
+  ASSERT_TRUE(screen.Place(frame, &x, &y, &width, &height));
+  EXPECT_EQ(width, 1024 * 9 / 10);
+  EXPECT_EQ(height, 768 * 8 / 10);
+  // The screenshot shows the frame as the frame's own pixels are; a frame
+  // still being drawn gets a moment to settle.
+  const int left = std::max(x, 0), top = std::max(y, 0);
+  const int right = std::min(x + width, 1024), bottom = std::min(y + height, 768);
+  ASSERT_GT(right - left, 100);
+  ASSERT_GT(bottom - top, 100);
+  std::vector<uint32_t> shot, own;
+  const bool same = WaitFor(
+      [&] {
+        own = screen.Pixels(frame, left - x, top - y, right - left, bottom - top);
+        shot = Screenshot(work, 1024);
+        if (own.empty() || shot.size() < static_cast<size_t>(1024 * bottom)) return false;
+        for (int row = top; row < bottom; ++row)
+          for (int column = left; column < right; ++column)
+            if (shot[static_cast<size_t>(row * 1024 + column)] !=
+                own[static_cast<size_t>((row - top) * (right - left) + column - left)])
+              return false;
+        return true;
+      },
+      20);
+  EXPECT_TRUE(same) << "the screenshot differs from the frame's own pixels";
+  EXPECT_GT(std::count(own.begin(), own.end(), own.front()), 0);
+  EXPECT_LT(std::count(own.begin(), own.end(), own.front()), static_cast<long>(own.size())) << "a blank frame";
+  EXPECT_FALSE(hasEnded()) << "the frame stays while a person may use it";
+
+  screen.AskToClose(frame);
+  EXPECT_TRUE(WaitFor(hasEnded, 30)) << TempDir::read(output);
+  if (!hasEnded()) {
+    kill(velmo, SIGKILL);
+    waitpid(velmo, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::read(output);
+  EXPECT_NE(TempDir::read(output).find("Fibonacci numbers:"), std::string::npos) << TempDir::read(output);
+}
+
+// A velmo whose display goes away goes on without one: it says so and ends
+// its run as one started without a display does, once its work is done.
+TEST(VelmoOnADisplay, AVelmoWhoseDisplayGoesAwayEndsItsRun) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: this test runs under run_under_xvfb.sh";
+  Screen screen;
+  ASSERT_TRUE(screen.ok());
+  TempDir settings, work;
+  settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n"
+                              "[CommandSettings]\nCOMMAND=? \"shown\"\n");
+  const std::string output = work / "velmo.out";
+  const pid_t velmo = Start({ProgramDirectory() + "velmo", "-C" + settings.path()}, work.path(), output);
+  ASSERT_NE(velmo, 0);
+  int status = -1;
+  bool ended = false;
+  auto hasEnded = [&] { return ended || (ended = waitpid(velmo, &status, WNOHANG) == velmo); };
+  xcb_window_t frame = 0;
+  WaitFor([&] { return (frame = screen.FindLargestShown(screen.root())) != 0 || hasEnded(); }, 60);
+  ASSERT_NE(frame, 0u) << TempDir::read(output);
+  screen.KillClientOf(frame);
+  EXPECT_TRUE(WaitFor(hasEnded, 30)) << TempDir::read(output);
+  if (!hasEnded()) {
+    kill(velmo, SIGKILL);
+    waitpid(velmo, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::read(output);
+  EXPECT_NE(TempDir::read(output).find("connection was lost"), std::string::npos) << TempDir::read(output);
+}
+
+}  // namespace
