@@ -44,6 +44,8 @@ class MemoFile {
   std::vector<std::pair<uint32_t, uint32_t>> FreeRuns() const;
   // The next block appended at the end.
   uint32_t EndBlock() const;
+  // Where the header says the next value goes (bytes past it belong to no value).
+  uint32_t NextBlock() const;
 
  private:
   uint32_t BlocksFor(size_t valueSize) const;
