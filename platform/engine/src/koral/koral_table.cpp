@@ -16,6 +16,7 @@
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/fault_points.h"
 #include "platform/engine/src/file_registry.h"
 #include "platform/engine/src/koral/lock_field.h"
 #include "platform/engine/src/language_driver.h"
@@ -267,6 +268,8 @@ void KoralTable::Store(uint32_t n, const uint8_t *record) {
   dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
   for (size_t i = 0; i < indexes_.size(); ++i) indexes_[i]->Changed(n, keys.Key(0, i), keys.Key(1, i));
   Publish();
+  // Shared use: the record is in the file, its keys until the hold ends.
+  if (!exclusive_) FaultPoint("record published");
 }
 
 void KoralTable::StampLockHolder(uint32_t n) {
@@ -370,6 +373,7 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
     for (size_t i = 0; i < count; ++i)
       for (size_t k = 0; k < indexes_.size(); ++k) indexes_[k]->Added(first + uint32_t(i), keys.Key(i, k));
     Publish();
+    if (!exclusive_) FaultPoint("record published");
     if (!exclusive_) locks_->Release(LockRegion::Append);
     return first;
   } catch (...) {
