@@ -24,6 +24,7 @@
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/fault_points.h"
+#include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/tests/engine_on_directory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 
@@ -213,6 +214,49 @@ TEST_F(WriterKills, AHalfWrittenTableOpenElsewhereIsRefusedUntilItCanBeRepaired)
   uint32_t count = 0;
   EXPECT_NE(OpenAndCheck(&count).find("repaired"), std::string::npos);
   EXPECT_GE(count, 2u);
+}
+
+// A killed writer's records reached the file but its memo file's header did
+// not: the repair keeps the values its records hold and cuts only past them.
+TEST_F(WriterKills, ARepairKeepsTheMemoValuesItsRecordsHold) {
+  ENGHandle c = 0;
+  ASSERT_EQ(OpenK(c, 1), kEngOk);
+  std::vector<uint8_t> r(64);
+  for (const char *note : {"first value", "the value past the header's end"}) {
+    ASSERT_EQ(EngineInitialiseRecordBuffer(c, r.data()), kEngOk);
+    ASSERT_EQ(EngineOpenBLOBField(c, r.data(), 4, 0), kEngOk);
+    ASSERT_EQ(EngineWriteBLOBBytes(c, r.data(), 4, 0, uint32_t(std::strlen(note)), note), kEngOk);
+    ASSERT_EQ(EngineAppendRecord(c, r.data()), kEngOk);
+    ASSERT_EQ(EngineFreeBLOBField(c, r.data(), 0), kEngOk);
+  }
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  std::string dbf = TempDir::read(temp_ / "K.DBF"), dbt = TempDir::read(temp_ / "K.DBT");
+  const DbfField note{"NOTE", 'M', 10, 0, 19};
+  const size_t headerLength = 32 + 4 * 32 + 1, recordLength = 29;
+  uint32_t second = MemoPointer(note, reinterpret_cast<const uint8_t *>(dbf.data() + headerLength + recordLength));
+  ASSERT_GT(second, 0u);
+  uint32_t end = uint32_t(uint8_t(dbt[0])) | uint32_t(uint8_t(dbt[1])) << 8 | uint32_t(uint8_t(dbt[2])) << 16;
+  ASSERT_GT(end, second);
+  // The header as it was before the second value, junk past the value, the mark set.
+  for (int i = 0; i < 4; ++i) dbt[size_t(i)] = char(second >> (8 * i));
+  dbt += std::string(4096, 'j');
+  dbf[14] = 1;
+  std::ofstream(temp_ / "K.DBT", std::ios::binary) << dbt;
+  std::ofstream(temp_ / "K.DBF", std::ios::binary) << dbf;
+  EXPECT_NE(OpenAndCheck().find("repaired"), std::string::npos);
+  ASSERT_EQ(OpenK(c, 1), kEngOk);
+  ASSERT_EQ(EngineOrdinal239(c, 2), kEngOk);
+  ASSERT_EQ(EngineFetchCurrentRecord(c, 0, r.data(), nullptr), kEngOk);
+  char text[64] = "";
+  uint32_t read = 0;
+  ASSERT_EQ(EngineOpenBLOBField(c, r.data(), 4, 1), kEngOk);
+  ASSERT_EQ(EngineReadBLOBBytes(c, r.data(), 4, 0, sizeof text - 1, text, &read), kEngOk);
+  EXPECT_EQ(std::string(text, read), "the value past the header's end");
+  ASSERT_EQ(EngineFreeBLOBField(c, r.data(), 0), kEngOk);
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  std::string repaired = TempDir::read(temp_ / "K.DBT");
+  EXPECT_EQ(repaired.size(), size_t(end) * 512) << "cut after the last value a record holds";
+  EXPECT_EQ(uint32_t(uint8_t(repaired[0])) | uint32_t(uint8_t(repaired[1])) << 8, end);
 }
 
 TEST_F(WriterKills, AnExclusiveAppenderKilledPastTheCacheLeavesOnlyWholeRecords) {

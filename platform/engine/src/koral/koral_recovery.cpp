@@ -18,6 +18,7 @@
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/file_registry.h"
+#include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/koral_table.h"
 #include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/security/table_access.h"
@@ -173,10 +174,26 @@ void KoralTable::Repair(const std::vector<UndoStep> &steps) {
     SetCount(count);
   }
   if (memo_) {
-    // Values past the memo file's end were written by the killed process
-    // for records that no longer hold them.
-    uint64_t memoEnd = uint64_t(memo_->NextBlock()) * memo_->BlockSize();
-    if (memo_->NextBlock() > 0 && memoFile_->Cache().Size() > memoEnd) memoFile_->Cache().Truncate(memoEnd);
+    // Values past the memo file's end that no record holds were written by
+    // the killed process; a value a record does hold there (its record
+    // reached the file, the memo header did not) moves the end past it.
+    // A pointer that names no value leaves the file as it is.
+    uint32_t end = memo_->NextBlock();
+    bool known = end > 0;
+    std::vector<uint8_t> record(header_.recordLength);
+    for (uint32_t n = 1; n <= count && known; ++n) {
+      ReadRecord(n, record.data());
+      for (const DbfField &f : header_.fields) {
+        uint32_t block = f.IsBlob() ? MemoPointer(f, record.data()) : 0;
+        if (!block) continue;
+        try {
+          end = std::max(end, memo_->ValueEnd(block));
+        } catch (const EngineError &) {
+          known = false;
+        }
+      }
+    }
+    if (known) memo_->EndAt(end);
   }
   struct stat st {};
   if (header_.productionIndex && ::stat(ProductionIndexPath().c_str(), &st) == 0) {

@@ -137,6 +137,7 @@ void LocalTransaction::DropUndoFiles() {
 
 void LocalTransaction::BeforeAppend(KoralTable &table, uint32_t first, size_t count) {
   if (undoing_) return;
+  Keep(table);  // held while its files wait on the undo file
   UndoOf(table).Appending(first, uint32_t(count));
 }
 
