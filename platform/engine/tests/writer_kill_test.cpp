@@ -141,8 +141,13 @@ class WriterKills : public ::testing::Test {
   // record once, in key order, with the key of the record it names.
   std::string OpenAndCheck(uint32_t *count = nullptr) {
     ENGHandle c = 0;
-    EXPECT_EQ(OpenK(c, 0), kEngOk);
-    if (!c) return "(no open)";
+    ENGResult opened = OpenK(c, 0);
+    if (opened != kEngOk) {
+      char why[260] = "";
+      EngineGetErrorStackEntry(1, nullptr, why);
+      ADD_FAILURE() << "the open failed: " << why;
+      return "(no open)";
+    }
     char said[260] = "";
     EngineGetErrorStackEntry(1, nullptr, said);
     uint32_t n = 0;
@@ -158,7 +163,10 @@ class WriterKills : public ::testing::Test {
         uint16_t blank = 0;
         int16_t field = std::strcmp(tag, "WHO") == 0 ? 1 : std::strcmp(tag, "SEQ") == 0 ? 2 : 3;
         EXPECT_EQ(EngineGetFieldValue(c, field, r.data(), value, &blank), kEngOk);
-        keys.push_back(field == 1 ? std::string(value) : std::string(8 - std::min<size_t>(8, std::strlen(value)), ' ') + value);
+        // A blank number is keyed as 0.
+        char number[32];
+        std::snprintf(number, sizeof number, "%012.2f", std::atof(value));
+        keys.push_back(field == 1 ? std::string(value) : std::string(number));
       }
       EXPECT_EQ(keys.size(), n) << tag << " holds every record once";
       EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << tag << " in key order";
@@ -257,6 +265,62 @@ TEST_F(WriterKills, ARepairKeepsTheMemoValuesItsRecordsHold) {
   std::string repaired = TempDir::read(temp_ / "K.DBT");
   EXPECT_EQ(repaired.size(), size_t(end) * 512) << "cut after the last value a record holds";
   EXPECT_EQ(uint32_t(uint8_t(repaired[0])) | uint32_t(uint8_t(repaired[1])) << 8, end);
+}
+
+// A single-index file a killed writer left marked is rebuilt when its table
+// is held alone, and refused (its name given) in shared use.
+TEST_F(WriterKills, AHalfWrittenSingleIndexFileIsRebuiltOnlyInExclusiveUse) {
+  ENGHandle c = 0;
+  ASSERT_EQ(OpenK(c, 1), kEngOk);
+  std::vector<uint8_t> r(64);
+  for (int i = 1; i <= 30; ++i) {
+    ASSERT_EQ(EngineInitialiseRecordBuffer(c, r.data()), kEngOk);
+    ASSERT_EQ(EnginePutFieldValue(c, 2, r.data(), std::to_string(31 - i).c_str()), kEngOk);
+    ASSERT_EQ(EngineAppendRecord(c, r.data()), kEngOk);
+  }
+  EngineIndexDescription d{};
+  std::strcpy(d.indexName, "S.NDX");
+  d.keyFieldCount = 1, d.keyFields[0] = 2;
+  ASSERT_EQ(EngineAddIndex(db_, c, nullptr, nullptr, &d, nullptr, 0), kEngOk);
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  // The records change while the file is not open (its tree is out of
+  // step), then the file gets a killed writer's mark.
+  ASSERT_EQ(OpenK(c, 1), kEngOk);
+  for (uint32_t n = 1; n <= 30; ++n) {
+    ASSERT_EQ(EngineOrdinal239(c, n), kEngOk);
+    ASSERT_EQ(EngineFetchCurrentRecord(c, 0, r.data(), nullptr), kEngOk);
+    ASSERT_EQ(EnginePutFieldValue(c, 2, r.data(), std::to_string(n).c_str()), kEngOk);
+    ASSERT_EQ(EngineModifyRecord(c, r.data(), 0), kEngOk);
+  }
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  std::string ndx = TempDir::read(temp_ / "S.NDX");
+  ASSERT_EQ(ndx[22], 0) << "a clean close leaves no mark";
+  ndx[22] = 1;
+  std::ofstream(temp_ / "S.NDX", std::ios::binary) << ndx;
+  ASSERT_EQ(OpenK(c, 0), kEngOk);
+  EXPECT_EQ(EngineOpenIndex(c, "S.NDX", 0), kEngIndexOutOfDate);
+  char text[260] = "";
+  EngineGetErrorStackEntry(1, nullptr, text);
+  EXPECT_NE(std::string(text).find("S.NDX was left half written"), std::string::npos) << text;
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  ASSERT_EQ(OpenK(c, 1), kEngOk);
+  ASSERT_EQ(EngineOpenIndex(c, "S.NDX", 0), kEngOk);
+  EngineGetErrorStackEntry(1, nullptr, text);
+  EXPECT_NE(std::string(text).find("S.NDX was rebuilt"), std::string::npos) << text;
+  ASSERT_EQ(EngineSwitchCursorIndex(c, "S.NDX", nullptr, 0, 0), kEngOk);
+  std::vector<std::string> seqs;  // in the file's order: each record's own key
+  EXPECT_EQ(EngineMoveCursorBeginning(c), kEngOk);
+  while (EngineFetchNextRecord(c, 0, r.data(), nullptr) == kEngOk) {
+    char value[16] = "";
+    uint16_t blank = 0;
+    EXPECT_EQ(EngineGetFieldValue(c, 2, r.data(), value, &blank), kEngOk);
+    seqs.push_back(std::string(value).substr(std::string(value).find_first_not_of(' ')));
+  }
+  ASSERT_EQ(seqs.size(), 30u);
+  EXPECT_EQ(seqs.front(), "1");
+  EXPECT_EQ(seqs.back(), "30");
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  EXPECT_EQ(TempDir::read(temp_ / "S.NDX")[22], 0) << "the clean close clears the mark";
 }
 
 TEST_F(WriterKills, AnExclusiveAppenderKilledPastTheCacheLeavesOnlyWholeRecords) {

@@ -63,9 +63,12 @@ void KoralTable::SetBeingWritten(bool on) {
   // Set, it reaches the disk before any change it covers (durably where
   // the table is ours alone, for as long as we write); cleared, after the
   // changes were written. A clear lost to a power cut costs a needless
-  // repair, never a missed one.
+  // repair, never a missed one. The .dbf's mark is set first and cleared
+  // last, so that an index file is never marked without it: the open's
+  // repair of the family then covers the index files.
   uint8_t mark = on ? 1 : 0;
   bool durable = on && exclusive_;
+  if (on) dbf_->Cache().WriteThrough(kBeingWrittenByte, &mark, 1, durable);
   std::vector<SharedFile *> files;
   for (auto &index : indexes_) {
     SharedFile *file = index->Storage().get();
@@ -75,7 +78,7 @@ void KoralTable::SetBeingWritten(bool on) {
     if (on) markedPaths_.insert(file->Path());
   }
   if (!on) markedPaths_.clear();
-  dbf_->Cache().WriteThrough(kBeingWrittenByte, &mark, 1, durable);
+  if (!on) dbf_->Cache().WriteThrough(kBeingWrittenByte, &mark, 1, durable);
   marked_ = on;
 }
 
@@ -207,11 +210,21 @@ void KoralTable::Repair(const std::vector<UndoStep> &steps) {
 }
 
 void KoralTable::RepairIndexIfLeft(KoralIndex &index) {
+  const std::string &path = index.Storage()->Path();
+  std::vector<uint8_t> record(header_.recordLength);
+  auto rebuild = [&] {
+    index.Rebuild(RecordCount(), [&](uint32_t n) {
+      ReadRecord(n, record.data());
+      return record.data();
+    }, SortMemory());
+  };
+  // Each tag of a file found marked is rebuilt as it is added.
+  if (rebuiltFiles_.count(path)) return rebuild();
   // Another tag of a file the family has open, or a file it marked and
   // opens again: the mark there is ours.
   for (auto &open : indexes_)
     if (open->Storage() == index.Storage()) return;
-  if (markedPaths_.count(index.Storage()->Path())) return;
+  if (markedPaths_.count(path)) return;
   IndexHold hold(*this, false, true);  // a shared writer marks only under the index lock
   uint8_t mark = 0;
   index.Storage()->Cache().Read(index.BeingWrittenByte(), &mark, 1);
@@ -221,16 +234,25 @@ void KoralTable::RepairIndexIfLeft(KoralIndex &index) {
     FailWith(kEngIndexOutOfDate, kContextIndex, name,
              name + " was left half written by a process that ended; open its table exclusively to rebuild it.");
   }
-  std::vector<uint8_t> record(header_.recordLength);
-  index.Rebuild(RecordCount(), [&](uint32_t n) {
-    ReadRecord(n, record.data());
-    return record.data();
-  }, SortMemory());
-  // The file's mark stays until the next clean flush clears every mark of
-  // the family: another tag of the file is rebuilt as it is added.
-  marked_ = true;
+  rebuild();
+  rebuiltFiles_.insert(path);
   repairNote_ += (repairNote_.empty() ? "" : " ") + index.Definition().fileName +
                  " was rebuilt: a process that ended left it half written.";
 }
 
-std::string KoralTable::TakeRepairNote() { return std::exchange(repairNote_, std::string()); }
+void KoralTable::ClearRebuiltMarks() {
+  if (rebuiltFiles_.empty()) return;
+  // Every tag rebuilt reaches the disk before its file's mark goes.
+  uint8_t clear = 0;
+  for (auto &index : indexes_)
+    if (rebuiltFiles_.count(index->Storage()->Path())) index->Flush(true);
+  for (auto &index : indexes_)
+    if (rebuiltFiles_.count(index->Storage()->Path()))
+      index->Storage()->Cache().WriteThrough(index->BeingWrittenByte(), &clear, 1, false);
+  rebuiltFiles_.clear();
+}
+
+std::string KoralTable::TakeRepairNote() {
+  ClearRebuiltMarks();
+  return std::exchange(repairNote_, std::string());
+}

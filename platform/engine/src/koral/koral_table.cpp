@@ -438,6 +438,7 @@ void KoralTable::Flush(bool durable) {
   if (durable && exclusive_) {
     Disarm();
     SetBeingWritten(false);
+    ClearRebuiltMarks();
   }
 }
 

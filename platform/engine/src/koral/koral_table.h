@@ -138,7 +138,8 @@ class KoralTable {
   // flush of an exclusive table clears its "being written" mark.
   void Flush(bool durable);
   // What the open (or an index file's) repaired, said once for the
-  // engine's error context; empty when nothing was.
+  // engine's error context; empty when nothing was. Index files rebuilt
+  // are made durable and lose their marks first.
   std::string TakeRepairNote();
   // The "being written" mark: header byte 14 of the .dbf (the format's
   // flag of an unfinished transaction) and a reserved header byte of each
@@ -261,6 +262,9 @@ class KoralTable {
   // The files ArmBeingWritten's guards wait on.
   std::vector<std::shared_ptr<SharedFile>> armedFiles_;
   std::set<std::string> markedPaths_;  // the index files this open marked
+  std::set<std::string> rebuiltFiles_;  // index files found marked and rebuilt
+  // Their tags rebuilt and durable, the marks of rebuiltFiles_ go.
+  void ClearRebuiltMarks();
   void ArmFile(const std::shared_ptr<SharedFile> &file);
   void Disarm();
   int lockField_ = -1;

@@ -98,7 +98,7 @@ UndoFile::UndoFile(const std::string &tablePath, uint16_t recordLength, std::sha
     unlink(path_.c_str());
     throw;
   }
-  end_ = kUnit;
+  end_ = written_ = kUnit;
 }
 
 UndoFile::~UndoFile() {
@@ -115,9 +115,17 @@ void UndoFile::Put(const std::vector<uint8_t> &step) {
       std::memcpy(units.data() + at, sealed.data(), kUnit);
     }
   }
-  UndoWriteAll(descriptor_, units.data(), units.size(), end_, path_);
+  pending_.insert(pending_.end(), units.begin(), units.end());
   end_ += units.size();
   unsynced_ = true;
+  if (pending_.size() >= kPendingLimit) WritePending();
+}
+
+void UndoFile::WritePending() {
+  if (pending_.empty()) return;
+  UndoWriteAll(descriptor_, pending_.data(), pending_.size(), written_, path_);
+  written_ = end_;
+  pending_.clear();
 }
 
 void UndoFile::Image(uint32_t record, const uint8_t *bytes) {
@@ -143,6 +151,7 @@ void UndoFile::Appending(uint32_t first, uint32_t count) {
 
 void UndoFile::Sync() {
   if (!unsynced_) return;
+  WritePending();
   FaultPoint("undo sync");
   if (fdatasync(descriptor_) != 0) FailOs(errno, path_);
   unsynced_ = false;

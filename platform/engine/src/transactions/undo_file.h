@@ -61,11 +61,17 @@ class UndoFile {
 
  private:
   void Put(const std::vector<uint8_t> &entry);
+  // Writes the steps held back (they go in one write, at the latest when
+  // they must be durable).
+  void WritePending();
+  static constexpr size_t kPendingLimit = 1 << 20;
 
   std::string path_;
   int descriptor_ = -1;
   uint16_t recordLength_;
   std::shared_ptr<const FileCipher> cipher_;
-  uint64_t end_ = 0;
+  uint64_t end_ = 0;          // where the next step goes
+  uint64_t written_ = 0;      // the file's bytes up to here are written
+  std::vector<uint8_t> pending_;  // the steps from written_ to end_
   bool unsynced_ = false;
 };
