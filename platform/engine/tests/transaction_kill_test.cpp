@@ -371,6 +371,28 @@ TEST_P(TransactionKills, ACommittedTransactionIsWholeAfterAKill) {
   EXPECT_EQ(repairs, 0) << "nothing was left to repair";
 }
 
+// A table made anew over the name of one a crash left with an undo file
+// takes nothing of it.
+TEST_P(TransactionKills, ATableMadeAnewOverTheNameDropsTheUndoFileLeft) {
+  ASSERT_NO_FATAL_FAILURE(RunKilled(false, 0, std::chrono::microseconds(-1)));
+  ASSERT_TRUE(std::filesystem::exists(temp_ / "T.tul"));
+  EngineFieldDescriptor field{};
+  std::strcpy(field.name, "SEQ");
+  field.type = 514, field.units1 = 6;
+  EngineTableDescriptor t{};
+  std::strcpy(t.tableName, "T");
+  t.fieldCount = 1;
+  t.fields = &field;
+  ASSERT_EQ(EngineCreateTable(db_, 1, &t), kEngOk);
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "T.tul"));
+  ENGHandle c = 0;
+  ASSERT_EQ(EngineOpenTableCursor(db_, "T", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), kEngOk);
+  uint32_t count = 99;
+  EXPECT_EQ(EngineGetRecordCount(c, &count), kEngOk);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(EngineCloseHandle(&c), kEngOk);
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndProtected, TransactionKills, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Protected" : "Plain"; });
 

@@ -22,6 +22,7 @@
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/security/table_access.h"
+#include "platform/engine/src/transactions/undo_file.h"
 
 namespace {
 
@@ -103,6 +104,8 @@ void KoralTable::Create(KoralCreateRequest r) {
                  r.overwrite, kEngFamilyFileExists);
   }
   WriteNewFile(r.linuxPath, bytes, r.overwrite, kEngTableExists);
+  // The before-images of a table that was there belong to no record of this one.
+  UndoFile::DropLeft(r.linuxPath);
 }
 
 std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {

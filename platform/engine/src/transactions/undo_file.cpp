@@ -224,6 +224,14 @@ bool UndoFile::Claim(const std::string &tablePath, uint16_t recordLength, const 
   return true;
 }
 
+void UndoFile::DropLeft(const std::string &tablePath) {
+  std::string path = PathFor(tablePath);
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  if (UndoLock(fd)) Discard(tablePath, fd);
+  else close(fd);
+}
+
 void UndoFile::Discard(const std::string &tablePath, int held) {
   std::string path = PathFor(tablePath);
   int rc = unlink(path.c_str());

@@ -58,6 +58,9 @@ class UndoFile {
   static bool Live(const std::string &tablePath);
   // Removes a claimed file once its steps were taken back and made durable.
   static void Discard(const std::string &tablePath, int held);
+  // A table is made anew over the name: an undo file a crash left for the
+  // table that was there goes (one whose transaction runs stays).
+  static void DropLeft(const std::string &tablePath);
 
  private:
   void Put(const std::vector<uint8_t> &entry);
