@@ -184,7 +184,9 @@ std::shared_ptr<KoralIndex> KoralTable::IndexOfFile(const std::string &linuxPath
 
 KoralTable::~KoralTable() {
   try {
-    Flush(false);
+    // A family whose mark reached the files is made durable, so that the
+    // mark can go: the next open then finds nothing to repair.
+    Flush(exclusive_ && (marked_ || !rebuiltFiles_.empty()));
   } catch (...) {
     // A failure here was already reported by the flush that the close ran first.
   }
