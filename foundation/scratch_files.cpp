@@ -52,7 +52,7 @@ char RandomNameCharacter() {
 // Creates a file exclusively under a unique name made from the template; the
 // handle, or INVALID_HANDLE_VALUE with the last error set (ERROR_FILE_EXISTS
 // when every name tried was taken).
-HANDLE CreateUniqueName(std::string *name) {
+HANDLE CreateUniqueName(std::string *name, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
   size_t at = name->rfind(kUniquePart);
   if (at == std::string::npos) {
     SetLastError(ERROR_FILE_EXISTS);
@@ -61,7 +61,7 @@ HANDLE CreateUniqueName(std::string *name) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     for (size_t i = 0; i < kUniqueLength; ++i) (*name)[at + i] = RandomNameCharacter();
     HANDLE file = CurrentFileCalls().pfnCreateFile(name->c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                                   CREATE_NEW, attributes, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return INVALID_HANDLE_VALUE;
@@ -70,6 +70,13 @@ HANDLE CreateUniqueName(std::string *name) {
 }  // namespace
 
 const std::string &TemporaryDirectory() { return TempDirectory(); }
+
+std::string ScratchFolder() {
+  if (!TempDirectory().empty()) return TempDirectory();
+  char folder[kMaxPath + 1] = "";
+  DWORD length = GetTempPathA(sizeof folder, folder);
+  return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string();
+}
 
 void SetTemporaryDirectory(const std::string &directory) { TempDirectory() = directory; }
 
@@ -95,7 +102,7 @@ bool MakeScratchFileName(std::string *name, const char *directory) {
 
 int CreateUniqueFile(std::string *nameTemplate, CFile &file) {
   std::string name = *nameTemplate;
-  HANDLE handle = CreateUniqueName(&name);
+  HANDLE handle = CreateUniqueName(&name, FILE_ATTRIBUTE_TEMPORARY);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS) return 1;

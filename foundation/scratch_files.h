@@ -14,6 +14,10 @@
 // leaves it empty (the current directory).
 const std::string &TemporaryDirectory();
 void SetTemporaryDirectory(const std::string &directory);
+// The folder for scratch files that hold a table's data: the temporary
+// directory, else the system's temporary folder, never the current one
+// (empty only when neither can be had).
+std::string ScratchFolder();
 
 // A unique scratch file in the directory (the temporary directory when null),
 // named from the templates "VLM2XXXXXX" and "VLMXXXXXX" in turn, the first
@@ -23,7 +27,7 @@ bool MakeScratchFileName(std::string *name, const char *directory);
 
 // Makes the template's six X characters unique and creates that file for
 // exclusive read-write access in `file` (which the caller closes with
-// Close()). 0 on success, with the name in `nameTemplate`; 1 when no unique
+// Close()), readable by its owner only. 0 on success, with the name in `nameTemplate`; 1 when no unique
 // name is found; else the run-time error that the failure to create maps to.
 int CreateUniqueFile(std::string *nameTemplate, CFile &file);
 

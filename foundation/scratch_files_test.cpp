@@ -1,6 +1,7 @@
 #include "foundation/scratch_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/win32/kernel/drive_map.h"
 #include "platform/win32/kernel/file_info.h"
 #include "platform/win32/kernel/file_management.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/module.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/platform/temp_dir.h"
@@ -87,6 +89,15 @@ TEST_F(ScratchFilesTest, ScratchNamesAlternateTheirTemplatesAndAreCreatedAtOnce)
   EXPECT_FALSE(MakeScratchFileName(&first, "Q:\\NO\\SUCH\\DRIVE\\"));
 }
 
+// Files holding a table's data go to the temporary directory, else to the
+// system's temporary folder: never to the current directory.
+TEST_F(ScratchFilesTest, TheScratchFolderIsNeverTheCurrentDirectory) {
+  ScopedEnv tmp("TMP", dir_.path().c_str());
+  EXPECT_EQ(ScratchFolder(), directory_) << "no temporary directory: the system's folder";
+  SetTemporaryDirectory("D:\\TEMP\\");
+  EXPECT_EQ(ScratchFolder(), "D:\\TEMP\\");
+}
+
 TEST_F(ScratchFilesTest, UniqueFilesAreCreatedExclusively) {
   std::string name = directory_ + "SORTXXXXXX";
   CFile file;
@@ -107,6 +118,11 @@ TEST_F(ScratchFilesTest, UniqueFilesAreCreatedExclusively) {
   ASSERT_EQ(CreateUniqueFile(&again, second), 0);
   second.Close();
   EXPECT_NE(again, name);
+
+  // Its bytes are its owner's alone.
+  struct stat st {};
+  ASSERT_EQ(stat((dir_.path() + "/" + name.substr(directory_.size())).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   std::string fixed = directory_ + "FIXED.TMP";  // nothing to make unique
   EXPECT_EQ(CreateUniqueFile(&fixed, second), 1);

@@ -2,8 +2,10 @@
 // edits, appends and grouped appends taken back by a rollback, kept by a
 // commit, and a rollback that cannot reach a record.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "data/engine/transaction_log.h"
 #include "data/engine/work_areas.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/scratch_files.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -147,6 +151,58 @@ TEST_F(TransactionLogTest, ASessionClosingWithATransactionRollsItBack) {
       {"go 2", ""},
       {"? deleted()", "true\n"},
   });
+}
+
+// Beneath BEGIN TRANSACTION runs an engine transaction, whose undo file
+// beside the table lives as long as it does; a memo's old text goes to a
+// scratch file of the temporary folder (never the current directory) that
+// only its owner may read.
+TEST_F(TransactionLogTest, AnEngineTransactionRunsBeneathAndOldTextsStayPrivate) {
+  temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83));
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("notes.dbt", header);
+  const std::filesystem::path scratch = temp_ / "scratch";
+  std::filesystem::create_directory(scratch);
+  ScopedEnv tmp("TMP", scratch.c_str());
+  const std::string configured = TemporaryDirectory();
+  SetTemporaryDirectory("");
+  auto undoFile = [&] { return std::filesystem::exists(temp_ / "notes.tul"); };
+  RunCases({
+      {"use notes", ""},
+      {"replace body with \"the old text\"", ""},
+      {"begin transaction", ""},
+      {"replace body with \"new\", title with \"second\"", ""},
+      {"go top", ""},
+  });
+  EXPECT_TRUE(undoFile()) << "the engine's transaction runs beneath";
+  std::vector<std::string> images;
+  for (const auto &e : std::filesystem::directory_iterator(scratch)) {
+    images.push_back(e.path().filename());
+    struct stat st {};
+    ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << e.path();
+  }
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].rfind("VLMT", 0), 0u) << images[0];
+  for (const auto &e : std::filesystem::directory_iterator(temp_.path()))
+    EXPECT_NE(e.path().filename().string().rfind("VLMT", 0), 0u) << "a scratch file in the current directory";
+  RunCases({{"commit", ""}});
+  EXPECT_FALSE(undoFile()) << "the commit ends the engine's transaction";
+  // A rollback keeps its own rules and ends the engine's level with what it left.
+  RunCases({
+      {"begin transaction", ""},
+      {"replace title with \"third\"", ""},
+      {"append blank", ""},
+      {"rollback", ""},
+      {"go top", ""},
+      {"? title + \"|\" + body + \"|\" + reccount()", "second|new|2\n"},
+      {"go bottom", ""},
+      {"? deleted()", "true\n"},
+      {"use", ""},
+  });
+  EXPECT_FALSE(undoFile());
+  SetTemporaryDirectory(configured);
 }
 
 // A memo's old text comes back from the log's image file; a Paradox record,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "data/engine/engine_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
@@ -28,6 +29,8 @@ constexpr int kErrorTransactionOpen = 234;
 constexpr int kErrorNoScratchName = 1;
 constexpr int kErrorRecordUnreachable = 31;
 constexpr uint32_t kImageChunk = 512;
+constexpr uint16_t kEngineCommit = 0;
+constexpr uint16_t kEngineRollback = 2;
 
 // The log acts on tables itself: nothing it does is noted again.
 class InactiveWhile {
@@ -73,14 +76,34 @@ CTransactionLog::~CTransactionLog() {
   }
 }
 
-void CTransactionLog::BeginLocalTransaction() {
+void CTransactionLog::BeginLocalTransaction(ENGHandle database) {
+  if (m_level == 0 && database) {
+    ENGHandle transaction = 0;
+    if (const uint16_t result = EngineBeginTransaction(database, 0, &transaction)) ReportEngineError(result, true);
+    m_engineDatabase = database;
+    m_engineTransaction = transaction;
+  }
   m_active = 1;
   ++m_level;
 }
 
+void CTransactionLog::EndEngineTransaction(bool keep) {
+  if (m_level > 0 || !m_engineTransaction) return;
+  const ENGHandle database = m_engineDatabase, transaction = m_engineTransaction;
+  m_engineDatabase = m_engineTransaction = 0;
+  // A rollback of the log has put back what its rules put back, and that
+  // is what must last.
+  if (const uint16_t result = EngineEndTransaction(database, transaction, keep ? kEngineCommit : kEngineRollback))
+    ReportEngineError(result, true);
+}
+
 void CTransactionLog::OpenImageFile() {
   if (m_imageOpen) return;
-  std::string name = TemporaryDirectory() + "VLMTXXXXXX";
+  // Old values of the tables: the temporary folder, never the current
+  // directory, and the owner's alone.
+  std::string folder = ScratchFolder();
+  if (folder.empty()) RaiseErrorText(kErrorNoScratchName, "VLMTXXXXXX");
+  std::string name = folder + "VLMTXXXXXX";
   const int failure = CreateUniqueFile(&name, m_imageFile);
   if (failure == 1) RaiseErrorText(kErrorNoScratchName, name.c_str());
   if (failure) RaiseErrorText(failure, name.c_str());
@@ -99,6 +122,22 @@ void CTransactionLog::StoreImage(CMerlaDriver &driver, const CVar &field, CTrans
   }
   const uint32_t size = driver.OpenBlob(field, 1);
   if (size == 0) return;
+  if (driver.IsProtected()) {
+    // A protected table's old value never leaves the process in the clear:
+    // it is kept here (a crash is undone by the engine from the table's
+    // own encrypted undo file).
+    record.imageOffset = -1;
+    record.valueImage.resize(size);
+    uint32_t at = 0;
+    while (at < size) {
+      const uint32_t read = driver.ReadBlobBytes(field, at, std::min(kImageChunk, size - at), record.valueImage.data() + at);
+      if (read == 0) break;
+      at += read;
+    }
+    record.valueImage.resize(at);
+    record.imageLength = static_cast<int32_t>(at);
+    return;
+  }
   OpenImageFile();
   record.imageOffset = m_writePosition;
   uint8_t chunk[kImageChunk];
@@ -188,6 +227,7 @@ void CTransactionLog::CommitLocalTransaction() {
   }
   if (m_level > 0) --m_level;
   m_active = m_level > 0;
+  EndEngineTransaction();
 }
 
 uint16_t CTransactionLog::Position(CMerlaDriver &driver, const CTransactionRecord &record, uint32_t recordNumber) {
@@ -206,6 +246,15 @@ void CTransactionLog::RestoreImage(CMerlaDriver &driver, const CTransactionRecor
     return;
   }
   if (const uint16_t result = driver.TruncateBlob(field, 0)) ReportEngineError(result, true);
+  if (record.imageOffset < 0) {
+    for (size_t at = 0; at < record.valueImage.size();) {
+      const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kImageChunk, record.valueImage.size() - at));
+      if (const uint16_t result = driver.WriteBlobBytes(field, static_cast<uint32_t>(at), count, record.valueImage.data() + at))
+        ReportEngineError(result, true);
+      at += count;
+    }
+    return;
+  }
   uint8_t chunk[kImageChunk];
   try {
     for (int32_t at = 0; at < record.imageLength;) {
@@ -307,15 +356,18 @@ bool CTransactionLog::RollbackLocalTransaction(bool all, uint16_t *failure, std:
   // What could not be taken back stays with its level for another rollback.
   if (completed && m_level > 0) --m_level;
   m_active = m_level > 0;
+  if (completed) EndEngineTransaction();
   return completed;
 }
 
 void CTransactionLog::EndAllTransactions() {
-  while (m_level > 0 && RollbackLocalTransaction(true)) {
+  bool whole = true;
+  while (m_level > 0 && (whole = RollbackLocalTransaction(true))) {
   }
   m_records.clear();
   m_level = 0;
   m_active = 0;
+  EndEngineTransaction(whole);
   if (m_imageOpen) {
     m_imageFile.Close();
     m_imageOpen = false;
@@ -347,7 +399,9 @@ void LogFieldRefChange(CMerlaDriver &driver, const CVar &field) {
 
 void StartTransaction() {
   RequireNoTransaction();
-  SessionLog(CurrentContext()).BeginLocalTransaction();
+  CWorkAreaContext &context = CurrentContext();
+  const SessionDatabase *standard = context.databases.empty() ? nullptr : context.databases[0].get();
+  SessionLog(context).BeginLocalTransaction(standard ? standard->handle : 0);
 }
 
 void CommitTransaction() {

@@ -2,7 +2,12 @@
 // every table driver of the session notes what it is about to change or has
 // changed (field before-images, written, appended, deleted and recalled
 // records, locks and index orders), and a rollback walks the notes from the
-// newest, taking each change back. BLOB before-images go to a scratch file.
+// newest, taking each change back. BLOB before-images go to a scratch file
+// of the temporary folder that only its owner may read (a protected
+// table's stay in memory, never on disk in the clear). Beneath the log
+// runs an engine transaction of the standard database, so that a crash
+// takes the changes back at the tables' next open; the log's own rollback
+// keeps its rules, and the engine's level then ends with what it left.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/engine/engine_calls.h"
 #include "platform/mfc/file.h"
 
 class CMerlaDriver;
@@ -35,7 +41,7 @@ struct CTransactionRecord {
   int16_t driverSlot = -1;
   int16_t level = 0;
   int16_t fieldNumber = -1;
-  int32_t imageOffset = 0;
+  int32_t imageOffset = 0;  // -1: the BLOB image is valueImage itself
   int32_t imageLength = 0;
   uint32_t recordNumber = 0;
   // A group of appended records: how many follow recordNumber.
@@ -52,7 +58,9 @@ class CTransactionLog {
   CTransactionLog(const CTransactionLog &) = delete;
   CTransactionLog &operator=(const CTransactionLog &) = delete;
 
-  void BeginLocalTransaction();
+  // A new level; the outermost also begins an engine transaction on the
+  // database (0: none), whose failure leaves no level begun.
+  void BeginLocalTransaction(ENGHandle database = 0);
   // Notes a change of the driver's current record (field: type 1's field
   // reference). Nothing while the log is inactive. A failure rolls back
   // every level and passes on.
@@ -78,6 +86,10 @@ class CTransactionLog {
   void StoreImage(CMerlaDriver &driver, const CVar &field, CTransactionRecord &record);
   void RestoreImage(CMerlaDriver &driver, const CTransactionRecord &record);
   void OpenImageFile();
+  // The outermost level ended: the engine's level ends with what the log
+  // left, made durable (its failure is raised); taken back instead when
+  // the log could not take its own changes back.
+  void EndEngineTransaction(bool keep = true);
   // Puts the driver on the record's row; the engine's result.
   uint16_t Position(CMerlaDriver &driver, const CTransactionRecord &record, uint32_t recordNumber);
   // Takes back one record of the walk; 0 or the result that stopped it.
@@ -90,6 +102,7 @@ class CTransactionLog {
   int16_t m_active = 0;
   std::string m_imageFileName;
   int32_t m_writePosition = 0;
+  ENGHandle m_engineDatabase = 0, m_engineTransaction = 0;
 };
 
 // ---- The current session's log ----

@@ -23,6 +23,7 @@
 #include "platform/engine/src/sql/server_driver.h"
 #include "platform/engine/src/cursor/filter_layer.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/error_state.h"
 #include "platform/engine/src/index_operations.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/lock_family.h"
@@ -231,7 +232,14 @@ void SwitchOrder(TableCursor &c, const std::string &name, const std::string &tag
 }
 
 ENGINE_API ENGResult EngineOpenIndex(ENGHandle cursor, const char *indexName, uint16_t) {
-  return Guarded([&] { OpenIndexFile(CursorOf(cursor), TextArgument(indexName)); });
+  return Guarded([&] {
+    TableCursor &c = CursorOf(cursor);
+    OpenIndexFile(c, TextArgument(indexName));
+    // An index file a killed writer left half written was rebuilt: said, not failed.
+    std::string repaired = c.table->TakeRepairNote();
+    if (!repaired.empty())
+      CurrentErrors().Record(EngineError{kEngOk, {{kContextIndex, TextArgument(indexName)}}, repaired, {}});
+  });
 }
 
 ENGINE_API ENGResult EngineCloseIndex(ENGHandle cursor, const char *indexName, uint16_t) {

@@ -11,6 +11,7 @@
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/error_state.h"
 #include "platform/engine/src/index_operations.h"
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/table_cursor.h"
@@ -198,6 +199,7 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     // Never without its production index, behind the caller's back; only a
     // quiet open that asks for no index files at all goes without.
     if (indexSelector != kNoIndexFiles) t->OpenProductionIndex();
+    std::string repaired = t->TakeRepairNote();
     auto c = std::make_unique<TableCursor>();
     c->owner = Engine().currentSession;
     WatchForLocalTransaction(database, t);
@@ -229,6 +231,8 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
       }
     }
     *cursor = opened;
+    // A repair of what a killed writer left is no failure, but it is said.
+    if (!repaired.empty()) CurrentErrors().Record(EngineError{kEngOk, {{kContextTable, r.windowsPath}}, repaired, {}});
   });
 }
 

@@ -284,7 +284,41 @@ void BlockCache::Write(uint64_t offset, const void *buffer, size_t count) {
   }
 }
 
+void BlockCache::AddWriteGuard(const void *owner, std::function<void()> guard) {
+  RemoveWriteGuard(owner);
+  guards_.emplace_back(owner, std::move(guard));
+}
+
+void BlockCache::RemoveWriteGuard(const void *owner) {
+  std::erase_if(guards_, [&](const auto &g) { return g.first == owner; });
+}
+
+void BlockCache::RunWriteGuards() {
+  if (guards_.empty()) return;
+  // A guard may remove itself (or another) as it runs.
+  auto guards = guards_;
+  for (auto &[owner, guard] : guards) guard();
+}
+
+void BlockCache::WriteThrough(uint64_t offset, const void *bytes, size_t count, bool durable) {
+  if (cipher_ && offset + count > cipher_->ClearPrefix()) FailOs(EINVAL, "");
+  const auto *in = static_cast<const uint8_t *>(bytes);
+  for (size_t done = 0; done < count;) {
+    uint64_t at = offset + done;
+    size_t within = size_t(at % blockSize_), n = std::min(count - done, blockSize_ - within);
+    if (Block *block = Find(at / blockSize_); block && within < block->valid)
+      std::memcpy(block->data.data() + within, in + done, std::min(n, block->valid - within));
+    done += n;
+  }
+  WriteBytes(offset, in, count);
+  size_ = std::max(size_, offset + count);
+  if (!durable) return;
+  cacheSyncCalls.fetch_add(1, std::memory_order_relaxed);
+  if (fdatasync(descriptor_) != 0) FailOs(errno, "");
+}
+
 void BlockCache::Truncate(uint64_t size) {
+  RunWriteGuards();
   // In an encrypted file the unit the cut runs through is encrypted again
   // with zeros after the cut, so the file keeps whole units.
   const size_t unit = FileCipher::kUnit;
@@ -352,6 +386,7 @@ void BlockCache::WriteUnits(uint64_t number, Block &block, size_t from, size_t t
 }
 
 void BlockCache::WriteBack(uint64_t number, Block &block) {
+  RunWriteGuards();
   size_t from = block.dirtyFrom, end = std::min(block.dirtyTo, block.valid);
   uint64_t base = number * blockSize_;
   if (cipher_ && base + end > cipher_->ClearPrefix()) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -140,6 +141,17 @@ class BlockCache {
   void SetCipher(std::shared_ptr<const FileCipher> cipher);
   const FileCipher *Cipher() const { return cipher_.get(); }
 
+  // Run before any changed byte of the file is written or the file is cut,
+  // so that what must be durable first (a transaction's before-images) is;
+  // one per owner, a guard that fails stops the write.
+  void AddWriteGuard(const void *owner, std::function<void()> guard);
+  void RemoveWriteGuard(const void *owner);
+  // Writes bytes of the file's clear prefix straight to the file (and into
+  // the cached block that holds them, changed or not), past every guard,
+  // then fdatasync when durable: a writer's mark, set before its changes
+  // reach the file and cleared after.
+  void WriteThrough(uint64_t offset, const void *bytes, size_t count, bool durable);
+
   uint64_t Size() const { return size_; }
   size_t BlockSize() const { return blockSize_; }
   // How many preads the cache has issued (for tests and benchmarks).
@@ -185,4 +197,6 @@ class BlockCache {
   size_t window_ = 1;  // blocks per read
   uint64_t readCalls_ = 0;
   std::shared_ptr<const FileCipher> cipher_;
+  std::vector<std::pair<const void *, std::function<void()>>> guards_;
+  void RunWriteGuards();
 };

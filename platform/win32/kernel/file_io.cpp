@@ -256,8 +256,11 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
       }
-      // The new file's own handle may write even when it is made read-only.
-      mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+      // The new file's own handle may write even when it is made read-only;
+      // a temporary file is its creator's alone.
+      mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY)    ? 0444
+                    : (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600
+                                                                        : 0666;
       fd = open(path.linuxPath.c_str(), flags | O_CREAT | O_EXCL, mode);
       if (fd < 0 && errno == EEXIST && dwCreationDisposition != CREATE_NEW) {
         existed = true;  // created by someone else meanwhile

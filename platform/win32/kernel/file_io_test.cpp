@@ -188,6 +188,25 @@ TEST_F(FileIoTest, TheReadOnlyAttributeBindsEveryone) {
   EXPECT_EQ(Open("newro", GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
 }
 
+TEST_F(FileIoTest, ANewTemporaryFileIsItsOwnersAlone) {
+  struct Case {
+    const char *name;
+    DWORD attributes;
+    mode_t mode;  // before the umask
+  };
+  const Case cases[] = {{"plain", FILE_ATTRIBUTE_NORMAL, 0666}, {"scratch", FILE_ATTRIBUTE_TEMPORARY, 0600}};
+  mode_t mask = umask(022);
+  umask(mask);
+  for (const Case &c : cases) {
+    HANDLE h = Open(c.name, GENERIC_WRITE, 0, CREATE_NEW, c.attributes);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.name;
+    CloseHandle(h);
+    struct stat st {};
+    ASSERT_EQ(stat((tmp.path() + "/" + c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode & ~mask) << c.name;
+  }
+}
+
 TEST_F(FileIoTest, LocksExcludeOtherHandlesAndProcesses) {
   tmp.write("locked", std::string(64, 'x'));
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;

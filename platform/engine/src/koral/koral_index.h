@@ -79,6 +79,9 @@ class KoralIndex {
   virtual void Reload() = 0;
   // Engine order: production tags, single-index files, other tags.
   virtual int Rank() const = 0;
+  // The reserved header byte of the file that holds its "being written"
+  // mark (KoralTable::SetBeingWritten).
+  virtual uint64_t BeingWrittenByte() const = 0;
 
  protected:
   // Empties the file for a rebuild.

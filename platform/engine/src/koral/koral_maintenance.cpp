@@ -17,6 +17,21 @@
 #include "platform/engine/src/security/table_access.h"
 
 void KoralTable::AddIndex(std::shared_ptr<KoralIndex> index) {
+  // An index file a killed writer left half written is rebuilt before use
+  // (a repair of the whole family rebuilds every tag itself).
+  if (!repairing_) RepairIndexIfLeft(*index);
+  bool newFile = true;
+  for (auto &open : indexes_) newFile &= open->Storage() != index->Storage();
+  if (newFile && exclusive_ && !readOnly_ && index->Storage()->Writable()) {
+    // The family is being written: a file joining it is marked too, or
+    // waits for the mark with the others.
+    uint8_t mark = 1;
+    if (marked_) {
+      index->Storage()->Cache().WriteThrough(index->BeingWrittenByte(), &mark, 1, true);
+      markedPaths_.insert(index->Storage()->Path());
+    }
+    if (!armedFiles_.empty()) ArmFile(index->Storage());
+  }
   auto at = indexes_.begin();
   while (at != indexes_.end() && (*at)->Rank() <= index->Rank()) ++at;
   indexes_.insert(at, std::move(index));

@@ -16,11 +16,13 @@
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/fault_points.h"
 #include "platform/engine/src/file_registry.h"
 #include "platform/engine/src/koral/lock_field.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/security/table_access.h"
+#include "platform/engine/src/transactions/undo_file.h"
 
 namespace {
 
@@ -102,10 +104,15 @@ void KoralTable::Create(KoralCreateRequest r) {
                  r.overwrite, kEngFamilyFileExists);
   }
   WriteNewFile(r.linuxPath, bytes, r.overwrite, kEngTableExists);
+  // The before-images of a table that was there belong to no record of this one.
+  UndoFile::DropLeft(r.linuxPath);
 }
 
 std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
+  std::string repaired = r.repairing ? std::string() : RepairIfLeft(r);
   std::shared_ptr<KoralTable> t(new KoralTable);
+  t->repairing_ = r.repairing;
+  t->repairNote_ = std::move(repaired);
   t->windowsPath_ = r.windowsPath;
   t->exclusive_ = r.exclusive;
   t->dbf_ = FileRegistry::Open(r.linuxPath, !r.readOnly);
@@ -177,10 +184,13 @@ std::shared_ptr<KoralIndex> KoralTable::IndexOfFile(const std::string &linuxPath
 
 KoralTable::~KoralTable() {
   try {
-    Flush(false);
+    // A family whose mark reached the files is made durable, so that the
+    // mark can go: the next open then finds nothing to repair.
+    Flush(exclusive_ && (marked_ || !rebuiltFiles_.empty()));
   } catch (...) {
     // A failure here was already reported by the flush that the close ran first.
   }
+  Disarm();
 }
 
 std::shared_ptr<const FileCipher> KoralTable::IndexCipher(bool multiple) const {
@@ -215,6 +225,7 @@ void KoralTable::ReadRecord(uint32_t n, uint8_t *record) {
 }
 
 void KoralTable::Changed() {
+  if (exclusive_ && !marked_) ArmBeingWritten();
   if (changed_) return;
   changed_ = true;
   std::time_t now = std::time(nullptr);
@@ -262,6 +273,8 @@ void KoralTable::Store(uint32_t n, const uint8_t *record) {
   dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
   for (size_t i = 0; i < indexes_.size(); ++i) indexes_[i]->Changed(n, keys.Key(0, i), keys.Key(1, i));
   Publish();
+  // Shared use: the record is in the file, its keys until the hold ends.
+  if (!exclusive_) FaultPoint("record published");
 }
 
 void KoralTable::StampLockHolder(uint32_t n) {
@@ -276,21 +289,27 @@ void KoralTable::StampLockHolder(uint32_t n) {
 
 KoralTable::IndexHold::IndexHold(KoralTable &t, bool write, bool opening) {
   if (t.exclusive_ || (t.indexes_.empty() && !opening)) return;
-  if (t.indexHolds_ == 0 || (write && !t.indexWriteHeld_)) {
+  bool startsWriting = write && !t.indexWriteHeld_;
+  if (t.indexHolds_ == 0 || startsWriting) {
     t.locks_->Hold(LockRegion::Index, write);
     t.indexWriteHeld_ = write || t.indexWriteHeld_;
   }
   table_ = &t;
-  if (t.indexHolds_++ > 0) return;
-  t.dbf_->CheckCoherence();
-  if (t.dbf_->Generation() == t.indexGeneration_) return;
   try {
-    for (auto &index : t.indexes_) index->Reload();
+    if (t.indexHolds_++ == 0) {
+      t.dbf_->CheckCoherence();
+      if (t.dbf_->Generation() != t.indexGeneration_) {
+        for (auto &index : t.indexes_) index->Reload();
+        t.indexGeneration_ = t.dbf_->Generation();
+      }
+    }
+    // Records and keys change together under the write hold: the mark
+    // covers them until both reached the files.
+    if (startsWriting && !t.indexes_.empty()) t.SetBeingWritten(true);
   } catch (...) {
     Leave();
     throw;
   }
-  t.indexGeneration_ = t.dbf_->Generation();
 }
 
 KoralTable::IndexHold::~IndexHold() { Leave(); }
@@ -301,8 +320,11 @@ void KoralTable::IndexHold::Leave() {
   table_ = nullptr;
   if (--t.indexHolds_ > 0) return;
   try {
-    if (t.indexWriteHeld_)
+    if (t.indexWriteHeld_) {
       for (auto &index : t.indexes_) index->Flush(false);
+      t.dbf_->Cache().Flush();
+      t.SetBeingWritten(false);
+    }
   } catch (...) {
     // The lock must go whatever happens; the table's next flush reports the file.
   }
@@ -340,6 +362,7 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
     for (size_t i = 0; i < count; ++i)
       for (size_t k = 0; k < indexes_.size(); ++k)
         keys.Make(i, k, records + i * header_.recordLength, first + uint32_t(i));
+    if (changeLog_) changeLog_->BeforeAppend(*this, first, count);
     Changed();
     std::vector<uint8_t> cleared;
     if (lockField_ >= 0) {
@@ -355,6 +378,7 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
     for (size_t i = 0; i < count; ++i)
       for (size_t k = 0; k < indexes_.size(); ++k) indexes_[k]->Added(first + uint32_t(i), keys.Key(i, k));
     Publish();
+    if (!exclusive_) FaultPoint("record published");
     if (!exclusive_) locks_->Release(LockRegion::Append);
     return first;
   } catch (...) {
@@ -416,6 +440,11 @@ void KoralTable::Flush(bool durable) {
   }
   if (memoFile_) memoFile_->Cache().Flush(durable);
   dbf_->Cache().Flush(durable);
+  if (durable && exclusive_) {
+    Disarm();
+    SetBeingWritten(false);
+    ClearRebuiltMarks();
+  }
 }
 
 void KoralTable::Refresh() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@
 #include "platform/engine/src/koral/koral_index.h"
 #include "platform/engine/src/koral/memo_file.h"
 
+class BlockCache;
 class SharedFile;
 class LockFamily;
+struct UndoStep;
 class TableAccess;
 class FileCipher;
 class LanguageDriver;
@@ -32,6 +35,8 @@ class KoralChangeLog {
  public:
   virtual ~KoralChangeLog() = default;
   virtual void BeforeWrite(KoralTable &table, uint32_t record) = 0;
+  // Records first..first+count-1 are about to be written past the end.
+  virtual void BeforeAppend(KoralTable &table, uint32_t first, size_t count) = 0;
   virtual void Appended(KoralTable &table, uint32_t first, size_t count) = 0;
   virtual void MemoReleased(KoralTable &table, uint32_t block) = 0;
   virtual void LockReleased(KoralTable &table, uint32_t record) = 0;
@@ -46,6 +51,8 @@ struct KoralOpenRequest {
   // The session whose logon a protected table is opened for: the owner of
   // the database it is opened through (0: the current session).
   ENGHandle session = 0;
+  // The open a repair makes of a family a crash left (no repair of its own).
+  bool repairing = false;
 };
 
 struct KoralCreateRequest {
@@ -69,6 +76,9 @@ class KoralTable {
 
   const DbfHeader &Header() const { return header_; }
   const std::string &WindowsPath() const { return windowsPath_; }
+  const std::string &LinuxPath() const;
+  // The caches of the table's files (.dbf, memo file, open index files).
+  std::vector<BlockCache *> FamilyCaches();
   bool ReadOnly() const { return readOnly_; }
   bool Exclusive() const { return exclusive_; }
   const LanguageDriver &Driver() const { return *driver_; }
@@ -124,8 +134,26 @@ class KoralTable {
   void SetHeaderImage(const uint8_t *in32);
   // The last update as year since 1900, month, day.
   void LastUpdate(int &yearSince1900, int &month, int &day);
-  // Writes dirty blocks (and makes them durable when asked).
+  // Writes dirty blocks (and makes them durable when asked); a durable
+  // flush of an exclusive table clears its "being written" mark.
   void Flush(bool durable);
+  // What the open (or an index file's) repaired, said once for the
+  // engine's error context; empty when nothing was. Index files rebuilt
+  // are made durable and lose their marks first.
+  std::string TakeRepairNote();
+  // The "being written" mark: header byte 14 of the .dbf (the format's
+  // flag of an unfinished transaction) and a reserved header byte of each
+  // open index file. Set, and made durable, before the first change that
+  // may reach the files (exclusive use: the first change after an open or
+  // a clean flush; shared use: each write hold of the indexes), cleared
+  // once the changes are written. An open that finds it set by a writer
+  // that is gone repairs the family (RepairIfLeft).
+  void SetBeingWritten(bool on);
+  static constexpr uint64_t kBeingWrittenByte = 14;
+  // Exclusive use: the mark is set as the first change of the family is
+  // about to reach a file (a write guard on every file of the family), so
+  // that changes that stay in the cache until a clean flush cost nothing.
+  void ArmBeingWritten();
   // Whether this process changed the table since it opened it.
   bool Modified() const { return changed_; }
   // Forgets what is cached of both files.
@@ -190,6 +218,19 @@ class KoralTable {
 
  private:
   KoralTable() = default;
+  // Before an open: a family a crash left half written (the mark set with
+  // its writer gone, or an undo file whose transaction is gone) is taken
+  // back and repaired under an exclusive open of its own; the engine's
+  // error context says so. Refused, naming the table and the repair, when
+  // others have it open.
+  static std::string RepairIfLeft(const KoralOpenRequest &request);
+  // The repair itself, on this exclusive open: undo steps taken back,
+  // bytes past the count cut, memo bytes past the memo file's end cut,
+  // the production tags rebuilt, the marks cleared.
+  void Repair(const std::vector<UndoStep> &steps);
+  // An index file opened with its mark set: rebuilt when the family is
+  // held alone, else refused.
+  void RepairIndexIfLeft(KoralIndex &index);
   void RequireWritable() const;
   void Changed();      // the first change after the open sets the date
   void Publish();      // shared use: make our writes visible to others
@@ -215,6 +256,17 @@ class KoralTable {
   bool readOnly_ = false;
   bool exclusive_ = false;
   bool changed_ = false;
+  bool marked_ = false;  // the "being written" mark is set on the files
+  bool repairing_ = false;
+  std::string repairNote_;
+  // The files ArmBeingWritten's guards wait on.
+  std::vector<std::shared_ptr<SharedFile>> armedFiles_;
+  std::set<std::string> markedPaths_;  // the index files this open marked
+  std::set<std::string> rebuiltFiles_;  // index files found marked and rebuilt
+  // Their tags rebuilt and durable, the marks of rebuiltFiles_ go.
+  void ClearRebuiltMarks();
+  void ArmFile(const std::shared_ptr<SharedFile> &file);
+  void Disarm();
   int lockField_ = -1;
   uint32_t incarnation_ = 1;
   int indexHolds_ = 0;        // nested IndexHolds

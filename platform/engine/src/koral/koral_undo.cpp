@@ -17,6 +17,7 @@ void KoralTable::RemoveAppended(uint32_t first, uint32_t count, int waitMs) {
     uint32_t last = first + count - 1;
     if (last == RecordCount()) {
       IndexHold hold(*this, true);
+      Changed();
       std::vector<uint8_t> record(header_.recordLength);
       KeyBlock keys(indexes_, 1);
       for (uint32_t n = last; n >= first; --n) {
@@ -26,7 +27,6 @@ void KoralTable::RemoveAppended(uint32_t first, uint32_t count, int waitMs) {
           indexes_[i]->Changed(n, keys.Key(0, i), nullptr);
         }
       }
-      Changed();
       SetCount(first - 1);
       dbf_->Cache().Truncate(RecordOffset(first) + 1);
       Publish();

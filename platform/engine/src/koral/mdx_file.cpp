@@ -188,6 +188,8 @@ void MdxFile::WriteHeader() {
   MdxFilePut32(h + 40, freeCount_);
   Today(h + 44);
   std::memcpy(h + kDriverName, driverName_.data(), std::min<size_t>(driverName_.size(), 31));
+  // The mark is the table's to set and clear: a header rewrite keeps it.
+  file_->Cache().Read(kBeingWrittenByte, h + kBeingWrittenByte, 1);
   file_->Cache().Write(0, h, sizeof h);
 }
 

@@ -32,6 +32,8 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   static constexpr uint32_t kFirstPage = 4;  // the header and tag table fill blocks 0-3
   static constexpr size_t kMaxExpression = 220;
   static constexpr size_t kMaxTagName = 10;
+  // A reserved header byte: the "being written" mark (KoralTable::SetBeingWritten).
+  static constexpr uint64_t kBeingWrittenByte = 47;
 
   // Opens an existing file: kEngIndexDamaged for a header that cannot be
   // right; kEngIndexOutOfDate when its character order may not be the
@@ -128,6 +130,7 @@ class MdxTag : public KoralIndex, private NodeStore {
   std::shared_ptr<SharedFile> Storage() const override { return file_->Storage(); }
   void Reload() override;
   int Rank() const override { return file_->Production() ? 0 : 2; }
+  uint64_t BeingWrittenByte() const override { return MdxFile::kBeingWrittenByte; }
   // Gives every node back to the file's free list (the tag becomes empty
   // without a root; a damaged tree's unreachable pages stay unused).
   void FreeNodes();

@@ -82,6 +82,15 @@ void MemoFile::SetHeader32(size_t at, uint32_t value) {
   file_->Cache().Write(at, b, 4);
 }
 
+uint32_t MemoFile::NextBlock() const { return Header32(kNextBlockAt); }
+
+void MemoFile::EndAt(uint32_t block) {
+  for (const auto &[first, count] : FreeRuns())
+    if (first + count > block) return;
+  SetHeader32(kNextBlockAt, block);
+  if (file_->Cache().Size() > uint64_t(block) * blockSize_) file_->Cache().Truncate(uint64_t(block) * blockSize_);
+}
+
 uint32_t MemoFile::EndBlock() const {
   uint64_t size = file_->Cache().Size();
   uint32_t byBytes = uint32_t((size + blockSize_ - 1) / blockSize_);

@@ -44,6 +44,14 @@ class MemoFile {
   std::vector<std::pair<uint32_t, uint32_t>> FreeRuns() const;
   // The next block appended at the end.
   uint32_t EndBlock() const;
+  // Where the header says the next value goes (bytes past it belong to no value).
+  uint32_t NextBlock() const;
+  // The block after the value at a block (kEngNotATableOfDriver when no
+  // value is there).
+  uint32_t ValueEnd(uint32_t block) const { return block + BlocksOf(block); }
+  // A repair: the file ends at that block, the header saying so; nothing
+  // when a free run lies past it.
+  void EndAt(uint32_t block);
 
  private:
   uint32_t BlocksFor(size_t valueSize) const;

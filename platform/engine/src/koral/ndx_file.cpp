@@ -99,6 +99,8 @@ void NdxFile::WriteHeader() {
   NdxFilePut16(h + 18, uint16_t(ItemLength()));
   h[23] = definition_.unique ? 1 : 0;
   std::memcpy(h + 24, definition_.expression.data(), std::min(definition_.expression.size(), kMaxExpression));
+  // The mark is the table's to set and clear: a header rewrite keeps it.
+  file_->Cache().Read(kBeingWrittenByte, h + kBeingWrittenByte, 1);
   file_->Cache().Write(0, h, kPageSize);
 }
 

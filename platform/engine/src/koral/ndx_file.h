@@ -34,6 +34,8 @@ class NdxFile : public KoralIndex, private NodeStore {
   std::shared_ptr<SharedFile> Storage() const override { return file_; }
   void Reload() override;
   int Rank() const override { return 1; }
+  uint64_t BeingWrittenByte() const override { return kBeingWrittenByte; }
+  static constexpr uint64_t kBeingWrittenByte = 22;
 
  private:
   NdxFile(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver);

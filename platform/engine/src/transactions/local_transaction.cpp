@@ -9,17 +9,23 @@
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/engine/src/lock_family.h"
+#include "platform/engine/src/security/table_access.h"
 #include "platform/engine/src/session.h"
 
 LocalTransaction::~LocalTransaction() {
   try {
     while (!levels_.empty()) Rollback(0);
   } catch (...) {
-    // Nobody is left to tell: what could not be undone stays as written.
+    // Nobody is left to tell: what could not be undone stays as written,
+    // and its undo file for the next open.
   }
+  for (auto &[table, file] : undo_)
+    if (auto t = watched_.count(table) ? watched_[table].table.lock() : nullptr)
+      for (BlockCache *cache : t->FamilyCaches()) cache->RemoveWriteGuard(this);
   for (auto &[table, w] : watched_)
     if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
   for (auto &[table, w] : watchedParadox_)
@@ -103,8 +109,36 @@ void LocalTransaction::BeforeWrite(KoralTable &table, uint32_t record) {
   Keep(table);
   Change c{&table, record, 0, std::vector<uint8_t>(table.Header().recordLength), Depth()};
   table.ReadRecord(record, c.image.data());
+  UndoOf(table).Image(record, c.image.data());
   changes_.push_back(std::move(c));
   imageOf_[key] = changes_.size() - 1;
+}
+
+UndoFile &LocalTransaction::UndoOf(KoralTable &table) {
+  std::unique_ptr<UndoFile> &file = undo_[&table];
+  if (file) return *file;
+  auto cipher = table.Access() ? table.Access()->Cipher(kProtectedTable) : nullptr;
+  file = std::make_unique<UndoFile>(table.LinuxPath(), table.Header().recordLength, std::move(cipher));
+  UndoFile *undo = file.get();
+  for (BlockCache *cache : table.FamilyCaches()) cache->AddWriteGuard(this, [undo] { undo->Sync(); });
+  return *file;
+}
+
+void LocalTransaction::DropUndoFiles() {
+  for (auto &[table, file] : undo_) {
+    auto found = watched_.find(table);
+    if (found != watched_.end())
+      if (auto t = found->second.table.lock())
+        for (BlockCache *cache : t->FamilyCaches()) cache->RemoveWriteGuard(this);
+    file->Remove();
+  }
+  undo_.clear();
+}
+
+void LocalTransaction::BeforeAppend(KoralTable &table, uint32_t first, size_t count) {
+  if (undoing_) return;
+  Keep(table);  // held while its files wait on the undo file
+  UndoOf(table).Appending(first, uint32_t(count));
 }
 
 void LocalTransaction::Appended(KoralTable &table, uint32_t first, size_t count) {
@@ -199,6 +233,8 @@ void LocalTransaction::Finish(const Level &released) {
   // them reached the files.
   for (auto &[table, w] : watched_)
     if (w.kept) w.kept->Flush(true);
+  // Only now, with every change durable, can the before-images go.
+  DropUndoFiles();
   for (auto &[table, record] : releasedLocks_) {
     LockFamily &locks = table->Locks();
     if (record == 0 && locks.TableLocked()) locks.UnlockTable();

@@ -3,7 +3,10 @@
 // and appended records; Paradox records inserted, changed and deleted with
 // what they replaced), the memo and BLOB values replaced meanwhile (kept
 // until the commit) and the locks given up meanwhile (kept until the end).
-// Inner levels mark where they began in the same log.
+// Inner levels mark where they began in the same log. Each Koral table's
+// pre-images and appended ranges also go to its undo file (undo_file.h),
+// durable before any change of the family reaches its files, so that a
+// crash's transaction is taken back at the next open.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/koral/koral_table.h"
 #include "platform/engine/src/paradox/paradox_table.h"
+#include "platform/engine/src/transactions/undo_file.h"
 
 class LocalTransaction : public KoralChangeLog, public ParadoxChangeLog {
  public:
@@ -42,6 +46,7 @@ class LocalTransaction : public KoralChangeLog, public ParadoxChangeLog {
   void Rollback(int lockWaitMs);
 
   void BeforeWrite(KoralTable &table, uint32_t record) override;
+  void BeforeAppend(KoralTable &table, uint32_t first, size_t count) override;
   void Appended(KoralTable &table, uint32_t first, size_t count) override;
   void MemoReleased(KoralTable &table, uint32_t block) override;
   void LockReleased(KoralTable &table, uint32_t record) override;
@@ -79,6 +84,11 @@ class LocalTransaction : public KoralChangeLog, public ParadoxChangeLog {
 
   void Keep(KoralTable &table);
   void Keep(ParadoxTable &table);
+  // The table's undo file, made at its first change (every file of the
+  // family then waits for it before a write).
+  UndoFile &UndoOf(KoralTable &table);
+  // The transaction ended with its changes durable: the undo files go.
+  void DropUndoFiles();
   void NoteParadox(ParadoxTable &table, ParadoxKind kind, uint32_t sequence, std::vector<uint8_t> image);
   void Undo(const Change &change, int lockWaitMs);
   // The outermost level ended: the memo values released are freed, the
@@ -90,6 +100,7 @@ class LocalTransaction : public KoralChangeLog, public ParadoxChangeLog {
   // The newest pre-image of each record: one per record and level is enough.
   std::map<std::pair<KoralTable *, uint32_t>, size_t> imageOf_;
   std::map<KoralTable *, Watched<KoralTable>> watched_;
+  std::map<KoralTable *, std::unique_ptr<UndoFile>> undo_;
   std::map<ParadoxTable *, Watched<ParadoxTable>> watchedParadox_;
   std::set<std::pair<KoralTable *, uint32_t>> releasedLocks_;  // record 0: the table lock
   bool undoing_ = false;
