@@ -7,7 +7,6 @@
 #include <string>
 
 #include "foundation/dates.h"
-#include "foundation/resource_library.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/window_class_registration.h"
 #include "platform/win32/gdi/gdi.h"
@@ -771,10 +770,5 @@ bool RegisterExprEditClass() {
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kExprEditClassName;
   windowClass.hInstance = exprProgramInstance;
-  bool registered = RegisterWindowClass(windowClass);
-  if (HMODULE resources = ResourceModule()) {
-    windowClass.hInstance = resources;
-    registered = RegisterWindowClass(windowClass) && registered;
-  }
-  return registered;
+  return RegisterWindowClassWithResources(windowClass);
 }

@@ -12,6 +12,7 @@
 
 #include "controls/combo_helpers.h"
 #include "controls/message_box.h"
+#include "controls/look_in_test_dialog.h"
 #include "controls/recent_directories.h"
 #include "controls/table_and_sql_controls.h"
 #include "foundation/current_directory.h"
@@ -67,29 +68,6 @@ TemplateBytes LookInTemplate() {
   return bytes;
 }
 
-// A dialog with the controls in directories-only mode.
-class LookInDialog : public CDialog, public CDirectoryAndDatabaseControls {
- public:
-  explicit LookInDialog(const TemplateBytes &bytes) : bytes_(bytes) {
-    databasesEnabled = false;
-    showDatabases = false;
-  }
-  INT_PTR DoModal() override {
-    InitModalIndirect(bytes_.data(), nullptr);
-    return CDialog::DoModal();
-  }
-  BOOL OnInitDialog() override {
-    SubclassControls(*this);
-    return CDialog::OnInitDialog();
-  }
-  void OnCancel() override {
-    RestoreOriginalLocation();
-    CDialog::OnCancel();
-  }
-
- private:
-  const TemplateBytes &bytes_;
-};
 
 class LookInControlsTest : public ::testing::Test {
  protected:
@@ -121,7 +99,7 @@ class LookInControlsTest : public ::testing::Test {
 };
 
 TEST_F(LookInControlsTest, TheTenMostRecentDirectoriesAreListedInOrder) {
-  LookInDialog dialog(bytes_);
+  LookInTestDialog dialog(bytes_, {.databases = false});
   session_.OnModal([&](HWND box) {
     // Added in the order i * 5 % 12: d0 and d5 are the oldest two.
     const std::vector<std::string> expected = {"D:\\d1", "D:\\d10", "D:\\d11", "D:\\d2", "D:\\d3",
@@ -135,7 +113,7 @@ TEST_F(LookInControlsTest, TheTenMostRecentDirectoriesAreListedInOrder) {
 }
 
 TEST_F(LookInControlsTest, AChosenDirectoryIsAppliedAndCancelPutsTheStartBack) {
-  LookInDialog dialog(bytes_);
+  LookInTestDialog dialog(bytes_, {.databases = false});
   session_.OnModal([&](HWND) {
     EXPECT_TRUE(dialog.SelectEntry(dialog, true, "D:\\d3\\"));
     EXPECT_EQ(HereNow(), "D:\\d3");
@@ -150,7 +128,7 @@ TEST_F(LookInControlsTest, AChosenDirectoryIsAppliedAndCancelPutsTheStartBack) {
 }
 
 TEST_F(LookInControlsTest, ATypedDirectoryThatDoesNotExistIsRefusedWithItsName) {
-  LookInDialog dialog(bytes_);
+  LookInTestDialog dialog(bytes_, {.databases = false});
   int messages = 0;
   session_.OnModal([&](HWND box) {
     HWND combo = GetDlgItem(box, CDirectoryAndDatabaseControls::kLookIn);
@@ -232,7 +210,7 @@ TEST_F(LookInControlsTest, TheTablesOfTheChosenPlaceAreListed) {
 
 // The drop-down shows up to 13 items; the extent fits the widest item.
 TEST_F(LookInControlsTest, TheDropDownAndExtentFollowTheItems) {
-  LookInDialog dialog(bytes_);
+  LookInTestDialog dialog(bytes_, {.databases = false});
   session_.OnModal([&](HWND box) {
     HWND combo = GetDlgItem(box, CDirectoryAndDatabaseControls::kLookIn);
     const int field = static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
@@ -261,7 +239,7 @@ TEST_F(LookInControlsTest, TheDropDownAndExtentFollowTheItems) {
 }
 
 TEST_F(LookInControlsTest, TheDroppedListShowsTheGlyphs) {
-  LookInDialog dialog(bytes_);
+  LookInTestDialog dialog(bytes_, {.databases = false});
   session_.OnModal([&](HWND box) {
     HWND combo = GetDlgItem(box, CDirectoryAndDatabaseControls::kLookIn);
     SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/combo_helpers.h"
+#include "controls/look_in_test_dialog.h"
 #include "controls/message_box.h"
 #include "controls/recent_directories.h"
 #include "data/access/database_layer_maker.h"
@@ -53,25 +54,6 @@ TemplateBytes DatabaseLookInTemplate() {
   return bytes;
 }
 
-class PlaceDialog : public CDialog, public CDirectoryAndDatabaseControls {
- public:
-  PlaceDialog(const TemplateBytes &bytes, bool databasesOnly) : bytes_(bytes) { showDirectories = !databasesOnly; }
-  INT_PTR DoModal() override {
-    InitModalIndirect(bytes_.data(), nullptr);
-    return CDialog::DoModal();
-  }
-  BOOL OnInitDialog() override {
-    SubclassControls(*this);
-    return CDialog::OnInitDialog();
-  }
-  void OnCancel() override {
-    RestoreOriginalLocation();
-    CDialog::OnCancel();
-  }
-
- private:
-  const TemplateBytes &bytes_;
-};
 
 std::vector<std::string> LookInItems(HWND combo) {
   std::vector<std::string> items;
@@ -128,7 +110,7 @@ class LookInDatabasesTest : public ValueRuntimeTest {
 };
 
 TEST_F(LookInDatabasesTest, ChoosingAnAliasOpensItAndCancelPutsTheStartBack) {
-  PlaceDialog dialog(bytes_, false);
+  LookInTestDialog dialog(bytes_, {});
   session_.OnModal([&](HWND box) {
     HWND combo = GetDlgItem(box, CDirectoryAndDatabaseControls::kLookIn);
     const std::vector<std::string> items = LookInItems(combo);
@@ -149,7 +131,7 @@ TEST_F(LookInDatabasesTest, ChoosingAnAliasOpensItAndCancelPutsTheStartBack) {
 }
 
 TEST_F(LookInDatabasesTest, InDatabasesOnlyModeTheFirstEntryIsTheDefaultDatabase) {
-  PlaceDialog dialog(bytes_, true);
+  LookInTestDialog dialog(bytes_, {.directories = false});
   session_.OnModal([&](HWND box) {
     HWND combo = GetDlgItem(box, CDirectoryAndDatabaseControls::kLookIn);
     const std::vector<std::string> items = LookInItems(combo);
@@ -176,7 +158,7 @@ TEST_F(LookInDatabasesTest, InDatabasesOnlyModeTheFirstEntryIsTheDefaultDatabase
 TEST_F(LookInDatabasesTest, AnAliasThatDoesNotOpenIsReportedAndTheLastPlaceStays) {
   MessageBoxPresenter presenter;
   IErrorPresenter *previous = SetErrorPresenter(&presenter);
-  PlaceDialog dialog(bytes_, false);
+  LookInTestDialog dialog(bytes_, {});
   int messages = 0;
   session_.OnModal([&](HWND) {
     EXPECT_TRUE(dialog.SelectEntry(dialog, true, "STOCK"));

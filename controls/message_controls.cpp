@@ -91,32 +91,3 @@ LRESULT CMsgEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-BOOL CMsgButton::SubclassDlgItem(UINT id, CWnd *dialog, UINT prompt) {
-  promptId = prompt;
-  return CWnd::SubclassDlgItem(id, dialog);
-}
-
-LRESULT CMsgButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) return PromptFocusMessage(*this, promptId, true, message);
-  return CButton::WindowProc(message, wParam, lParam);
-}
-
-BOOL CMsgGButton::SubclassDlgItem(UINT id, CWnd *dialog, UINT prompt) {
-  promptId = prompt;
-  return CWnd::SubclassDlgItem(id, dialog);
-}
-
-LRESULT CMsgGButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) return PromptFocusMessage(*this, promptId, false, message);
-  return CGlyphButton::WindowProc(message, wParam, lParam);
-}
-
-BOOL CMsgCombo::SubclassDlgItem(UINT id, CWnd *dialog, UINT prompt) {
-  promptId = prompt;
-  return CWnd::SubclassDlgItem(id, dialog);
-}
-
-LRESULT CMsgCombo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) return PromptFocusMessage(*this, promptId, true, message);
-  return CComboBox::WindowProc(message, wParam, lParam);
-}

@@ -46,37 +46,31 @@ class CMsgEdit : public CTEdit {
   LRESULT OnFilteredChar(WPARAM wParam, LPARAM lParam);
 };
 
-class CMsgButton : public CButton {
- public:
-  BOOL SubclassDlgItem(UINT id, CWnd *dialog, UINT promptId);
-  using CWnd::SubclassDlgItem;
-  UINT promptId = 0;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-};
-
-class CMsgGButton : public CGlyphButton {
- public:
-  BOOL SubclassDlgItem(UINT id, CWnd *dialog, UINT promptId);
-  using CWnd::SubclassDlgItem;
-  UINT promptId = 0;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-};
-
-class CMsgCombo : public CComboBox {
- public:
-  BOOL SubclassDlgItem(UINT id, CWnd *dialog, UINT promptId);
-  using CWnd::SubclassDlgItem;
-  UINT promptId = 0;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-};
-
 // The focus messages shared by the prompting controls: the prompt shown
 // before or after default processing, and the blur event after the kill
 // focus's default processing.
 LRESULT PromptFocusMessage(CWnd &control, UINT promptId, bool promptFirst, UINT message);
+
+// A control of class Base that shows its prompt while it has the focus:
+// before the default processing of the focus message when promptFirst is
+// set, after it otherwise.
+template <class Base, bool promptFirst>
+class CPromptingControl : public Base {
+ public:
+  BOOL SubclassDlgItem(UINT id, CWnd *dialog, UINT prompt) {
+    promptId = prompt;
+    return CWnd::SubclassDlgItem(id, dialog);
+  }
+  using CWnd::SubclassDlgItem;
+  UINT promptId = 0;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) return PromptFocusMessage(*this, promptId, promptFirst, message);
+    return Base::WindowProc(message, wParam, lParam);
+  }
+};
+
+class CMsgButton : public CPromptingControl<CButton, true> {};
+class CMsgGButton : public CPromptingControl<CGlyphButton, false> {};
+class CMsgCombo : public CPromptingControl<CComboBox, true> {};

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "foundation/resource_library.h"
 #include "foundation/window_class_registration.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/gdi/gdi.h"
@@ -221,11 +220,7 @@ int RegisterSpinBoxClass(HINSTANCE instance) {
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNTEXT));
   windowClass.lpszClassName = kSpinBoxClassName;
   windowClass.hInstance = instance;
-  RegisterWindowClass(windowClass);
-  if (HMODULE resources = ResourceModule()) {
-    windowClass.hInstance = resources;
-    RegisterWindowClass(windowClass);
-  }
+  RegisterWindowClassWithResources(windowClass);
   return 1;
 }
 

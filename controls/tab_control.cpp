@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "foundation/resource_library.h"
 #include "foundation/window_class_registration.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/gdi/gdi.h"
@@ -445,11 +444,7 @@ int RegisterTabControlClass(HINSTANCE instance) {
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNTEXT + 1));
   windowClass.lpszClassName = kTabControlClassName;
   windowClass.hInstance = instance;
-  RegisterWindowClass(windowClass);
-  if (HMODULE resources = ResourceModule()) {
-    windowClass.hInstance = resources;
-    RegisterWindowClass(windowClass);
-  }
+  RegisterWindowClassWithResources(windowClass);
   return 1;
 }
 

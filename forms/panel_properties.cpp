@@ -16,12 +16,5 @@ const char *COrvikPanelObject::Text(const CVar &value, int set) {
 }
 
 const char *COrvikPanelObject::Color(const char *value, int set) {
-  if (set) {
-    if (value && *value) {
-      COLORREF foreground = 0, background = 0;
-      ParseColorText(value, &foreground, &background);
-    }
-    m_color = value ? value : "";
-  }
-  return m_color.c_str();
+  return ColorTextProperty(m_color, value, set);
 }

@@ -9,3 +9,8 @@
 // procedure it is unregistered first, and one with the same procedure stays
 // as it is. FALSE when the registration failed.
 BOOL RegisterWindowClass(const WNDCLASSA &windowClass);
+
+// Registers the class for its own instance and, once the resource library is
+// loaded, for that library too, whose dialog templates name the class as
+// well. FALSE when either registration failed.
+BOOL RegisterWindowClassWithResources(WNDCLASSA windowClass);

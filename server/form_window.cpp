@@ -160,14 +160,7 @@ const char *CDefWind::Title(const char *value, int set) {
 }
 
 const char *CDefWind::Color(const char *value, int set) {
-  if (set) {
-    if (value && *value) {
-      COLORREF foreground = 0, background = 0;
-      ParseColorText(value, &foreground, &background);
-    }
-    m_color = value ? value : "";
-  }
-  return m_color.c_str();
+  return ColorTextProperty(m_color, value, set);
 }
 
 int32_t CDefWind::EscExit(int32_t value, int set) {

@@ -208,8 +208,8 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   InitColorTable();
   BuildColorNameMaps();
   RegisterExprEditClass();
-  for (HINSTANCE instance : {GetModuleHandleA(nullptr), ResourceModule()})
-    if (instance) RegisterSpinBoxClass(instance), RegisterTabControlClass(instance);
+  RegisterSpinBoxClass(GetModuleHandleA(nullptr));
+  RegisterTabControlClass(GetModuleHandleA(nullptr));
   InstallHintWeave();
   m_queue = std::make_unique<CMessageQue>(kMessageQueueCapacity);
   SetMessageQue(m_queue.get());

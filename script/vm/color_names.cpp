@@ -273,3 +273,14 @@ void ColorToText(char *buffer, COLORREF color) {
   }
   std::snprintf(buffer, kColorTextSize, "%x", ToRedHigh(color));
 }
+
+const char *ColorTextProperty(std::string &stored, const char *value, int set) {
+  if (set) {
+    if (value && *value) {
+      COLORREF foreground = 0, background = 0;
+      ParseColorText(value, &foreground, &background);
+    }
+    stored = value ? value : "";
+  }
+  return stored.c_str();
+}

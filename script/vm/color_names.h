@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/win32/types.h"
@@ -46,6 +47,11 @@ void ParseColorPair(const char *text, uint8_t pair[2]);
 // "/" both are the colour of the whole text. The last text and its colours
 // are kept, and the same text again answers from them.
 void ParseColorText(const char *text, COLORREF *foreground, COLORREF *background);
+
+// A colour property of a form or control: with `set`, the text is read as
+// colours first (a bad colour raises its error and `stored` stays as it
+// was) and then kept; answers the text kept.
+const char *ColorTextProperty(std::string &stored, const char *value, int set);
 
 // Room for the longest text ColorToText writes, with its NUL.
 constexpr int kColorTextSize = 21;
