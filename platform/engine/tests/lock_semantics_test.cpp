@@ -12,6 +12,7 @@
 #include <ctime>
 #include <set>
 
+#include "platform/engine/src/lock_family.h"
 #include "platform/engine/tests/child_process.h"
 #include "platform/engine/tests/koral_fixture.h"
 
@@ -253,6 +254,43 @@ std::vector<int> InParallel(const std::vector<std::function<void()>> &bodies) {
   return statuses;
 }
 
+
+// Another process in the middle of an append has its count in the header
+// before every block of its records is written: a shared open waits for the
+// append to end instead of taking the table for damaged.
+TEST_F(KoralLockSemantics, ASharedOpenWaitsForAnAppendInProgress) {
+  const std::string path = Path("PEOPLE.DBF");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t writer = fork();
+  if (writer == 0) {
+    LockFamily family(path);
+    family.Hold(LockRegion::Append, true);
+    int fd = open(path.c_str(), O_RDWR);
+    const uint32_t ahead = 1000, real = 6;
+    bool ok = pwrite(fd, &ahead, 4, 4) == 4;
+    (void)!write(ready[1], "x", 1);
+    usleep(300 * 1000);
+    ok = pwrite(fd, &real, 4, 4) == 4 && ok;
+    family.Release(LockRegion::Append);
+    _exit(ok ? 0 : 1);
+  }
+  char go;
+  ASSERT_EQ(read(ready[0], &go, 1), 1);
+  ENGHandle c = 0;
+  EXPECT_EQ(Open("PEOPLE", c, 0, 0), kEngOk) << StackEntry(1).second;
+  uint32_t count = 0;
+  if (c) {
+    EXPECT_EQ(ENG_OP(EngineGetRecordCount)(c, &count), kEngOk);
+    ENG_OP(EngineCloseHandle)(&c);
+  }
+  EXPECT_EQ(count, 6u);
+  int status = -1;
+  waitpid(writer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(ready[0]);
+  close(ready[1]);
+}
 
 TEST_F(KoralLockSemantics, TwoProcessesAppendingInSharedUseKeepEveryRecord) { Appending(10000, false); }
 

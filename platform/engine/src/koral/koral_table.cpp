@@ -116,18 +116,20 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   t->windowsPath_ = r.windowsPath;
   t->exclusive_ = r.exclusive;
   t->dbf_ = FileRegistry::Open(r.linuxPath, !r.readOnly);
+  t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
   BlockCache &cache = t->dbf_->Cache();
+  // A writer of another process holds the append region while it adds
+  // records and counts them, so the header and the size read under it agree:
+  // a count is never seen before the records it includes.
+  if (!r.exclusive) t->locks_->Hold(LockRegion::Append, false);
   uint8_t fixed[DbfHeader::kFixedSize] = {};
+  cache.DropClean();
   uint64_t size = cache.Size();
   cache.Read(0, fixed, std::min<uint64_t>(size, sizeof fixed));
   size_t length = size < sizeof fixed ? size_t(size) : std::min<size_t>(DbfHeaderLength(fixed), size_t(size));
   std::vector<uint8_t> bytes(std::max<size_t>(length, 1));
   cache.Read(0, bytes.data(), length);
-  // Another process may have appended since the size was taken; its records
-  // reach the file before the count that includes them, so the size taken
-  // now covers the count just read.
-  cache.DropClean();
-  size = cache.Size();
+  if (!r.exclusive) t->locks_->Release(LockRegion::Append);
   try {
     t->header_ = ParseDbfHeader(bytes.data(), length, size);
   } catch (EngineError &e) {
@@ -153,7 +155,6 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   if (::stat(r.linuxPath.c_str(), &identity) == 0)
     t->incarnation_ = (uint32_t(identity.st_ino) ^ uint32_t(uint64_t(identity.st_ino) >> 32) ^ uint32_t(identity.st_dev)) *
                       2654435761u | 1u;
-  t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
   if (r.exclusive)
     t->locks_->OpenExclusive(r.waitMs);
   else
