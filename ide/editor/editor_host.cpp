@@ -4,6 +4,7 @@
 #include "ide/editor/editor_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -11,6 +12,7 @@
 #include "foundation/locale.h"
 #include "foundation/setting_keys.h"
 #include "foundation/settings_store.h"
+#include "ide/editor/char_class_table.h"
 #include "ide/editor/color_schemes.h"
 #include "ide/editor/kernel/kernel_shortcuts.h"
 #include "ide/editor/kernel/kernel_status.h"
@@ -65,14 +67,36 @@ void HostFree(void *block) {
 void HostMoveBytes(void *destination, const void *source, uint32_t bytes) { std::memmove(destination, source, bytes); }
 long HostToInteger(const char *text) { return std::strtol(text, nullptr, 0); }
 int HostIsBlank(int c) { return c == ' ' || c == '\t'; }
+// A view that keeps its text in the internal (OEM) set is read through the
+// program's class table and the C library's case conversion; every other
+// text through the Windows character functions.
+bool ActiveViewIsOem() { return theHost && theHost->ActiveView() && !theHost->ActiveView()->AnsiMode(); }
+uint8_t InternalClassOf(int c) { return CharClassTable()[static_cast<unsigned char>(c)]; }
+// The tab stops text is parsed in the internal set unless an ANSI view is active.
 int HostIsDigit(int c) {
   char ch = static_cast<char>(c);
+  bool ansiView = theHost && theHost->ActiveView() && theHost->ActiveView()->AnsiMode();
+  if (!ansiView) return (InternalClassOf(c) & kCharClassDigit) != 0;
   return CharIsAlphaNumeric(ch) && !CharIsAlpha(ch);
 }
-int HostToUpper(int c) { return static_cast<unsigned char>(CharToUpper(static_cast<char>(c))); }
-int HostToLower(int c) { return static_cast<unsigned char>(CharToLower(static_cast<char>(c))); }
-int HostIsUpper(int c) { return CharIsUpper(static_cast<char>(c)); }
-int HostIsWordChar(int c) { return CharIsAlphaNumeric(static_cast<char>(c)) || c == '_'; }
+int HostToUpper(int c) {
+  if (ActiveViewIsOem()) return std::toupper(static_cast<unsigned char>(c));
+  return static_cast<unsigned char>(CharToUpper(static_cast<char>(c)));
+}
+int HostToLower(int c) {
+  if (ActiveViewIsOem()) return std::tolower(static_cast<unsigned char>(c));
+  return static_cast<unsigned char>(CharToLower(static_cast<char>(c)));
+}
+int HostIsUpper(int c) {
+  if (ActiveViewIsOem()) return (InternalClassOf(c) & kCharClassUpper) != 0;
+  return CharIsUpper(static_cast<char>(c));
+}
+// The underscore joins words in both sets, so identifiers move as one word.
+int HostIsWordChar(int c) {
+  if (c == '_') return 1;
+  if (ActiveViewIsOem()) return (InternalClassOf(c) & kCharClassWord) != 0;
+  return CharIsAlphaNumeric(static_cast<char>(c));
+}
 int HostCompareNames(const char *a, const char *b) { return strcasecmp(a, b); }
 
 bool HostPeekMessage(bool remove, UINT last, UINT first, HWND window, MSG *message) {
@@ -137,6 +161,7 @@ CScrivKeyboard::~CScrivKeyboard() {
 }
 
 CScrivGlobal::CScrivGlobal() {
+  ReloadCharClassTable();
   frame_.Query(GetServiceRegistry(), kKeyboardFrameVersion);
   settings.allocate = HostAllocate;
   settings.reallocate = HostReallocate;

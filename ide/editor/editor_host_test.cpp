@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/color_schemes.h"
@@ -151,6 +152,53 @@ TEST_F(EditorHostTest, TheOptionsDialogsChoicesReachTheFileTheKeysAndTheViews) {
   const int16_t *tabs = edit_kernel::KernelOf(view.View()).tabStops;
   EXPECT_EQ(std::vector<int16_t>(tabs, tabs + 4), (std::vector<int16_t>{2, 4, 4, 8}));
   host.RemoveView(&view);
+}
+
+// The kernel's character callbacks read a view that keeps its text in the
+// internal (DOS) set through the program's class table and the C library's
+// case change, and every other text through the Windows set. Byte 0x80 is a
+// capital C cedilla in the DOS set and the euro sign in the Windows set;
+// 0xC7 is a capital C cedilla in the Windows set and a frame piece in DOS.
+TEST_F(EditorHostTest, CharacterCallbacksFollowTheActiveViewsCharacterSet) {
+  ASSERT_TRUE(StartEditorHost());
+  CScrivGlobal &host = *EditorHost();
+  const edit_kernel::IDEEditAPI &api = *host.settings.api;
+  edit_kernel::CScrivEditWindow oem(&host.settings, "", false), ansi(&host.settings, "", true);
+  struct Case {
+    const char *view;
+    unsigned char c;
+    int upper, lower;
+    bool isUpper, isWord, isDigit;
+  };
+  const Case cases[] = {
+      {"dos", 0x80, 0x80, 0x80, true, true, false},
+      {"dos", 0x87, 0x87, 0x87, false, true, false},  // small c cedilla: the C library changes only ASCII
+      {"dos", 0xC7, 0xC7, 0xC7, false, false, false},
+      {"dos", 'a', 'A', 'a', false, true, false},
+      {"dos", 'Q', 'Q', 'q', true, true, false},
+      {"dos", '7', '7', '7', false, true, true},
+      {"dos", '_', '_', '_', false, true, false},
+      {"dos", ' ', ' ', ' ', false, false, false},
+      {"windows", 0x80, 0x80, 0x80, false, false, false},
+      {"windows", 0xC7, 0xC7, 0xE7, true, true, false},
+      {"windows", 0xE7, 0xC7, 0xE7, false, true, false},
+      {"windows", '7', '7', '7', false, true, true},
+      {"none", 0xC7, 0xC7, 0xE7, true, true, false},
+      {"none", '7', '7', '7', false, true, true},  // the tab stops text with no view: the class table
+      {"none", 'x', 'X', 'x', false, true, false},
+  };
+  for (const Case &each : cases) {
+    std::string view = each.view;
+    host.SetActiveView(view == "dos" ? &oem : view == "windows" ? &ansi : nullptr);
+    std::string where = view + " " + std::to_string(each.c);
+    EXPECT_EQ(api.toUpper(each.c), each.upper) << where;
+    EXPECT_EQ(api.toLower(each.c), each.lower) << where;
+    EXPECT_EQ(api.isUpper(each.c) != 0, each.isUpper) << where;
+    EXPECT_EQ(api.isWordChar(each.c) != 0, each.isWord) << where;
+    EXPECT_EQ(host.settings.isDigit(each.c) != 0, each.isDigit) << where;
+    EXPECT_EQ(api.isBlank(each.c) != 0, each.c == ' ') << where;
+  }
+  host.SetActiveView(nullptr);
 }
 
 TEST_F(EditorHostTest, MenuItemsShowTheirAcceleratorKeys) {
