@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "foundation/interface_ids.h"
 #include "foundation/locale.h"
 #include "foundation/setting_keys.h"
 #include "foundation/settings_store.h"
@@ -19,6 +20,8 @@
 #include "ide/editor/kernel/syntax.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/string.h"
+#include "platform/mfc/supports.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/user/beep.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/message_queue.h"
@@ -34,6 +37,7 @@ using macro_engine::HostContext;
 namespace {
 
 CScrivGlobal *theHost = nullptr;
+FontDescriptionSetter fontDescriptionSetter = nullptr;
 long liveBlocks = 0;
 
 constexpr uint16_t kClipboardFormatString = 34243;
@@ -375,6 +379,26 @@ void CScrivGlobal::ApplyEditorOptions(int keyMapSet, uint32_t bits, int16_t righ
     view->ApplyTabStopsAndUndoLimit(nullptr, nullptr);
     view->RepaintArea(RECT{0, 0, 0x7FFF, 0x7FFF});
   }
+}
+
+void SetFontDescriptionSetter(FontDescriptionSetter setter) { fontDescriptionSetter = setter; }
+
+int CScrivGlobal::SetFontOfAllViews(const char *description) {
+  if (!fontDescriptionSetter || !description) return 0;
+  int taken = 0;
+  // A font change reaches the view's window at once and may close views, so
+  // the walk is over the views open when it began.
+  std::vector<CScrivEditWindow *> views = views_;
+  for (CScrivEditWindow *view : views) {
+    if (std::find(views_.begin(), views_.end(), view) == views_.end()) continue;
+    CWnd *window = view->Window() ? CWnd::FromHandlePermanent(view->Window()) : nullptr;
+    ISupports *font = window ? window->GetFontObject() : nullptr;
+    if (void *fontInterface = font ? font->GetInterface(IID_IFontProps) : nullptr) {
+      fontDescriptionSetter(fontInterface, description);
+      ++taken;
+    }
+  }
+  return taken;
 }
 
 std::string CScrivGlobal::GetClipboardFormatName() {

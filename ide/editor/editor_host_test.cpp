@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/color_schemes.h"
@@ -15,6 +16,8 @@
 #include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/resource_handle.h"
+#include "platform/mfc/supports.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/clipboard.h"
@@ -199,6 +202,61 @@ TEST_F(EditorHostTest, CharacterCallbacksFollowTheActiveViewsCharacterSet) {
     EXPECT_EQ(api.isBlank(each.c) != 0, each.c == ' ') << where;
   }
   host.SetActiveView(nullptr);
+}
+
+// A font object that keeps the descriptions its interface 17 is given.
+class DescribedFont : public CSupports {
+ public:
+  struct Props {
+    std::vector<std::string> descriptions;
+  } props;
+  void *GetInterface(int id) override { return id == 17 ? &props : nullptr; }
+};
+
+void KeepDescription(void *fontInterface, const char *description) {
+  static_cast<DescribedFont::Props *>(fontInterface)->descriptions.push_back(description);
+}
+
+// Every open view whose window has a font object gets the description; a
+// view without a window or whose window has no font object is passed over,
+// and nothing is set while no floor has installed the operation.
+TEST_F(EditorHostTest, AFontDescriptionReachesTheFontObjectOfEveryView) {
+  WindowTestSession session;
+  ASSERT_TRUE(StartEditorHost());
+  CScrivGlobal &host = *EditorHost();
+  LPCSTR windowClass = AfxRegisterWndClass(0);
+  DescribedFont first, second;
+  CWnd firstWindow, secondWindow, plainWindow;
+  ASSERT_TRUE(firstWindow.CreateEx(0, windowClass, "", WS_OVERLAPPED, 0, 0, 100, 80, nullptr, nullptr));
+  ASSERT_TRUE(secondWindow.CreateEx(0, windowClass, "", WS_OVERLAPPED, 0, 0, 100, 80, nullptr, nullptr));
+  ASSERT_TRUE(plainWindow.CreateEx(0, windowClass, "", WS_OVERLAPPED, 0, 0, 100, 80, nullptr, nullptr));
+  firstWindow.SetFontObject(&first);
+  secondWindow.SetFontObject(&second);
+  {
+    edit_kernel::CScrivEditWindow a(&host.settings, "", true), b(&host.settings, "", false),
+        noFont(&host.settings, "", true), noWindow(&host.settings, "", true);
+    a.AttachWindow(firstWindow.GetSafeHwnd());
+    b.AttachWindow(secondWindow.GetSafeHwnd());
+    noFont.AttachWindow(plainWindow.GetSafeHwnd());
+    for (edit_kernel::CScrivEditWindow *view : {&a, &b, &noFont, &noWindow}) host.AddView(view);
+
+    EXPECT_EQ(host.SetFontOfAllViews("Courier New, 10"), 0) << "no setter installed yet";
+    SetFontDescriptionSetter(KeepDescription);
+    EXPECT_EQ(host.SetFontOfAllViews("Courier New, 10"), 2);
+    EXPECT_EQ(host.SetFontOfAllViews(nullptr), 0);
+    host.RemoveView(&b);
+    EXPECT_EQ(host.SetFontOfAllViews("Liberation Mono, 12 bold"), 1);
+    EXPECT_EQ(first.props.descriptions, (std::vector<std::string>{"Courier New, 10", "Liberation Mono, 12 bold"}));
+    EXPECT_EQ(second.props.descriptions, std::vector<std::string>{"Courier New, 10"});
+    SetFontDescriptionSetter(nullptr);
+    for (edit_kernel::CScrivEditWindow *view : {&a, &noFont, &noWindow}) host.RemoveView(view);
+  }
+  firstWindow.SetFontObject(nullptr);
+  secondWindow.SetFontObject(nullptr);
+  firstWindow.DestroyWindow();
+  secondWindow.DestroyWindow();
+  plainWindow.DestroyWindow();
+  session.Pump();
 }
 
 TEST_F(EditorHostTest, MenuItemsShowTheirAcceleratorKeys) {
