@@ -45,6 +45,8 @@ constexpr uint32_t kMessageQuitToFrame = 2049;
 constexpr uint16_t kFrameOpenFile = 2015;
 constexpr uint16_t kFramePrintFile = 2029;
 constexpr uint32_t kOptionByteCount = 14;
+// The blank band, in pixels, between an editor window's edge and its text.
+constexpr int16_t kEditorLeftMargin = 4;
 
 // The two key sets' options blocks: tab stops "3", undo limit "32767", and
 // the option bytes; only overwriting blocks differs.
@@ -333,6 +335,9 @@ void CScrivGlobal::ApplyColorScheme(int scheme, const EditorSettings &source) {
 
 void CScrivGlobal::ApplyHostSettingsToWindow(CScrivEditWindow &window) const {
   window.SetRightMarginLine(rightMarginShown_ != 0, rightMarginColour_);
+  window.SetLeftMargin(kEditorLeftMargin);
+  window.SetDoubleClickMarksLines(zeroBytes_[0] != 0);
+  window.SetScrollBarsEnabled(oneBytes_[0] != 0, oneBytes_[1] != 0);
   window.SetCaretShapes(cursorShapes_, cursorShapes_ + 4);
   if (KernelStatus *status = window.Status()) {
     status->rightMargin = rightMargin_;

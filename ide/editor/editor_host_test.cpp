@@ -340,6 +340,12 @@ TEST_F(EditorHostTest, KeysTypedInAnEditorWindowReachItsTextThroughTheHost) {
     edit.Status()->hostShort = 1;
     edit.AttachWindow(window);
     host.ApplyHostSettingsToWindow(edit);
+    // The host's display settings: a 4-pixel band left of the text, so a
+    // click two cells right of the band lands on column 3.
+    EXPECT_EQ(edit.LeftMargin(), 4);
+    ASSERT_GT(edit.CharWidth(), 0);
+    EXPECT_EQ(edit.ColumnFromPixel(1, 4 + 2 * edit.CharWidth()).first, 3);
+    EXPECT_EQ(edit.PixelToColumn(0, 4 + 2 * edit.CharWidth() + 1), 3);
     host.AddView(&edit);
     host.SetActiveView(&edit);
     edit_kernel::ApiPtr<edit_kernel::IDEKBDChildAPI, edit_kernel::kServiceKeyboardChild> child(
