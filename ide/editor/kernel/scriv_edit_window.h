@@ -57,6 +57,9 @@ RECT CaretBox(int shape, int w, int h);
 class CScrivEditWindow : public CScrivView {
  public:
   CScrivEditWindow(EditorSettings *settings, const char *clipboardFormatName, bool ansiMode);
+  // The mode a window takes from the current locale: ANSI when the locale
+  // keeps its text in the Windows set, else the internal (DOS) set.
+  static bool LocaleKeepsWindowsText();
   ~CScrivEditWindow() override;
 
   // Builds the screen or printer set for a face, height and character set;
