@@ -47,7 +47,7 @@ class CScrivKeyboard {
   uint8_t loaded_ = 0;
 };
 
-class CScrivGlobal : public CScrivKeyboard, public edit_kernel::EditorCommandHost {
+class CScrivGlobal final : public CScrivKeyboard, public edit_kernel::EditorCommandHost {
  public:
   CScrivGlobal();
   ~CScrivGlobal();
