@@ -4,19 +4,24 @@
 #include "ide/editor/editor_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "foundation/interface_ids.h"
 #include "foundation/locale.h"
 #include "foundation/setting_keys.h"
 #include "foundation/settings_store.h"
+#include "ide/editor/char_class_table.h"
 #include "ide/editor/color_schemes.h"
 #include "ide/editor/kernel/kernel_shortcuts.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "ide/editor/kernel/syntax.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/string.h"
+#include "platform/mfc/supports.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/user/beep.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/message_queue.h"
@@ -32,6 +37,7 @@ using macro_engine::HostContext;
 namespace {
 
 CScrivGlobal *theHost = nullptr;
+FontDescriptionSetter fontDescriptionSetter = nullptr;
 long liveBlocks = 0;
 
 constexpr uint16_t kClipboardFormatString = 34243;
@@ -39,6 +45,8 @@ constexpr uint32_t kMessageQuitToFrame = 2049;
 constexpr uint16_t kFrameOpenFile = 2015;
 constexpr uint16_t kFramePrintFile = 2029;
 constexpr uint32_t kOptionByteCount = 14;
+// The blank band, in pixels, between an editor window's edge and its text.
+constexpr int16_t kEditorLeftMargin = 4;
 
 // The two key sets' options blocks: tab stops "3", undo limit "32767", and
 // the option bytes; only overwriting blocks differs.
@@ -65,14 +73,36 @@ void HostFree(void *block) {
 void HostMoveBytes(void *destination, const void *source, uint32_t bytes) { std::memmove(destination, source, bytes); }
 long HostToInteger(const char *text) { return std::strtol(text, nullptr, 0); }
 int HostIsBlank(int c) { return c == ' ' || c == '\t'; }
+// A view that keeps its text in the internal (OEM) set is read through the
+// program's class table and the C library's case conversion; every other
+// text through the Windows character functions.
+bool ActiveViewIsOem() { return theHost && theHost->ActiveView() && !theHost->ActiveView()->AnsiMode(); }
+uint8_t InternalClassOf(int c) { return CharClassTable()[static_cast<unsigned char>(c)]; }
+// The tab stops text is parsed in the internal set unless an ANSI view is active.
 int HostIsDigit(int c) {
   char ch = static_cast<char>(c);
+  bool ansiView = theHost && theHost->ActiveView() && theHost->ActiveView()->AnsiMode();
+  if (!ansiView) return (InternalClassOf(c) & kCharClassDigit) != 0;
   return CharIsAlphaNumeric(ch) && !CharIsAlpha(ch);
 }
-int HostToUpper(int c) { return static_cast<unsigned char>(CharToUpper(static_cast<char>(c))); }
-int HostToLower(int c) { return static_cast<unsigned char>(CharToLower(static_cast<char>(c))); }
-int HostIsUpper(int c) { return CharIsUpper(static_cast<char>(c)); }
-int HostIsWordChar(int c) { return CharIsAlphaNumeric(static_cast<char>(c)) || c == '_'; }
+int HostToUpper(int c) {
+  if (ActiveViewIsOem()) return std::toupper(static_cast<unsigned char>(c));
+  return static_cast<unsigned char>(CharToUpper(static_cast<char>(c)));
+}
+int HostToLower(int c) {
+  if (ActiveViewIsOem()) return std::tolower(static_cast<unsigned char>(c));
+  return static_cast<unsigned char>(CharToLower(static_cast<char>(c)));
+}
+int HostIsUpper(int c) {
+  if (ActiveViewIsOem()) return (InternalClassOf(c) & kCharClassUpper) != 0;
+  return CharIsUpper(static_cast<char>(c));
+}
+// The underscore joins words in both sets, so identifiers move as one word.
+int HostIsWordChar(int c) {
+  if (c == '_') return 1;
+  if (ActiveViewIsOem()) return (InternalClassOf(c) & kCharClassWord) != 0;
+  return CharIsAlphaNumeric(static_cast<char>(c));
+}
 int HostCompareNames(const char *a, const char *b) { return strcasecmp(a, b); }
 
 bool HostPeekMessage(bool remove, UINT last, UINT first, HWND window, MSG *message) {
@@ -137,6 +167,7 @@ CScrivKeyboard::~CScrivKeyboard() {
 }
 
 CScrivGlobal::CScrivGlobal() {
+  ReloadCharClassTable();
   frame_.Query(GetServiceRegistry(), kKeyboardFrameVersion);
   settings.allocate = HostAllocate;
   settings.reallocate = HostReallocate;
@@ -304,6 +335,9 @@ void CScrivGlobal::ApplyColorScheme(int scheme, const EditorSettings &source) {
 
 void CScrivGlobal::ApplyHostSettingsToWindow(CScrivEditWindow &window) const {
   window.SetRightMarginLine(rightMarginShown_ != 0, rightMarginColour_);
+  window.SetLeftMargin(kEditorLeftMargin);
+  window.SetDoubleClickMarksLines(zeroBytes_[0] != 0);
+  window.SetScrollBarsEnabled(oneBytes_[0] != 0, oneBytes_[1] != 0);
   window.SetCaretShapes(cursorShapes_, cursorShapes_ + 4);
   if (KernelStatus *status = window.Status()) {
     status->rightMargin = rightMargin_;
@@ -350,6 +384,26 @@ void CScrivGlobal::ApplyEditorOptions(int keyMapSet, uint32_t bits, int16_t righ
     view->ApplyTabStopsAndUndoLimit(nullptr, nullptr);
     view->RepaintArea(RECT{0, 0, 0x7FFF, 0x7FFF});
   }
+}
+
+void SetFontDescriptionSetter(FontDescriptionSetter setter) { fontDescriptionSetter = setter; }
+
+int CScrivGlobal::SetFontOfAllViews(const char *description) {
+  if (!fontDescriptionSetter || !description) return 0;
+  int taken = 0;
+  // A font change reaches the view's window at once and may close views, so
+  // the walk is over the views open when it began.
+  std::vector<CScrivEditWindow *> views = views_;
+  for (CScrivEditWindow *view : views) {
+    if (std::find(views_.begin(), views_.end(), view) == views_.end()) continue;
+    CWnd *window = view->Window() ? CWnd::FromHandlePermanent(view->Window()) : nullptr;
+    ISupports *font = window ? window->GetFontObject() : nullptr;
+    if (void *fontInterface = font ? font->GetInterface(IID_IFontProps) : nullptr) {
+      fontDescriptionSetter(fontInterface, description);
+      ++taken;
+    }
+  }
+  return taken;
 }
 
 std::string CScrivGlobal::GetClipboardFormatName() {

@@ -27,6 +27,13 @@ constexpr uint32_t kOptionsDialogMask = 0x6F7F6;
 
 class CScrivGlobal;
 
+// A window's font object takes a font description ("Courier New, 10") through
+// its interface 17. The font objects live on a floor this one may not use, so
+// the floor that owns them installs the operation at start-up; until then no
+// view's font can be set this way.
+using FontDescriptionSetter = void (*)(void *fontInterface, const char *description);
+void SetFontDescriptionSetter(FontDescriptionSetter setter);
+
 // The keyboard frame's and the macro engine's callbacks into the host.
 edit_kernel::macro_engine::HostContext *HostGetContext(void *host);
 void HostReleaseContext(bool handled, void *host, edit_kernel::macro_engine::HostContext *context);
@@ -40,7 +47,7 @@ class CScrivKeyboard {
   uint8_t loaded_ = 0;
 };
 
-class CScrivGlobal : public CScrivKeyboard, public edit_kernel::EditorCommandHost {
+class CScrivGlobal final : public CScrivKeyboard, public edit_kernel::EditorCommandHost {
  public:
   CScrivGlobal();
   ~CScrivGlobal();
@@ -66,6 +73,9 @@ class CScrivGlobal : public CScrivKeyboard, public edit_kernel::EditorCommandHos
   void ApplyHostSettingsToWindow(edit_kernel::CScrivEditWindow &window) const;
   static std::string GetClipboardFormatName();
   bool ReloadKeyMaps();
+  // Hands the description to the font object of every open view's window;
+  // answers how many took it (none while no setter is installed).
+  int SetFontOfAllViews(const char *description);
 
   // The views: the one with the focus, and every open one.
   void SetActiveView(edit_kernel::CScrivEditWindow *view) { activeView_ = view; }

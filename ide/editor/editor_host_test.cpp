@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/color_schemes.h"
@@ -14,6 +16,8 @@
 #include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/resource_handle.h"
+#include "platform/mfc/supports.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/clipboard.h"
@@ -153,6 +157,108 @@ TEST_F(EditorHostTest, TheOptionsDialogsChoicesReachTheFileTheKeysAndTheViews) {
   host.RemoveView(&view);
 }
 
+// The kernel's character callbacks read a view that keeps its text in the
+// internal (DOS) set through the program's class table and the C library's
+// case change, and every other text through the Windows set. Byte 0x80 is a
+// capital C cedilla in the DOS set and the euro sign in the Windows set;
+// 0xC7 is a capital C cedilla in the Windows set and a frame piece in DOS.
+TEST_F(EditorHostTest, CharacterCallbacksFollowTheActiveViewsCharacterSet) {
+  ASSERT_TRUE(StartEditorHost());
+  CScrivGlobal &host = *EditorHost();
+  const edit_kernel::IDEEditAPI &api = *host.settings.api;
+  edit_kernel::CScrivEditWindow oem(&host.settings, "", false), ansi(&host.settings, "", true);
+  struct Case {
+    const char *view;
+    unsigned char c;
+    int upper, lower;
+    bool isUpper, isWord, isDigit;
+  };
+  const Case cases[] = {
+      {"dos", 0x80, 0x80, 0x80, true, true, false},
+      {"dos", 0x87, 0x87, 0x87, false, true, false},  // small c cedilla: the C library changes only ASCII
+      {"dos", 0xC7, 0xC7, 0xC7, false, false, false},
+      {"dos", 'a', 'A', 'a', false, true, false},
+      {"dos", 'Q', 'Q', 'q', true, true, false},
+      {"dos", '7', '7', '7', false, true, true},
+      {"dos", '_', '_', '_', false, true, false},
+      {"dos", ' ', ' ', ' ', false, false, false},
+      {"windows", 0x80, 0x80, 0x80, false, false, false},
+      {"windows", 0xC7, 0xC7, 0xE7, true, true, false},
+      {"windows", 0xE7, 0xC7, 0xE7, false, true, false},
+      {"windows", '7', '7', '7', false, true, true},
+      {"none", 0xC7, 0xC7, 0xE7, true, true, false},
+      {"none", '7', '7', '7', false, true, true},  // the tab stops text with no view: the class table
+      {"none", 'x', 'X', 'x', false, true, false},
+  };
+  for (const Case &each : cases) {
+    std::string view = each.view;
+    host.SetActiveView(view == "dos" ? &oem : view == "windows" ? &ansi : nullptr);
+    std::string where = view + " " + std::to_string(each.c);
+    EXPECT_EQ(api.toUpper(each.c), each.upper) << where;
+    EXPECT_EQ(api.toLower(each.c), each.lower) << where;
+    EXPECT_EQ(api.isUpper(each.c) != 0, each.isUpper) << where;
+    EXPECT_EQ(api.isWordChar(each.c) != 0, each.isWord) << where;
+    EXPECT_EQ(host.settings.isDigit(each.c) != 0, each.isDigit) << where;
+    EXPECT_EQ(api.isBlank(each.c) != 0, each.c == ' ') << where;
+  }
+  host.SetActiveView(nullptr);
+}
+
+// A font object that keeps the descriptions its interface 17 is given.
+class DescribedFont : public CSupports {
+ public:
+  struct Props {
+    std::vector<std::string> descriptions;
+  } props;
+  void *GetInterface(int id) override { return id == 17 ? &props : nullptr; }
+};
+
+void KeepDescription(void *fontInterface, const char *description) {
+  static_cast<DescribedFont::Props *>(fontInterface)->descriptions.push_back(description);
+}
+
+// Every open view whose window has a font object gets the description; a
+// view without a window or whose window has no font object is passed over,
+// and nothing is set while no floor has installed the operation.
+TEST_F(EditorHostTest, AFontDescriptionReachesTheFontObjectOfEveryView) {
+  WindowTestSession session;
+  ASSERT_TRUE(StartEditorHost());
+  CScrivGlobal &host = *EditorHost();
+  LPCSTR windowClass = AfxRegisterWndClass(0);
+  DescribedFont first, second;
+  CWnd firstWindow, secondWindow, plainWindow;
+  ASSERT_TRUE(firstWindow.CreateEx(0, windowClass, "", WS_OVERLAPPED, 0, 0, 100, 80, nullptr, nullptr));
+  ASSERT_TRUE(secondWindow.CreateEx(0, windowClass, "", WS_OVERLAPPED, 0, 0, 100, 80, nullptr, nullptr));
+  ASSERT_TRUE(plainWindow.CreateEx(0, windowClass, "", WS_OVERLAPPED, 0, 0, 100, 80, nullptr, nullptr));
+  firstWindow.SetFontObject(&first);
+  secondWindow.SetFontObject(&second);
+  {
+    edit_kernel::CScrivEditWindow a(&host.settings, "", true), b(&host.settings, "", false),
+        noFont(&host.settings, "", true), noWindow(&host.settings, "", true);
+    a.AttachWindow(firstWindow.GetSafeHwnd());
+    b.AttachWindow(secondWindow.GetSafeHwnd());
+    noFont.AttachWindow(plainWindow.GetSafeHwnd());
+    for (edit_kernel::CScrivEditWindow *view : {&a, &b, &noFont, &noWindow}) host.AddView(view);
+
+    EXPECT_EQ(host.SetFontOfAllViews("Courier New, 10"), 0) << "no setter installed yet";
+    SetFontDescriptionSetter(KeepDescription);
+    EXPECT_EQ(host.SetFontOfAllViews("Courier New, 10"), 2);
+    EXPECT_EQ(host.SetFontOfAllViews(nullptr), 0);
+    host.RemoveView(&b);
+    EXPECT_EQ(host.SetFontOfAllViews("Liberation Mono, 12 bold"), 1);
+    EXPECT_EQ(first.props.descriptions, (std::vector<std::string>{"Courier New, 10", "Liberation Mono, 12 bold"}));
+    EXPECT_EQ(second.props.descriptions, std::vector<std::string>{"Courier New, 10"});
+    SetFontDescriptionSetter(nullptr);
+    for (edit_kernel::CScrivEditWindow *view : {&a, &noFont, &noWindow}) host.RemoveView(view);
+  }
+  firstWindow.SetFontObject(nullptr);
+  secondWindow.SetFontObject(nullptr);
+  firstWindow.DestroyWindow();
+  secondWindow.DestroyWindow();
+  plainWindow.DestroyWindow();
+  session.Pump();
+}
+
 TEST_F(EditorHostTest, MenuItemsShowTheirAcceleratorKeys) {
   struct Case {
     BYTE flags;
@@ -234,6 +340,12 @@ TEST_F(EditorHostTest, KeysTypedInAnEditorWindowReachItsTextThroughTheHost) {
     edit.Status()->hostShort = 1;
     edit.AttachWindow(window);
     host.ApplyHostSettingsToWindow(edit);
+    // The host's display settings: a 4-pixel band left of the text, so a
+    // click two cells right of the band lands on column 3.
+    EXPECT_EQ(edit.LeftMargin(), 4);
+    ASSERT_GT(edit.CharWidth(), 0);
+    EXPECT_EQ(edit.ColumnFromPixel(1, 4 + 2 * edit.CharWidth()).first, 3);
+    EXPECT_EQ(edit.PixelToColumn(0, 4 + 2 * edit.CharWidth() + 1), 3);
     host.AddView(&edit);
     host.SetActiveView(&edit);
     edit_kernel::ApiPtr<edit_kernel::IDEKBDChildAPI, edit_kernel::kServiceKeyboardChild> child(

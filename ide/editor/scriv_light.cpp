@@ -31,7 +31,7 @@ bool RegisterPreviewClass() {
 }  // namespace
 
 CScrivLight::CScrivLight(HWND parent, int left, int top, int right, int bottom, edit_kernel::EditorSettings *settings)
-    : CScrivEditWindow(settings, CScrivGlobal::GetClipboardFormatName().c_str(), true) {
+    : CScrivEditWindow(settings, CScrivGlobal::GetClipboardFormatName().c_str(), LocaleKeepsWindowsText()) {
   if (CScrivGlobal *host = EditorHost()) host->ApplyHostSettingsToWindow(*this);
   if (!RegisterPreviewClass()) return;
   HWND window = CreateWindowExA(0, kPreviewClass, "", WS_CHILD | WS_VISIBLE, left, top, right - left, bottom - top,

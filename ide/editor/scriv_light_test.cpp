@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "foundation/language_library.h"
+#include "foundation/locale.h"
 #include "ide/editor/color_schemes.h"
 #include "ide/editor/kernel/command_string.h"
 #include "ide/editor/kernel/edit_kernel.h"
@@ -83,6 +86,21 @@ TEST_P(PreviewPicture, MatchesTheGolden) {
   session.Pump();
   std::unique_ptr<Surface> picture = CaptureWindow(light.Handle());
   ExpectGolden(*picture, "ide/editor/testdata/preview_scheme" + std::to_string(GetParam()) + ".png");
+}
+
+// The preview keeps its text in the set the locale keeps: the Windows set
+// for the system locale, the DOS set under a DOS language driver.
+TEST_P(PreviewPicture, TakesItsCharacterSetFromTheLocale) {
+  ASSERT_EQ(ZL_InitClient(1, 1, 1), 0);
+  for (const char *name : {"KR437US", ""}) {
+    std::unique_ptr<CLocale> locale;
+    ASSERT_EQ(CLocale::NewLocale(locale, name), 0) << name;
+    SetCurrentLocale(std::move(locale));
+    CScrivLight light(parent, 0, 0, 200, 80, &settings);
+    EXPECT_EQ(light.AnsiMode(), *name == 0) << name;
+  }
+  SetCurrentLocale(std::make_unique<CLocale>());
+  ZL_Exit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, PreviewPicture, testing::Values(0, 2));

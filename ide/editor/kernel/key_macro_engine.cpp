@@ -762,6 +762,8 @@ void SetDefault(uintptr_t data, BindingHandler handler, const char *mapName, Key
   }
 }
 
+void IgnoreReservedEntry(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, KeyMacroEngine *) {}
+
 void ShutdownEngine(KeyMacroEngine *engine) {
   const KeyMacroHostOps *host = engine->host;
   Release(engine, engine->commands);
@@ -784,6 +786,7 @@ extern "C" edit_kernel::macro_engine::KeyMacroEngine *INITKBDMAC(
   engine->version = kKeyMacroEngineVersion;
   engine->host = host;
   engine->AddCommands = AddCommandRecords;
+  engine->ReservedEntry = IgnoreReservedEntry;
   engine->Shutdown = ShutdownEngine;
   engine->RehashKeyMap = RehashMap;
   engine->InitCommandList = InitCommands;

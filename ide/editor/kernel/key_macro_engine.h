@@ -120,6 +120,9 @@ struct KeyMacroEngine {
   const KeyMacroHostOps *host;
   // Entry points; the engine is always the last argument.
   CommandList *(*AddCommands)(const CommandEntry *records, int16_t count, KeyMacroEngine *engine);
+  // The second entry keeps its place in the record for callers that count
+  // entries; it takes six words and does nothing.
+  void (*ReservedEntry)(uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, uintptr_t, KeyMacroEngine *engine);
   void (*Shutdown)(KeyMacroEngine *engine);
   void (*RehashKeyMap)(KeyMap *map, KeyMacroEngine *engine);
   void (*InitCommandList)(KeyMacroEngine *engine);

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <iterator>
 #include <cstring>
@@ -125,6 +126,34 @@ TEST(KeyMacroEntry, AcceptsVersionsFourTwoToFourFour) {
     if (engine) engine->Shutdown(engine);
   }
   EXPECT_EQ(INITKBDMAC(nullptr, nullptr, kKeyMacroEngineVersion), nullptr);
+}
+
+// Callers reach the entries by their place in the record, so each one sits
+// at its number; the second takes six words and changes nothing.
+TEST_F(Engine, EntryPointsSitAtTheirNumbers) {
+  const struct {
+    int number;
+    size_t offset;
+  } kEntries[] = {
+      {1, offsetof(KeyMacroEngine, AddCommands)},     {2, offsetof(KeyMacroEngine, ReservedEntry)},
+      {3, offsetof(KeyMacroEngine, Shutdown)},        {6, offsetof(KeyMacroEngine, RunMacro)},
+      {8, offsetof(KeyMacroEngine, LoadKeyMapFromResource)}, {9, offsetof(KeyMacroEngine, ReloadDefault)},
+      {11, offsetof(KeyMacroEngine, FindBinding)},    {15, offsetof(KeyMacroEngine, PushKeyMap)},
+      {20, offsetof(KeyMacroEngine, FindCommandKeys)},
+  };
+  for (const auto &entry : kEntries)
+    EXPECT_EQ(entry.offset, offsetof(KeyMacroEngine, AddCommands) + (entry.number - 1) * sizeof(void *))
+        << "entry " << entry.number;
+
+  ASSERT_EQ(LoadSource("keymap Editor { F2: CursorLeft; }"), kKeyMapLoaded);
+  engine->SelectKeyMap("Editor", engine);
+  KeyMacroEngine before = *engine;
+  ASSERT_NE(engine->ReservedEntry, nullptr);
+  engine->ReservedEntry(1, 2, 3, 4, 5, 6, engine);
+  EXPECT_EQ(0, std::memcmp(&before, engine, sizeof before));
+  EXPECT_EQ(StackNames(), std::vector<std::string>{"Editor"});
+  EXPECT_TRUE(Press(0x800071));
+  EXPECT_EQ(log, std::vector<std::string>{"CursorLeft"});
 }
 
 TEST_F(Engine, RunsByteCode) {

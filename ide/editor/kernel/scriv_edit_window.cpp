@@ -188,6 +188,11 @@ HFONT CScrivEditWindow::SelectPrinterFont(HDC dc, uint32_t style) {
   return previous;
 }
 
+bool CScrivEditWindow::LocaleKeepsWindowsText() {
+  const LocaleDescriptor *descriptor = CurrentLocale().Descriptor();
+  return descriptor && descriptor->platform == kPlatformWindows;
+}
+
 CScrivEditWindow::CScrivEditWindow(EditorSettings *settings, const char *clipboardFormatName, bool ansiMode)
     : CScrivView(settings, true), ansiMode_(ansiMode) {
   ++liveWindows;

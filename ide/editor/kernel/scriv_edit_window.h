@@ -57,6 +57,9 @@ RECT CaretBox(int shape, int w, int h);
 class CScrivEditWindow : public CScrivView {
  public:
   CScrivEditWindow(EditorSettings *settings, const char *clipboardFormatName, bool ansiMode);
+  // The mode a window takes from the current locale: ANSI when the locale
+  // keeps its text in the Windows set, else the internal (DOS) set.
+  static bool LocaleKeepsWindowsText();
   ~CScrivEditWindow() override;
 
   // Builds the screen or printer set for a face, height and character set;
@@ -106,10 +109,18 @@ class CScrivEditWindow : public CScrivView {
 
   // Caret shapes for the four cursor cells, in insert and overtype mode.
   void SetCaretShapes(const uint8_t insert[4], const uint8_t overtype[4]);
-  // The host's display settings: the right-margin line and its colour.
+  // The host's display settings: the right-margin line and its colour, the
+  // blank band left of the text, what a double click marks, and which
+  // scroll bars the window keeps.
   void SetRightMarginLine(bool shown, uint32_t colour) {
     showRightMargin_ = shown;
     rightMarginColour_ = colour;
+  }
+  void SetLeftMargin(int16_t pixels) { leftMargin_ = pixels; }
+  void SetDoubleClickMarksLines(bool lines) { doubleClickMarksLines_ = lines; }
+  void SetScrollBarsEnabled(bool horizontal, bool vertical) {
+    horzBarEnabled_ = horizontal;
+    vertBarEnabled_ = vertical;
   }
   const RECT &LastCaret() const { return lastCaret_; }
   bool LastCaretGrey() const { return lastCaretGrey_; }
