@@ -54,6 +54,8 @@ class CHTML {
   void FlushPageBuffer(bool force) { m_stream.FlushPageBuffer(force); }
   void WriteBytes(const void *bytes, size_t count) { m_stream.WriteBytes(bytes, count); }
   void WriteU32(uint32_t value) { m_stream.WriteU32(value); }
+  // The pipe instance the agent answers on, once its server is open.
+  void SetPipeHandle(HANDLE handle) { m_handleOutput = HandlePageOutput(handle); }
   void PushPipeHandle(HANDLE handle);
   void PopPipeHandle();
   // Another output in place of a handle (a report's file writer, a test).

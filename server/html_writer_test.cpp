@@ -7,12 +7,16 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/webfront/agent_answer.h"
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/handle_table.h"
 #include "tests/support/foundation/resource_messages.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 
@@ -133,6 +137,62 @@ TEST_F(HtmlWriterTest, HeaderFieldTexts) {
   EXPECT_EQ(page.field(PageField::BodyTag), "<body ignoreSeq");
   EXPECT_EQ(page.field(PageField::ClientScript), "");
   EXPECT_EQ(page.body, "");
+}
+
+// Pages of random texts, many near the framing limits, written to a file
+// through its handle as a report writes one: the web front's reader gets
+// back every field and every fragment exactly.
+TEST_F(HtmlWriterTest, RandomPagesReadBackWhole) {
+  TempDir folder;
+  std::mt19937 random(83);
+  const size_t edges[] = {0, 1, 16377, 16378, 16379, 16380, 16383, 16384, 16385, 32767, 32768};
+  auto randomText = [&random, &edges](char fill) {
+    const size_t pick = random() % 16;
+    const size_t length = pick < std::size(edges) ? edges[pick] : random() % 40000;
+    return std::string(length, fill);
+  };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const std::string path = folder / ("page" + std::to_string(round) + ".bin");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    writer_.PushPipeHandle(file);
+
+    std::vector<std::string> fragments;
+    writer_.BeginBody();
+    for (int i = 0; i < 6; ++i) {
+      fragments.push_back(randomText(static_cast<char>('a' + i)));
+      writer_.AddItem(i * 30, (i % 3) * 100, 90, 20, fragments.back(), false, i != 2, "", "");
+    }
+    const std::string title = randomText('t'), head = randomText('h'), link = randomText('l');
+    const std::string visited = randomText('v'), body = randomText('b'), script = randomText('s');
+    writer_.WriteHeaderFields(0x123456, kNoBackgroundImage, title.c_str(), head, link, visited, body,
+                              script.c_str());
+    const std::string trailer = randomText('z');
+    writer_.WriteBody(0, trailer);
+    writer_.EndPage();
+    EXPECT_FALSE(writer_.AnswerBroken());
+    writer_.PopPipeHandle();
+    ASSERT_TRUE(CloseHandle(file));
+
+    const PageStream page = ReadWrittenPage(TempDir::read(path));
+    EXPECT_EQ(page.fields[0], title);
+    EXPECT_EQ(page.fields[1], head);
+    EXPECT_EQ(page.fields[2], "563412");
+    EXPECT_EQ(page.fields[3], "");
+    EXPECT_EQ(page.fields[4], link);
+    EXPECT_EQ(page.fields[5], visited);
+    EXPECT_EQ(page.fields[6], body);
+    EXPECT_EQ(page.fields[7], script);
+    size_t at = 0;
+    for (size_t i = 0; i < fragments.size(); ++i) {
+      const size_t found = page.body.find(fragments[i], i == 2 ? 0 : at);
+      ASSERT_NE(found, std::string::npos) << "fragment " << i;
+      if (i != 2) at = found + fragments[i].size();
+    }
+    EXPECT_TRUE(page.body.size() >= trailer.size() &&
+                page.body.compare(page.body.size() - trailer.size(), trailer.size(), trailer) == 0);
+  }
 }
 
 TEST(HtmlColor, WrittenRedGreenBlueInLowerCaseHex) {
