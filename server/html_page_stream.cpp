@@ -56,6 +56,9 @@ void HtmlPageStream::FlushPageBuffer(bool force) {
 
 void HtmlPageStream::PutText(std::string_view text) {
   if (m_broken) return;
+  // A NUL inside a text would end it early for the reader and shift every
+  // text after it; texts end at their first NUL, as C strings do.
+  text = text.substr(0, text.find('\0'));
   const size_t length = text.size();
   if (length + 5 > kPageChunkLimit) {
     FlushPageBuffer(false);

@@ -35,7 +35,8 @@ class HtmlPageStream {
  public:
   explicit HtmlPageStream(PageOutput *output) : m_output(output) {}
 
-  // Appends a text: it ends with a NUL in the chunk run that carries it.
+  // Appends a text (up to its first NUL): it ends with a NUL in the chunk
+  // run that carries it.
   void PutText(std::string_view text);
   // Sends the buffered text and its NUL as one chunk; an empty buffer goes
   // out (as [1][NUL]) only when forced.

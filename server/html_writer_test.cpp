@@ -126,10 +126,12 @@ TEST_F(HtmlWriterTest, HeaderFieldTexts) {
   writer_.Session().sessionId = 5;
   writer_.Session().bodyTagMarker = "ignoreSeq";
   writer_.BeginBody();
-  writer_.WriteHeaderFields(0x0F0000, 9, "Login", "", "red", "blue", "<body ", nullptr);
+  const std::string headWithNul("<meta>\0<script>", 16);
+  writer_.WriteHeaderFields(0x0F0000, 9, "Login", headWithNul, "red", "blue", "<body ", nullptr);
   writer_.EndPage();
   const PageStream page = ReadWrittenPage(output_.bytes_);
   EXPECT_EQ(page.field(PageField::Title), "Login");
+  EXPECT_EQ(page.field(PageField::HeadTag), "<meta>") << "a text ends at its NUL; the fields after stay in place";
   EXPECT_EQ(page.field(PageField::BackgroundColor), "00000f");
   EXPECT_EQ(page.field(PageField::BackgroundImage), "velmosrv.vqx?op=i_background+0+0&sessionID=5&9");
   EXPECT_EQ(page.field(PageField::LinkColor), "red");
