@@ -15,6 +15,7 @@
 #include "ide/editor/editor_host.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
+#include "forms/control_font.h"
 #include "foundation/console_output.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
@@ -230,6 +231,8 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   // window shares. A host that could not start leaves the editors without
   // key maps; it is no reason to stop the program.
   editor::StartEditorHost();
+  editor::SetFontDescriptionSetter(
+      [](void *fontInterface, const char *description) { static_cast<IFontProps *>(fontInterface)->SetFontText(description); });
   editor::EditorHost()->SetMainFrame(m_frame->m_hWnd);
   ShowMainWindow();
   // Without a display nobody can answer the check's questions (and a server
