@@ -326,6 +326,16 @@ LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   }
   switch (message) {
     case WM_CREATE: OnCreate(hwnd, s, reinterpret_cast<const CREATESTRUCTA *>(lParam)); return 0;
+    case WM_WINDOWPOSCHANGING: {
+      // A drop-down combo keeps its closed height on screen; a new height
+      // given to it sizes its list, as callers that fit the list expect.
+      auto *pos = reinterpret_cast<WINDOWPOS *>(lParam);
+      if (s.list && Drops(hwnd) && pos && !(pos->flags & SWP_NOSIZE) && pos->cy != s.closedHeight) {
+        s.droppedHeight = std::max(0, pos->cy - s.closedHeight);
+        pos->cy = s.closedHeight;
+      }
+      break;
+    }
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
       auto *msg = reinterpret_cast<const MSG *>(lParam);
