@@ -102,8 +102,10 @@ class FileDialogDatabaseTest : public TableScriptTest, public ::testing::WithPar
  protected:
   bool RealCombo() const { return GetParam() == LookInKind::kCombo; }
   void SetUp() override {
-    temp_.write("velmora-engine.cfg",
-                "[DATABASES\\SHOP\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\\shop\n");
+    // GONE names a folder that is not there.
+    temp_.write("velmora-engine.cfg", "[DATABASES\\SHOP\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) +
+                                          "\\shop\n[DATABASES\\GONE\\INFO]\nTYPE=STANDARD\nPATH=" +
+                                          WindowsName(temp_.path()) + "\\gone\n");
     for (const char *table : {"shop/zebra.dbf", "shop/apples.dbf", "shop/customer.dbf"})
       temp_.write(table, KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
     TableScriptTest::SetUp();
@@ -290,6 +292,38 @@ TEST_P(FileDialogDatabaseTest, UseWithAQuestionMarkOpensTheTableChosenInAnAlias)
   EXPECT_EQ(Value("reccount()"), "1");
   Run("use");
 }
+
+// The dialog framework's combo alone: an alias whose folder is gone.
+class FileDialogLookInComboTest : public FileDialogDatabaseTest {};
+
+TEST_P(FileDialogLookInComboTest, AnAliasThatDoesNotOpenLeavesTheDialogOnTheFileSystem) {
+  const int tables[] = {0, 1};
+  const std::string before = DatabaseDialogCurrentDatabase();
+  std::string told;
+  session_.OnModal([&](HWND dialog) { ChooseLookIn(dialog, "gone"); });
+  session_.OnModal([&](HWND box) {
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (DatabaseDialogText(c).size() > told.size()) told = DatabaseDialogText(c);
+    session_.Key(VK_RETURN);
+  });
+  session_.OnModal([&](HWND dialog) {
+    HWND combo = DatabaseDialogHookItem(dialog, 2025);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0) << "back on the file system";
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(dialog, lst2)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 216)));
+    EXPECT_EQ(DatabaseDialogCurrentDatabase(), before);
+    ChooseLookIn(dialog, "shop");  // the other alias still opens
+    EXPECT_EQ(ListedTables(dialog), (std::vector<std::string>{"apples.dbf", "customer.dbf", "zebra.dbf"}));
+    session_.Key(VK_ESCAPE);
+  });
+  EXPECT_FALSE(ShowFileDialog(result_, "*.dbf", "Open Table", nullptr, kFileDialogDatabases, tables, 2, 0, nullptr,
+                              nullptr, -1));
+  EXPECT_NE(told.find("not found"), std::string::npos) << told;
+  EXPECT_EQ(DatabaseDialogCurrentDatabase(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(LookIn, FileDialogLookInComboTest, ::testing::Values(LookInKind::kCombo),
+                         [](const ::testing::TestParamInfo<LookInKind> &) { return "Combo"; });
 
 INSTANTIATE_TEST_SUITE_P(LookIn, FileDialogDatabaseTest, ::testing::Values(LookInKind::kDouble, LookInKind::kCombo),
                          [](const ::testing::TestParamInfo<LookInKind> &info) {

@@ -14,6 +14,7 @@
 #include "objects/application_object.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/supports.h"
+#include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
 
@@ -45,7 +46,14 @@ class FileDialogLookInCombo : public IFileDialogLookIn {
   }
 
   void ApplySelection() override {
-    if (controls_.lookIn.m_hWnd) controls_.ApplySelection();
+    if (!controls_.lookIn.m_hWnd || controls_.ApplySelection()) return;
+    // An alias that does not open puts the list back on the entry applied
+    // last; when that is the file system (no text), the controls keep the
+    // refused alias shown, which the dialog would take for the place.
+    if (controls_.lastEntry.empty() && !controls_.GetSelectedEntry().empty()) {
+      ::SendMessageA(controls_.lookIn.m_hWnd, CB_SETCURSEL, 0, 0);
+      controls_.ApplyEntry("", false);
+    }
   }
 
   // The selected alias's database once applied: applying makes it the
