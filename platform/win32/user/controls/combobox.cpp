@@ -319,6 +319,9 @@ LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   ComboState *state = StateOf<ComboState>(hwnd);
   if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
   ComboState &s = *state;
+  // The selection field (-1) is the face inside its sunken edge, where the
+  // list's items are the list's.
+  if (message == CB_GETITEMHEIGHT && static_cast<int>(wParam) == -1) return s.closedHeight - 4;
   if (UINT listMessage = ListMessageFor(message)) {
     LRESULT answer = ToList(s, listMessage, wParam, lParam);
     if (message == CB_DELETESTRING || message == CB_SETITEMHEIGHT) InvalidateRect(hwnd, nullptr, TRUE);
