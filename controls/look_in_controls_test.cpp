@@ -221,8 +221,9 @@ TEST_F(LookInControlsTest, TheDropDownAndExtentFollowTheItems) {
       for (int i = 0; i < items; ++i)
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::string(i + 1, 'w').c_str()));
       SizeComboDropDown(combo, box);
+      // The combo keeps its closed height; the new height is its list's.
       RECT rect;
-      GetWindowRect(combo, &rect);
+      SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&rect));
       EXPECT_EQ(rect.bottom - rect.top, field + std::min(items, 13) * item + 9);
       FitComboHorizontalExtent(combo, 31);
       HDC dc = GetDC(combo);

@@ -15,6 +15,7 @@
 #include "objects/ll_io.h"
 #include "platform/mfc/exception.h"
 #include "shell/frame_window.h"
+#include "shell/template_bars.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ void ShutdownApplication() {
   } catch (const CException &) {
   }
   if (frame) throw CEndApplicationException(0);
+  // The main loop's end would free them; here they go while the window
+  // layer they free menus in is still whole.
+  DestroyToolBars();
   FreeDatabaseLayer();
   std::exit(EXIT_FAILURE);
 }

@@ -4,6 +4,7 @@
 // thrown into the main loop, which destroys the main frame and returns.
 #pragma once
 
-// Without a main frame the database layer is shut down and the process
-// ends with status 1. Never returns.
+// Without a main frame the tool bars and document templates are freed, the
+// database layer is shut down and the process ends with status 1. Never
+// returns.
 [[noreturn]] void ShutdownApplication();

@@ -1,8 +1,9 @@
 // The application's final close and the database: a transaction the program
 // left open is rolled back, not committed, whichever way the application
-// ends.
+// ends; the document templates go before the window layer's tables do.
 #include "shell/application_shutdown.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,11 +11,14 @@
 #include <string>
 
 #include "data/engine/engine_calls.h"
+#include "foundation/foundation_test_support.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/interpreter_exceptions.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
+#include "shell/doc_templates.h"
 #include "shell/frame_window.h"
+#include "shell/frames/template_classes.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -66,6 +70,23 @@ TEST_F(ShutdownTransactionDeathTest, WithoutAMainFrameTheTransactionIsTakenBackB
   ChangeInsideATransaction();
   EXPECT_EXIT(ShutdownApplication(), ::testing::ExitedWithCode(1), "");
   ExpectTakenBack();
+}
+
+// The templates hold menus of the window layer; ending without a main frame
+// while they exist must not free those menus after the layer's menu table
+// has gone with the process's other statics.
+TEST(ShutdownTemplatesDeathTest, WithoutAMainFrameTheTemplatesAreFreedBeforeTheMenus) {
+  // A child of its own, whose thread is its window thread.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        WindowTestSession session;
+        ScopedResourceLibrary resources;
+        RegisterFrameTemplateClasses();
+        if (CreateDocTemplates() == 0 || !GenericDocTemplate() || !GenericDocTemplate()->m_hMenuShared) std::_Exit(3);
+        ShutdownApplication();
+      },
+      ::testing::ExitedWithCode(1), ::testing::Not(::testing::HasSubstr("AddressSanitizer")));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The table of document templates and their bars' button arrays.
 #include "shell/doc_templates.h"
 
-#include <memory>
 #include <string>
 
 #include "foundation/frame_window_handles.h"
@@ -88,7 +87,9 @@ const std::vector<TemplateRow> &TemplateRows() {
   return rows;
 }
 
-std::unique_ptr<CSystemDocTemplate> genericTemplate;
+// Freed only by DeleteDocTemplates: a template frees its menus, so none may
+// go with the statics at exit, when the window layer's tables may be gone.
+CSystemDocTemplate *genericTemplate = nullptr;
 std::vector<CSystemDocTemplate *> registeredTemplates;
 
 CSystemDocTemplate *MakeTemplate(const TemplateRow &row) {
@@ -118,13 +119,13 @@ int CreateDocTemplates() {
     CSystemDocTemplate *docTemplate = MakeTemplate(row);
     if (!docTemplate) continue;  // its classes come with a later part of the workspace
     ++made;
-    if (row.id == 1100 && !genericTemplate) genericTemplate.reset(docTemplate);
+    if (row.id == 1100 && !genericTemplate) genericTemplate = docTemplate;
     else registeredTemplates.push_back(docTemplate);
   }
   return made;
 }
 
-CSystemDocTemplate *GenericDocTemplate() { return genericTemplate.get(); }
+CSystemDocTemplate *GenericDocTemplate() { return genericTemplate; }
 const std::vector<CSystemDocTemplate *> &DocTemplates() { return registeredTemplates; }
 
 CSystemDocTemplate *FindDocTemplate(UINT id) {
@@ -138,11 +139,12 @@ CSystemDocTemplate *GetActiveDocTemplate() {
   CMDIChildWnd *child = frame ? frame->MDIGetActive() : nullptr;
   CDocument *document = child ? child->GetActiveDocument() : nullptr;
   auto *active = document ? dynamic_cast<CSystemDocTemplate *>(document->GetDocTemplate()) : nullptr;
-  return active ? active : genericTemplate.get();
+  return active ? active : genericTemplate;
 }
 
 void DeleteDocTemplates() {
   for (CSystemDocTemplate *docTemplate : registeredTemplates) delete docTemplate;
   registeredTemplates.clear();
-  genericTemplate.reset();
+  delete genericTemplate;
+  genericTemplate = nullptr;
 }

@@ -41,6 +41,7 @@
 #include "script/compiler/loaded_code_table.h"
 #include "shell/custom_colors.h"
 #include "shell/file_dialog.h"
+#include "shell/file_dialog_look_in_combo.h"
 #include "shell/window_printing_services.h"
 
 namespace {
@@ -67,6 +68,7 @@ void InstallUpperFloorServices() {
   InstallOutputDeviceServices();
   InstallRecentDirectoryList();
   InstallFileNameDialogs();
+  InstallFileDialogLookIn();
   InstallWindowPrinting();
   InstallWindowLockManager();
   InstallModalDialogRefusal();

@@ -319,6 +319,9 @@ LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   ComboState *state = StateOf<ComboState>(hwnd);
   if (!state) return DefWindowProcA(hwnd, message, wParam, lParam);
   ComboState &s = *state;
+  // The selection field (-1) is the face inside its sunken edge, where the
+  // list's items are the list's.
+  if (message == CB_GETITEMHEIGHT && static_cast<int>(wParam) == -1) return s.closedHeight - 4;
   if (UINT listMessage = ListMessageFor(message)) {
     LRESULT answer = ToList(s, listMessage, wParam, lParam);
     if (message == CB_DELETESTRING || message == CB_SETITEMHEIGHT) InvalidateRect(hwnd, nullptr, TRUE);
@@ -326,6 +329,16 @@ LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   }
   switch (message) {
     case WM_CREATE: OnCreate(hwnd, s, reinterpret_cast<const CREATESTRUCTA *>(lParam)); return 0;
+    case WM_WINDOWPOSCHANGING: {
+      // A drop-down combo keeps its closed height on screen; a new height
+      // given to it sizes its list, as callers that fit the list expect.
+      auto *pos = reinterpret_cast<WINDOWPOS *>(lParam);
+      if (s.list && Drops(hwnd) && pos && !(pos->flags & SWP_NOSIZE) && pos->cy != s.closedHeight) {
+        s.droppedHeight = std::max(0, pos->cy - s.closedHeight);
+        pos->cy = s.closedHeight;
+      }
+      break;
+    }
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
       auto *msg = reinterpret_cast<const MSG *>(lParam);

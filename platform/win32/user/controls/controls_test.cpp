@@ -695,6 +695,31 @@ TEST_F(ControlsTest, ListsShowWholeItemsUnlessToldOtherwise) {
   EXPECT_TRUE(GetWindowLongPtrA(list, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);  // sunken, as the edit above it
 }
 
+// A drop-down combo given a new height keeps its face and drops a list of
+// the rest: the selection field and three items with the usual margin show
+// three whole items.
+TEST_F(ControlsTest, ANewHeightOfADropDownComboSizesItsList) {
+  HWND combo = Make("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, {10, 10, 120, 30}, 6);
+  for (int k = 0; k < 12; ++k)
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(k)).c_str()));
+  RECT face;
+  GetWindowRect(combo, &face);
+  const int field = static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  const int item = static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+  EXPECT_EQ(field, face.bottom - face.top - 4);
+  MoveWindow(combo, 10, 10, 110, field + 3 * item + 9, TRUE);
+  RECT moved;
+  GetWindowRect(combo, &moved);
+  EXPECT_EQ(moved.bottom - moved.top, face.bottom - face.top);
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND dropped = GetCapture();
+  ASSERT_NE(dropped, nullptr);
+  RECT client;
+  GetClientRect(dropped, &client);
+  EXPECT_EQ(client.bottom, 3 * item);
+  SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 // A combo box's edit is one line high, centred in the face and clear of
 // the drop button, so its text stands where a drop list's text stands.
 TEST_F(ControlsTest, AComboBoxsEditIsCentredInTheFace) {
