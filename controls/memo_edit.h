@@ -185,6 +185,9 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   int32_t GetCaretColumn() const { return m_caret.column + 1; }
   // The caret to the start of line n, kept within the text.
   void GoToLine(int32_t n);
+  // Command 2065: the line asked for in a number prompt becomes the caret
+  // line, shown on row 5 (the middle row of a window under 12 rows).
+  void GoToLinePrompt();
 
   // ---- The window ----
   // Rows first to last (-1: the last visible row) show their lines again.

@@ -3,11 +3,14 @@
 // Every edit asks BeginModify first and ends with Redisplay; a move without
 // Shift drops the selection and the undo state.
 #include <algorithm>
+#include <string>
 
 #include "controls/memo_edit.h"
+#include "controls/numeric_dialog.h"
 #include "data/engine/clipboard_formats.h"
 #include "foundation/insert_mode.h"
 #include "foundation/locale.h"
+#include "foundation/res_string.h"
 #include "foundation/tab_stops.h"
 #include "platform/win32/user/caret.h"
 #include "platform/win32/user/focus.h"
@@ -34,10 +37,14 @@ constexpr uint32_t kMemoDragUp = 0x1, kMemoDragDown = 0x2, kMemoDragLeft = 0x4, 
 constexpr UINT kMemoSave = 2018, kMemoSaveAs = 2019, kMemoSaveClose = 2020, kMemoCloseNow = 2021;
 constexpr UINT kMemoInsertFile = 2055, kMemoWriteFile = 2056;
 constexpr UINT kMemoFind = 2061, kMemoFindNext = 2062, kMemoReplace = 2063;
+constexpr UINT kMemoGoToLine = 2065;
 constexpr UINT kMemoTextStart = 2066, kMemoTextEnd = 2067;
 constexpr UINT kMemoUpper = 2076, kMemoFromWindows = 2080;
 constexpr UINT kMemoHelpFirst = 2301, kMemoHelpLast = 2316;
 constexpr UINT kMemoOpenCommand = 2015;
+// The go-to-line prompt's caption, label and help topic.
+constexpr UINT kIdGoToLineCaption = 31234, kIdGoToLineLabel = 31235;
+constexpr DWORD kMemoGoToLineHelp = 340;
 constexpr UINT kMemoClosedNotice = 2897;
 constexpr UINT kMemoDelete = 57632, kMemoCut = 57635, kMemoPaste = 57637, kMemoSelectAll = 57642,
                kMemoUndo = 57643;
@@ -542,6 +549,7 @@ BOOL CMEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kMemoFind: RunSearchDialog(false, m_hWnd); break;
     case kMemoFindNext: FindNext(); EnsureCaretVisible(false); RebuildRows(0, -1); break;
     case kMemoReplace: RunSearchDialog(true, m_hWnd); Redisplay(); break;
+    case kMemoGoToLine: GoToLinePrompt(); break;
     case kMemoTextStart:
       BeginSelection(false);
       m_pBuffer->GetStartPos(&m_caret);
@@ -579,4 +587,24 @@ BOOL CMEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
       }
   }
   return TRUE;
+}
+
+void CMEdit::GoToLinePrompt() {
+  // The resource loader shares one buffer, so the caption is copied first.
+  const std::string caption = LoadResString(kIdGoToLineCaption);
+  const std::string label = LoadResString(kIdGoToLineLabel);
+  CNumericDialog prompt(caption.c_str(), label.c_str(), 1, m_pBuffer->GetLineCount() + 1, m_caret.lineNumber,
+                        kMemoGoToLineHelp, this);
+  const bool focused = ::GetFocus() == m_hWnd;
+  const INT_PTR answer = prompt.DoModal();
+  // The prompt's owner takes the focus back when it closes; typing goes on
+  // in the editor.
+  if (focused && ::IsWindow(m_hWnd)) ::SetFocus(m_hWnd);
+  if (answer != IDOK || !m_pBuffer) return;
+  BeginSelection(false);
+  GoToLine(prompt.value);
+  const int32_t visible = std::max(std::min(m_visibleRows, m_rows), 1);
+  // A short window shows the line in its middle rather than on row 5.
+  SetCaretRow(visible < 12 ? (visible - 1) / 2 : 5, true);
+  EnsureCaretVisible(false);
 }

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "controls/memo_edit.h"
+#include "controls/numeric_dialog.h"
 #include "data/engine/clipboard_formats.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/insert_mode.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/dialog/dialog.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/menu.h"
@@ -24,6 +27,7 @@
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_text.h"
 #include "shell/frames/system_edit.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 
@@ -246,6 +250,57 @@ TEST_F(MemoWindow, TheOwnerHearsOfCaretMovesNewDocumentsAndTheClose) {
   ASSERT_FALSE(owner.commands.empty());
   EXPECT_EQ(owner.commands.back(), 2897u);
   owner.DestroyWindow();
+}
+
+// Go to line asks in the number prompt (caption, label, the caret line
+// first) and shows the chosen line on row 5, in the middle of a window of
+// fewer than 12 rows; Cancel and a number outside the range move nothing.
+TEST_F(MemoWindow, GoToLineShowsTheChosenLineOnRowFive) {
+  struct Case {
+    int32_t rows;
+    const char *typed;
+    bool confirm;
+    int32_t caretLine, top;
+  };
+  const Case cases[] = {
+      {20, "50", true, 50, 45},   // row 5
+      {10, "50", true, 50, 46},   // a short window: row (10 - 1) / 2
+      {20, "3", true, 3, 1},      // the row stops at the caret line less one
+      {20, "101", true, 101, 96}, // the line after the last one
+      {20, "50", false, 1, 1},    // Cancel
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.rows) + " rows");
+    Open(Lines(1, 100), 20, c.rows);
+    std::string caption, label, shown;
+    int32_t prompts = 0;
+    session_.OnModal([&](HWND box) {
+      ++prompts;
+      char text[128] = {};
+      ::GetWindowTextA(box, text, sizeof text);
+      caption = text;
+      ::GetWindowTextA(::GetDlgItem(box, CNumericDialog::kLabel), text, sizeof text);
+      label = text;
+      ::GetWindowTextA(::GetDlgItem(box, CNumericDialog::kEdit), text, sizeof text);
+      shown = text;
+      ::SetWindowTextA(::GetDlgItem(box, CNumericDialog::kEdit), c.typed);
+      if (c.confirm) session_.Key(VK_RETURN);
+      else session_.Click(::GetDlgItem(box, IDCANCEL), {6, 6});
+    });
+    Command(2065);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(caption, "Go To Line");
+    EXPECT_EQ(label, "&Line number:");
+    EXPECT_EQ(shown, "1") << "the prompt starts at the caret line";
+    EXPECT_EQ(editor_->GetCaretLine(), c.caretLine);
+    EXPECT_EQ(editor_->GetCaretColumn(), 1);
+    EXPECT_EQ(editor_->TopLine(), c.top);
+    if (c.caretLine <= 100) {
+      const std::string line = "line " + std::to_string(c.caretLine) + " ";
+      EXPECT_EQ(editor_->RowText(c.caretLine - c.top).substr(0, line.size()), line);
+    }
+    EXPECT_EQ(::GetFocus(), editor_->m_hWnd) << "the editor has the focus back";
+  }
 }
 
 TEST_F(MemoWindow, WithoutScrollBarsTheEditorShowsNone) {
