@@ -262,6 +262,13 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   void OnMemoTimer(UINT_PTR id);
   void OnMemoSetFocus(CWnd *previous);
   void OnMemoKillFocus(CWnd *next);
+  void OnMemoRightButtonDown(UINT flags, CPoint point);
+  // The window may go with the session when its document may.
+  BOOL OnMemoQueryEndSession();
+  void OnMemoMenuSelect(WPARAM wParam, LPARAM lParam);
+  // The event of the window's script object, when it has one (a form
+  // control's editor).
+  void FireMemoEvent(void (*fire)(ISupports *));
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 

@@ -12,7 +12,9 @@
 #include "foundation/locale.h"
 #include "foundation/res_string.h"
 #include "foundation/tab_stops.h"
+#include "platform/mfc/window_hooks.h"
 #include "platform/win32/user/caret.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -101,6 +103,17 @@ BEGIN_MESSAGE_MAP(CMEdit, CDisplayWindow)
      if (editor->QueryCloseAndDetach()) editor->Close();
      return 0;
    }},
+  {WM_QUERYENDSESSION, 0, 0, 0, [](CCmdTarget *t, WPARAM, LPARAM) -> LRESULT {
+     return static_cast<CMEdit *>(t)->OnMemoQueryEndSession();
+   }},
+  {WM_RBUTTONDOWN, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM l) -> LRESULT {
+     static_cast<CMEdit *>(t)->OnMemoRightButtonDown(UINT(w), CPoint(l));
+     return 0;
+   }},
+  {WM_MENUSELECT, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM l) -> LRESULT {
+     static_cast<CMEdit *>(t)->OnMemoMenuSelect(w, l);
+     return 0;
+   }},
   {WM_SETFOCUS, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM) -> LRESULT {
      static_cast<CMEdit *>(t)->OnMemoSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w)));
      return 0;
@@ -128,6 +141,7 @@ void CMEdit::BeginSelection(bool extend) {
   m_anchor.flags = 0;
   m_anchor.next = nullptr;
   m_pBuffer->AddPosition(&m_anchor);
+  FireMemoEvent(AfxWindowObjectHooks().fireSelect);
 }
 
 void CMEdit::PlaceAtPixel(int32_t x) {
@@ -140,6 +154,9 @@ void CMEdit::PlaceAtPixel(int32_t x) {
 
 void CMEdit::OnMemoKeyDown(UINT key, UINT, UINT) {
   if (!m_pBuffer) return;
+  // The pointer would cover the text being typed; it shows again when the
+  // mouse moves.
+  ::SetCursor(nullptr);
   const bool shift = MemoKeyDown(VK_SHIFT), control = MemoKeyDown(VK_CONTROL);
   // A key press brings a caret that scrolled out of sight back into the view.
   if (m_dwState & kMemoCaretHidden) {

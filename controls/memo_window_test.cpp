@@ -12,8 +12,15 @@
 #include "controls/numeric_dialog.h"
 #include "data/engine/clipboard_formats.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/interface_ids.h"
 #include "foundation/insert_mode.h"
+#include "platform/mfc/window_hooks.h"
 #include "platform/mfc/wnd.h"
+#include "platform/win32/user/cursor.h"
+#include "platform/win32/user/mdi_client.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/window_family.h"
@@ -301,6 +308,139 @@ TEST_F(MemoWindow, GoToLineShowsTheChosenLineOnRowFive) {
     }
     EXPECT_EQ(::GetFocus(), editor_->m_hWnd) << "the editor has the focus back";
   }
+}
+
+std::vector<std::string> memoEvents;
+
+class MemoScriptObject : public CSupports {
+ public:
+  void *GetInterface(int) override { return nullptr; }
+};
+
+// A form control's editor tells its script object when it gains and loses
+// the focus and when a selection starts; a plain editor tells nobody.
+TEST_F(MemoWindow, AFormControlsEditorFiresOnFocusOnSelectAndOnBlur) {
+  const CWndObjectHooks saved = AfxWindowObjectHooks();
+  CWndObjectHooks hooks = saved;
+  hooks.fireFocus = [](ISupports *) { memoEvents.push_back("focus"); };
+  hooks.fireBlur = [](ISupports *) { memoEvents.push_back("blur"); };
+  hooks.fireSelect = [](ISupports *) { memoEvents.push_back("select"); };
+  AfxSetWindowObjectHooks(hooks);
+  MemoScriptObject object;
+  for (bool control : {true, false}) {
+    SCOPED_TRACE(control ? "form control" : "plain editor");
+    memoEvents.clear();
+    Open("alpha beta\r\n", 20, 5);
+    if (control) editor_->SetPropertyBag(&object);
+    ::SetFocus(frame_.m_hWnd);
+    ::SetFocus(editor_->m_hWnd);
+    HoldShift(true);
+    KeyDown(VK_RIGHT);
+    KeyDown(VK_RIGHT);
+    HoldShift(false);
+    KeyDown(VK_RIGHT);  // the selection goes
+    HoldShift(true);
+    KeyDown(VK_RIGHT);
+    HoldShift(false);
+    ::SetFocus(frame_.m_hWnd);
+    editor_->SetPropertyBag(nullptr);
+    EXPECT_EQ(memoEvents, control ? (std::vector<std::string>{"blur", "focus", "select", "select", "blur"})
+                                  : std::vector<std::string>{});
+  }
+  AfxSetWindowObjectHooks(saved);
+}
+
+// A right click goes to a top-level form window that owns the editor, at
+// the same point of the screen; any other owner leaves it to the document
+// window around the editor, which becomes the active one.
+TEST_F(MemoWindow, ARightClickGoesToTheOwningFormOrActivatesTheDocumentWindow) {
+  struct Owner : CWnd {
+    bool form = false;
+    std::vector<POINT> clicks;
+    void *GetInterface(int id) override { return form && id == IID_CDefWind ? this : CWnd::GetInterface(id); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_RBUTTONDOWN) clicks.push_back({short(lParam & 0xFFFF), short((lParam >> 16) & 0xFFFF)});
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  };
+  struct Case {
+    bool form, child;
+    bool passedOn;
+  };
+  for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(std::string(c.form ? "form" : "plain") + (c.child ? " child" : " top-level"));
+    Owner owner;
+    owner.form = c.form;
+    if (c.child) {
+      owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_CHILD | WS_VISIBLE, 50, 60, 100, 100, frame_.m_hWnd,
+                     nullptr);
+    } else {
+      owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP | WS_VISIBLE, 50, 60, 100, 100, nullptr, nullptr);
+    }
+    Open("text\r\n", 20, 5);
+    editor_->SetOwner(&owner);
+    const POINT click = RowPoint(1, 3);
+    editor_->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(click.x, click.y));
+    if (c.passedOn) {
+      POINT expected = click;
+      ::ClientToScreen(editor_->m_hWnd, &expected);
+      ::ScreenToClient(owner.m_hWnd, &expected);
+      ASSERT_EQ(owner.clicks.size(), 1u);
+      EXPECT_EQ(owner.clicks[0].x, expected.x);
+      EXPECT_EQ(owner.clicks[0].y, expected.y);
+    } else {
+      EXPECT_TRUE(owner.clicks.empty());
+    }
+    editor_.reset();
+    owner.DestroyWindow();
+  }
+
+  // Two document windows; the editor is in the one behind.
+  WNDCLASSA documentClass{};
+  documentClass.lpfnWndProc = DefMDIChildProcA;
+  documentClass.lpszClassName = "MemoTestDocument";
+  ::RegisterClassA(&documentClass);
+  CLIENTCREATESTRUCT create{nullptr, 100};
+  HWND client = ::CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, frame_.m_hWnd, nullptr,
+                                  nullptr, &create);
+  ASSERT_TRUE(client);
+  HWND documents[2];
+  for (HWND &document : documents) {
+    MDICREATESTRUCTA child{"MemoTestDocument", "doc", nullptr, 0, 0, 300, 200, WS_VISIBLE, 0};
+    document = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&child)));
+    ASSERT_TRUE(document);
+  }
+  ASSERT_EQ(reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), documents[1]);
+  editor_.reset(new CMEdit);
+  ASSERT_EQ(editor_->OpenFile(""), 1);
+  ASSERT_TRUE(editor_->CreateChild(WS_VISIBLE, CWnd::FromHandle(documents[0]), CRect(0, 0, 200, 100), 1));
+  editor_->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), documents[0]);
+  editor_.reset();
+  ::DestroyWindow(client);
+  ::UnregisterClassA("MemoTestDocument", nullptr);
+}
+
+// Ending the session asks about a changed document like closing it does;
+// menu prompts go to the main frame; typing hides the pointer.
+TEST_F(MemoWindow, TheSessionEndAsksToSaveAndTypingHidesThePointer) {
+  struct Case {
+    int answer;  // of the save question
+    LRESULT mayEnd;
+  };
+  for (const Case c : {Case{IDCANCEL, FALSE}, Case{IDNO, TRUE}}) {
+    Open("text\r\n", 20, 5);
+    Char('x');
+    presenter_.boxes = 0;
+    presenter_.boxAnswer = c.answer;
+    EXPECT_EQ(editor_->SendMessage(WM_QUERYENDSESSION, 0, 0), c.mayEnd);
+    EXPECT_EQ(presenter_.boxes, 1) << "the save question";
+    EXPECT_EQ(editor_->Buffer() != nullptr, c.mayEnd == FALSE) << "Cancel keeps the document";
+  }
+  Open("text\r\n", 20, 5);
+  ::SetCursor(::LoadCursorA(nullptr, IDC_IBEAM));
+  KeyDown(VK_RIGHT);
+  EXPECT_EQ(::GetCursor(), nullptr);
 }
 
 TEST_F(MemoWindow, WithoutScrollBarsTheEditorShowsNone) {
