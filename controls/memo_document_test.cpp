@@ -3,8 +3,13 @@
 // and Save As (also into a folder that does not exist) and the questions
 // asked before a change is given up.
 #include "controls/memo_edit.h"
+#include "foundation/file_name_manager.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -208,6 +213,57 @@ TEST_F(MemoDocumentTest, FilesAreReadInAtTheCaretAndTheSelectionOrTextWrittenOut
   dialogs_.answer = part;
   ASSERT_EQ(editor.WriteToFile(), 1);
   EXPECT_EQ(TempDir::read(part), "yb");
+}
+
+// Editors join the program's list at its end and leave it when they go.
+TEST_F(MemoDocumentTest, EditorsAreListedInTheOrderTheyWereMade) {
+  auto listed = [](std::initializer_list<const CMEdit *> mine) {
+    std::vector<const CMEdit *> order;
+    for (const CMEdit *editor = CMEdit::FirstEditor(); editor; editor = editor->NextEditor())
+      if (std::find(mine.begin(), mine.end(), editor) != mine.end()) order.push_back(editor);
+    return order;
+  };
+  auto *first = new CMEdit, *second = new CMEdit, *third = new CMEdit;
+  EXPECT_EQ(listed({first, second, third}), (std::vector<const CMEdit *>{first, second, third}));
+  delete second;
+  EXPECT_EQ(listed({first, third}), (std::vector<const CMEdit *>{first, third}));
+  delete third;
+  auto *fourth = new CMEdit;
+  EXPECT_EQ(listed({first, fourth}), (std::vector<const CMEdit *>{first, fourth})) << "the end moved back";
+  delete first;
+  delete fourth;
+  for (const CMEdit *editor = CMEdit::FirstEditor(); editor; editor = editor->NextEditor())
+    EXPECT_TRUE(editor != first && editor != fourth);
+}
+
+// A name a Save As takes stays in the file-name registry (the file commands
+// refuse it) until the document moves on or the editor closes; a name that
+// another part of the program registered is never given up by an editor.
+TEST_F(MemoDocumentTest, TheNameASaveAsTookIsReleasedWhenTheEditorCloses) {
+  IFileNameManager *registry = GetFileNameManager();
+  const std::string path = dir_.write("named.txt", "text");
+  const std::string copy = dir_ / "copy.txt", other = dir_ / "other.txt";
+  registry->Register(path.c_str(), 0);  // held by someone else
+  for (int ending = 0; ending < 3; ++ending) {
+    SCOPED_TRACE(ending);
+    auto editor = std::make_unique<CMEdit>();
+    ASSERT_EQ(editor->OpenFile(path.c_str()), 1);
+    EXPECT_FALSE(editor->HoldsRegisteredName()) << "opening takes no name";
+    TypeAtStart(*editor, "x");
+    dialogs_.answer = copy;
+    ASSERT_EQ(editor->Save(true), 1);
+    EXPECT_TRUE(registry->IsRegistered(copy.c_str()));
+    dialogs_.answer = other;
+    ASSERT_EQ(editor->Save(true), 1);
+    EXPECT_FALSE(registry->IsRegistered(copy.c_str())) << "the old name goes";
+    EXPECT_TRUE(registry->IsRegistered(other.c_str()));
+    if (ending == 0) editor->Close();
+    else if (ending == 1) ASSERT_EQ(editor->OpenFile(""), 1);
+    editor.reset();
+    EXPECT_FALSE(registry->IsRegistered(other.c_str()));
+    EXPECT_TRUE(registry->IsRegistered(path.c_str())) << "another's registration stays";
+  }
+  EXPECT_TRUE(registry->Release(path.c_str()));
 }
 
 }  // namespace

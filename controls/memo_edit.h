@@ -70,7 +70,8 @@ class IMemoEditor {
 
 class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor {
  public:
-  CMEdit() = default;
+  // Joins the program's list of editors at its end.
+  CMEdit();
   ~CMEdit() override;
   CMEdit(const CMEdit &) = delete;
   CMEdit &operator=(const CMEdit &) = delete;
@@ -223,6 +224,13 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   void ResizeBuffer(int32_t columns, int32_t rows) override;
   void OnFontChanged(ISupports *sender, int code) override;
 
+  // The program's editors in the order they were made.
+  static CMEdit *FirstEditor();
+  CMEdit *NextEditor() const { return m_pNextEditor; }
+  // Whether this editor holds its name in the file-name registry (it does
+  // from a Save As until it closes).
+  bool HoldsRegisteredName() const { return m_bNameRegistered; }
+
   CEdBuffer *Buffer() const { return m_pBuffer; }
   const CString &FileName() const { return m_strFileName; }
   uint32_t State() const { return m_dwState; }
@@ -291,6 +299,13 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
 
   bool KeepsScrollBars() const { return m_hWnd && (m_scrollBarMode == 1 || m_scrollBarMode == 2); }
 
+  // Takes the name into the file-name registry, giving up the one held.
+  void RegisterDocumentName(const char *name);
+  void ReleaseDocumentName();
+  void LeaveEditorList();
+
+  CMEdit *m_pNextEditor = nullptr;
+  bool m_bNameRegistered = false;
   CWnd *m_pOwner = nullptr;
   uint32_t m_scrollBarMode = 1;
   std::unique_ptr<int32_t[]> m_rowFirst;   // per cell row: the first character shown

@@ -279,6 +279,7 @@ CWnd *CMEdit::Owner() {
 }
 
 void CMEdit::Close() {
+  ReleaseDocumentName();
   CWnd *owner = Owner();
   HWND ownerWindow = owner ? owner->m_hWnd : nullptr;
   if (::GetFocus() == m_hWnd) ::SetFocus(nullptr);
