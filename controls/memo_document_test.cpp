@@ -3,6 +3,7 @@
 // and Save As (also into a folder that does not exist) and the questions
 // asked before a change is given up.
 #include "controls/memo_edit.h"
+#include "foundation/editor_services.h"
 #include "foundation/file_name_manager.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,54 @@ TEST_F(MemoDocumentTest, TheNameASaveAsTookIsReleasedWhenTheEditorCloses) {
     EXPECT_TRUE(registry->IsRegistered(path.c_str())) << "another's registration stays";
   }
   EXPECT_TRUE(registry->Release(path.c_str()));
+}
+
+// Run and compile save the document first and stop when that fails; run
+// builds its command around the escaped file name, and the compile hook
+// sees the name out of the file-name registry, which holds it again after.
+TEST_F(MemoDocumentTest, RunAndCompileSaveFirstAndHandTheFileOn) {
+  struct Tools : IEditorCommands, IEditorTools {
+    void PlayFunctionKey(int, bool, bool) override {}
+    void ExecuteCommand(const std::string &text) override { calls.push_back("run " + text); }
+    void BuildExpression(const std::string &) override {}
+    void CompileHook(const std::string &name) override {
+      calls.push_back(std::string("compile ") + (GetFileNameManager()->IsRegistered(name.c_str()) ? "held" : "free"));
+    }
+    std::vector<std::string> calls;
+  } tools;
+  IEditorCommands *previousCommands = SetEditorCommands(&tools);
+  IEditorTools *previousTools = SetEditorTools(&tools);
+  const std::string path = dir_.write("it's odd.js", "? 1");
+  CMEdit editor;
+  ASSERT_EQ(editor.OpenFile(path.c_str()), 1);
+  TypeAtStart(editor, "x");
+  editor.RunDocument();
+  EXPECT_EQ(TempDir::read(path), "x? 1") << "saved first";
+  std::string escaped;
+  for (char c : path) escaped += c == '\'' ? std::string("\\'") : std::string(1, c);
+  ASSERT_EQ(tools.calls.size(), 1u);
+  EXPECT_EQ(tools.calls[0], "run _sys.scripts.run(\"" + escaped + "\")");
+
+  // Held by this editor after a Save As to the same kind of name.
+  const std::string program = dir_ / "program.js";
+  dialogs_.answer = program;
+  ASSERT_EQ(editor.Save(true), 1);
+  tools.calls.clear();
+  editor.CompileDocument();
+  EXPECT_EQ(tools.calls, std::vector<std::string>{"compile free"});
+  EXPECT_TRUE(GetFileNameManager()->IsRegistered(program.c_str())) << "held again";
+
+  // An untitled document whose name prompt is cancelled runs nothing.
+  CMEdit untitled;
+  ASSERT_EQ(untitled.OpenFile(""), 1);
+  TypeAtStart(untitled, "y");
+  dialogs_.answer.clear();
+  tools.calls.clear();
+  untitled.RunDocument();
+  untitled.CompileDocument();
+  EXPECT_TRUE(tools.calls.empty());
+  SetEditorTools(previousTools);
+  SetEditorCommands(previousCommands);
 }
 
 }  // namespace

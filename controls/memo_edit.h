@@ -189,6 +189,13 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   // Command 2065: the line asked for in a number prompt becomes the caret
   // line, shown on row 5 (the middle row of a window under 12 rows).
   void GoToLinePrompt();
+  // Command 2096: the selection, or the caret's line, run as a command.
+  void ExecuteSelection();
+  // Command 2111: saved, the document's file is run as a program.
+  void RunDocument();
+  // Command 2112: saved, the document's file goes through the compile hook
+  // with its name out of the file-name registry meanwhile.
+  void CompileDocument();
 
   // ---- The window ----
   // Rows first to last (-1: the last visible row) show their lines again.

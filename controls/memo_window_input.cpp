@@ -8,9 +8,13 @@
 #include "controls/memo_edit.h"
 #include "controls/numeric_dialog.h"
 #include "data/engine/clipboard_formats.h"
+#include "foundation/editor_services.h"
+#include "foundation/file_name_manager.h"
 #include "foundation/insert_mode.h"
 #include "foundation/locale.h"
+#include "foundation/message_format.h"
 #include "foundation/res_string.h"
+#include "foundation/source_string.h"
 #include "foundation/tab_stops.h"
 #include "platform/mfc/window_hooks.h"
 #include "platform/win32/user/caret.h"
@@ -42,6 +46,11 @@ constexpr UINT kMemoFind = 2061, kMemoFindNext = 2062, kMemoReplace = 2063;
 constexpr UINT kMemoGoToLine = 2065;
 constexpr UINT kMemoTextStart = 2066, kMemoTextEnd = 2067;
 constexpr UINT kMemoUpper = 2076, kMemoFromWindows = 2080;
+constexpr UINT kMemoExpressionBuilder = 2095, kMemoExecute = 2096, kMemoRunFile = 2111, kMemoCompileFile = 2112;
+constexpr UINT kMemoSwallowed[] = {2208, 2330, 2331};
+// The command that runs a program file, filled with its escaped name.
+constexpr UINT kIdRunProgramFormat = 35150;
+constexpr uint32_t kMemoRegistryFlag = 1;
 constexpr UINT kMemoHelpFirst = 2301, kMemoHelpLast = 2316;
 constexpr UINT kMemoOpenCommand = 2015;
 // The go-to-line prompt's caption, label and help topic.
@@ -227,6 +236,11 @@ void CMEdit::OnMemoKeyDown(UINT key, UINT, UINT) {
     }
     case VK_INSERT:
       SetInsertMode(!IsInsertMode());
+      break;
+    case VK_F2: case VK_F3: case VK_F4: case VK_F5: case VK_F6: case VK_F7: case VK_F8: case VK_F9: case VK_F10:
+      if (!BeginModify()) break;
+      BeginSelection(false);
+      EditorCommands().PlayFunctionKey(static_cast<int>(key - VK_F1), shift, control);
       break;
     case VK_DELETE:
       if (!BeginModify()) break;
@@ -568,6 +582,10 @@ BOOL CMEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kMemoFindNext: FindNext(); EnsureCaretVisible(false); RebuildRows(0, -1); break;
     case kMemoReplace: RunSearchDialog(true, m_hWnd); Redisplay(); break;
     case kMemoGoToLine: GoToLinePrompt(); break;
+    case kMemoExpressionBuilder: EditorTools().BuildExpression(SelectedText()); break;
+    case kMemoExecute: ExecuteSelection(); break;
+    case kMemoRunFile: RunDocument(); break;
+    case kMemoCompileFile: CompileDocument(); break;
     case kMemoTextStart:
       BeginSelection(false);
       m_pBuffer->GetStartPos(&m_caret);
@@ -600,6 +618,8 @@ BOOL CMEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
         Redisplay();
       } else if (id >= kMemoHelpFirst && id <= kMemoHelpLast) {
         HelpCommand(id);
+      } else if (std::find(std::begin(kMemoSwallowed), std::end(kMemoSwallowed), id) != std::end(kMemoSwallowed)) {
+        // These do nothing in the editor.
       } else {
         return CDisplayWindow::OnCommand(wParam, lParam);
       }
@@ -625,4 +645,36 @@ void CMEdit::GoToLinePrompt() {
   // A short window shows the line in its middle rather than on row 5.
   SetCaretRow(visible < 12 ? (visible - 1) / 2 : 5, true);
   EnsureCaretVisible(false);
+}
+
+void CMEdit::ExecuteSelection() {
+  std::string command = SelectedText();
+  if (!HasSelection()) {
+    const EdLine *line = m_caret.line;
+    command = line ? std::string(line->text, line->length) : std::string();
+  }
+  EditorCommands().ExecuteCommand(command);
+}
+
+void CMEdit::RunDocument() {
+  if (!Save(false) || m_strFileName.IsEmpty()) return;
+  const std::string name = EscapeSourceString(static_cast<const char *>(m_strFileName));
+  EditorCommands().ExecuteCommand(FormatResourceText(kIdRunProgramFormat, name.c_str()));
+}
+
+void CMEdit::CompileDocument() {
+  if (!Save(false) || m_strFileName.IsEmpty()) return;
+  const std::string name = static_cast<const char *>(m_strFileName);
+  // A registered name counts as in use, which would keep the compile from
+  // the file; the name is held again however the compile ends.
+  IFileNameManager *registry = GetFileNameManager();
+  struct HeldAgain {
+    IFileNameManager *registry;
+    const std::string &name;
+    bool held;
+    ~HeldAgain() {
+      if (held) registry->Register(name.c_str(), kMemoRegistryFlag);
+    }
+  } again{registry, name, registry->IsRegistered(name.c_str()) && registry->Release(name.c_str())};
+  EditorTools().CompileHook(name);
 }

@@ -11,6 +11,8 @@
 #include "controls/memo_edit.h"
 #include "controls/numeric_dialog.h"
 #include "data/engine/clipboard_formats.h"
+#include "foundation/editor_services.h"
+#include "foundation/missing_service.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/interface_ids.h"
 #include "foundation/insert_mode.h"
@@ -441,6 +443,95 @@ TEST_F(MemoWindow, TheSessionEndAsksToSaveAndTypingHidesThePointer) {
   ::SetCursor(::LoadCursorA(nullptr, IDC_IBEAM));
   KeyDown(VK_RIGHT);
   EXPECT_EQ(::GetCursor(), nullptr);
+}
+
+// What the editor hands to the shell and the workspace's tools, recorded.
+class RecordingEditorServices : public IEditorCommands, public IEditorTools {
+ public:
+  RecordingEditorServices() : commands_(SetEditorCommands(this)), tools_(SetEditorTools(this)) {}
+  ~RecordingEditorServices() override {
+    SetEditorTools(tools_);
+    SetEditorCommands(commands_);
+  }
+  void PlayFunctionKey(int index, bool shift, bool control) override {
+    calls.push_back("key " + std::to_string(index) + (shift ? " shift" : "") + (control ? " ctrl" : ""));
+  }
+  void ExecuteCommand(const std::string &text) override { calls.push_back("run " + text); }
+  void BuildExpression(const std::string &text) override { calls.push_back("build " + text); }
+  void CompileHook(const std::string &name) override { calls.push_back("compile " + name); }
+  std::vector<std::string> calls;
+
+ private:
+  IEditorCommands *commands_;
+  IEditorTools *tools_;
+};
+
+// F2 to F10 play their macros with the Shift or Ctrl assignment, after the
+// selection went; a read-only document plays nothing.
+TEST_F(MemoWindow, FunctionKeysPlayTheirMacrosWhenTheDocumentMayChange) {
+  RecordingEditorServices services;
+  struct Case {
+    UINT key;
+    BYTE held;  // VK_SHIFT, VK_CONTROL or 0
+    bool readOnly;
+    const char *played;
+  };
+  const Case cases[] = {
+      {VK_F2, 0, false, "key 1"},          {VK_F5, VK_SHIFT, false, "key 4 shift"},
+      {VK_F10, VK_CONTROL, false, "key 9 ctrl"}, {VK_F1, 0, false, nullptr},
+      {VK_F11, 0, false, nullptr},         {VK_F3, 0, true, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    Open("alpha beta\r\n", 20, 5);
+    HoldShift(true);
+    KeyDown(VK_RIGHT);
+    HoldShift(false);
+    editor_->SetReadOnly(c.readOnly);
+    services.calls.clear();
+    presenter_.boxes = 0;
+    BYTE state[256];
+    ::GetKeyboardState(state);
+    if (c.held) state[c.held] = 0x80;
+    ::SetKeyboardState(state);
+    KeyDown(c.key);
+    if (c.held) state[c.held] = 0;
+    ::SetKeyboardState(state);
+    if (c.played) {
+      EXPECT_EQ(services.calls, std::vector<std::string>{c.played});
+      EXPECT_FALSE(editor_->HasSelection());
+    } else {
+      EXPECT_TRUE(services.calls.empty());
+    }
+    EXPECT_EQ(presenter_.boxes, c.readOnly ? 1 : 0) << "the read-only message";
+    EXPECT_EQ(Text(), "alpha beta\r\n");
+  }
+}
+
+// Execute runs the selection, else the caret's line; the expression
+// builder gets the selection and leaves the text as it was.
+TEST_F(MemoWindow, ExecuteRunsTheSelectionOrTheCaretsLine) {
+  RecordingEditorServices services;
+  Open("? 1 + 1\r\n? date()\r\n", 20, 5);
+  KeyDown(VK_DOWN);
+  Command(2096);
+  HoldShift(true);
+  KeyDown(VK_END);
+  HoldShift(false);
+  Command(2096);
+  Command(2095);
+  KeyDown(VK_UP);
+  Command(2096);
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"run ? date()", "run ? date()", "build ? date()", "run ? 1 + 1"}));
+  EXPECT_EQ(Text(), "? 1 + 1\r\n? date()\r\n");
+}
+
+// Without the shell the commands are not available: they fail with the
+// run-time error of a missing service.
+TEST_F(MemoWindow, WithoutTheShellExecuteIsNotAvailable) {
+  Open("? 1\r\n", 20, 5);
+  EXPECT_EQ(RaisedError([&] { Command(2096); }), kErrorServiceMissing);
+  EXPECT_EQ(RaisedError([&] { KeyDown(VK_F2); }), kErrorServiceMissing);
 }
 
 TEST_F(MemoWindow, WithoutScrollBarsTheEditorShowsNone) {

@@ -40,6 +40,7 @@
 #include "script/vm/interpreter_startup.h"
 #include "script/compiler/loaded_code_table.h"
 #include "shell/custom_colors.h"
+#include "shell/editor_commands.h"
 #include "shell/file_dialog.h"
 #include "shell/window_printing_services.h"
 
@@ -67,6 +68,7 @@ void InstallUpperFloorServices() {
   InstallOutputDeviceServices();
   InstallRecentDirectoryList();
   InstallFileNameDialogs();
+  InstallEditorCommands();
   InstallWindowPrinting();
   InstallWindowLockManager();
   InstallModalDialogRefusal();
