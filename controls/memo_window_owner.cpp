@@ -6,6 +6,7 @@
 #include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
 #include "platform/win32/user/mdi_client.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"

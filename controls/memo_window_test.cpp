@@ -14,6 +14,7 @@
 #include "foundation/editor_services.h"
 #include "foundation/missing_service.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
 #include "foundation/insert_mode.h"
 #include "platform/mfc/window_hooks.h"
@@ -29,6 +30,7 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/testing/golden_image.h"
@@ -443,6 +445,23 @@ TEST_F(MemoWindow, TheSessionEndAsksToSaveAndTypingHidesThePointer) {
   ::SetCursor(::LoadCursorA(nullptr, IDC_IBEAM));
   KeyDown(VK_RIGHT);
   EXPECT_EQ(::GetCursor(), nullptr);
+
+  struct Frame : CWnd {
+    std::vector<std::pair<WPARAM, LPARAM>> selected;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_MENUSELECT) selected.push_back({wParam, lParam});
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } mainFrame;
+  mainFrame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  const HWND previousFrame = GetFrameWindow();
+  SetFrameWindow(mainFrame.m_hWnd);
+  editor_->SendMessage(WM_MENUSELECT, MAKEWPARAM(2018, 0), 0x1234);
+  SetFrameWindow(previousFrame);
+  ASSERT_EQ(mainFrame.selected.size(), 1u) << "the frame shows the item's prompt";
+  EXPECT_EQ(mainFrame.selected[0].first, MAKEWPARAM(2018, 0));
+  EXPECT_EQ(mainFrame.selected[0].second, 0x1234);
+  mainFrame.DestroyWindow();
 }
 
 // What the editor hands to the shell and the workspace's tools, recorded.
