@@ -78,6 +78,9 @@ std::unique_ptr<CFileStream> MemoOpenFileStream(const char *name, uint32_t *buff
 }  // namespace
 
 CMEdit::~CMEdit() {
+  m_dwState |= kMemoClosing;
+  LeaveEditorList();
+  ReleaseDocumentName();
   DetachBuffer();
   if (m_hWindowMeasureDc) {
     ::SelectObject(m_hWindowMeasureDc, m_previousMeasureFont);
@@ -188,6 +191,8 @@ int CMEdit::ShowDocumentMessage(HWND parent, UINT style, const char *text, const
 }
 
 int CMEdit::OpenFile(const char *name) {
+  // The editor moves on to another document.
+  ReleaseDocumentName();
   DetachBuffer();
   ResetView();
   CEdBuffer *buffer;
@@ -218,6 +223,7 @@ int CMEdit::OpenFile(const char *name) {
 }
 
 int CMEdit::OpenValue(CVar &value, const char *name) {
+  ReleaseDocumentName();
   DetachBuffer();
   ResetView();
   m_strFileName = name ? name : "";
@@ -343,6 +349,7 @@ int CMEdit::Save(bool saveAs) {
       return 0;
     CString name(static_cast<const char *>(chosen));
     if (!TakeSaveAsBuffer(name)) return 0;
+    RegisterDocumentName(name);
     m_strFileName = name;
     m_dwState &= ~kMemoUntitled;
     m_pBuffer->SetModified(1);

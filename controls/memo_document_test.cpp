@@ -3,8 +3,14 @@
 // and Save As (also into a folder that does not exist) and the questions
 // asked before a change is given up.
 #include "controls/memo_edit.h"
+#include "foundation/editor_services.h"
+#include "foundation/file_name_manager.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -208,6 +214,105 @@ TEST_F(MemoDocumentTest, FilesAreReadInAtTheCaretAndTheSelectionOrTextWrittenOut
   dialogs_.answer = part;
   ASSERT_EQ(editor.WriteToFile(), 1);
   EXPECT_EQ(TempDir::read(part), "yb");
+}
+
+// Editors join the program's list at its end and leave it when they go.
+TEST_F(MemoDocumentTest, EditorsAreListedInTheOrderTheyWereMade) {
+  auto listed = [](std::initializer_list<const CMEdit *> mine) {
+    std::vector<const CMEdit *> order;
+    for (const CMEdit *editor = CMEdit::FirstEditor(); editor; editor = editor->NextEditor())
+      if (std::find(mine.begin(), mine.end(), editor) != mine.end()) order.push_back(editor);
+    return order;
+  };
+  auto *first = new CMEdit, *second = new CMEdit, *third = new CMEdit;
+  EXPECT_EQ(listed({first, second, third}), (std::vector<const CMEdit *>{first, second, third}));
+  delete second;
+  EXPECT_EQ(listed({first, third}), (std::vector<const CMEdit *>{first, third}));
+  delete third;
+  auto *fourth = new CMEdit;
+  EXPECT_EQ(listed({first, fourth}), (std::vector<const CMEdit *>{first, fourth})) << "the end moved back";
+  delete first;
+  delete fourth;
+  for (const CMEdit *editor = CMEdit::FirstEditor(); editor; editor = editor->NextEditor())
+    EXPECT_TRUE(editor != first && editor != fourth);
+}
+
+// A name a Save As takes stays in the file-name registry (the file commands
+// refuse it) until the document moves on or the editor closes; a name that
+// another part of the program registered is never given up by an editor.
+TEST_F(MemoDocumentTest, TheNameASaveAsTookIsReleasedWhenTheEditorCloses) {
+  IFileNameManager *registry = GetFileNameManager();
+  const std::string path = dir_.write("named.txt", "text");
+  const std::string copy = dir_ / "copy.txt", other = dir_ / "other.txt";
+  registry->Register(path.c_str(), 0);  // held by someone else
+  for (int ending = 0; ending < 3; ++ending) {
+    SCOPED_TRACE(ending);
+    auto editor = std::make_unique<CMEdit>();
+    ASSERT_EQ(editor->OpenFile(path.c_str()), 1);
+    EXPECT_FALSE(editor->HoldsRegisteredName()) << "opening takes no name";
+    TypeAtStart(*editor, "x");
+    dialogs_.answer = copy;
+    ASSERT_EQ(editor->Save(true), 1);
+    EXPECT_TRUE(registry->IsRegistered(copy.c_str()));
+    dialogs_.answer = other;
+    ASSERT_EQ(editor->Save(true), 1);
+    EXPECT_FALSE(registry->IsRegistered(copy.c_str())) << "the old name goes";
+    EXPECT_TRUE(registry->IsRegistered(other.c_str()));
+    if (ending == 0) editor->Close();
+    else if (ending == 1) ASSERT_EQ(editor->OpenFile(""), 1);
+    editor.reset();
+    EXPECT_FALSE(registry->IsRegistered(other.c_str()));
+    EXPECT_TRUE(registry->IsRegistered(path.c_str())) << "another's registration stays";
+  }
+  EXPECT_TRUE(registry->Release(path.c_str()));
+}
+
+// Run and compile save the document first and stop when that fails; run
+// builds its command around the escaped file name, and the compile hook
+// sees the name out of the file-name registry, which holds it again after.
+TEST_F(MemoDocumentTest, RunAndCompileSaveFirstAndHandTheFileOn) {
+  struct Tools : IEditorCommands, IEditorTools {
+    void PlayFunctionKey(int, bool, bool) override {}
+    void ExecuteCommand(const std::string &text) override { calls.push_back("run " + text); }
+    void BuildExpression(const std::string &) override {}
+    void CompileHook(const std::string &name) override {
+      calls.push_back(std::string("compile ") + (GetFileNameManager()->IsRegistered(name.c_str()) ? "held" : "free"));
+    }
+    std::vector<std::string> calls;
+  } tools;
+  IEditorCommands *previousCommands = SetEditorCommands(&tools);
+  IEditorTools *previousTools = SetEditorTools(&tools);
+  const std::string path = dir_.write("it's odd.js", "? 1");
+  CMEdit editor;
+  ASSERT_EQ(editor.OpenFile(path.c_str()), 1);
+  TypeAtStart(editor, "x");
+  editor.RunDocument();
+  EXPECT_EQ(TempDir::read(path), "x? 1") << "saved first";
+  std::string escaped;
+  for (char c : path) escaped += c == '\'' ? std::string("\\'") : std::string(1, c);
+  ASSERT_EQ(tools.calls.size(), 1u);
+  EXPECT_EQ(tools.calls[0], "run _sys.scripts.run(\"" + escaped + "\")");
+
+  // Held by this editor after a Save As to the same kind of name.
+  const std::string program = dir_ / "program.js";
+  dialogs_.answer = program;
+  ASSERT_EQ(editor.Save(true), 1);
+  tools.calls.clear();
+  editor.CompileDocument();
+  EXPECT_EQ(tools.calls, std::vector<std::string>{"compile free"});
+  EXPECT_TRUE(GetFileNameManager()->IsRegistered(program.c_str())) << "held again";
+
+  // An untitled document whose name prompt is cancelled runs nothing.
+  CMEdit untitled;
+  ASSERT_EQ(untitled.OpenFile(""), 1);
+  TypeAtStart(untitled, "y");
+  dialogs_.answer.clear();
+  tools.calls.clear();
+  untitled.RunDocument();
+  untitled.CompileDocument();
+  EXPECT_TRUE(tools.calls.empty());
+  SetEditorTools(previousTools);
+  SetEditorCommands(previousCommands);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ class IMemoEditor {
 
 class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor {
  public:
-  CMEdit() = default;
+  // Joins the program's list of editors at its end.
+  CMEdit();
   ~CMEdit() override;
   CMEdit(const CMEdit &) = delete;
   CMEdit &operator=(const CMEdit &) = delete;
@@ -185,6 +186,16 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   int32_t GetCaretColumn() const { return m_caret.column + 1; }
   // The caret to the start of line n, kept within the text.
   void GoToLine(int32_t n);
+  // Command 2065: the line asked for in a number prompt becomes the caret
+  // line, shown on row 5 (the middle row of a window under 12 rows).
+  void GoToLinePrompt();
+  // Command 2096: the selection, or the caret's line, run as a command.
+  void ExecuteSelection();
+  // Command 2111: saved, the document's file is run as a program.
+  void RunDocument();
+  // Command 2112: saved, the document's file goes through the compile hook
+  // with its name out of the file-name registry meanwhile.
+  void CompileDocument();
 
   // ---- The window ----
   // Rows first to last (-1: the last visible row) show their lines again.
@@ -219,6 +230,13 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
                   int32_t verticalOffset) override;
   void ResizeBuffer(int32_t columns, int32_t rows) override;
   void OnFontChanged(ISupports *sender, int code) override;
+
+  // The program's editors in the order they were made.
+  static CMEdit *FirstEditor();
+  CMEdit *NextEditor() const { return m_pNextEditor; }
+  // Whether this editor holds its name in the file-name registry (it does
+  // from a Save As until it closes).
+  bool HoldsRegisteredName() const { return m_bNameRegistered; }
 
   CEdBuffer *Buffer() const { return m_pBuffer; }
   const CString &FileName() const { return m_strFileName; }
@@ -259,6 +277,13 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   void OnMemoTimer(UINT_PTR id);
   void OnMemoSetFocus(CWnd *previous);
   void OnMemoKillFocus(CWnd *next);
+  void OnMemoRightButtonDown(UINT flags, CPoint point);
+  // The window may go with the session when its document may.
+  BOOL OnMemoQueryEndSession();
+  void OnMemoMenuSelect(WPARAM wParam, LPARAM lParam);
+  // The event of the window's script object, when it has one (a form
+  // control's editor).
+  void FireMemoEvent(void (*fire)(ISupports *));
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
@@ -281,6 +306,13 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
 
   bool KeepsScrollBars() const { return m_hWnd && (m_scrollBarMode == 1 || m_scrollBarMode == 2); }
 
+  // Takes the name into the file-name registry, giving up the one held.
+  void RegisterDocumentName(const char *name);
+  void ReleaseDocumentName();
+  void LeaveEditorList();
+
+  CMEdit *m_pNextEditor = nullptr;
+  bool m_bNameRegistered = false;
   CWnd *m_pOwner = nullptr;
   uint32_t m_scrollBarMode = 1;
   std::unique_ptr<int32_t[]> m_rowFirst;   // per cell row: the first character shown

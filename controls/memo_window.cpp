@@ -9,6 +9,7 @@
 #include "controls/memo_edit.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/tab_stops.h"
+#include "platform/mfc/window_hooks.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/caret.h"
 #include "platform/win32/user/paint.h"
@@ -283,6 +284,7 @@ void CMEdit::OnMemoSetFocus(CWnd *) {
   m_dwState |= kMemoCaretHidden;
   PlaceCaret();
   UpdateStatus();
+  FireMemoEvent(AfxWindowObjectHooks().fireFocus);
 }
 
 void CMEdit::OnMemoKillFocus(CWnd *) {
@@ -291,6 +293,7 @@ void CMEdit::OnMemoKillFocus(CWnd *) {
   if (HasSelection() && !(m_dwState & kMemoSearchDialog)) RebuildRows(0, -1);
   lastReportedMemoLine = lastReportedMemoColumn = -1;
   UpdateStatus();
+  FireMemoEvent(AfxWindowObjectHooks().fireBlur);
 }
 
 LRESULT CMEdit::OnMemoVerticalScroll(WPARAM wParam, LPARAM) {

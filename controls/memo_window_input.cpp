@@ -3,13 +3,22 @@
 // Every edit asks BeginModify first and ends with Redisplay; a move without
 // Shift drops the selection and the undo state.
 #include <algorithm>
+#include <string>
 
 #include "controls/memo_edit.h"
+#include "controls/numeric_dialog.h"
 #include "data/engine/clipboard_formats.h"
+#include "foundation/editor_services.h"
+#include "foundation/file_name_manager.h"
 #include "foundation/insert_mode.h"
 #include "foundation/locale.h"
+#include "foundation/message_format.h"
+#include "foundation/res_string.h"
+#include "foundation/source_string.h"
 #include "foundation/tab_stops.h"
+#include "platform/mfc/window_hooks.h"
 #include "platform/win32/user/caret.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -34,10 +43,19 @@ constexpr uint32_t kMemoDragUp = 0x1, kMemoDragDown = 0x2, kMemoDragLeft = 0x4, 
 constexpr UINT kMemoSave = 2018, kMemoSaveAs = 2019, kMemoSaveClose = 2020, kMemoCloseNow = 2021;
 constexpr UINT kMemoInsertFile = 2055, kMemoWriteFile = 2056;
 constexpr UINT kMemoFind = 2061, kMemoFindNext = 2062, kMemoReplace = 2063;
+constexpr UINT kMemoGoToLine = 2065;
 constexpr UINT kMemoTextStart = 2066, kMemoTextEnd = 2067;
 constexpr UINT kMemoUpper = 2076, kMemoFromWindows = 2080;
+constexpr UINT kMemoExpressionBuilder = 2095, kMemoExecute = 2096, kMemoRunFile = 2111, kMemoCompileFile = 2112;
+constexpr UINT kMemoSwallowed[] = {2208, 2330, 2331};
+// The command that runs a program file, filled with its escaped name.
+constexpr UINT kIdRunProgramFormat = 35150;
+constexpr uint32_t kMemoRegistryFlag = 1;
 constexpr UINT kMemoHelpFirst = 2301, kMemoHelpLast = 2316;
 constexpr UINT kMemoOpenCommand = 2015;
+// The go-to-line prompt's caption, label and help topic.
+constexpr UINT kIdGoToLineCaption = 31234, kIdGoToLineLabel = 31235;
+constexpr DWORD kMemoGoToLineHelp = 340;
 constexpr UINT kMemoClosedNotice = 2897;
 constexpr UINT kMemoDelete = 57632, kMemoCut = 57635, kMemoPaste = 57637, kMemoSelectAll = 57642,
                kMemoUndo = 57643;
@@ -94,6 +112,17 @@ BEGIN_MESSAGE_MAP(CMEdit, CDisplayWindow)
      if (editor->QueryCloseAndDetach()) editor->Close();
      return 0;
    }},
+  {WM_QUERYENDSESSION, 0, 0, 0, [](CCmdTarget *t, WPARAM, LPARAM) -> LRESULT {
+     return static_cast<CMEdit *>(t)->OnMemoQueryEndSession();
+   }},
+  {WM_RBUTTONDOWN, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM l) -> LRESULT {
+     static_cast<CMEdit *>(t)->OnMemoRightButtonDown(UINT(w), CPoint(l));
+     return 0;
+   }},
+  {WM_MENUSELECT, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM l) -> LRESULT {
+     static_cast<CMEdit *>(t)->OnMemoMenuSelect(w, l);
+     return 0;
+   }},
   {WM_SETFOCUS, 0, 0, 0, [](CCmdTarget *t, WPARAM w, LPARAM) -> LRESULT {
      static_cast<CMEdit *>(t)->OnMemoSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w)));
      return 0;
@@ -121,6 +150,7 @@ void CMEdit::BeginSelection(bool extend) {
   m_anchor.flags = 0;
   m_anchor.next = nullptr;
   m_pBuffer->AddPosition(&m_anchor);
+  FireMemoEvent(AfxWindowObjectHooks().fireSelect);
 }
 
 void CMEdit::PlaceAtPixel(int32_t x) {
@@ -133,6 +163,9 @@ void CMEdit::PlaceAtPixel(int32_t x) {
 
 void CMEdit::OnMemoKeyDown(UINT key, UINT, UINT) {
   if (!m_pBuffer) return;
+  // The pointer would cover the text being typed; it shows again when the
+  // mouse moves.
+  ::SetCursor(nullptr);
   const bool shift = MemoKeyDown(VK_SHIFT), control = MemoKeyDown(VK_CONTROL);
   // A key press brings a caret that scrolled out of sight back into the view.
   if (m_dwState & kMemoCaretHidden) {
@@ -204,6 +237,11 @@ void CMEdit::OnMemoKeyDown(UINT key, UINT, UINT) {
     case VK_INSERT:
       SetInsertMode(!IsInsertMode());
       break;
+    case VK_F2: case VK_F3: case VK_F4: case VK_F5: case VK_F6: case VK_F7: case VK_F8: case VK_F9: case VK_F10:
+      if (!BeginModify()) break;
+      BeginSelection(false);
+      EditorCommands().PlayFunctionKey(static_cast<int>(key - VK_F1), shift, control);
+      break;
     case VK_DELETE:
       if (!BeginModify()) break;
       if (shift) {
@@ -255,6 +293,7 @@ CWnd *CMEdit::Owner() {
 }
 
 void CMEdit::Close() {
+  ReleaseDocumentName();
   CWnd *owner = Owner();
   HWND ownerWindow = owner ? owner->m_hWnd : nullptr;
   if (::GetFocus() == m_hWnd) ::SetFocus(nullptr);
@@ -542,6 +581,11 @@ BOOL CMEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kMemoFind: RunSearchDialog(false, m_hWnd); break;
     case kMemoFindNext: FindNext(); EnsureCaretVisible(false); RebuildRows(0, -1); break;
     case kMemoReplace: RunSearchDialog(true, m_hWnd); Redisplay(); break;
+    case kMemoGoToLine: GoToLinePrompt(); break;
+    case kMemoExpressionBuilder: EditorTools().BuildExpression(SelectedText()); break;
+    case kMemoExecute: ExecuteSelection(); break;
+    case kMemoRunFile: RunDocument(); break;
+    case kMemoCompileFile: CompileDocument(); break;
     case kMemoTextStart:
       BeginSelection(false);
       m_pBuffer->GetStartPos(&m_caret);
@@ -574,9 +618,63 @@ BOOL CMEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
         Redisplay();
       } else if (id >= kMemoHelpFirst && id <= kMemoHelpLast) {
         HelpCommand(id);
+      } else if (std::find(std::begin(kMemoSwallowed), std::end(kMemoSwallowed), id) != std::end(kMemoSwallowed)) {
+        // These do nothing in the editor.
       } else {
         return CDisplayWindow::OnCommand(wParam, lParam);
       }
   }
   return TRUE;
+}
+
+void CMEdit::GoToLinePrompt() {
+  // The resource loader shares one buffer, so the caption is copied first.
+  const std::string caption = LoadResString(kIdGoToLineCaption);
+  const std::string label = LoadResString(kIdGoToLineLabel);
+  CNumericDialog prompt(caption.c_str(), label.c_str(), 1, m_pBuffer->GetLineCount() + 1, m_caret.lineNumber,
+                        kMemoGoToLineHelp, this);
+  const bool focused = ::GetFocus() == m_hWnd;
+  const INT_PTR answer = prompt.DoModal();
+  // The prompt's owner takes the focus back when it closes; typing goes on
+  // in the editor.
+  if (focused && ::IsWindow(m_hWnd)) ::SetFocus(m_hWnd);
+  if (answer != IDOK || !m_pBuffer) return;
+  BeginSelection(false);
+  GoToLine(prompt.value);
+  const int32_t visible = std::max(std::min(m_visibleRows, m_rows), 1);
+  // A short window shows the line in its middle rather than on row 5.
+  SetCaretRow(visible < 12 ? (visible - 1) / 2 : 5, true);
+  EnsureCaretVisible(false);
+}
+
+void CMEdit::ExecuteSelection() {
+  std::string command = SelectedText();
+  if (!HasSelection()) {
+    const EdLine *line = m_caret.line;
+    command = line ? std::string(line->text, line->length) : std::string();
+  }
+  EditorCommands().ExecuteCommand(command);
+}
+
+void CMEdit::RunDocument() {
+  if (!Save(false) || m_strFileName.IsEmpty()) return;
+  const std::string name = EscapeSourceString(static_cast<const char *>(m_strFileName));
+  EditorCommands().ExecuteCommand(FormatResourceText(kIdRunProgramFormat, name.c_str()));
+}
+
+void CMEdit::CompileDocument() {
+  if (!Save(false) || m_strFileName.IsEmpty()) return;
+  const std::string name = static_cast<const char *>(m_strFileName);
+  // A registered name counts as in use, which would keep the compile from
+  // the file; the name is held again however the compile ends.
+  IFileNameManager *registry = GetFileNameManager();
+  struct HeldAgain {
+    IFileNameManager *registry;
+    const std::string &name;
+    bool held;
+    ~HeldAgain() {
+      if (held) registry->Register(name.c_str(), kMemoRegistryFlag);
+    }
+  } again{registry, name, registry->IsRegistered(name.c_str()) && registry->Release(name.c_str())};
+  EditorTools().CompileHook(name);
 }

@@ -9,14 +9,28 @@
 #include <vector>
 
 #include "controls/memo_edit.h"
+#include "controls/numeric_dialog.h"
 #include "data/engine/clipboard_formats.h"
+#include "foundation/editor_services.h"
+#include "foundation/missing_service.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/frame_window_handles.h"
+#include "foundation/interface_ids.h"
 #include "foundation/insert_mode.h"
+#include "platform/mfc/window_hooks.h"
 #include "platform/mfc/wnd.h"
+#include "platform/win32/user/cursor.h"
+#include "platform/win32/user/mdi_client.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/dialog/dialog.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/testing/golden_image.h"
@@ -24,6 +38,7 @@
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_text.h"
 #include "shell/frames/system_edit.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 
@@ -246,6 +261,296 @@ TEST_F(MemoWindow, TheOwnerHearsOfCaretMovesNewDocumentsAndTheClose) {
   ASSERT_FALSE(owner.commands.empty());
   EXPECT_EQ(owner.commands.back(), 2897u);
   owner.DestroyWindow();
+}
+
+// Go to line asks in the number prompt (caption, label, the caret line
+// first) and shows the chosen line on row 5, in the middle of a window of
+// fewer than 12 rows; Cancel and a number outside the range move nothing.
+TEST_F(MemoWindow, GoToLineShowsTheChosenLineOnRowFive) {
+  struct Case {
+    int32_t rows;
+    const char *typed;
+    bool confirm;
+    int32_t caretLine, top;
+  };
+  const Case cases[] = {
+      {20, "50", true, 50, 45},   // row 5
+      {10, "50", true, 50, 46},   // a short window: row (10 - 1) / 2
+      {20, "3", true, 3, 1},      // the row stops at the caret line less one
+      {20, "101", true, 101, 96}, // the line after the last one
+      {20, "50", false, 1, 1},    // Cancel
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.rows) + " rows");
+    Open(Lines(1, 100), 20, c.rows);
+    std::string caption, label, shown;
+    int32_t prompts = 0;
+    session_.OnModal([&](HWND box) {
+      ++prompts;
+      char text[128] = {};
+      ::GetWindowTextA(box, text, sizeof text);
+      caption = text;
+      ::GetWindowTextA(::GetDlgItem(box, CNumericDialog::kLabel), text, sizeof text);
+      label = text;
+      ::GetWindowTextA(::GetDlgItem(box, CNumericDialog::kEdit), text, sizeof text);
+      shown = text;
+      ::SetWindowTextA(::GetDlgItem(box, CNumericDialog::kEdit), c.typed);
+      if (c.confirm) session_.Key(VK_RETURN);
+      else session_.Click(::GetDlgItem(box, IDCANCEL), {6, 6});
+    });
+    Command(2065);
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(caption, "Go To Line");
+    EXPECT_EQ(label, "&Line number:");
+    EXPECT_EQ(shown, "1") << "the prompt starts at the caret line";
+    EXPECT_EQ(editor_->GetCaretLine(), c.caretLine);
+    EXPECT_EQ(editor_->GetCaretColumn(), 1);
+    EXPECT_EQ(editor_->TopLine(), c.top);
+    if (c.caretLine <= 100) {
+      const std::string line = "line " + std::to_string(c.caretLine) + " ";
+      EXPECT_EQ(editor_->RowText(c.caretLine - c.top).substr(0, line.size()), line);
+    }
+    EXPECT_EQ(::GetFocus(), editor_->m_hWnd) << "the editor has the focus back";
+  }
+}
+
+std::vector<std::string> memoEvents;
+
+class MemoScriptObject : public CSupports {
+ public:
+  void *GetInterface(int) override { return nullptr; }
+};
+
+// A form control's editor tells its script object when it gains and loses
+// the focus and when a selection starts; a plain editor tells nobody.
+TEST_F(MemoWindow, AFormControlsEditorFiresOnFocusOnSelectAndOnBlur) {
+  const CWndObjectHooks saved = AfxWindowObjectHooks();
+  CWndObjectHooks hooks = saved;
+  hooks.fireFocus = [](ISupports *) { memoEvents.push_back("focus"); };
+  hooks.fireBlur = [](ISupports *) { memoEvents.push_back("blur"); };
+  hooks.fireSelect = [](ISupports *) { memoEvents.push_back("select"); };
+  AfxSetWindowObjectHooks(hooks);
+  MemoScriptObject object;
+  for (bool control : {true, false}) {
+    SCOPED_TRACE(control ? "form control" : "plain editor");
+    memoEvents.clear();
+    Open("alpha beta\r\n", 20, 5);
+    if (control) editor_->SetPropertyBag(&object);
+    ::SetFocus(frame_.m_hWnd);
+    ::SetFocus(editor_->m_hWnd);
+    HoldShift(true);
+    KeyDown(VK_RIGHT);
+    KeyDown(VK_RIGHT);
+    HoldShift(false);
+    KeyDown(VK_RIGHT);  // the selection goes
+    HoldShift(true);
+    KeyDown(VK_RIGHT);
+    HoldShift(false);
+    ::SetFocus(frame_.m_hWnd);
+    editor_->SetPropertyBag(nullptr);
+    EXPECT_EQ(memoEvents, control ? (std::vector<std::string>{"blur", "focus", "select", "select", "blur"})
+                                  : std::vector<std::string>{});
+  }
+  AfxSetWindowObjectHooks(saved);
+}
+
+// A right click goes to a top-level form window that owns the editor, at
+// the same point of the screen; any other owner leaves it to the document
+// window around the editor, which becomes the active one.
+TEST_F(MemoWindow, ARightClickGoesToTheOwningFormOrActivatesTheDocumentWindow) {
+  struct Owner : CWnd {
+    bool form = false;
+    std::vector<POINT> clicks;
+    void *GetInterface(int id) override { return form && id == IID_CDefWind ? this : CWnd::GetInterface(id); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_RBUTTONDOWN) clicks.push_back({short(lParam & 0xFFFF), short((lParam >> 16) & 0xFFFF)});
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  };
+  struct Case {
+    bool form, child;
+    bool passedOn;
+  };
+  for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(std::string(c.form ? "form" : "plain") + (c.child ? " child" : " top-level"));
+    Owner owner;
+    owner.form = c.form;
+    if (c.child) {
+      owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_CHILD | WS_VISIBLE, 50, 60, 100, 100, frame_.m_hWnd,
+                     nullptr);
+    } else {
+      owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP | WS_VISIBLE, 50, 60, 100, 100, nullptr, nullptr);
+    }
+    Open("text\r\n", 20, 5);
+    editor_->SetOwner(&owner);
+    const POINT click = RowPoint(1, 3);
+    editor_->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(click.x, click.y));
+    if (c.passedOn) {
+      POINT expected = click;
+      ::ClientToScreen(editor_->m_hWnd, &expected);
+      ::ScreenToClient(owner.m_hWnd, &expected);
+      ASSERT_EQ(owner.clicks.size(), 1u);
+      EXPECT_EQ(owner.clicks[0].x, expected.x);
+      EXPECT_EQ(owner.clicks[0].y, expected.y);
+    } else {
+      EXPECT_TRUE(owner.clicks.empty());
+    }
+    editor_.reset();
+    owner.DestroyWindow();
+  }
+
+  // Two document windows; the editor is in the one behind.
+  WNDCLASSA documentClass{};
+  documentClass.lpfnWndProc = DefMDIChildProcA;
+  documentClass.lpszClassName = "MemoTestDocument";
+  ::RegisterClassA(&documentClass);
+  CLIENTCREATESTRUCT create{nullptr, 100};
+  HWND client = ::CreateWindowExA(0, "MDICLIENT", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, frame_.m_hWnd, nullptr,
+                                  nullptr, &create);
+  ASSERT_TRUE(client);
+  HWND documents[2];
+  for (HWND &document : documents) {
+    MDICREATESTRUCTA child{"MemoTestDocument", "doc", nullptr, 0, 0, 300, 200, WS_VISIBLE, 0};
+    document = reinterpret_cast<HWND>(::SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&child)));
+    ASSERT_TRUE(document);
+  }
+  ASSERT_EQ(reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), documents[1]);
+  editor_.reset(new CMEdit);
+  ASSERT_EQ(editor_->OpenFile(""), 1);
+  ASSERT_TRUE(editor_->CreateChild(WS_VISIBLE, CWnd::FromHandle(documents[0]), CRect(0, 0, 200, 100), 1));
+  editor_->SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), documents[0]);
+  editor_.reset();
+  ::DestroyWindow(client);
+  ::UnregisterClassA("MemoTestDocument", nullptr);
+}
+
+// Ending the session asks about a changed document like closing it does;
+// menu prompts go to the main frame; typing hides the pointer.
+TEST_F(MemoWindow, TheSessionEndAsksToSaveAndTypingHidesThePointer) {
+  struct Case {
+    int answer;  // of the save question
+    LRESULT mayEnd;
+  };
+  for (const Case c : {Case{IDCANCEL, FALSE}, Case{IDNO, TRUE}}) {
+    Open("text\r\n", 20, 5);
+    Char('x');
+    presenter_.boxes = 0;
+    presenter_.boxAnswer = c.answer;
+    EXPECT_EQ(editor_->SendMessage(WM_QUERYENDSESSION, 0, 0), c.mayEnd);
+    EXPECT_EQ(presenter_.boxes, 1) << "the save question";
+    EXPECT_EQ(editor_->Buffer() != nullptr, c.mayEnd == FALSE) << "Cancel keeps the document";
+  }
+  Open("text\r\n", 20, 5);
+  ::SetCursor(::LoadCursorA(nullptr, IDC_IBEAM));
+  KeyDown(VK_RIGHT);
+  EXPECT_EQ(::GetCursor(), nullptr);
+
+  struct Frame : CWnd {
+    std::vector<std::pair<WPARAM, LPARAM>> selected;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_MENUSELECT) selected.push_back({wParam, lParam});
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } mainFrame;
+  mainFrame.CreateEx(0, AfxRegisterWndClass(0), "frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+  const HWND previousFrame = GetFrameWindow();
+  SetFrameWindow(mainFrame.m_hWnd);
+  editor_->SendMessage(WM_MENUSELECT, MAKEWPARAM(2018, 0), 0x1234);
+  SetFrameWindow(previousFrame);
+  ASSERT_EQ(mainFrame.selected.size(), 1u) << "the frame shows the item's prompt";
+  EXPECT_EQ(mainFrame.selected[0].first, MAKEWPARAM(2018, 0));
+  EXPECT_EQ(mainFrame.selected[0].second, 0x1234);
+  mainFrame.DestroyWindow();
+}
+
+// What the editor hands to the shell and the workspace's tools, recorded.
+class RecordingEditorServices : public IEditorCommands, public IEditorTools {
+ public:
+  RecordingEditorServices() : commands_(SetEditorCommands(this)), tools_(SetEditorTools(this)) {}
+  ~RecordingEditorServices() override {
+    SetEditorTools(tools_);
+    SetEditorCommands(commands_);
+  }
+  void PlayFunctionKey(int index, bool shift, bool control) override {
+    calls.push_back("key " + std::to_string(index) + (shift ? " shift" : "") + (control ? " ctrl" : ""));
+  }
+  void ExecuteCommand(const std::string &text) override { calls.push_back("run " + text); }
+  void BuildExpression(const std::string &text) override { calls.push_back("build " + text); }
+  void CompileHook(const std::string &name) override { calls.push_back("compile " + name); }
+  std::vector<std::string> calls;
+
+ private:
+  IEditorCommands *commands_;
+  IEditorTools *tools_;
+};
+
+// F2 to F10 play their macros with the Shift or Ctrl assignment, after the
+// selection went; a read-only document plays nothing.
+TEST_F(MemoWindow, FunctionKeysPlayTheirMacrosWhenTheDocumentMayChange) {
+  RecordingEditorServices services;
+  struct Case {
+    UINT key;
+    BYTE held;  // VK_SHIFT, VK_CONTROL or 0
+    bool readOnly;
+    const char *played;
+  };
+  const Case cases[] = {
+      {VK_F2, 0, false, "key 1"},          {VK_F5, VK_SHIFT, false, "key 4 shift"},
+      {VK_F10, VK_CONTROL, false, "key 9 ctrl"}, {VK_F1, 0, false, nullptr},
+      {VK_F11, 0, false, nullptr},         {VK_F3, 0, true, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.key);
+    Open("alpha beta\r\n", 20, 5);
+    HoldShift(true);
+    KeyDown(VK_RIGHT);
+    HoldShift(false);
+    editor_->SetReadOnly(c.readOnly);
+    services.calls.clear();
+    presenter_.boxes = 0;
+    BYTE state[256];
+    ::GetKeyboardState(state);
+    if (c.held) state[c.held] = 0x80;
+    ::SetKeyboardState(state);
+    KeyDown(c.key);
+    if (c.held) state[c.held] = 0;
+    ::SetKeyboardState(state);
+    if (c.played) {
+      EXPECT_EQ(services.calls, std::vector<std::string>{c.played});
+      EXPECT_FALSE(editor_->HasSelection());
+    } else {
+      EXPECT_TRUE(services.calls.empty());
+    }
+    EXPECT_EQ(presenter_.boxes, c.readOnly ? 1 : 0) << "the read-only message";
+    EXPECT_EQ(Text(), "alpha beta\r\n");
+  }
+}
+
+// Execute runs the selection, else the caret's line; the expression
+// builder gets the selection and leaves the text as it was.
+TEST_F(MemoWindow, ExecuteRunsTheSelectionOrTheCaretsLine) {
+  RecordingEditorServices services;
+  Open("? 1 + 1\r\n? date()\r\n", 20, 5);
+  KeyDown(VK_DOWN);
+  Command(2096);
+  HoldShift(true);
+  KeyDown(VK_END);
+  HoldShift(false);
+  Command(2096);
+  Command(2095);
+  KeyDown(VK_UP);
+  Command(2096);
+  EXPECT_EQ(services.calls, (std::vector<std::string>{"run ? date()", "run ? date()", "build ? date()", "run ? 1 + 1"}));
+  EXPECT_EQ(Text(), "? 1 + 1\r\n? date()\r\n");
+}
+
+// Without the shell the commands are not available: they fail with the
+// run-time error of a missing service.
+TEST_F(MemoWindow, WithoutTheShellExecuteIsNotAvailable) {
+  Open("? 1\r\n", 20, 5);
+  EXPECT_EQ(RaisedError([&] { Command(2096); }), kErrorServiceMissing);
+  EXPECT_EQ(RaisedError([&] { KeyDown(VK_F2); }), kErrorServiceMissing);
 }
 
 TEST_F(MemoWindow, WithoutScrollBarsTheEditorShowsNone) {

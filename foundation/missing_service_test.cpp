@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/database_layer_services.h"
+#include "foundation/editor_services.h"
 #include "foundation/file_name_dialogs.h"
 #include "foundation/output_device_services.h"
 #include "foundation/recent_directory_list.h"
@@ -42,6 +43,10 @@ TEST(MissingService, EachCallFailsWithTheErrorOfItsService) {
        },
        kErrorServiceMissing},
       {"CheckDeviceName", [] { OutputDeviceServices().CheckDeviceName("PRN"); }, kErrorServiceMissing},
+      {"PlayFunctionKey", [] { EditorCommands().PlayFunctionKey(1, false, false); }, kErrorServiceMissing},
+      {"ExecuteCommand", [] { EditorCommands().ExecuteCommand("? 1"); }, kErrorServiceMissing},
+      {"BuildExpression", [] { EditorTools().BuildExpression("1 + 1"); }, kErrorServiceMissing},
+      {"CompileHook", [] { EditorTools().CompileHook("a.js"); }, kErrorServiceMissing},
       {"NewStringObject",
        [] {
          TextRecord *record = nullptr;

@@ -55,6 +55,8 @@ class CBuiltinObjects : public IBuiltinObjects {
 };
 
 void FireBlurAt(ISupports *scriptObject) { FireOnBlur(scriptObject); }
+void FireFocusAt(ISupports *scriptObject) { FireOnFocus(scriptObject); }
+void FireSelectAt(ISupports *scriptObject) { FireOnSelect(scriptObject); }
 
 }  // namespace
 
@@ -65,5 +67,7 @@ void InstallObjectServices() {
   SetBuiltinObjects(&builtins);
   CWndObjectHooks hooks = AfxWindowObjectHooks();
   hooks.fireBlur = &FireBlurAt;
+  hooks.fireFocus = &FireFocusAt;
+  hooks.fireSelect = &FireSelectAt;
   AfxSetWindowObjectHooks(hooks);
 }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/memo_edit.h"
+#include "foundation/editor_services.h"
 #include "script/vm/registers.h"
+#include "shell/editor_commands.h"
 #include "shell/workspace_tools.h"
 #include "tests/support/objects/script_runtime.h"
 
@@ -47,6 +50,23 @@ TEST_F(ExecuteCommandTest, AnOpenCommandWindowTakesTheCommand) {
   SetWorkspaceTools(nullptr);
   EXPECT_EQ(tools.typed, std::vector<std::string>{"? 6 * 7"});
   EXPECT_EQ(TakeOutput(), "") << "the command window runs it, not the workspace";
+}
+
+// A memo editor's execute command reaches the shell, which runs the
+// caret's line like a typed command.
+TEST_F(ExecuteCommandTest, AMemoEditorsLineRunsAsACommand) {
+  InstallEditorCommands();
+  CMEdit editor;
+  ASSERT_EQ(editor.OpenFile(""), 1);
+  EdPos pos;
+  editor.Buffer()->GetStartPos(&pos);
+  const char text[] = "? 6 * 7\r\n";
+  editor.Buffer()->PutText(&pos, text, sizeof text - 1);
+  editor.Buffer()->EndPutText(&pos);
+  editor.ResetView();
+  editor.ExecuteSelection();
+  SetEditorCommands(nullptr);
+  EXPECT_EQ(TakeOutput(), "        42\n");
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "script/vm/interpreter_startup.h"
 #include "script/compiler/loaded_code_table.h"
 #include "shell/custom_colors.h"
+#include "shell/editor_commands.h"
 #include "shell/file_dialog.h"
 #include "shell/file_dialog_look_in_combo.h"
 #include "shell/window_printing_services.h"
@@ -69,6 +70,7 @@ void InstallUpperFloorServices() {
   InstallRecentDirectoryList();
   InstallFileNameDialogs();
   InstallFileDialogLookIn();
+  InstallEditorCommands();
   InstallWindowPrinting();
   InstallWindowLockManager();
   InstallModalDialogRefusal();

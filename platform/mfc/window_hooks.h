@@ -30,6 +30,9 @@ struct CWndObjectHooks {
   HFONT (*fontHandle)(ISupports *font) = nullptr;
   // Fires the onBlur event of a window's script object.
   void (*fireBlur)(ISupports *scriptObject) = nullptr;
+  // Fire its onFocus and onSelect events.
+  void (*fireFocus)(ISupports *scriptObject) = nullptr;
+  void (*fireSelect)(ISupports *scriptObject) = nullptr;
 };
 
 void AfxSetWindowObjectHooks(const CWndObjectHooks &hooks);
