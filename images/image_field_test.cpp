@@ -26,11 +26,15 @@ class ImageFieldTest : public ValueRuntimeTest {
     previousPresenter_ = SetErrorPresenter(&presenter_);
     previous_ = StartTestDatabaseLayer();
     ASSERT_TRUE(IsEngineInitialised());
-    // A level-5 table, whose binary fields carry the typed header.
-    std::string table = KoralTableBytes({{"TITLE", 'C', 8, 0}, {"PIC", 'B', 10, 0}}, {{"rose", ""}}, 0x8B);
-    table[29] = 0x01;
-    temp_.write("pictures.dbf", table);
-    temp_.write("pictures.dbt", std::string(512, '\0').replace(0, 1, 1, '\1'));
+    // A level-5 table and a level-3 one, whose memo file ends each value
+    // with a pair of 0x1A bytes, where a GIF holds single ones.
+    for (const auto &[name, version] : {std::pair{"pictures5", 0x8B}, std::pair{"pictures3", 0x83}}) {
+      std::string table =
+          KoralTableBytes({{"TITLE", 'C', 8, 0}, {"PIC", 'B', 10, 0}}, {{"rose", ""}}, static_cast<uint8_t>(version));
+      if (version == 0x8B) table[29] = 0x01;
+      temp_.write(std::string(name) + ".dbf", table);
+      temp_.write(std::string(name) + ".dbt", std::string(512, '\0').replace(0, 1, 1, '\1'));
+    }
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
   }
   void TearDown() override {
@@ -49,33 +53,55 @@ class ImageFieldTest : public ValueRuntimeTest {
 
 TEST_F(ImageFieldTest, AnImageInABinaryFieldReadsAsFromItsFile) {
   REQUIRE_ORACLE("convert");
-  for (const char *name : {"rose.gif", "rose.pcx", "rose.jpg"}) {
-    SCOPED_TRACE(name);
-    const std::string file = temp_.path() + "/" + name;
-    ASSERT_EQ(RunTool("convert rose: -colors 100 '" + file + "'"), 0);
-    TableRequest request;
-    ASSERT_TRUE(ParseTableOpenName("pictures", request, kKoralFileType, 0, kChooseTableTitle));
-    ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0);
-    CMerlaDriver &table = GetAreaTableDriver(0);
-    table.GoToRecord(1, true);
-    const CVar picture = *table.FindFieldReference("PIC");
-    ImportFileToBlobField(*WorkAreaBlobOwner(picture), picture, WindowsName(file), kImportBinary, 0, true);
-    table.GoToRecord(1, true);
+  for (const char *tableName : {"pictures5", "pictures3"}) {
+    for (const char *name : {"rose.gif", "rose.pcx", "rose.jpg"}) {
+      SCOPED_TRACE(std::string(tableName) + " " + name);
+      const std::string file = temp_.path() + "/" + name;
+      ASSERT_EQ(RunTool("convert rose: -colors 100 '" + file + "'"), 0);
+      TableRequest request;
+      ASSERT_TRUE(ParseTableOpenName(tableName, request, kKoralFileType, 0, kChooseTableTitle));
+      ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0);
+      CMerlaDriver &table = GetAreaTableDriver(0);
+      table.GoToRecord(1, true);
+      const CVar picture = *table.FindFieldReference("PIC");
+      auto import = [&] {
+        ImportFileToBlobField(*WorkAreaBlobOwner(picture), picture, WindowsName(file), kImportBinary, 0, true);
+      };
+      if (std::string(tableName) == "pictures3" && std::string(name) == "rose.pcx") {
+        // This PCX holds two 0x1A bytes in a row, where a level-3 value
+        // would end: it is refused rather than stored to read back cut.
+        EXPECT_NE(RaisedError(import), 0);
+        CloseAllWorkAreas();
+        ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0);
+        GetAreaTableDriver(0).GoToRecord(1, true);
+        CImageReader kept;
+        kept.BindSource(true, nullptr, &*GetAreaTableDriver(0).FindFieldReference("PIC"));
+        ASSERT_EQ(kept.Open(), 1);
+        kept.ReadLength();
+        int32_t code = 0;
+        EXPECT_EQ(kept.DetectFormat(code, nullptr), 0);
+        EXPECT_EQ(code, kImageGif) << "the field keeps the image it held";
+        CloseAllWorkAreas();
+        continue;
+      }
+      import();
+      table.GoToRecord(1, true);
 
-    Loaded fromFile = LoadImageFile(file);
-    ASSERT_EQ(fromFile.loadResult, 0);
-    CImageReader reader;
-    reader.BindSource(true, nullptr, &picture);
-    ASSERT_EQ(reader.Open(), 1);
-    reader.ReadLength();
-    int32_t code = 0;
-    std::unique_ptr<CImageViewer> decoder;
-    ASSERT_EQ(reader.DetectFormat(code, &decoder), 0);
-    EXPECT_EQ(code, fromFile.code);
-    EXPECT_EQ(reader.HeaderSkip(), 8) << "the typed header is skipped";
-    ASSERT_EQ(decoder->Load(reader, nullptr), 0);
-    EXPECT_SAME_PIXELS(DibRgb(*decoder), DibRgb(*fromFile.viewer), decoder->Width());
-    CloseAllWorkAreas();
+      Loaded fromFile = LoadImageFile(file);
+      ASSERT_EQ(fromFile.loadResult, 0);
+      CImageReader reader;
+      reader.BindSource(true, nullptr, &picture);
+      ASSERT_EQ(reader.Open(), 1);
+      reader.ReadLength();
+      int32_t code = 0;
+      std::unique_ptr<CImageViewer> decoder;
+      ASSERT_EQ(reader.DetectFormat(code, &decoder), 0);
+      EXPECT_EQ(code, fromFile.code);
+      EXPECT_EQ(reader.HeaderSkip(), 8) << "the typed header is skipped";
+      ASSERT_EQ(decoder->Load(reader, nullptr), 0);
+      EXPECT_SAME_PIXELS(DibRgb(*decoder), DibRgb(*fromFile.viewer), decoder->Width());
+      CloseAllWorkAreas();
+    }
   }
 }
 

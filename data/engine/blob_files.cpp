@@ -216,12 +216,18 @@ void CMerlaDriver::ImportBlob(const CVar &reference, IStreamKoral &stream, bool 
   if (const uint16_t result = OpenBlobFor(number, kBlobOpenReadWrite)) ReportEngineError(result, true);
   LogFieldRefChange(*this, reference);
   DriverBlob owner(*this);
+  // Each piece written points the record at the value so far: a copy that
+  // fails part way puts the field's old pointer back, so the record keeps
+  // the value it had rather than a part of the new one.
+  const FieldRefParts parts = ReadFieldRef(reference);
+  const std::string pointer(reinterpret_cast<const char *>(m_recordBuffer) + parts.offset, parts.width);
   try {
     const EngineFieldDescriptor *field = IsStandardDatabase() ? FieldDescriptor(number) : nullptr;
     if (const uint16_t result = CopyStreamIntoBlob(owner, reference, stream, replace, field, type, typed))
       ReportEngineError(result, true);
   } catch (...) {
     FreeBlob(reference);
+    std::memcpy(m_recordBuffer + parts.offset, pointer.data(), pointer.size());
     throw;
   }
   m_modified = true;
