@@ -11,6 +11,7 @@
 #include "data/engine/work_areas.h"
 #include "foundation/foundation_test_support.h"
 #include "images/image_oracle.h"
+#include "images/image_services.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
@@ -103,6 +104,49 @@ TEST_F(ImageFieldTest, AnImageInABinaryFieldReadsAsFromItsFile) {
       CloseAllWorkAreas();
     }
   }
+}
+
+// The BLOB copies ask the image layer what image data is: formats that no
+// first bytes tell (XBM's text, a metafile) keep the image type 0 on import
+// and are exported under their own extension. Without the image layer they
+// are data of no format.
+TEST_F(ImageFieldTest, BlobCopiesTellImagesThroughTheImageLayer) {
+  REQUIRE_ORACLE("convert");
+  const std::string source = std::getenv("VELMORA_TEST_SOURCE_DIR");
+  ASSERT_EQ(RunTool("convert rose: -monochrome '" + temp_.path() + "/rose.xbm'"), 0);
+  struct Case {
+    std::string file, extension;
+  } cases[] = {
+      {temp_.path() + "/rose.xbm", ".xbm"},
+      {source + "/fuzz/corpus/wmf/small.wmf", ".wmf"},
+  };
+  for (bool installed : {true, false}) {
+    InstallImageFileTypeOfMemory(nullptr);
+    if (installed) InstallImageServices();
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.file + (installed ? " with the image layer" : " without it"));
+      TableRequest request;
+      ASSERT_TRUE(ParseTableOpenName("pictures5", request, kKoralFileType, 0, kChooseTableTitle));
+      ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0);
+      CMerlaDriver &table = GetAreaTableDriver(0);
+      table.GoToRecord(1, true);
+      const CVar picture = *table.FindFieldReference("PIC");
+      ImportFileToBlobField(*WorkAreaBlobOwner(picture), picture, WindowsName(c.file), kImportBinary, 0, true);
+      table.GoToRecord(1, true);
+      uint8_t head[8] = {};
+      ASSERT_GT(table.OpenBlob(picture, 1), 8u);
+      ASSERT_EQ(table.ReadBlobBytes(picture, 0, 8, head), 8u);
+      table.FreeBlob(picture);
+      EXPECT_EQ(head[2] | head[3] << 8, installed ? 0 : 0x100) << "the stored type";
+
+      const std::string out = temp_.path() + "/out" + (installed ? "1" : "2") + c.extension.substr(1);
+      ExportBlobFieldToFile(*WorkAreaBlobOwner(picture), kExportBinary, picture, WindowsName(out));
+      const std::string named = out + (installed ? c.extension : "");
+      EXPECT_EQ(ReadBytes(named), ReadBytes(c.file)) << named;
+      CloseAllWorkAreas();
+    }
+  }
+  InstallImageFileTypeOfMemory(nullptr);
 }
 
 }  // namespace
