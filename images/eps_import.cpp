@@ -203,6 +203,13 @@ int CEpsImport::Load(CImageReader &reader, HDC dc) {
   return HasImage() ? 0 : kLoadNothingToShow;
 }
 
+int CEpsImport::Draw(HDC dc, HBITMAP background) {
+  if (PassThroughPostScript(dc)) return 0;
+  if (m_tiff.HasImage()) return m_tiff.Draw(dc, background);
+  PlayWmfInto(dc);
+  return 0;
+}
+
 bool CEpsImport::PassThroughPostScript(HDC dc) {
   char technology[64] = "";
   if (Escape(dc, GETTECHNOLOGY, 0, nullptr, technology) <= 0) return false;

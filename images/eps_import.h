@@ -18,6 +18,9 @@ class CEpsImport : public CImageViewer {
   int Load(CImageReader &reader, HDC dc) override;
   bool HasImage() const override;
   void FreeImage() override;
+  // On a PostScript printer the PostScript itself; anywhere else, and for a
+  // bounding box without area, the preview.
+  int Draw(HDC dc, HBITMAP background) override;
   int IsVector() const override { return 1; }
   void SetOrigin(int x, int y) override;
   void SetDestRect(const RECT &rect) override;

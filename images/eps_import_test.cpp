@@ -137,6 +137,54 @@ TEST(EpsImport, TheBoundingBoxCommentDecidesAcceptance) {
   }
 }
 
+// Off a PostScript printer the preview is drawn into the destination: the
+// TIFF preview's pixels, or the text picture over what was there.
+TEST(EpsImport, DrawShowsThePreviewOnTheScreen) {
+  REQUIRE_ORACLE("convert");
+  Scratch scratch;
+  const std::string preview = scratch.Path("preview.tif");
+  ASSERT_EQ(RunTool("convert rose: -colorspace Gray -depth 8 -compress None '" + preview + "'"), 0);
+  const std::vector<uint8_t> tiff = ReadBytes(preview), grey = MagickRgb(preview);
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> file;
+    bool tiffPixels;
+  } cases[] = {
+      {"TIFF preview", BinaryEps(kPostScript, {}, tiff), true},
+      {"title comments", std::vector<uint8_t>(kPostScript.begin(), kPostScript.end()), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(scratch.Path("f.eps"), c.file);
+    Loaded loaded = LoadImageFile(scratch.Path("f.eps"));
+    ASSERT_EQ(loaded.loadResult, 0);
+    // Drawn at its own size, as fixed fonts do not scale: the TIFF's, else
+    // the text picture's.
+    const CImageViewer &shown =
+        c.tiffPixels ? static_cast<const CImageViewer &>(static_cast<CEpsImport &>(*loaded.viewer).TiffPreview()) : *loaded.viewer;
+    const int w = shown.Width(), h = shown.Height(), W = w + 10, H = h + 8;
+    PixelSurface target(W, H);
+    PatBlt(target.dc(), 0, 0, W, H, WHITENESS);
+    loaded.viewer->SetOrigin(0, 0);
+    loaded.viewer->SetDestRect(RECT{5, 4, 5 + w, 4 + h});
+    EXPECT_EQ(loaded.viewer->Draw(target.dc(), nullptr), 0);
+    int dark = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const uint32_t pixel = target.At(x, y);
+        const bool inside = x >= 5 && x < 5 + w && y >= 4 && y < 4 + h;
+        if (!inside) {
+          ASSERT_EQ(pixel, 0xFFFFFFu) << "outside the destination at " << x << ", " << y;
+        } else if (c.tiffPixels) {
+          const uint8_t want = grey[3 * ((y - 4) * w + (x - 5))];
+          ASSERT_EQ(pixel, uint32_t(want) * 0x010101u) << "at " << x << ", " << y;
+        }
+        dark += inside && pixel != 0xFFFFFFu;
+      }
+    EXPECT_GT(dark, 20) << "the picture is drawn";
+  }
+}
+
 // The PostScript printer of a fixture profile, at 100 dots an inch.
 class EpsPrintTest : public testing::Test {
  protected:
@@ -145,8 +193,9 @@ class EpsPrintTest : public testing::Test {
                                                "[devices]\nLaser PS=PostScript,FILE:\n"
                                                "[Laser PS,FILE:]\nResolution=100\nPapers=9\n";
   }
-  // The bytes between the pass-through's first and last line in the spool.
-  std::string PrintedPassThrough(bool landscape) {
+  // The spool of a page on which an EPS file is drawn into (100, 150, 300,
+  // 250); a blank page for no file.
+  std::string PrintedPage(const std::vector<uint8_t> &file, bool landscape) {
     DEVMODEA mode{};
     mode.dmSize = sizeof mode;
     mode.dmFields = DM_ORIENTATION;
@@ -157,21 +206,26 @@ class EpsPrintTest : public testing::Test {
     DOCINFOA doc{sizeof(DOCINFOA), "EPS", output.c_str(), nullptr, 0};
     StartDocA(dc, &doc);
     StartPage(dc);
-    CImageReader reader;
-    const std::vector<uint8_t> file = BinaryEps(kPostScript, {}, {});
-    reader.SetMemoryFile(new CMemFile(const_cast<BYTE *>(file.data()), static_cast<UINT>(file.size())));
-    reader.ReadLength();
-    CEpsImport eps;
-    eps.SetHeaderState(eps.ReadHeader(reader));
-    eps.Load(reader, dc);
-    eps.SetDestRect(RECT{100, 150, 300, 250});
-    EXPECT_TRUE(eps.PassThroughPostScript(dc));
-    // A box without area passes nothing.
+    if (!file.empty()) {
+      CImageReader reader;
+      reader.SetMemoryFile(new CMemFile(const_cast<BYTE *>(file.data()), static_cast<UINT>(file.size())));
+      reader.ReadLength();
+      CEpsImport eps;
+      eps.SetHeaderState(eps.ReadHeader(reader));
+      eps.Load(reader, dc);
+      eps.SetDestRect(RECT{100, 150, 300, 250});
+      EXPECT_EQ(eps.Draw(dc, nullptr), 0);
+    }
     EndPage(dc);
     EndDoc(dc);
     DeleteDC(dc);
     const std::vector<uint8_t> bytes = ReadBytes(tmp_.path() + "/job.ps");
-    const std::string text(bytes.begin(), bytes.end());
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // The bytes between the pass-through's first and last line in the spool.
+  std::string PrintedPassThrough(bool landscape) {
+    const std::string text = PrintedPage(BinaryEps(kPostScript, {}, {}), landscape);
+    if (text == "no printer") return text;
     const size_t first = text.find("userdict /DEDUVOZOD save put");
     const std::string last = "end clear userdict /DEDUVOZOD get restore\r";
     const size_t end = text.find(last);
@@ -194,6 +248,19 @@ TEST_F(EpsPrintTest, PassThroughBytesEqualTheGoldenFiles) {
     const std::vector<uint8_t> expected = ReadBytes(golden);
     EXPECT_EQ(printed, std::string(expected.begin(), expected.end()));
   }
+}
+
+// A box without area cannot place the PostScript: the page shows the
+// preview, here the text picture of the title.
+TEST_F(EpsPrintTest, ABoxWithoutAreaPrintsThePreview) {
+  const std::string text = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%Title: deferred\n";
+  const std::string page = PrintedPage(std::vector<uint8_t>(text.begin(), text.end()), false);
+  EXPECT_EQ(page.find("DEDUVOZOD"), std::string::npos) << "nothing is passed through";
+  EXPECT_EQ(page.find("%%BoundingBox: (atend)"), std::string::npos);
+  // This printer sends each page as one picture: the drawn page is not blank.
+  const std::string blank = PrintedPage({}, false);
+  ASSERT_EQ(blank, PrintedPage({}, false)) << "the spool of a page depends on what is drawn only";
+  EXPECT_NE(page, blank);
 }
 
 TEST_F(EpsPrintTest, NothingIsPassedThroughForABoxWithoutArea) {

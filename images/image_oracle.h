@@ -133,6 +133,38 @@ inline std::string FirstDifference(const std::vector<uint8_t> &ours, const std::
   return "";
 }
 
+// A 32-bit surface selected into a memory DC, read back by pixel.
+class PixelSurface {
+ public:
+  PixelSurface(int width, int height) : m_width(width) {
+    m_screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    m_dc = CreateCompatibleDC(m_screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void **>(&m_pixels), nullptr, 0);
+    m_old = SelectObject(m_dc, m_bitmap);
+  }
+  ~PixelSurface() {
+    SelectObject(m_dc, m_old);
+    DeleteObject(m_bitmap);
+    DeleteDC(m_dc);
+    DeleteDC(m_screen);
+  }
+  HDC dc() const { return m_dc; }
+  uint32_t At(int x, int y) const { return m_pixels[y * m_width + x] & 0xFFFFFF; }
+
+ private:
+  int m_width;
+  HDC m_screen, m_dc;
+  HBITMAP m_bitmap;
+  HGDIOBJ m_old;
+  uint32_t *m_pixels = nullptr;
+};
+
 }  // namespace image_oracle
 
 #define EXPECT_SAME_PIXELS(ours, theirs, width)                                   \

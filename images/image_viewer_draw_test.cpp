@@ -77,38 +77,6 @@ TEST(ImageViewerCopies, CentredClippedAndStretchedTakeTheirSourcePixels) {
   EXPECT_FALSE(empty.CopyStretched(10, 10, fill));
 }
 
-// A 32-bit surface selected into a memory DC, read back by pixel.
-class Surface {
- public:
-  Surface(int width, int height) : m_width(width) {
-    m_screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    m_dc = CreateCompatibleDC(m_screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void **>(&m_pixels), nullptr, 0);
-    m_old = SelectObject(m_dc, m_bitmap);
-  }
-  ~Surface() {
-    SelectObject(m_dc, m_old);
-    DeleteObject(m_bitmap);
-    DeleteDC(m_dc);
-    DeleteDC(m_screen);
-  }
-  HDC dc() const { return m_dc; }
-  uint32_t At(int x, int y) const { return m_pixels[y * m_width + x] & 0xFFFFFF; }
-
- private:
-  int m_width;
-  HDC m_screen, m_dc;
-  HBITMAP m_bitmap;
-  HGDIOBJ m_old;
-  uint32_t *m_pixels = nullptr;
-};
-
 TEST(ImageViewerDraw, TransparentPixelsShowTheBackgroundExactly) {
   REQUIRE_ORACLE("convert");
   Scratch scratch;
@@ -133,7 +101,7 @@ TEST(ImageViewerDraw, TransparentPixelsShowTheBackgroundExactly) {
   SelectObject(memory, old);
   DeleteDC(memory);
 
-  Surface target(40, 30);
+  PixelSurface target(40, 30);
   gif.viewer->SetOrigin(0, 0);
   gif.viewer->SetDestRect(RECT{5, 6, 29, 22});
   EXPECT_EQ(gif.viewer->Draw(target.dc(), background), 0);  // a true-colour screen realises nothing
@@ -151,7 +119,7 @@ TEST(ImageViewerDraw, TransparentPixelsShowTheBackgroundExactly) {
 
 TEST(ImageViewerDraw, DeepAndEmptyImagesRealiseNothing) {
   CoordinateImage deep(4, 4);
-  Surface target(8, 8);
+  PixelSurface target(8, 8);
   deep.SetDestRect(RECT{0, 0, 4, 4});
   EXPECT_FALSE(deep.Palette());
   EXPECT_EQ(deep.Draw(target.dc(), nullptr), 0);
@@ -226,7 +194,7 @@ TEST(ImageViewerDraw, AnimatedGifsDrawFrameByFrame) {
   ASSERT_EQ(loaded.loadResult, 0);
   auto &gif = static_cast<CGifImport &>(*loaded.viewer);
   ASSERT_TRUE(gif.Animated());
-  Surface target(40, 30);
+  PixelSurface target(40, 30);
   struct Case {
     RECT dest;
     POINT inside, outside;
@@ -265,7 +233,7 @@ TEST(ImageViewerDraw, TransparentAnimatedFramesLetTheTargetThrough) {
   auto &gif = static_cast<CGifImport &>(*loaded.viewer);
   ASSERT_TRUE(gif.Animated());
   ASSERT_TRUE(gif.Transparent());
-  Surface target(40, 30);
+  PixelSurface target(40, 30);
   gif.SetDestRect(RECT{4, 4, 20, 16});  // twice the size
   gif.SetFrameIndex(0);
   for (uint32_t colour : {0xFF0000u, 0x00FF00u}) {

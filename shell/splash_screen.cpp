@@ -1,10 +1,15 @@
-// The splash screen.
+// The splash screen: the picture of the resource library, read by the image
+// readers, with its line of text, shown while the program starts.
 #include "shell/splash_screen.h"
 
+#include <memory>
 #include <string>
 
+#include "foundation/image_formats.h"
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
+#include "images/image_reader.h"
+#include "images/image_viewer.h"
 #include "platform/mfc/dc.h"
 #include "platform/mfc/message_map.h"
 #include "platform/win32/gdi/gdi.h"
@@ -53,9 +58,15 @@ int CSplashScreen::BitmapIdFor(bool inDialog, uint64_t colourCount) {
 BOOL CSplashScreen::Create(bool inDialog, CWnd *dialog) {
   HDC screen = ::GetDC(nullptr);
   const uint64_t colours = ColourCount(::GetDeviceCaps(screen, PLANES), ::GetDeviceCaps(screen, BITSPIXEL));
-  ::ReleaseDC(nullptr, screen);
   const std::string name = "#" + std::to_string(BitmapIdFor(inDialog, colours));
-  m_image = ::LoadBitmapA(ResourceModule(), name.c_str());
+  // Read by the image readers, as every other picture of the program is,
+  // then kept as a screen bitmap for painting.
+  CImageReader reader;
+  reader.SetResource(ResourceModule(), name.c_str());
+  std::unique_ptr<CImageViewer> picture;
+  if (MakeImageViewer(kImageBitmapResource, reader, picture) == 0 && picture->Load(reader, screen) == 0)
+    m_image = DibToCompatibleBitmap(screen, picture->Dib(), picture->Palette());
+  ::ReleaseDC(nullptr, screen);
   if (!m_image) return FALSE;
   BITMAP size{};
   ::GetObject(m_image, sizeof size, &size);

@@ -61,15 +61,28 @@ constexpr DWORD kResolveCreate = kResolveWrite | kResolveNoReserved;
 constexpr UINT kOpenAppend = CFile::modeReadWrite | CFile::shareExclusive;
 constexpr UINT kOpenCreate = CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive;
 
-// The file type binary data is written as: its image format's, a sound's,
-// or none when its first bytes tell nothing.
+// The file type binary data is written as: a sound's, its image format's
+// (the image decoders test the whole data, which a TIFF's directory at its
+// end needs), or none.
 int BinaryFileType(IBlobOwner &owner, const CVar &reference) {
-  uint8_t head[kImageSignatureBytes] = {};
   const uint32_t skip = owner.BlobHeaderSize(reference);
   const uint32_t size = owner.BlobSize(reference) - skip;
-  const uint32_t read = owner.ReadBlobBytes(reference, skip, std::min<uint32_t>(sizeof head, size), head);
-  if (read >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) return kSoundFileType;
-  return ImageFormatToFileType(DetectImageFormat(head, read));
+  std::vector<uint8_t> data(size);
+  data.resize(owner.ReadBlobBytes(reference, skip, size, data.data()));
+  if (data.size() >= 12 && std::memcmp(data.data(), "RIFF", 4) == 0 && std::memcmp(data.data() + 8, "WAVE", 4) == 0)
+    return kSoundFileType;
+  return ImageFileTypeOfMemory(data.data(), data.size());
+}
+
+// Whether the image layer (or, without it, a signature) finds an image in a
+// file's bytes; the file is read whole and left at its start.
+bool FileHoldsImage(CFileStream &stream) {
+  const uint32_t length = stream.SeekToEnd();
+  stream.SeekToBegin();
+  std::vector<uint8_t> data(length);
+  data.resize(stream.Read(data.data(), length));
+  stream.SeekToBegin();
+  return ImageFileTypeOfMemory(data.data(), data.size()) != kNoFileType;
 }
 
 class DriverBlob : public IBlobOwner {
@@ -216,12 +229,18 @@ void CMerlaDriver::ImportBlob(const CVar &reference, IStreamKoral &stream, bool 
   if (const uint16_t result = OpenBlobFor(number, kBlobOpenReadWrite)) ReportEngineError(result, true);
   LogFieldRefChange(*this, reference);
   DriverBlob owner(*this);
+  // Each piece written points the record at the value so far: a copy that
+  // fails part way puts the field's old pointer back, so the record keeps
+  // the value it had rather than a part of the new one.
+  const FieldRefParts parts = ReadFieldRef(reference);
+  const std::string pointer(reinterpret_cast<const char *>(m_recordBuffer) + parts.offset, parts.width);
   try {
     const EngineFieldDescriptor *field = IsStandardDatabase() ? FieldDescriptor(number) : nullptr;
     if (const uint16_t result = CopyStreamIntoBlob(owner, reference, stream, replace, field, type, typed))
       ReportEngineError(result, true);
   } catch (...) {
     FreeBlob(reference);
+    std::memcpy(m_recordBuffer + parts.offset, pointer.data(), pointer.size());
     throw;
   }
   m_modified = true;
@@ -241,7 +260,7 @@ void CopyFileIntoBlobField(IBlobOwner &owner, const std::string &fileName, const
     if ((flags & kImportBinary) && !typed && !(flags & kImportAppend) && BlobKindOf(parts) == kBlobBinary) {
       uint8_t head[kImageSignatureBytes] = {};
       const uint32_t read = stream.Read(head, sizeof head);
-      if (DetectImageFormat(head, read) == kImageNone && DetectStoredType(head, read) == 0) {
+      if (DetectStoredType(head, read) == 0 && !FileHoldsImage(stream)) {
         typed = true;
         type = kUnrecognisedBinaryType;
       }

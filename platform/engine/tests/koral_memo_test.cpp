@@ -232,6 +232,52 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A III value ends at the first run of two or more 0x1A bytes, the last two
+// being the end; a single one is data, as binary values (a GIF's blocks) hold
+// it. A value a run would cut is refused and changes nothing.
+TEST(MemoFiles, LevelThreeValuesEndAtARunOfMarks) {
+  TempDir temp;
+  std::vector<uint8_t> header = MemoFile::NewHeader(MemoStyle::III, 512, "T");
+  std::string path = temp.write("T.DBT", std::string(header.begin(), header.end()));
+  MemoFile memo(FileRegistry::Open(path, true), MemoStyle::III);
+  auto bytes = [](std::string text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+  std::string acrossChunks(511, 'g');
+  acrossChunks += "\x1A";
+  acrossChunks += std::string(600, 'h');
+  const std::string kept[] = {std::string("GIF89a\x1A\x00\x1Bz", 10), "\x1Alead", "ends\x1A", "ends\x1A\x1A",
+                              std::string(509, 'e') + "\x1A", acrossChunks};
+  for (const std::string &value : kept) {
+    uint32_t block = memo.Write(0, bytes(value));
+    EXPECT_EQ(memo.Read(block), bytes(value)) << value.size();
+  }
+  // Rewritten shorter in place, the old value's 0x1A just past the new end
+  // does not lengthen the run.
+  uint32_t block = memo.Write(0, bytes("abcd\x1A" "efgh"));
+  ASSERT_EQ(memo.Write(block, bytes("ab")), block);
+  EXPECT_EQ(memo.Read(block), bytes("ab"));
+
+  const uint64_t before = memo.File().Cache().Size();
+  for (const std::string &cut : {std::string("ab\x1A\x1A" "cd"), std::string("\x1A\x1A\x1A" "x")}) {
+    try {
+      memo.Write(0, bytes(cut));
+      ADD_FAILURE() << "stored a value that reads back cut: " << cut;
+    } catch (const EngineError &e) {
+      EXPECT_EQ(e.code, kEngValueOutOfRange);
+    }
+  }
+  EXPECT_EQ(memo.File().Cache().Size(), before) << "a refused value writes nothing";
+
+  // Another writer's file: a pair straddling a chunk boundary, and a value
+  // cut off by the file's end with a lone mark.
+  std::string foreign(header.begin(), header.end());
+  foreign += std::string(511, 'p') + "\x1A\x1A" + std::string(510, 'q');
+  foreign += std::string(300, 'r') + "\x1A";
+  MemoFile other(FileRegistry::Open(temp.write("F.DBT", foreign), false), MemoStyle::III);
+  EXPECT_EQ(other.Read(1), std::vector<uint8_t>(511, 'p'));
+  EXPECT_EQ(other.Read(2), bytes("\x1A" + std::string(510, 'q') + std::string(300, 'r')))
+      << "block 2 starts with the pair's second mark";
+}
+
 TEST(MemoFiles, DamagedPointersAndHeadersAreRefused) {
   TempDir temp;
   std::vector<uint8_t> header = MemoFile::NewHeader(MemoStyle::IV, 512, "T");

@@ -3,6 +3,7 @@
 // free chain is dropped (its blocks leak) rather than trusted.
 #include "platform/engine/src/koral/memo_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -21,6 +22,32 @@ constexpr size_t kNextBlockAt = 0, kFreeHeadAt = 24, kBlockSizeAt = 20;
 uint32_t MemoFileU32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 void MemoFilePut32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// A III value ends at the first run of two or more end marks, the last two
+// of the run being the end and any before them the value's own; a single
+// mark is data, as binary values (a GIF's blocks) hold it often. The index
+// where the value ends, or npos when the data seen so far does not tell:
+// no run yet, or a run that reaches the end of the data before the file's.
+// `from` keeps where the search goes on when more data comes.
+size_t IIIValueEnd(const std::vector<uint8_t> &data, size_t &from, bool fileEnd) {
+  for (size_t i = std::max<size_t>(from, 1); i < data.size(); ++i) {
+    if (data[i] != kIIIEnd || data[i - 1] != kIIIEnd) continue;
+    size_t run = i + 1;
+    while (run < data.size() && data[run] == kIIIEnd) ++run;
+    if (run < data.size() || fileEnd) return run - 2;
+    from = i - 1;
+    return std::string::npos;
+  }
+  from = data.size();
+  return std::string::npos;
+}
+
+// Whether a value would read back cut short from a III file: a run of two
+// marks inside it, followed by more of the value.
+bool CutByIIIEnd(const std::vector<uint8_t> &value) {
+  size_t from = 0;
+  return IIIValueEnd(value, from, false) != std::string::npos;
 }
 
 // The file as its user knows it: its own name, in the system's capitals.
@@ -121,23 +148,31 @@ std::vector<uint8_t> MemoFile::Read(uint32_t block) const {
     cache.Read(at + kValueHeader, value.data(), value.size());
     return value;
   }
-  // III: up to the end mark, never past the file's end.
+  // III: up to the first run of end marks, never past the file's end.
   std::vector<uint8_t> value;
   uint8_t chunk[512];
+  size_t from = 0;
   while (at < size) {
     size_t n = size_t(std::min<uint64_t>(sizeof chunk, size - at));
     cache.Read(at, chunk, n);
-    const void *end = std::memchr(chunk, kIIIEnd, n);
-    size_t take = end ? size_t(static_cast<const uint8_t *>(end) - chunk) : n;
-    value.insert(value.end(), chunk, chunk + take);
-    if (end) break;
+    value.insert(value.end(), chunk, chunk + n);
     at += n;
+    size_t end = IIIValueEnd(value, from, at >= size);
+    if (end != std::string::npos) {
+      value.resize(end);
+      return value;
+    }
   }
+  // A value cut off by the file's end keeps what is there but for a lone mark
+  // closing it.
+  if (!value.empty() && value.back() == kIIIEnd) value.pop_back();
   return value;
 }
 
 uint32_t MemoFile::BlocksFor(size_t valueSize) const {
-  size_t bytes = valueSize + (style_ == MemoStyle::IV ? kValueHeader + 1 : 2);
+  // III: the two end marks and a byte that is not one, so that what follows
+  // (an older value's rest, the next value) never lengthens the run.
+  size_t bytes = valueSize + (style_ == MemoStyle::IV ? kValueHeader + 1 : 3);
   return uint32_t((bytes + blockSize_ - 1) / blockSize_);
 }
 
@@ -223,6 +258,11 @@ void MemoFile::FreeRun(uint32_t block, uint32_t count) {
 }
 
 uint32_t MemoFile::Write(uint32_t oldBlock, const std::vector<uint8_t> &value) {
+  // A value that would read back cut short is refused before anything is
+  // written. Values are stored whole at each write, so one ending in marks
+  // may yet be followed by more.
+  if (style_ == MemoStyle::III && CutByIIIEnd(value))
+    Fail(kEngValueOutOfRange, "The value holds two bytes 0x1A in a row, which a level-3 memo file cannot keep.");
   uint32_t need = value.empty() ? 0 : BlocksFor(value.size());
   uint32_t block = 0;
   uint32_t had = oldBlock != 0 && need != 0 ? BlocksOf(oldBlock) : 0;
@@ -247,6 +287,7 @@ uint32_t MemoFile::Write(uint32_t oldBlock, const std::vector<uint8_t> &value) {
     bytes.insert(bytes.end(), value.begin(), value.end());
     bytes.push_back(kIIIEnd);
     bytes.push_back(kIIIEnd);
+    bytes.push_back(0);
   }
   // A value appended at the end fills its last block, so the file keeps
   // whole blocks and the next value starts on a boundary.
