@@ -214,23 +214,97 @@ TEST_P(MemoSequences, LeaveTheExpectedBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, MemoSequences,
     ::testing::Values(
-        // III never reuses: growth moves to the end, shorter values stay.
+        // III never reuses: the file's last value grows where it is, any
+        // other moves to the end; shorter values stay.
         MemoSequence{"III append", MemoStyle::III, {100}, {1}, 1024, {}},
-        MemoSequence{"III grow", MemoStyle::III, {100, 1300}, {1, 2}, 2560, {}},
+        MemoSequence{"III grow", MemoStyle::III, {100, 1300}, {1, 1}, 2048, {}},
+        MemoSequence{"III grow not last", MemoStyle::III, {1300, 10, 2000}, {1, 1, 4}, 4096, {}},
         MemoSequence{"III rewrite shorter", MemoStyle::III, {1300, 10}, {1, 1}, 2048, {}},
         MemoSequence{"III truncate to empty", MemoStyle::III, {100, 0}, {1, 0}, 1024, {}},
         // IV frees what a value leaves and reuses it first fit.
         MemoSequence{"IV append", MemoStyle::IV, {100}, {1}, 1024, {}},
-        MemoSequence{"IV grow", MemoStyle::IV, {100, 1300}, {1, 2}, 2560, {{1, 1}}},
+        MemoSequence{"IV grow", MemoStyle::IV, {100, 1300}, {1, 1}, 2048, {}},
+        MemoSequence{"IV grow not last", MemoStyle::IV, {1300, 10, 2000}, {1, 1, 4}, 4096, {{1, 1}, {2, 2}}},
         MemoSequence{"IV rewrite shorter", MemoStyle::IV, {1300, 10}, {1, 1}, 2048, {{2, 2}}},
-        MemoSequence{"IV grow empty then reuse", MemoStyle::IV, {1300, 2000, 0, 600}, {1, 4, 0, 4}, 4096,
-                     {{6, 2}, {1, 3}}},
+        MemoSequence{"IV grow empty then reuse", MemoStyle::IV, {1300, 2000, 0, 600}, {1, 1, 0, 1}, 2560, {{3, 2}}},
         MemoSequence{"IV truncate to empty", MemoStyle::IV, {1300, 0}, {1, 0}, 2048, {{1, 3}}}),
     [](const ::testing::TestParamInfo<MemoSequence> &info) {
       std::string name;
       for (const char *p = info.param.what; *p; ++p) name += std::isalnum(uint8_t(*p)) ? *p : '_';
       return name;
     });
+
+// A BLOB copied in piece by piece, as an import does: the memo file keeps the
+// value's blocks once, not a copy per piece, and the value reads back whole.
+// A second import over a stored value adds only the new value's blocks.
+TEST_F(KoralTables, BlobsWrittenInPiecesLeaveOneCopy) {
+  struct Case {
+    int level;
+    size_t size, piece;
+  };
+  const Case cases[] = {
+      {3, 0, 512},     {3, 1, 512},        {3, 509, 512},    {3, 510, 512},  {3, 512, 512},
+      {3, 513, 4096},  {3, 35921, 4096},   {3, 100000, 512}, {5, 0, 4096},   {5, 1, 4096},
+      {5, 503, 512},   {5, 504, 512},      {5, 8192, 4096},  {5, 35921, 4096}, {5, 100000, 512},
+  };
+  auto import = [&](ENGHandle cursor, std::vector<uint8_t> &record, const std::string &value, size_t piece) {
+    ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(cursor, record.data(), 1, 0), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineTruncateBLOB)(cursor, record.data(), 1, 0), kEngOk);
+    for (size_t at = 0; at < value.size(); at += piece) {
+      uint32_t n = uint32_t(std::min(piece, value.size() - at));
+      ASSERT_EQ(ENG_OP(EngineWriteBLOBBytes)(cursor, record.data(), 1, uint32_t(at), n, value.data() + at), kEngOk);
+    }
+    ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(cursor, record.data(), 1), kEngOk);
+  };
+  auto readBack = [&](ENGHandle cursor) {
+    std::vector<uint8_t> record = Blank(cursor);
+    EXPECT_EQ(ENG_OP(EngineFetchCurrentRecord)(cursor, 0, record.data(), nullptr), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineOpenBLOBField)(cursor, record.data(), 1, 1), kEngOk);
+    uint32_t size = 0, got = 0;
+    EXPECT_EQ(ENG_OP(EngineGetBLOBSize)(cursor, record.data(), 1, &size), kEngOk);
+    std::string value(size, '\0');
+    EXPECT_EQ(ENG_OP(EngineReadBLOBBytes)(cursor, record.data(), 1, 0, size, value.data(), &got), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineFreeBLOBField)(cursor, record.data(), 1), kEngOk);
+    return value;
+  };
+  int n = 0;
+  for (const Case &k : cases) {
+    std::string what = "level " + std::to_string(k.level) + ", " + std::to_string(k.size) + " bytes in pieces of " +
+                       std::to_string(k.piece);
+    std::string name = "B" + std::to_string(n++);
+    ASSERT_EQ(Create(name, {{"NOTE", 515, 10, 0}}, k.level), kEngOk) << what;
+    // Shared use writes the memo file through at each step, so its size on disk is the real one.
+    ENGHandle cursor = 0;
+    ASSERT_EQ(Open(name, cursor, 0, 0), kEngOk) << what;
+    // Neighbouring bytes differ, so a level-3 value never holds two end marks in a row.
+    std::string value(k.size, '\0');
+    for (size_t i = 0; i < value.size(); ++i) value[i] = char((i * 7 + 3) % 251);
+    std::vector<uint8_t> record = Blank(cursor);
+    import(cursor, record, value, k.piece);
+    ASSERT_EQ(ENG_OP(EngineAppendRecord)(cursor, record.data()), kEngOk) << what;
+    EXPECT_EQ(readBack(cursor), value) << what;
+
+    std::string dbt = TempDir::read(Path(name + ".DBT"));
+    ASSERT_GE(dbt.size(), 512u) << what;
+    uint32_t blockSize = k.level == 3 ? 512 : uint32_t(uint8_t(dbt[20]) | uint8_t(dbt[21]) << 8);
+    if (blockSize == 0) blockSize = 512;
+    auto blocks = [&](size_t bytes) {
+      if (bytes == 0) return size_t(0);
+      return (bytes + (k.level == 3 ? 3 : 9) + blockSize - 1) / blockSize;
+    };
+    size_t header = (512 + blockSize - 1) / blockSize * blockSize;
+    EXPECT_LE(dbt.size(), header + blocks(value.size()) * blockSize) << what;
+
+    // Importing again over the stored value: the old value's blocks at most stay besides.
+    std::string again = value + "tail";
+    import(cursor, record, again, k.piece);
+    ASSERT_EQ(ENG_OP(EngineModifyRecord)(cursor, record.data(), 0), kEngOk) << what;
+    EXPECT_EQ(readBack(cursor), again) << what;
+    dbt = TempDir::read(Path(name + ".DBT"));
+    EXPECT_LE(dbt.size(), header + (blocks(value.size()) + blocks(again.size())) * blockSize) << what;
+    ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor), kEngOk);
+  }
+}
 
 // A III value ends at the first run of two or more 0x1A bytes, the last two
 // being the end; a single one is data, as binary values (a GIF's blocks) hold

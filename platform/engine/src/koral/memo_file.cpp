@@ -269,6 +269,13 @@ uint32_t MemoFile::Write(uint32_t oldBlock, const std::vector<uint8_t> &value) {
   if (had >= need && need != 0) {
     block = oldBlock;  // rewritten in place; IV frees the blocks it no longer needs
     if (style_ == MemoStyle::IV && had > need) FreeRun(oldBlock + need, had - need);
+  } else if (had != 0 && oldBlock + had >= EndBlock()) {
+    // The last value of the file grows where it is: a value written piece by
+    // piece (a BLOB copied in) would otherwise leave a copy of itself behind
+    // at every piece, and the file would grow with the square of its size.
+    if (uint64_t(oldBlock) + need > UINT32_MAX / blockSize_) Fail(kEngDiskFull, "The memo file is full.");
+    block = oldBlock;
+    SetHeader32(kNextBlockAt, oldBlock + need);
   } else {
     if (oldBlock != 0) Free(oldBlock);
     if (need == 0) return 0;
