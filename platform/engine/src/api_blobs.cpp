@@ -31,9 +31,11 @@ void Store(TableCursor &c, uint16_t field, OpenBlob &b, uint8_t *record) {
   if (b.readOnly) Fail(kEngBlobReadOnly, "The BLOB was opened read-only.");
   const DbfField &f = BlobField(c, field);
   uint32_t block = 0;
-  c.table->WithMemo([&](MemoFile &m) { block = m.Write(b.written ? b.block : 0, b.value); });
+  MemoFile::Known known{b.storedSize, b.same};
+  c.table->WithMemo([&](MemoFile &m) { block = m.Write(b.written ? b.block : 0, b.value, b.written ? &known : nullptr); });
   b.block = block;
   b.written = true;
+  b.storedSize = b.same = b.value.size();
   SetMemoPointer(f, record, block);
 }
 
@@ -110,6 +112,7 @@ ENGINE_API ENGResult EngineWriteBLOBBytes(ENGHandle cursor, void *record, uint16
     if (uint64_t(offset) + count > UINT32_MAX) Fail(kEngBlobOffsetBeyondSize);
     if (offset + count > b.value.size()) b.value.resize(offset + count);
     if (count) std::memcpy(b.value.data() + offset, data, count);
+    b.same = std::min<size_t>(b.same, offset);
     Store(c, field, b, static_cast<uint8_t *>(record));
   });
 }
@@ -124,6 +127,7 @@ ENGINE_API ENGResult EngineTruncateBLOB(ENGHandle cursor, void *record, uint16_t
     if (b.readOnly) Fail(kEngBlobReadOnly, "The BLOB was opened read-only.");
     if (length > b.value.size()) Fail(kEngBlobOffsetBeyondSize);
     b.value.resize(length);
+    b.same = std::min<size_t>(b.same, length);
     Store(c, field, b, static_cast<uint8_t *>(record));
   });
 }

@@ -304,6 +304,24 @@ TEST_F(KoralTables, BlobsWrittenInPiecesLeaveOneCopy) {
     EXPECT_LE(dbt.size(), header + (blocks(value.size()) + blocks(again.size())) * blockSize) << what;
     ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor), kEngOk);
   }
+
+  // A piece ending in two end marks is kept; the next piece after them would
+  // cut the value, at level 3 only, and is refused with the value unchanged.
+  for (int level : {3, 5}) {
+    std::string name = "M" + std::to_string(level);
+    ASSERT_EQ(Create(name, {{"NOTE", 515, 10, 0}}, level), kEngOk);
+    ENGHandle cursor = 0;
+    ASSERT_EQ(Open(name, cursor, 0, 0), kEngOk);
+    std::vector<uint8_t> record = Blank(cursor);
+    ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(cursor, record.data(), 1, 0), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineWriteBLOBBytes)(cursor, record.data(), 1, 0, 4, "ab\x1A\x1A"), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineWriteBLOBBytes)(cursor, record.data(), 1, 4, 2, "cd"), level == 3 ? kEngValueOutOfRange : kEngOk)
+        << level;
+    ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(cursor, record.data(), 1), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineAppendRecord)(cursor, record.data()), kEngOk);
+    EXPECT_EQ(readBack(cursor), level == 3 ? std::string("ab\x1A\x1A") : std::string("ab\x1A\x1A" "cd")) << level;
+    ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor), kEngOk);
+  }
 }
 
 // A III value ends at the first run of two or more 0x1A bytes, the last two

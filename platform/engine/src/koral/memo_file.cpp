@@ -44,9 +44,10 @@ size_t IIIValueEnd(const std::vector<uint8_t> &data, size_t &from, bool fileEnd)
 }
 
 // Whether a value would read back cut short from a III file: a run of two
-// marks inside it, followed by more of the value.
-bool CutByIIIEnd(const std::vector<uint8_t> &value) {
-  size_t from = 0;
+// marks inside it, followed by more of the value. The bytes before `from`
+// are known to hold no such run.
+bool CutByIIIEnd(const std::vector<uint8_t> &value, size_t from) {
+  from = from ? from - 1 : 0;  // a run ending just before it may go on
   return IIIValueEnd(value, from, false) != std::string::npos;
 }
 
@@ -257,24 +258,28 @@ void MemoFile::FreeRun(uint32_t block, uint32_t count) {
   SetHeader32(kFreeHeadAt, block);
 }
 
-uint32_t MemoFile::Write(uint32_t oldBlock, const std::vector<uint8_t> &value) {
+uint32_t MemoFile::Write(uint32_t oldBlock, const std::vector<uint8_t> &value, const Known *known) {
   // A value that would read back cut short is refused before anything is
   // written. Values are stored whole at each write, so one ending in marks
   // may yet be followed by more.
-  if (style_ == MemoStyle::III && CutByIIIEnd(value))
+  size_t same = known && oldBlock != 0 ? std::min({known->same, known->size, value.size()}) : 0;
+  if (style_ == MemoStyle::III && CutByIIIEnd(value, same))
     Fail(kEngValueOutOfRange, "The value holds two bytes 0x1A in a row, which a level-3 memo file cannot keep.");
   uint32_t need = value.empty() ? 0 : BlocksFor(value.size());
   uint32_t block = 0;
-  uint32_t had = oldBlock != 0 && need != 0 ? BlocksOf(oldBlock) : 0;
+  bool inPlace = false;
+  // A III value's extent is found by reading all of it, which a value
+  // written piece by piece would pay at every piece.
+  uint32_t had = oldBlock == 0 || need == 0 ? 0 : known && known->size ? BlocksFor(known->size) : BlocksOf(oldBlock);
   if (had >= need && need != 0) {
-    block = oldBlock;  // rewritten in place; IV frees the blocks it no longer needs
+    block = oldBlock, inPlace = true;  // IV frees the blocks it no longer needs
     if (style_ == MemoStyle::IV && had > need) FreeRun(oldBlock + need, had - need);
   } else if (had != 0 && oldBlock + had >= EndBlock()) {
     // The last value of the file grows where it is: a value written piece by
     // piece (a BLOB copied in) would otherwise leave a copy of itself behind
     // at every piece, and the file would grow with the square of its size.
     if (uint64_t(oldBlock) + need > UINT32_MAX / blockSize_) Fail(kEngDiskFull, "The memo file is full.");
-    block = oldBlock;
+    block = oldBlock, inPlace = true;
     SetHeader32(kNextBlockAt, oldBlock + need);
   } else {
     if (oldBlock != 0) Free(oldBlock);
@@ -300,6 +305,12 @@ uint32_t MemoFile::Write(uint32_t oldBlock, const std::vector<uint8_t> &value) {
   // whole blocks and the next value starts on a boundary.
   if (uint64_t(block) * blockSize_ + bytes.size() >= file_->Cache().Size())
     bytes.resize(size_t(need) * blockSize_, 0);
-  file_->Cache().Write(uint64_t(block) * blockSize_, bytes.data(), bytes.size());
+  uint64_t at = uint64_t(block) * blockSize_;
+  size_t skip = inPlace ? same : 0;
+  if (style_ == MemoStyle::IV && skip) {
+    file_->Cache().Write(at, bytes.data(), kValueHeader);  // the length changes
+    skip += kValueHeader;
+  }
+  file_->Cache().Write(at + skip, bytes.data() + skip, bytes.size() - skip);
   return block;
 }

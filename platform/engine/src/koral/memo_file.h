@@ -31,10 +31,18 @@ class MemoFile {
   // The value at a block (0 reads as empty). A pointer outside the file or
   // a block that holds no value gives kEngNotATableOfDriver.
   std::vector<uint8_t> Read(uint32_t block) const;
+  // What a writer knows of the value at oldBlock because it stored it
+  // itself: its size, and how many leading bytes the new value shares with
+  // it (those are not written again).
+  struct Known {
+    size_t size = 0;
+    size_t same = 0;
+  };
   // Stores a value replacing the one at oldBlock (0: none) and returns its
-  // block (0 for an empty value). A value that fits the old blocks is
-  // rewritten in place; otherwise it moves and IV frees the old blocks.
-  uint32_t Write(uint32_t oldBlock, const std::vector<uint8_t> &value);
+  // block (0 for an empty value). A value that fits the old blocks, or the
+  // file's last value, is rewritten in place; otherwise it moves and IV
+  // frees the old blocks.
+  uint32_t Write(uint32_t oldBlock, const std::vector<uint8_t> &value, const Known *known = nullptr);
   // Gives a value's blocks back (IV; III never reuses space).
   void Free(uint32_t block);
   // Drops every value: the file is its header again (ZAP, PACK).

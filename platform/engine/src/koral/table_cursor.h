@@ -28,6 +28,9 @@ struct OpenBlob {
   std::vector<uint8_t> value;
   uint32_t block = 0;  // where the value lives now (blocks written through this handle stay ours)
   bool written = false;
+  // Of the value stored at block: its size and how many leading bytes the
+  // value in memory still shares with it.
+  size_t storedSize = 0, same = 0;
 };
 
 class TableCursor : public EngineObject {
