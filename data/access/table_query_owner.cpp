@@ -36,7 +36,7 @@ std::string QuotedTableQueryName(const std::string &name) {
   return quoted + '"';
 }
 
-const char *DatabaseNameOf(ISupports *database) {
+const char *TableQueryDatabaseAlias(ISupports *database) {
   auto *props = GetInterfaceAs<IDatabaseProps>(database, IID_IDatabaseProps);
   const char *name = props ? props->DatabaseName(nullptr, 0) : nullptr;
   return name ? name : "";
@@ -44,7 +44,7 @@ const char *DatabaseNameOf(ISupports *database) {
 
 ISupports *OwnerDatabaseNamed(ISupports *owner, const std::string &name) {
   for (ISupports *database : CollectChildObjectsByClass(owner, "Database"))
-    if (strcasecmp(DatabaseNameOf(database), name.c_str()) == 0) return database;
+    if (strcasecmp(TableQueryDatabaseAlias(database), name.c_str()) == 0) return database;
   return nullptr;
 }
 
@@ -129,6 +129,6 @@ void AddTableQueryToOwner(ISupports *owner, const std::string &reference, ISuppo
 void ClearOwnerDataObjects(ISupports *owner, const std::string &databaseName) {
   for (ISupports *query : CollectChildObjectsByClass(owner, "Query")) RemoveOwnerDataObject(owner, query);
   for (ISupports *database : CollectChildObjectsByClass(owner, "Database"))
-    if (databaseName.empty() || strcasecmp(DatabaseNameOf(database), databaseName.c_str()) != 0)
+    if (databaseName.empty() || strcasecmp(TableQueryDatabaseAlias(database), databaseName.c_str()) != 0)
       RemoveOwnerDataObject(owner, database);
 }
