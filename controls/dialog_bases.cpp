@@ -5,7 +5,10 @@
 #include "controls/runtime_error_guard.h"
 #include "data/access/query_object.h"
 #include "data/access/rowset.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
 #include "foundation/dialog_value_helpers.h"
+#include "foundation/file_name.h"
 #include "foundation/file_name_dialogs.h"
 #include "foundation/file_types.h"
 #include "foundation/runtime_settings.h"
@@ -83,8 +86,14 @@ void MDbRangeDialog2::EnableScope(bool on) {
 }
 
 void MDbRangeDialog2::UpdateScope() {
-  std::string table;
-  EnableScope(GetCurrentTableName(table));
+  CMerlaDriver *area = GetCurrentTableDriver();
+  const bool open = area && area->IsOpen();
+  if (open) {
+    // Counting first lets a refresh see records other users added since.
+    area->GetRecordCount();
+    if (!area->IsEof()) area->RefreshTable(false);
+  }
+  EnableScope(open);
   if (condition.m_hWnd) condition.SetWindowText("");
 }
 
@@ -104,7 +113,14 @@ COrvikDialog2::COrvikDialog2(UINT templateId, CWnd *parent, ISupports *rowset, I
 
 void COrvikDialog2::SetCaptionFromTable() {
   std::string table;
-  if (!GetCurrentTableName(table)) return;
+  if (rowsetContext) {
+    auto *props = GetInterfaceAs<IRowSetProps>(rowsetContext, IID_IRowSetProps);
+    const char *name = props ? props->TableName() : nullptr;
+    if (!name || !*name) return;
+    table = GetFileNamePart(name);
+  } else if (!GetCurrentTableName(table)) {
+    return;
+  }
   char caption[kCaptionLength + 1] = {};
   ::GetWindowTextA(m_hWnd, caption, sizeof caption);
   SetWindowText(FormatDocumentTitle(caption, table.c_str()));

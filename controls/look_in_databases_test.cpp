@@ -15,6 +15,11 @@
 #include "controls/look_in_test_dialog.h"
 #include "controls/message_box.h"
 #include "controls/recent_directories.h"
+#include "controls/table_and_sql_controls.h"
+#include "data/access/companion_position.h"
+#include "data/access/query_object.h"
+#include "data/access/rowset.h"
+#include "data/access/table_query_owner.h"
 #include "data/access/database_layer_maker.h"
 #include "data/access/database_object.h"
 #include "data/access/object_array.h"
@@ -28,6 +33,10 @@
 #include "foundation/foundation_test_support.h"
 #include "foundation/interface_ids.h"
 #include "objects/application_object.h"
+#include "objects/child_objects.h"
+#include "objects/dispatch_bag.h"
+#include "objects/method_arguments.h"
+#include "foundation/name_table.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/testing/dialog_template_bytes.h"
@@ -193,6 +202,145 @@ TEST_F(LookInDatabasesTest, TheDriverListOffersEveryDriverWhenAliasesExist) {
   GetWindowTextA(combo, selected, sizeof selected);
   EXPECT_STREQ(selected, "PARADOX");
   DestroyWindow(combo);
+}
+
+// The look-in controls with the table list, cancelled back to where they
+// began.
+class AliasTablesDialog : public CDialog, public CTableAndSQLControls {
+ public:
+  explicit AliasTablesDialog(const TemplateBytes &bytes) : bytes_(bytes) {}
+  INT_PTR DoModal() override {
+    InitModalIndirect(bytes_.data(), nullptr);
+    return CDialog::DoModal();
+  }
+  BOOL OnInitDialog() override {
+    CTableAndSQLControls::SubclassControls(*this);
+    return CDialog::OnInitDialog();
+  }
+  void OnCancel() override {
+    RestoreOriginalLocation();
+    CDialog::OnCancel();
+  }
+
+ private:
+  const TemplateBytes &bytes_;
+};
+
+// Counts the icons asked for instead of placing controls.
+class TableQueryIconMaker : public ICompanionIconMaker {
+ public:
+  bool HasCompanionIcon(ISupports *, ISupports *) override { return false; }
+  void MakeCompanionIcon(ISupports *, ISupports *, int32_t) override { ++made; }
+  int made = 0;
+};
+
+int32_t RowsOfTableQuery(ISupports *rowset) {
+  va_list list{};
+  return RowsetOf(rowset)->Count(CMethodArguments(0, list));
+}
+
+ISupports *OwnerMember(CBDispatchBag &owner, const char *name) {
+  uint32_t handle = 0;
+  if (!owner.FindMember(InternNameCopy(name), &handle, 0)) return nullptr;
+  CVar cell;
+  CVar::Init(cell);
+  owner.GetValue(handle, cell);
+  ISupports *object = cell.tag == TAG_OBJECT ? CVar::GetObject(cell) : nullptr;
+  CVar::Release(cell);
+  return object;
+}
+
+// A form's expert: the selected table of an alias or of a directory becomes
+// the form's one query, with the alias's database beside it; a statement
+// that fails is shown once and answers false.
+TEST_F(LookInDatabasesTest, TheSelectedTableBecomesTheOwnersQuery) {
+  temp_.write("work/orders.sql", "select * from :STOCK:items where name <> 'Saw'");
+  temp_.write("work/bad.sql", "select from where");
+  temp_.write("stock/items.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"Axe"}, {"Saw"}, {"Vice"}}));
+  const std::string work = WindowsName(temp_.path()) + "\\work";
+  TemplateBytes bytes = DatabaseLookInTemplate();
+  bytes.Item(WS_TABSTOP | WS_BORDER | LBS_NOTIFY, 8, 26, 150, 40, CTableAndSQLControls::kTableList, kListBoxClass, "");
+  bytes.Item(WS_TABSTOP, 164, 26, 48, 14, CTableAndSQLControls::kOpenButton, kButtonClass, "&Open");
+  MessageBoxPresenter presenter;
+  IErrorPresenter *previousPresenter = SetErrorPresenter(&presenter);
+  TableQueryIconMaker icons;
+  ICompanionIconMaker *previousMaker = SetCompanionIconMaker(&icons);
+  auto *owner = new CBDispatchBag;
+  auto held = [&](const char *className) { return CollectChildObjectsByClass(owner, className).size(); };
+  AliasTablesDialog dialog(bytes);
+  int messages = 0;
+  session_.OnModal([&](HWND box) {
+    HWND list = GetDlgItem(box, CTableAndSQLControls::kTableList);
+    auto select = [&](const char *table) {
+      const LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(table));
+      SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+      return at != LB_ERR;
+    };
+    int chosen = -1;
+    ISupports *query = nullptr, *rowset = nullptr;
+
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    EXPECT_FALSE(dialog.CreateQueryForSelection(chosen, owner, query, rowset));
+    EXPECT_EQ(chosen, 0) << "no table selected";
+    EXPECT_EQ(held("Query"), 0u);
+
+    // The alias's table; the choice replaces the form's earlier query.
+    AddTableQueryToOwner(owner, work + "\\orders.sql", query, rowset);
+    query->Release();
+    ASSERT_TRUE(dialog.SelectEntry(dialog, true, "STOCK"));
+    dialog.FillTables(dialog);
+    ASSERT_TRUE(select("items.dbf")) << "the alias's tables are listed";
+    ASSERT_TRUE(dialog.CreateQueryForSelection(chosen, owner, query, rowset));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(dialog.chosenTable, ":STOCK:items.dbf");
+    EXPECT_EQ(dialog.chosenDatabase, "STOCK");
+    EXPECT_EQ(held("Query"), 1u) << "the earlier query went";
+    EXPECT_EQ(OwnerMember(*owner, "query1"), query) << "the first free name";
+    EXPECT_EQ(RowsOfTableQuery(rowset), 3);
+    ISupports *database = OwnerMember(*owner, "database1");
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(GetInterfaceAs<IQueryProps>(query, IID_IQueryProps)->Database(nullptr, 0), database);
+    query->Release();
+
+    // The same alias again keeps its database; a second query may be built
+    // beside the first.
+    ASSERT_TRUE(dialog.CreateQueryForSelection(chosen, owner, query, rowset));
+    query->Release();
+    EXPECT_EQ(OwnerMember(*owner, "database1"), database);
+    dialog.BuildTableReference("items", owner, query, rowset);
+    EXPECT_EQ(RowsOfTableQuery(rowset), 3);
+    query->Release();
+    EXPECT_EQ(held("Query"), 2u);
+    EXPECT_EQ(held("Database"), 1u);
+
+    // A directory's SQL file: no database is kept.
+    ASSERT_TRUE(dialog.SelectEntry(dialog, true, work));
+    dialog.FillTables(dialog);
+    ASSERT_TRUE(select("orders.sql"));
+    ASSERT_TRUE(dialog.CreateQueryForSelection(chosen, owner, query, rowset));
+    EXPECT_EQ(dialog.chosenTable, work + "\\orders.sql");
+    EXPECT_EQ(dialog.chosenDatabase, "");
+    EXPECT_EQ(RowsOfTableQuery(rowset), 2);
+    EXPECT_EQ(held("Database"), 0u);
+    query->Release();
+
+    // A statement that fails is shown once; the last choice is kept.
+    session_.OnModal([&](HWND) {
+      ++messages;
+      session_.Key(VK_RETURN);
+    });
+    ASSERT_TRUE(select("bad.sql"));
+    EXPECT_FALSE(dialog.CreateQueryForSelection(chosen, owner, query, rowset));
+    EXPECT_EQ(chosen, 1) << "a table was chosen";
+    EXPECT_EQ(query, nullptr);
+    EXPECT_EQ(held("Query"), 0u);
+    EXPECT_EQ(dialog.chosenTable, work + "\\orders.sql");
+    session_.Key(VK_ESCAPE);
+  });
+  dialog.DoModal();
+  owner->Release();
+  SetCompanionIconMaker(previousMaker);
+  SetErrorPresenter(previousPresenter);
 }
 
 }  // namespace

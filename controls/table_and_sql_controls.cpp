@@ -1,6 +1,8 @@
 // The table list beside the look-in controls.
 #include "controls/table_and_sql_controls.h"
 
+#include "controls/runtime_error_guard.h"
+#include "data/access/table_query_owner.h"
 #include "foundation/current_directory.h"
 #include "foundation/dialog_value_helpers.h"
 #include "foundation/directory_list.h"
@@ -77,4 +79,32 @@ void CTableAndSQLControls::UpdateTableButtons(CDialog &dialog) {
     if (HWND button = ::GetDlgItem(dialog.m_hWnd, static_cast<int>(id)))
       SendMessageA(button, BM_SETSTYLE, id == defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
   if (HWND open = ::GetDlgItem(dialog.m_hWnd, kOpenButton)) EnableWindow(open, chosen);
+}
+
+void CTableAndSQLControls::BuildTableReference(const std::string &tableName, ISupports *owner, ISupports *&query,
+                                               ISupports *&rowset) {
+  const std::string database = IsSelectedDatabase() ? GetSelectedEntry() : std::string();
+  const std::string reference = database.empty() ? tableName : ":" + database + ":" + tableName;
+  AddTableQueryToOwner(owner, reference, query, rowset);
+}
+
+bool CTableAndSQLControls::CreateQueryForSelection(int &tableChosen, ISupports *owner, ISupports *&query,
+                                                   ISupports *&rowset) {
+  query = rowset = nullptr;
+  tableChosen = 0;
+  std::string reference;
+  if (!GetSelectedTable(reference)) return false;
+  tableChosen = 1;
+  const std::string database = IsSelectedDatabase() ? GetSelectedEntry() : std::string();
+  if (!database.empty()) reference = ":" + database + ":" + reference;
+  const bool made = RunShowingRuntimeError(
+      [&] {
+        ClearOwnerDataObjects(owner, database);
+        AddTableQueryToOwner(owner, reference, query, rowset);
+      },
+      tableList.m_hWnd ? ::GetParent(tableList.m_hWnd) : nullptr);
+  if (!made) return false;
+  chosenTable = reference;
+  chosenDatabase = database;
+  return true;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class ISupports;
+
 #include "controls/field_list_box.h"
 #include "controls/look_in_controls.h"
 
@@ -27,9 +29,20 @@ class CTableAndSQLControls : public CDirectoryAndDatabaseControls {
   // anywhere) with the current directory before it. False when none is
   // selected.
   bool GetSelectedTable(std::string &name);
+  // The owner's query over the table: ":database:table" when the look-in
+  // entry is a database, else the table name as it stands. What fails is
+  // raised.
+  void BuildTableReference(const std::string &tableName, ISupports *owner, ISupports *&query, ISupports *&rowset);
+  // The owner's queries and other databases replaced by a query over the
+  // selected table. `tableChosen` tells whether a table was selected; a
+  // failure is shown over the dialog and answers false.
+  bool CreateQueryForSelection(int &tableChosen, ISupports *owner, ISupports *&query, ISupports *&rowset);
   // Open (2010) is the default and enabled only while a table is selected;
   // the browse button is the default otherwise.
   void UpdateTableButtons(CDialog &dialog);
 
   CTListBox tableList;
+  // The reference and database of the last query made for the selection.
+  std::string chosenTable;
+  std::string chosenDatabase;
 };

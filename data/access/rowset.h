@@ -88,6 +88,9 @@ class IRowSetProps {
   // The filter function: a code block judging each row (set: the block,
   // or a blank value to drop it); `result` gets the stored value.
   virtual void FilterFunction(const CVar &value, int set, CVar &result) = 0;
+  // The name of the table the rowset reads, as its cursor gives it; "" while
+  // the rowset is closed.
+  virtual const char *TableName() = 0;
 
  protected:
   ~IRowSetProps() = default;
@@ -208,6 +211,7 @@ class CXenoRowSet : public CSupports,
   int32_t Count(const CMethodArguments &arguments) override;
   const char *Filter(const char *text, int set) override;
   void FilterFunction(const CVar &value, int set, CVar &result) override;
+  const char *TableName() override { return m_tableName.c_str(); }
 
   int32_t BeginLocate(const CMethodArguments &arguments) override;
   int32_t ApplyLocate(const CMethodArguments &arguments) override;
