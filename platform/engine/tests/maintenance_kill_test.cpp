@@ -31,21 +31,12 @@
 #include "platform/engine/src/koral/koral_table.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/tests/engine_on_directory.h"
+#include "platform/engine/tests/kill_test_support.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 
 namespace {
 
 int g_killHits = 0, g_killAt = 0;
-
-// The random kills per operation: --kills N on the command line, else -1.
-int RandomKills() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--kills") return std::max(0, std::atoi(args[i + 1].c_str()));
-  return -1;
-}
 
 struct MaintenanceOperation {
   const char *name;
@@ -96,25 +87,7 @@ class MaintenanceKills : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartEngineOnDirectory(temp_.path(), db_));
-    EngineFieldDescriptor fields[3] = {};
-    std::strcpy(fields[0].name, "SEQ");
-    fields[0].type = 514, fields[0].units1 = 6;
-    std::strcpy(fields[1].name, "NAME");
-    fields[1].type = 513, fields[1].units1 = 12;
-    std::strcpy(fields[2].name, "NOTE");
-    fields[2].type = 515, fields[2].units1 = 10;
-    EngineIndexDescription tags[2] = {};
-    std::strcpy(tags[0].tagName, "SEQ");
-    tags[0].keyFieldCount = 1, tags[0].keyFields[0] = 1;
-    std::strcpy(tags[1].tagName, "NAME");
-    tags[1].keyFieldCount = 1, tags[1].keyFields[0] = 2;
-    EngineTableDescriptor t{};
-    std::strcpy(t.tableName, "P");
-    t.fieldCount = 3;
-    t.fields = fields;
-    t.indexCount = 2;
-    t.indexes = tags;
-    ASSERT_EQ(EngineCreateTable(db_, 0, &t), kEngOk);
+    ASSERT_EQ(CreateTaggedTable(db_, "P", {{"SEQ", 514, 6}, {"NAME", 513, 12}, {"NOTE", 515, 10}}, 2), kEngOk);
     ENGHandle c = 0;
     ASSERT_EQ(EngineOpenTableCursor(db_, "P", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), kEngOk);
     std::mt19937 random(67);
@@ -277,7 +250,7 @@ TEST_F(MaintenanceKills, LeaveTheOldTableOrTheNewOne) {
   before_ = Rows();
   ASSERT_EQ(before_.size(), 240u);
   std::mt19937 random(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
-  int randomKills = RandomKills(), kills = 0;
+  int randomKills = KillsFromCommandLine(), kills = 0;
   int step = randomKills < 0 ? 2 : 1;  // fault points
   if (randomKills < 0) randomKills = 2;
   for (const MaintenanceOperation &op : kMaintenanceOperations) {

@@ -30,21 +30,12 @@
 #include "platform/engine/include/corda/properties.h"
 #include "platform/engine/src/fault_points.h"
 #include "platform/engine/tests/engine_on_directory.h"
+#include "platform/engine/tests/kill_test_support.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 
 namespace {
 
 int g_txKillHits = 0, g_txKillAt = 0;
-
-// Random kills per table: --kills N on the command line, else -1.
-int TransactionRandomKills() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--kills") return std::max(0, std::atoi(args[i + 1].c_str()));
-  return -1;
-}
 
 constexpr const char *kTxAdmin = "admin-secret-1";
 constexpr const char *kTxSecret = "OLDSECRET";  // record 5's NAME before the transaction
@@ -55,28 +46,8 @@ class TransactionKills : public ::testing::TestWithParam<bool> {
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartEngineOnDirectory(temp_.path(), db_));
-    EngineFieldDescriptor fields[4] = {};
-    const struct {
-      const char *name;
-      uint16_t type;
-      int16_t width;
-    } spec[4] = {{"SEQ", 514, 6}, {"VAL", 514, 8}, {"NAME", 513, 12}, {"NOTE", 515, 10}};
-    for (int i = 0; i < 4; ++i) {
-      std::strcpy(fields[i].name, spec[i].name);
-      fields[i].type = spec[i].type, fields[i].units1 = spec[i].width;
-    }
-    EngineIndexDescription tags[2] = {};
-    std::strcpy(tags[0].tagName, "SEQ");
-    tags[0].keyFieldCount = 1, tags[0].keyFields[0] = 1;
-    std::strcpy(tags[1].tagName, "VAL");
-    tags[1].keyFieldCount = 1, tags[1].keyFields[0] = 2;
-    EngineTableDescriptor t{};
-    std::strcpy(t.tableName, "T");
-    t.fieldCount = 4;
-    t.fields = fields;
-    t.indexCount = 2;
-    t.indexes = tags;
-    ASSERT_EQ(EngineCreateTable(db_, 0, &t), kEngOk);
+    ASSERT_EQ(CreateTaggedTable(db_, "T", {{"SEQ", 514, 6}, {"VAL", 514, 8}, {"NAME", 513, 12}, {"NOTE", 515, 10}}, 2),
+              kEngOk);
     ENGHandle c = 0;
     ASSERT_EQ(EngineOpenTableCursor(db_, "T", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), kEngOk);
     for (int n = 1; n <= 40; ++n) {
@@ -349,7 +320,7 @@ TEST_P(TransactionKills, AKilledTransactionIsTakenBackAtTheNextOpen) {
     ASSERT_LT(at, 100);
   }
   EXPECT_GE(points, 5) << "each step's undo sync is a fault point";
-  int randomKills = TransactionRandomKills();
+  int randomKills = KillsFromCommandLine();
   if (randomKills < 0) randomKills = 3;
   std::mt19937 random(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::uniform_int_distribution<long> moment(0, took.count());

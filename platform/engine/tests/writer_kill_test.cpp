@@ -26,47 +26,19 @@
 #include "platform/engine/src/fault_points.h"
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/tests/engine_on_directory.h"
+#include "platform/engine/tests/kill_test_support.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 
 namespace {
 
 int g_writerKillHits = 0, g_writerKillAt = 0;
 
-int WriterRandomKills() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::vector<std::string> args;
-  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
-  for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--kills") return std::max(0, std::atoi(args[i + 1].c_str()));
-  return -1;
-}
-
 class WriterKills : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(StartEngineOnDirectory(temp_.path(), db_));
-    EngineFieldDescriptor fields[4] = {};
-    const struct {
-      const char *name;
-      uint16_t type;
-      int16_t width;
-    } spec[4] = {{"WHO", 513, 4}, {"SEQ", 514, 8}, {"VAL", 514, 6}, {"NOTE", 515, 10}};
-    for (int i = 0; i < 4; ++i) {
-      std::strcpy(fields[i].name, spec[i].name);
-      fields[i].type = spec[i].type, fields[i].units1 = spec[i].width;
-    }
-    EngineIndexDescription tags[3] = {};
-    for (int i = 0; i < 3; ++i) {
-      std::strcpy(tags[i].tagName, spec[i].name);
-      tags[i].keyFieldCount = 1, tags[i].keyFields[0] = uint16_t(i + 1);
-    }
-    EngineTableDescriptor t{};
-    std::strcpy(t.tableName, "K");
-    t.fieldCount = 4;
-    t.fields = fields;
-    t.indexCount = 3;
-    t.indexes = tags;
-    ASSERT_EQ(EngineCreateTable(db_, 0, &t), kEngOk);
+    ASSERT_EQ(CreateTaggedTable(db_, "K", {{"WHO", 513, 4}, {"SEQ", 514, 8}, {"VAL", 514, 6}, {"NOTE", 515, 10}}, 3),
+              kEngOk);
   }
 
   void TearDown() override {
@@ -193,7 +165,7 @@ TEST_F(WriterKills, ASharedAppenderKilledLeavesKeysInStepWithTheRecords) {
     EXPECT_NE(said.find("K.DBF was repaired"), std::string::npos) << "killed at fault point " << at << ": " << said;
     repairs += !said.empty();
   }
-  int randomKills = WriterRandomKills();
+  int randomKills = KillsFromCommandLine();
   if (randomKills < 0) randomKills = 3;
   std::mt19937 random(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::uniform_int_distribution<long> moment(20000, 400000);
