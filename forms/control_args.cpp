@@ -13,6 +13,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "foundation/var.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/win32/kernel/resource.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/mfc/message_map.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/win32/user/user_types.h"
+#include "platform/win32/user/messages.h"
 
 #define BIF_RETURNONLYFSDIRS 0x0001
 #define BIF_DONTGOBELOWDOMAIN 0x0002
