@@ -23,6 +23,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
+#include "platform/win32/user/window_family.h"
 
 namespace {
 

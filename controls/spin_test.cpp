@@ -27,6 +27,8 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/paint.h"
 
 namespace {
 

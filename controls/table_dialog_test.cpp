@@ -30,6 +30,8 @@
 #include "tests/support/objects/absent_application.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 

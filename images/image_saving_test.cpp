@@ -17,6 +17,8 @@
 #include "images/xbm_export.h"
 #include "platform/mfc/file_call_table.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "platform/win32/kernel/file_management.h"
+#include "platform/win32/kernel/last_error.h"
 
 namespace {
 using namespace image_oracle;

@@ -12,6 +12,7 @@
 #include "images/image_oracle.h"
 #include "images/xbm_export.h"
 #include "platform/mfc/file_call_table.h"
+#include "platform/win32/kernel/last_error.h"
 
 namespace {
 using namespace image_oracle;

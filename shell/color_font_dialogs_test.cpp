@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -28,6 +29,7 @@
 #include "shell/color_dialog.h"
 #include "shell/custom_colors.h"
 #include "shell/font_dialog.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 

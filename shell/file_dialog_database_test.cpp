@@ -37,6 +37,7 @@
 #include "shell/file_dialog.h"
 #include "shell/file_dialog_look_in.h"
 #include "shell/file_dialog_look_in_combo.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 

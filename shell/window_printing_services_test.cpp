@@ -26,6 +26,7 @@
 #include "reports/print_driver.h"
 #include "reports/print_state.h"
 #include "shell/frames/system_mdi_child.h"
+#include "platform/win32/user/window_family.h"
 
 namespace {
 
