@@ -31,15 +31,15 @@ struct KillTestField {
 
 // Makes the Koral table `name` with the fields and a production tag on each
 // of the first `tags` fields, named as the field.
-inline ENGResult CreateTaggedTable(ENGHandle db, const char *name, const std::vector<KillTestField> &spec, size_t tags) {
-  std::vector<EngineFieldDescriptor> fields(spec.size());
-  for (size_t i = 0; i < spec.size(); ++i) {
-    std::strcpy(fields[i].name, spec[i].name);
-    fields[i].type = spec[i].type, fields[i].units1 = spec[i].width;
+inline ENGResult CreateTaggedTable(ENGHandle db, const char *name, const std::vector<KillTestField> &columns, size_t tags) {
+  std::vector<EngineFieldDescriptor> fields(columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    std::strcpy(fields[i].name, columns[i].name);
+    fields[i].type = columns[i].type, fields[i].units1 = columns[i].width;
   }
   std::vector<EngineIndexDescription> indexes(tags);
   for (size_t i = 0; i < tags; ++i) {
-    std::strcpy(indexes[i].tagName, spec[i].name);
+    std::strcpy(indexes[i].tagName, columns[i].name);
     indexes[i].keyFieldCount = 1, indexes[i].keyFields[0] = uint16_t(i + 1);
   }
   EngineTableDescriptor t{};
