@@ -388,15 +388,30 @@ void BlockCache::WriteUnits(uint64_t number, Block &block, size_t from, size_t t
 void BlockCache::WriteBack(uint64_t number, Block &block) {
   RunWriteGuards();
   size_t from = block.dirtyFrom, end = std::min(block.dirtyTo, block.valid);
+  // A file's header counts what follows it, so its first page goes out
+  // last and in a write of its own: a write cut short by the writer's death
+  // copies whole pages from the start, and would otherwise leave the count
+  // on the disk without the records it counts.
+  constexpr size_t kHeaderPage = 4096;
+  if (number == 0 && from < kHeaderPage && end > kHeaderPage) {
+    WriteRange(number, block, kHeaderPage, end);
+    WriteRange(number, block, from, kHeaderPage);
+  } else {
+    WriteRange(number, block, from, end);
+  }
+  block.dirty = false;
+}
+
+void BlockCache::WriteRange(uint64_t number, Block &block, size_t from, size_t end) {
   uint64_t base = number * blockSize_;
   if (cipher_ && base + end > cipher_->ClearPrefix()) {
+    // The clear header after the encrypted records, as above.
     size_t clearEnd = base >= cipher_->ClearPrefix() ? 0 : size_t(cipher_->ClearPrefix() - base);
-    if (from < clearEnd) WriteBytes(base + from, block.data.data() + from, clearEnd - from);
     WriteUnits(number, block, std::max(from, clearEnd), end);
+    if (from < clearEnd) WriteBytes(base + from, block.data.data() + from, clearEnd - from);
   } else if (from < end) {
     WriteBytes(base + from, block.data.data() + from, end - from);
   }
-  block.dirty = false;
 }
 
 void BlockCache::SetCipher(std::shared_ptr<const FileCipher> cipher) {

@@ -174,6 +174,7 @@ class BlockCache {
   void WriteBack(uint64_t number, Block &block);
   void WriteBytes(uint64_t offset, const uint8_t *bytes, size_t count);
   void WriteUnits(uint64_t number, Block &block, size_t from, size_t to);
+  void WriteRange(uint64_t number, Block &block, size_t from, size_t end);
   // Frees room for `incoming` bytes from the blocks of every cache.
   static void EvictOverBudget(size_t incoming);
   // The cached block of that number, or null.

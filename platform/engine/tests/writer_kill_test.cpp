@@ -7,6 +7,7 @@
 // By hand, `engine_tests --kills N --gtest_filter='WriterKills.*'` kills
 // the shared appender at N random moments (3 by default).
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -293,6 +294,89 @@ TEST_F(WriterKills, AHalfWrittenSingleIndexFileIsRebuiltOnlyInExclusiveUse) {
   EXPECT_EQ(seqs.back(), "30");
   ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
   EXPECT_EQ(TempDir::read(temp_ / "S.NDX")[22], 0) << "the clean close clears the mark";
+}
+
+// A killed writer's tree pages reached the index file, the header that took
+// them off its free list did not: the list names pages in use. The repair
+// lists free space from the rebuilt tags, so no page is handed out twice.
+TEST_F(WriterKills, ARepairDoesNotTrustTheFreeListOfAHalfWrittenIndexFile) {
+  auto append = [&](int from, int to) {
+    ENGHandle c = 0;
+    ASSERT_EQ(OpenK(c, 1), kEngOk);
+    std::vector<uint8_t> r(64);
+    for (int i = from; i <= to; ++i) {
+      ASSERT_EQ(EngineInitialiseRecordBuffer(c, r.data()), kEngOk);
+      EnginePutFieldValue(c, 1, r.data(), std::to_string(i % 97).c_str());
+      EnginePutFieldValue(c, 2, r.data(), std::to_string((i * 7919) % 100000).c_str());
+      EnginePutFieldValue(c, 3, r.data(), std::to_string(i % 1000).c_str());
+      ASSERT_EQ(EngineAppendRecord(c, r.data()), kEngOk);
+    }
+    ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  };
+  auto freeList = [&](const std::string &mdx) { return mdx.substr(36, 8); };
+  ASSERT_NO_FATAL_FAILURE(append(1, 600));
+  // A rebuild packs the trees tighter than the appends grew them: pages stay listed.
+  ENGHandle c = 0;
+  ASSERT_EQ(OpenK(c, 1), kEngOk);
+  ASSERT_EQ(EngineRegenerateAllIndexes(c), kEngOk);
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  std::string listed = freeList(TempDir::read(temp_ / "K.MDX"));
+  ASSERT_NE(listed.substr(4), std::string(4, '\0')) << "the rebuild left free pages";
+  ASSERT_NO_FATAL_FAILURE(append(601, 900));
+  std::string mdx = TempDir::read(temp_ / "K.MDX"), dbf = TempDir::read(temp_ / "K.DBF");
+  ASSERT_NE(freeList(mdx), listed) << "the appends took listed pages";
+  mdx.replace(36, 8, listed);
+  mdx[47] = 1;
+  dbf[14] = 1;
+  std::ofstream(temp_ / "K.MDX", std::ios::binary) << mdx;
+  std::ofstream(temp_ / "K.DBF", std::ios::binary) << dbf;
+  uint32_t count = 0;
+  EXPECT_NE(OpenAndCheck(&count).find("repaired"), std::string::npos);
+  EXPECT_EQ(count, 900u);
+  // Pages handed out after the repair hold their own keys only.
+  ASSERT_NO_FATAL_FAILURE(append(901, 1500));
+  EXPECT_EQ(OpenAndCheck(&count), "");
+  EXPECT_EQ(count, 1500u);
+}
+
+// A write cut short (here by the file size limit; a full disk or the
+// writer's death mid-write alike) has put a prefix of its bytes on the disk:
+// the header's count never gets there before the records it counts, so the
+// table opens and the next open repairs it.
+TEST_F(WriterKills, AWriteCutShortLeavesNoCountPastTheRecords) {
+  ASSERT_EQ(CreateTaggedTable(db_, "P", {{"SEQ", 514, 8}}, 0), kEngOk);
+  auto openP = [&](ENGHandle &c) {
+    return EngineOpenTableCursor(db_, "P", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c);
+  };
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ENGHandle c = 0;
+    if (openP(c) != kEngOk) _exit(2);
+    std::vector<uint8_t> r(16);
+    // 27,000 bytes of records, all in the cache's first block until the close writes them.
+    for (int i = 1; i <= 3000; ++i)
+      if (EngineInitialiseRecordBuffer(c, r.data()) != kEngOk || EngineAppendRecord(c, r.data()) != kEngOk) _exit(3);
+    _exit(EngineCloseHandle(&c) == kEngOk ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the close reports the write it could not finish";
+  ENGHandle c = 0;
+  ASSERT_EQ(openP(c), kEngOk) << [] {
+    char why[260] = "";
+    EngineGetErrorStackEntry(1, nullptr, why);
+    return std::string(why);
+  }();
+  uint32_t count = 0;
+  EXPECT_EQ(EngineGetRecordCount(c, &count), kEngOk);
+  EXPECT_EQ(EngineCloseHandle(&c), kEngOk);
+  EXPECT_EQ(count * 9u + 32 + 32 + 1 + 1, std::filesystem::file_size(temp_ / "P.DBF")) << count;
+  std::string check = std::string(VELMORA_DBFDUMP) + " --check " + (temp_ / "P.DBF") + " > /dev/null";
+  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 TEST_F(WriterKills, AnExclusiveAppenderKilledPastTheCacheLeavesOnlyWholeRecords) {

@@ -79,6 +79,11 @@ class KoralIndex {
   virtual void Reload() = 0;
   // Engine order: production tags, single-index files, other tags.
   virtual int Rank() const = 0;
+  // Around a repair that rebuilds every order of the file: what the file
+  // lists as free space is not trusted meanwhile, and is listed again from
+  // the rebuilt orders at the end.
+  virtual void StartRepair() {}
+  virtual void FinishRepair() {}
   // The reserved header byte of the file that holds its "being written"
   // mark (KoralTable::SetBeingWritten).
   virtual uint64_t BeingWrittenByte() const = 0;

@@ -84,8 +84,8 @@ void KoralTable::SetBeingWritten(bool on) {
 
 void KoralTable::ArmBeingWritten() {
   if (!armedFiles_.empty() || marked_ || readOnly_) return;
-  armedFiles_.push_back(dbf_);
-  if (memoFile_) armedFiles_.push_back(memoFile_);
+  ArmFile(dbf_);
+  if (memoFile_) ArmFile(memoFile_);
   for (auto &index : indexes_) ArmFile(index->Storage());
 }
 
@@ -201,7 +201,9 @@ void KoralTable::Repair(const std::vector<UndoStep> &steps) {
   struct stat st {};
   if (header_.productionIndex && ::stat(ProductionIndexPath().c_str(), &st) == 0) {
     OpenProductionIndex();
+    for (auto &index : indexes_) index->StartRepair();
     RebuildIndexes();
+    for (auto &index : indexes_) index->FinishRepair();
   }
   Flush(true);
   SetBeingWritten(false);
@@ -234,6 +236,7 @@ void KoralTable::RepairIndexIfLeft(KoralIndex &index) {
     FailWith(kEngIndexOutOfDate, kContextIndex, name,
              name + " was left half written by a process that ended; open its table exclusively to rebuild it.");
   }
+  index.StartRepair();
   rebuild();
   rebuiltFiles_.insert(path);
   repairNote_ += (repairNote_.empty() ? "" : " ") + index.Definition().fileName +
@@ -244,6 +247,8 @@ void KoralTable::ClearRebuiltMarks() {
   if (rebuiltFiles_.empty()) return;
   // Every tag rebuilt reaches the disk before its file's mark goes.
   uint8_t clear = 0;
+  for (auto &index : indexes_)
+    if (rebuiltFiles_.count(index->Storage()->Path())) index->FinishRepair();
   for (auto &index : indexes_)
     if (rebuiltFiles_.count(index->Storage()->Path())) index->Flush(true);
   for (auto &index : indexes_)

@@ -247,11 +247,61 @@ uint32_t MdxFile::AllocatePage() {
 }
 
 void MdxFile::FreePage(uint32_t block) {
+  if (repairing_) return;  // listed by FinishRepair if no rebuilt tree uses it
   std::vector<uint8_t> page(PageSize());
   MdxFilePut32(page.data() + 4, freeList_);
   WritePage(block, page.data());
   freeList_ = block;
   ++freeCount_;
+  WriteHeader();
+}
+
+void MdxFile::StartRepair() {
+  if (repairing_) return;
+  repairing_ = true;
+  freeList_ = 0;
+  freeCount_ = 0;
+  WriteHeader();
+}
+
+void MdxFile::FinishRepair() {
+  if (!repairing_) return;
+  repairing_ = false;
+  std::vector<bool> used(blocks_);
+  for (const TagEntry &t : entries_) {
+    used[t.headerBlock] = true;
+    BlockCache::View header = ReadPage(t.headerBlock);
+    size_t item = MdxFileGet16(header.Data() + 18);
+    if (item < 8 || item > PageSize() - 12) continue;
+    size_t capacity = (PageSize() - 12) / item;
+    std::vector<uint32_t> pending;
+    if (uint32_t root = MdxFileGet32(header.Data()); IsPage(root)) pending.push_back(root);
+    while (!pending.empty()) {
+      uint32_t page = pending.back();
+      pending.pop_back();
+      if (used[page]) continue;
+      used[page] = true;
+      BlockCache::View view = ReadPage(page);
+      const uint8_t *b = view.Data();
+      uint32_t count = MdxFileGet32(b);
+      if (count > capacity) continue;
+      uint32_t last = MdxFileGet32(b + 8 + count * item);
+      if (last == 0) continue;  // a leaf: its references are records
+      for (uint32_t i = 0; i < count; ++i)
+        if (uint32_t ref = MdxFileGet32(b + 8 + i * item); IsPage(ref)) pending.push_back(ref);
+      if (IsPage(last)) pending.push_back(last);
+    }
+  }
+  freeList_ = 0;
+  freeCount_ = 0;
+  std::vector<uint8_t> link(PageSize());
+  for (uint32_t block = blocks_ - blocksPerPage_; block >= kFirstPage && IsPage(block); block -= blocksPerPage_) {
+    if (used[block]) continue;
+    MdxFilePut32(link.data() + 4, freeList_);
+    WritePage(block, link.data());
+    freeList_ = block;
+    ++freeCount_;
+  }
   WriteHeader();
 }
 

@@ -80,6 +80,12 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   // Pages for the tags' trees.
   uint32_t AllocatePage();
   void FreePage(uint32_t block);
+  // A killed writer may have reused a listed page before the header that
+  // took it off the list reached the file, so a repair cannot trust the
+  // list: from StartRepair on, freed pages are not listed, and
+  // FinishRepair lists every page that no tag's header or tree uses.
+  void StartRepair();
+  void FinishRepair();
   BlockCache::View ReadPage(uint32_t block);
   void WritePage(uint32_t block, const uint8_t *in);
   // The page to change in place (empty when it does not lie in one cached block).
@@ -109,6 +115,7 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   uint32_t blocks_ = kFirstPage;  // blocks in the file: where the next new page starts
   uint32_t freeList_ = 0;         // first free page, 0 for none
   uint32_t freeCount_ = 0;
+  bool repairing_ = false;
   uint8_t created_[3] = {};
   std::vector<TagEntry> entries_;
 };
@@ -134,6 +141,8 @@ class MdxTag : public KoralIndex, private NodeStore {
   // Gives every node back to the file's free list (the tag becomes empty
   // without a root; a damaged tree's unreachable pages stay unused).
   void FreeNodes();
+  void StartRepair() override { file_->StartRepair(); }
+  void FinishRepair() override { file_->FinishRepair(); }
 
  private:
   friend class MdxFile;
