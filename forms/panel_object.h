@@ -266,6 +266,12 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // After every entry: whether the control fired a server event.
   virtual bool FinishPostedData() { return false; }
 
+  // ---- The served page ----
+  // Files the control's fragment through the page writer's filing
+  // interface at the rectangle (form pixels); a control without one files
+  // nothing.
+  virtual void RenderHtml(const RECT &) {}
+
  private:
   // The link dropped: a bound field is forgotten, the value cell blanked.
   void UnbindField();

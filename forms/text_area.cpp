@@ -1,12 +1,14 @@
 // The text area: its document, data link, value, commit and script class.
 #include "forms/text_area.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <memory>
 #include <string>
 
 #include "controls/ed_buffer.h"
 #include "forms/edit_control_rows.h"
+#include "forms/html_filing.h"
 #include "forms/image_source.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/interface_ids.h"
@@ -39,9 +41,9 @@ void TextAreaReadOnlyAccessor(void *part, PropertyValue &value, int set) {
 }
 
 PropertyDescriptor textAreaDataLinkRow = PlainPropertyRow(kPropIdEditControlDataLink, "dataLink", kPropTypeValue, 0,
-                                                          IID_IControlProps2, TextAreaDataLinkAccessor);
+                                                          IID_IEditorProps, TextAreaDataLinkAccessor);
 PropertyDescriptor textAreaReadOnlyRow = PlainPropertyRow(kPropIdTextAreaReadOnly, "readOnly", kPropTypeLogical, 0,
-                                                          IID_IControlProps2, TextAreaReadOnlyAccessor);
+                                                          IID_IEditorProps, TextAreaReadOnlyAccessor);
 
 PropertyDescriptor *const textAreaProperties[] = {
     &ClassNameRow,        &EditControlVisibleRow, &EditControlLeftRow,  &EditControlTopRow,
@@ -96,6 +98,11 @@ COrvikModiComm::~COrvikModiComm() { CVar::Release(m_linkedField); }
 ISupports *COrvikModiComm::NewScriptFace() {
   static CDispatchMap *classMap = nullptr;
   return WrapperOf(this, m_wrapper, textAreaClass, classMap);
+}
+
+void *COrvikModiComm::GetInterface(int id) {
+  if (id == IID_IEditorProps) return static_cast<COrvikPanelObject *>(this);
+  return COrvikPanelObject::GetInterface(id);
 }
 
 std::string COrvikModiComm::DocumentText() {
@@ -261,6 +268,20 @@ bool COrvikModiComm::CommitValue() {
   if (!StoreValue(*typed)) return false;
   buffer->SetModified(0);
   return true;
+}
+
+void COrvikModiComm::RenderHtml(const RECT &rect) {
+  ScopedCell current;
+  Value(*current, 0);
+  const std::string text = FormatValueToText(*current, false);
+  const std::string name = Aggregate().Name(nullptr, 0);
+  std::string attributes, script;
+  IHTML &page = GetHtmlFiling();
+  for (int32_t event : {kEditPageEventBlur, kEditEventChange, kEditPageEventFocus, kEditEventSelect})
+    page.GetEventAttribute(ScriptFace(), event, attributes, script, name);
+  page.AddTextAreaItem(rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top, name, text,
+                       static_cast<int32_t>(std::trunc(Height(0, 0))), static_cast<int32_t>(std::trunc(Width(0, 0))),
+                       attributes, script);
 }
 
 ISupports *NewTextArea(int32_t count, ...) {

@@ -26,6 +26,8 @@ class COrvikModiComm final : public COrvikPanelObject {
   // The control's script object, made on first use, with a reference for
   // the caller.
   ISupports *NewScriptFace();
+  // 33 (the editor's properties) besides the base's.
+  void *GetInterface(int id) override;
 
   // The text, or the linked value's text (181 past 59999 characters); a
   // set changes the text unless the control is read-only or its rowset
@@ -42,6 +44,7 @@ class COrvikModiComm final : public COrvikPanelObject {
   // its own.
   void LoadText();
   void OnDataLinkChanged() override;
+  void RenderHtml(const RECT &rect) override;
 
   bool IsMemoLink() const { return m_memoLink; }
   const std::string &LinkText() const { return m_linkText; }
