@@ -6,6 +6,7 @@
 #include <cstdarg>
 
 #include "forms/control_script_object.h"
+#include "forms/html_filing.h"
 #include "forms/panel_aggregate.h"
 #include "forms/shared_control_rows.h"
 #include "foundation/interface_ids.h"
@@ -114,4 +115,14 @@ bool COrvikCheckBox::FinishPostedData() {
   CVar::SetLogical(*posted, m_postedChecked);
   Value(*posted, 1);
   return false;
+}
+
+void COrvikCheckBox::RenderHtml(const RECT &rect) {
+  std::string attribute, script;
+  GetPageEventParts(attribute, script);
+  ScopedCell checked;
+  Value(*checked, 0);
+  GetHtmlFiling().AddCheckBoxItem(rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top,
+                     Aggregate().Name(nullptr, 0), Caption(), checked->w0.n != 0, FontStyleFlags(),
+                     PageLabelColor(), attribute, script);
 }

@@ -14,6 +14,8 @@ class COrvikCheckBox final : public COrvikButton {
   // taken back (the control ends unlinked) and raises 163.
   void CheckedDataLink(CVar &value, int set);
   int32_t FlushValue() override;
+  // Files the box with its label and check state.
+  void RenderHtml(const RECT &rect) override;
 
   // A browser posts a ticked box alone: the box is unchecked unless an
   // entry names it, and the state the post leaves is set once, when every

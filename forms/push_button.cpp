@@ -9,6 +9,7 @@
 #include "forms/control_font.h"
 #include "forms/control_script_object.h"
 #include "forms/form_services.h"
+#include "forms/html_filing.h"
 #include "forms/image_source.h"
 #include "forms/panel_aggregate.h"
 #include "forms/scale_units.h"
@@ -21,11 +22,14 @@
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/control_registry.h"
+#include "objects/event_firing.h"
 #include "objects/extern_function.h"
+#include "objects/handler_source.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/system_metrics.h"
+#include "script/vm/color_names.h"
 #include "script/vm/conversions.h"
 
 namespace {
@@ -38,6 +42,7 @@ constexpr size_t kButtonNamePrefixLength = sizeof kButtonNamePrefix - 1;
 // The size factor of a button outside a form (a report page).
 constexpr int32_t kButtonFitFactorOutsideForm = 5;
 constexpr int32_t kButtonPaletteOffset = 64;
+constexpr int32_t kEventOnClick = 29;
 
 const CVar noButtonValue{};
 
@@ -107,7 +112,6 @@ COrvikButton::~COrvikButton() {
 void *COrvikButton::GetInterface(int id) {
   switch (id) {
     case IID_IButtonProps: return static_cast<IButtonProps *>(this);
-    case IID_IPaintView: return static_cast<IPaintView *>(this);
     case IID_IFontProps:
     case IID_IDbFont:
     case IID_COrvikFont: return m_font->GetInterface(id);
@@ -234,4 +238,29 @@ COrvikButton *FindDefaultButton(IControlContainer &container) {
     if (button && button->Default(0, 0)) return static_cast<COrvikButton *>(button);
   }
   return nullptr;
+}
+
+void COrvikButton::GetPageEventParts(std::string &attribute, std::string &script) {
+  GetHtmlFiling().GetEventAttribute(ScriptFace(), kEventOnClick, attribute, script, Aggregate().Name(nullptr, 0));
+}
+
+uint32_t COrvikButton::PageLabelColor() {
+  const char *text = Color(nullptr, 0);
+  if (strcasecmp(text, "BtnFace") == 0) return 0;
+  COLORREF foreground = 0, background = 0;
+  ParseColorText(text, &foreground, &background);
+  return foreground;
+}
+
+void COrvikButton::RenderHtml(const RECT &rect) {
+  if (!Aggregate().Visible(0, 0)) return;
+  std::string attribute, script;
+  GetPageEventParts(attribute, script);
+  GetHtmlFiling().AddPushButtonItem(rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top,
+                                    Aggregate().Name(nullptr, 0), Caption(), attribute, script);
+}
+
+void COrvikButton::GetClientEventScript(std::string &script) {
+  std::string name;
+  GetEventHandlerSource(ScriptFace(), kEventOnClick, script, name);
 }

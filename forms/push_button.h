@@ -51,8 +51,8 @@ class COrvikButton : public COrvikPanelObject, public IButtonProps {
   COrvikButton(IControlContainer *container, int16_t nameId);
   ~COrvikButton() override;
 
-  // 23 the button's properties, 128 its painting part, 17, 30 and 5 its
-  // font; any other number as the control base answers it.
+  // 23 the button's properties; 17, 30 and 5 its font; any other number as
+  // the control base answers it.
   void *GetInterface(int id) override;
 
   // ---- IButtonProps ----
@@ -67,6 +67,13 @@ class COrvikButton : public COrvikPanelObject, public IButtonProps {
   int32_t SpeedBar(int32_t value, int set) override { return StateBit(kStateSpeedBar, value, set); }
   const char *GroupName(const char *value, int set) override;
   int32_t SetFocus() override;
+
+  // Files the button: a submit button whose caption comes back as the
+  // pressed button, or, with a client onClick handler, a button that runs
+  // it. A hidden button files nothing.
+  void RenderHtml(const RECT &rect) override;
+  // The source of a client onClick function.
+  void GetClientEventScript(std::string &script) override;
 
   // The checked state of the two-state buttons: without a link, the state
   // held; a control linked to a logical value shows that value. A set that
@@ -99,6 +106,11 @@ class COrvikButton : public COrvikPanelObject, public IButtonProps {
  protected:
   // The kinds built on the push button give their kind and window style.
   COrvikButton(IControlContainer *container, int32_t kind, int16_t nameId, uint32_t style);
+  // What the page items of the buttons share: the onClick attribute and
+  // binding script, and the label colour (0 for "BtnFace", which the page
+  // shows by itself).
+  void GetPageEventParts(std::string &attribute, std::string &script);
+  uint32_t PageLabelColor();
   // The logical the control's link holds, when it holds one.
   bool ReadLinkedLogical(bool &checked);
 

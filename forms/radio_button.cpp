@@ -8,6 +8,7 @@
 
 #include "forms/control_container.h"
 #include "forms/control_script_object.h"
+#include "forms/html_filing.h"
 #include "forms/panel_aggregate.h"
 #include "forms/shared_control_rows.h"
 #include "foundation/field_reference.h"
@@ -183,4 +184,14 @@ void COrvikRadioButton::Value(CVar &value, int set) {
   if (ReadRadioLinkedValue(*this, *linked) && (CVar::Flags(*linked) & TF_CHARACTER))
     SetChecked(TextBeginsWith(*linked, GetCompareText()));
   CVar::SetLogical(value, IsChecked());
+}
+
+void COrvikRadioButton::RenderHtml(const RECT &rect) {
+  std::string attribute, script;
+  GetPageEventParts(attribute, script);
+  ScopedCell checked;
+  Value(*checked, 0);
+  GetHtmlFiling().AddRadioItem(rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top,
+                     Aggregate().Name(nullptr, 0), Caption(), checked->w0.n != 0, FontStyleFlags(),
+                     PageLabelColor(), GroupName(nullptr, 0), attribute, script);
 }

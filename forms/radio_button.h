@@ -24,6 +24,8 @@ class COrvikRadioButton final : public COrvikButton {
   // selection to the linked value.
   void Value(CVar &value, int set) override;
   int32_t FlushValue() override { return 1; }
+  // Files the radio under its group's input name.
+  void RenderHtml(const RECT &rect) override;
 
   // The text the linked value is compared with: the caption.
   const char *GetCompareText() { return Caption(); }
