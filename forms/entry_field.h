@@ -18,7 +18,7 @@ class CAutoDispatch;
 // The longest MaxLength a field takes.
 constexpr int32_t kEntryLongestMaxLength = 2000;
 
-class COrvikEntry final : public COrvikPanelObject, public IEntryOwner {
+class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
  public:
   COrvikEntry(IControlContainer *container, int16_t nameId);
   ~COrvikEntry() override;

@@ -15,6 +15,11 @@ extern const bool formClassRegistered;
 extern const bool textAreaClassRegistered;
 extern const bool entryFieldClassRegistered;
 extern const bool selectClassRegistered;
+extern const bool buttonClassRegistered;
+extern const bool checkBoxClassRegistered;
+extern const bool radioClassRegistered;
+extern const bool pageControlClassesRegistered;
+extern const bool pageDialogsRegistered;
 
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
@@ -30,4 +35,8 @@ void InstallFormServices() {
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
   if (!textAreaClassRegistered || !entryFieldClassRegistered || !selectClassRegistered)
     std::fputs("The text area, entry field or select class could not be registered.\n", stderr);
+  if (!buttonClassRegistered || !checkBoxClassRegistered || !radioClassRegistered || !pageControlClassesRegistered ||
+      !pageDialogsRegistered)
+    std::fputs("The button, check box, radio, reset, password or hidden class, or alert and confirm, could not be "
+               "registered.\n", stderr);
 }
