@@ -247,7 +247,7 @@ TEST_F(EventAttributeTest, HandlersBecomeAttributesAndFunctionsAreBound) {
   Run("f = new Form(); b = 0");
   CDefWind *form = GetFormWindowAt(0);
   ASSERT_NE(form, nullptr);
-  auto *button = new CLinkedControl(form, kControlButton, "Button1");
+  auto *button = new CServedControl(form, kControlButton, "Button1");
   ISupports *face = MakeServedControlFace(*button);
   CVar::SetObject(*NameVariable(LookupName("b")), face);
   face->Release();
