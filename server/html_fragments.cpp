@@ -199,10 +199,11 @@ void CHtmlFragments::AddCheckBoxItem(int32_t top, int32_t left, int32_t width, i
 }
 
 void CHtmlFragments::AddRadioItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
-                                  std::string_view label, bool checked, int32_t style, uint32_t color, int32_t group,
+                                  std::string_view label, bool checked, int32_t style, uint32_t color,
+                                  std::string_view group,
                                   std::string_view eventAttribute, std::string_view script) {
   FileCell(top, left, width, height,
-           "<input type = \"radio\" name=\"Radio" + FragmentNumber(group) + "\" value=\"" + HtmlEscape(name) + "\"" +
+           "<input type = \"radio\" name=\"Radio" + HtmlEscape(group) + "\" value=\"" + HtmlEscape(name) + "\"" +
                (checked ? "checked" : "") + Attribute(eventAttribute) + ">" + FragmentLabel(label, style, color) +
                Script(script));
 }

@@ -51,7 +51,7 @@ class CHtmlFragments final : public IHTML {
                        std::string_view label, bool checked, int32_t style, uint32_t color,
                        std::string_view eventAttribute, std::string_view script) override;
   void AddRadioItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
-                    std::string_view label, bool checked, int32_t style, uint32_t color, int32_t group,
+                    std::string_view label, bool checked, int32_t style, uint32_t color, std::string_view group,
                     std::string_view eventAttribute, std::string_view script) override;
   void AddRuleItem(int32_t top, int32_t left, int32_t width, int32_t size) override;
   void IgnoreItem() override {}

@@ -127,9 +127,10 @@ TEST_F(HtmlFragmentsTest, EachKindIsWrittenAsTheBrowserExpects) {
        "<input type = \"checkbox\" name=\"cbOK\"checked>OK"},
       {"check box label from data", false,
        [](IHTML &h) { h.AddCheckBoxItem(0, 0, 77, 33, "cb", "a<b & \"c\"", false, 1, 0x00FF00, "", ""); },
-       "td valign=top", "<input type = \"checkbox\" name=\"cb\"><font color=00ff00><b>a&lt;b  &quot;c&quot;</b></font>"},
+       "td valign=top",
+       "<input type = \"checkbox\" name=\"cb\"><font color=00ff00><b>a&lt;b  &quot;c&quot;</b></font>"},
       {"radio button", false,
-       [](IHTML &h) { h.AddRadioItem(0, 0, 77, 33, "rbLarge", "Large", true, 0, 0, 2, "", ""); }, "td valign=top",
+       [](IHTML &h) { h.AddRadioItem(0, 0, 77, 33, "rbLarge", "Large", true, 0, 0, "2", "", ""); }, "td valign=top",
        "<input type = \"radio\" name=\"Radio2\" value=\"rbLarge\"checked>Large"},
       {"entry value", false,
        [](IHTML &h) {
