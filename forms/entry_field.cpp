@@ -156,7 +156,7 @@ void COrvikEntry::Value(CVar &value, int set) {
       return;
     }
     if (CVar::Flags(bound) & TF_NUMERIC) text.erase(text.find_last_not_of(' ') + 1);
-    TextToTypedValue(text.c_str(), value, bound);
+    EditControlTypedValue(text, value, bound);
     return;
   }
   if (!CanEditBoundField() || m_edit.m_bBlobField) return;

@@ -106,6 +106,7 @@ COrvikComboBox::COrvikComboBox(IControlContainer *container, int16_t nameId)
   ScopedCell text;
   CVar::SetCString(*text, caption.c_str());
   Text(*text, 1);
+  m_text = caption;
   if (container) {
     const int32_t width = (static_cast<int32_t>(caption.size()) + 8) * container->GetCharWidth();
     SetRect(0, 0, width, container->GetRowHeight());
@@ -264,7 +265,7 @@ void COrvikComboBox::Value(CVar &value, int set) {
   if (!IsLinked() || !BeginEditLinked()) return;
   ScopedCell typed;
   if (CVar::IsStringTag(value.tag))
-    TextToTypedValue(m_text.c_str(), *typed, GetValueCell());
+    EditControlTypedValue(m_text, *typed, GetValueCell());
   else
     CVar::Assign(value, *typed);
   if (StoreValue(*typed)) RefreshFromLink();
@@ -284,7 +285,7 @@ bool COrvikComboBox::WriteBack() {
   m_changed = false;
   if (!BeginEditLinked()) return false;
   ScopedCell typed;
-  TextToTypedValue(m_text.c_str(), *typed, GetValueCell());
+  EditControlTypedValue(m_text, *typed, GetValueCell());
   return StoreValue(*typed);
 }
 

@@ -123,7 +123,7 @@ std::string COrvikModiComm::DocumentText() {
 void COrvikModiComm::SetDocumentText(const std::string &text, bool changed) {
   // A file's buffer is shared by every editor of the file: it is let go,
   // never emptied.
-  if (m_editor.State() & kMemoFileDocument) m_editor.DetachBuffer();
+  if ((m_editor.State() & kMemoFileDocument) && !IsFileLinked()) m_editor.DetachBuffer();
   CEdBuffer *buffer = m_editor.Buffer();
   if (buffer) {
     buffer->Clear();

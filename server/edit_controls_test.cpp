@@ -1,0 +1,260 @@
+// The text area, the entry field and the select on a served form, as
+// scripts make and use them: their constructors, values and data links to
+// variables, table fields and files, the values a browser posts for them,
+// and the fragments they file for the page.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "forms/entry_field.h"
+#include "forms/html_filing.h"
+#include "forms/select_control.h"
+#include "forms/text_area.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/startup_switches.h"
+#include "objects/control_registry.h"
+#include "reports/table_script_fixture.h"
+#include "server/form_window.h"
+#include "server/server_install.h"
+
+namespace {
+
+// Files each fragment as a line of its arguments, and the events a
+// control asked to forward.
+class RecordingFiling final : public IHTML {
+ public:
+  void IgnoreText(std::string_view) override { Unexpected(); }
+  void AddTextItem(int32_t, int32_t, int32_t, int32_t, std::string_view, int32_t, uint32_t) override { Unexpected(); }
+  void AddEntryFieldItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
+                         std::string_view value, int32_t size, int32_t maxLength, bool readOnly,
+                         std::string_view attribute, std::string_view script) override {
+    Record("entry", top, left, width, height) << name << "|" << value << "|" << size << "|" << maxLength << "|"
+                                              << readOnly << "|" << attribute << "|" << script;
+  }
+  void AddPasswordItem(int32_t, int32_t, int32_t, int32_t, std::string_view, int32_t, int32_t) override {
+    Unexpected();
+  }
+  void AddAppletItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, int32_t, int32_t,
+                     std::string_view, std::string_view, std::string_view, const std::vector<std::string> &,
+                     const std::vector<std::string> &) override {
+    Unexpected();
+  }
+  void AddActiveXItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, int32_t, int32_t,
+                      std::string_view, std::string_view, const std::vector<std::string> &,
+                      const std::vector<std::string> &) override {
+    Unexpected();
+  }
+  void AddCheckBoxItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, bool, int32_t,
+                       uint32_t, std::string_view, std::string_view) override {
+    Unexpected();
+  }
+  void AddRadioItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, bool, int32_t, uint32_t,
+                    int32_t, std::string_view, std::string_view) override {
+    Unexpected();
+  }
+  void AddRuleItem(int32_t, int32_t, int32_t, int32_t) override { Unexpected(); }
+  void IgnoreItem() override { Unexpected(); }
+  void AddTextAreaItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
+                       std::string_view value, int32_t rows, int32_t cols, std::string_view attribute,
+                       std::string_view script) override {
+    Record("textarea", top, left, width, height)
+        << name << "|" << value << "|" << rows << "|" << cols << "|" << attribute << "|" << script;
+  }
+  void AddPushButtonItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, std::string_view,
+                         std::string_view) override {
+    Unexpected();
+  }
+  void AddResetItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view) override { Unexpected(); }
+  void AddHiddenItem(int32_t, int32_t, std::string_view, std::string_view) override { Unexpected(); }
+  void AddImageItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, std::string_view, bool,
+                    ISupports *, int32_t) override {
+    Unexpected();
+  }
+  void AddSelectItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
+                     std::string_view value, const std::vector<std::string> &options, std::string_view attribute,
+                     std::string_view script) override {
+    std::ostringstream &line = Record("select", top, left, width, height);
+    line << name << "|" << value << "|";
+    for (const std::string &option : options) line << "[" << option << "]";
+    line << "|" << attribute << "|" << script;
+  }
+  void AddListBoxItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view,
+                      const std::vector<std::string> &, int32_t, bool, std::string_view, std::string_view) override {
+    Unexpected();
+  }
+  void IgnoreText2(int32_t, std::string_view) override { Unexpected(); }
+  void IgnoreText3(std::string_view) override { Unexpected(); }
+  void GetEventAttribute(ISupports *object, int32_t eventNumber, std::string &attribute, std::string &script,
+                         std::string_view elementName) override {
+    if (!object) return;
+    attribute += " e" + std::to_string(eventNumber);
+    script += std::string(elementName) + ";";
+  }
+  bool IsMsie() override { return false; }
+
+  std::vector<std::string> lines;
+
+ private:
+  std::ostringstream &Record(const char *kind, int32_t top, int32_t left, int32_t width, int32_t height) {
+    pending_.str("");
+    pending_ << kind << " " << top << "," << left << "," << width << "," << height << " ";
+    return pending_;
+  }
+  void Unexpected() { ADD_FAILURE() << "a fragment of another kind was filed"; }
+  std::ostringstream pending_;
+
+ public:
+  // The line of the fragment filed last.
+  std::string Last() {
+    lines.push_back(pending_.str());
+    pending_.str("");
+    return lines.back();
+  }
+};
+
+class EditControlsTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    InstallFormServices();
+    previousFiling_ = SetHtmlFiling(&filing);
+    Run("f = new Form(\"orders\")");
+    form = GetFormWindowAt(0);
+    ASSERT_NE(form, nullptr);
+  }
+  void TearDown() override {
+    SetServerModeValue(-1);
+    Run("close all");
+    Run("f = null");
+    SetHtmlFiling(previousFiling_);
+    TableScriptTest::TearDown();
+  }
+
+  // The control a script variable holds.
+  template <typename T>
+  T *ControlOf(const char *variable) {
+    ISupports *face = CVar::GetObject(*NameVariable(LookupName(variable)));
+    return static_cast<T *>(GetInterfaceAs<COrvikPanelObject>(face, IID_COrvikPanelObject));
+  }
+  // The fragment the control in a script variable files at its rectangle.
+  std::string Fragment(const char *variable) {
+    COrvikPanelObject *control = ControlOf<COrvikPanelObject>(variable);
+    control->RenderHtml(control->PixelRect());
+    return filing.Last();
+  }
+  // A text as a script's string literal writes it.
+  static std::string Escaped(const std::string &text) {
+    std::string out;
+    for (char c : text) out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+  }
+  // A field's text without the blanks or NULs that pad it.
+  static std::string Unpadded(std::string text) {
+    text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);
+    return text;
+  }
+  std::string FileText(const std::string &name) {
+    std::ifstream in(temp_.path() + "/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  RecordingFiling filing;
+  CDefWind *form = nullptr;
+
+ private:
+  IHTML *previousFiling_ = nullptr;
+};
+
+TEST_F(EditControlsTest, ConstructorsNameTheirControlsAndRegisterTheirClasses) {
+  RunCases({
+      {"t = new TextArea()", Error(58, "1")},
+      {"t = new Text()", Error(58, "1")},
+      {"t = new Select()", Error(58, "1")},
+      {"t = new Text(\"nosuch\")", Error(293, "nosuch")},
+  });
+  ExpectValues({
+      {"(a = new TextArea(f)).name + \" \" + a.className + \" \" + a.width + \" \" + a.height", "textarea1 TextArea 15.00 10.00"},
+      {"(e = new Text(f)).name + \" \" + e.className + \" \" + e.value", "text1 Text Text"},
+      {"(s = new Select(f, \"pick\")).name + \" \" + s.className + \" [\" + s.value + \"]\"", "pick Select [Select]"},
+      {"(new TextArea(f)).name", "textarea2"},
+  });
+  struct Registered {
+    const char *className;
+    int32_t kind;
+  } registered[] = {{"TextArea", 14}, {"Text", 5}, {"Select", 10}};
+  for (const Registered &r : registered) {
+    int32_t kind = -1;
+    EXPECT_TRUE(ControlKindOfClass(r.className, kind)) << r.className;
+    EXPECT_EQ(kind, r.kind) << r.className;
+  }
+}
+
+TEST_F(EditControlsTest, ATextAreaHoldsItsTextOrTheTextOfItsLink) {
+  Run("t = new TextArea(f); x = \"hello\"; n = 5; use customer");
+  struct Step {
+    const char *statement, *value, *linked;
+  } steps[] = {
+      {"", "", ""},
+      {"t.value = \"a\\r\\nb\"", "a\r\nb", ""},
+      {"t.dataLink = \"x\"", "hello", "x"},
+      {"t.value = \"bye\"", "bye", "x"},
+      {"t.dataLink = \"name\"", "Ann", "customer->name"},
+      {"t.value = \"Zed\"", "Zed", "customer->name"},
+      {"t.dataLink = \"\"", "", ""},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.statement);
+    EXPECT_EQ(Run(step.statement), "");
+    EXPECT_EQ(Value("t.value == \"" + Escaped(step.value) + "\""), "true") << Value("t.value");
+    if (*step.linked) EXPECT_EQ(Unpadded(Value(step.linked)), step.value) << "the link holds what the area shows";
+  }
+  // A link must name a text; a refused one keeps the link before it.
+  RunCases({
+      {"t.dataLink = \"x\"", ""},
+      {"t.dataLink = \"n\"", Error(188, "numeric")},
+      {"t.dataLink = \"nosuch\"", Error(167, "nosuch")},
+  });
+  EXPECT_EQ(Value("t.dataLink"), "x");
+}
+
+TEST_F(EditControlsTest, ATextAreaLinkedToAFileReadsAndWritesIt) {
+  temp_.write("notes.txt", "first\r\nsecond\r\n");
+  Run("t = new TextArea(f)");
+  const std::string path = temp_.path() + "/notes.txt";
+  EXPECT_EQ(Run("t.dataLink = \"  FILEN   " + path + " \""), "");
+  EXPECT_EQ(Value("t.dataLink"), "FILEN " + path);
+  EXPECT_EQ(Value("t.value == \"first\\r\\nsecond\\r\\n\""), "true");
+  EXPECT_EQ(Run("t.value = \"third\""), "");
+  EXPECT_EQ(FileText("notes.txt"), "third");
+  // Three letters are no abbreviation of the keyword: the text names a value.
+  EXPECT_EQ(Run("t.dataLink = \"fil notes.txt\""), Error(63, "fil notes.txt"));
+}
+
+TEST_F(EditControlsTest, ATextAreaNeverCutsItsTextAndARefusedSetChangesNothing) {
+  Run("t = new TextArea(f); t.value = \"kept\"");
+  // A text past the longest value is refused whole, never cut.
+  Run("s = 0");
+  CVar::SetCString(*NameVariable(LookupName("s")), std::string(70000, 'x').c_str());
+  EXPECT_EQ(Run("t.value = s"), Error(181, "textarea1"));
+  EXPECT_EQ(Value("t.value"), "kept");
+  Run("t.readOnly = true");
+  EXPECT_EQ(Run("t.value = \"new\""), Error(282, "value"));
+  SetServerModeValue(0);
+  EXPECT_EQ(Run("t.value = \"new\""), "") << "a served form ignores the set";
+  EXPECT_EQ(Value("t.value"), "kept");
+  // A posted text goes through the value, so a read-only area keeps its own.
+  ControlOf<COrvikModiComm>("t")->ApplyPostedValue("posted");
+  EXPECT_EQ(Value("t.value"), "kept");
+  Run("t.readOnly = false");
+  ControlOf<COrvikModiComm>("t")->ApplyPostedValue("posted");
+  EXPECT_EQ(Value("t.value"), "posted");
+}
+
+}  // namespace
