@@ -166,12 +166,14 @@ void COrvikEntry::Value(CVar &value, int set) {
   ScopedCell blank;
   const CVar &given = NullToBlank(value, *blank);
   const int32_t oldMaxLength = m_edit.m_nMaxLength;
-  LoadValue(false, given);
+  // A value of another type than the text shows gets its own default
+  // template.
+  LoadValue(true, given);
   if (!StoreValue(given)) {
-    Refresh(false);
+    Refresh(true);
     return;
   }
-  Refresh(false);
+  Refresh(true);
   if (!IsLinked() && m_edit.m_nMaxLength < oldMaxLength) m_edit.m_nMaxLength = oldMaxLength;
   if (CVar::IsStringTag(given.tag) && ValueLength(given) == 0) m_edit.SetText("");
   m_edit.m_nCaret = std::min<int32_t>(m_edit.m_nCaret, static_cast<int32_t>(m_edit.m_text.size()));

@@ -4,6 +4,7 @@
 // and the fragments they file for the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "forms/html_filing.h"
 #include "forms/select_control.h"
 #include "forms/text_area.h"
+#include "foundation/compiler_messages.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -147,6 +149,7 @@ class EditControlsTest : public TableScriptTest {
     control->RenderHtml(control->PixelRect());
     return filing.Last();
   }
+  static const char *CompilerMessageText(int n) { return CompilerMessage(n); }
   // A text as a script's string literal writes it.
   static std::string Escaped(const std::string &text) {
     std::string out;
@@ -255,6 +258,89 @@ TEST_F(EditControlsTest, ATextAreaNeverCutsItsTextAndARefusedSetChangesNothing) 
   Run("t.readOnly = false");
   ControlOf<COrvikModiComm>("t")->ApplyPostedValue("posted");
   EXPECT_EQ(Value("t.value"), "posted");
+}
+
+TEST_F(EditControlsTest, AnEntryFieldReadsAndStoresItsValueByTheLinkedType) {
+  Run("e = new Text(f); n = 5; d = {01/02/2003}; use customer");
+  struct Step {
+    const char *statement, *value, *linked;
+  } steps[] = {
+      {"", "Text", ""},
+      {"e.value = \"abc\"", "abc", ""},
+      {"e.value = 42", "42", ""},
+      {"e.dataLink = \"n\"", "5", "n"},
+      {"e.value = 7", "7", "n"},
+      {"e.dataLink = \"amount\"", "12.50", "customer->amount"},
+      {"e.value = 7.25", "7.25", "customer->amount"},
+      {"e.dataLink = \"name\"", "Ann", "customer->name"},
+      {"e.value = \"Lee\"", "Lee", "customer->name"},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.statement);
+    EXPECT_EQ(Run(step.statement), "");
+    EXPECT_EQ(Unpadded(Value("e.value")), step.value);
+    if (*step.linked) EXPECT_EQ(Unpadded(Value(step.linked)), step.value) << "the link holds what the field shows";
+  }
+  // The value keeps the linked type: a number stays a number.
+  Run("e.dataLink = \"n\"");
+  EXPECT_EQ(Value("e.value + 1"), "8");
+}
+
+TEST_F(EditControlsTest, AnEntryFieldTakesAPostedTextOnlyWhenItMeansAnotherValue) {
+  Run("e = new Text(f); use customer; e.dataLink = \"amount\"");
+  auto *entry = ControlOf<COrvikEntry>("e");
+  entry->ApplyPostedValue("12.50");
+  EXPECT_FALSE(entry->HasFlag(kControlValueChanged)) << "the text already shown changes nothing";
+  entry->ApplyPostedValue("8.50");
+  EXPECT_TRUE(entry->HasFlag(kControlValueChanged));
+  EXPECT_EQ(Value("customer->amount"), "8.50");
+}
+
+TEST_F(EditControlsTest, AnEntryFieldFormatsThroughItsTemplate) {
+  Run("e = new Text(f); n = 1234.5");
+  RunCases({{"e.dataLink = \"n\"", ""}, {"e.template = \"9,999.99\"", ""}});
+  EXPECT_EQ(ControlOf<COrvikEntry>("e")->EditText(), "1,234.50");
+  EXPECT_EQ(Value("e.template"), "9,999.99");
+  EXPECT_EQ(Value("e.value"), "1234.50") << "the template's literals are not part of the value";
+  Run("e.value = 12.5");
+  ExpectValues({{"n", "12.50"}});
+  EXPECT_EQ(ControlOf<COrvikEntry>("e")->EditText(), "   12.50");
+}
+
+TEST_F(EditControlsTest, ASelectListsItsOptionsAndTakesOnlyAnOfferedChoice) {
+  temp_.write("b.dbf", "");
+  Run("s = new Select(f); a = new Array(); a.add(\"Apple\"); a.add(\"Banana\"); choice = \"x\"");
+  RunCases({
+      {"s.options = \"array\"", Error(67, CompilerMessageText(29))},
+      {"s.options = \"list a\"", Error(63)},
+      {"s.options = \"array 5\"", Error(163, CompilerMessageText(134))},
+      {"s.options = \"  ARRAY   a \"", ""},
+  });
+  auto *select = ControlOf<COrvikComboBox>("s");
+  EXPECT_EQ(select->OptionTexts(), (std::vector<std::string>{"Apple", "Banana"}));
+  ExpectValues({{"s.options", "array a"}, {"s.value", "Apple"}});
+  Run("s.value = \"b\"");
+  EXPECT_EQ(Value("s.value"), "Banana") << "a prefix of any case chooses the first option it begins";
+  // Linked, the choice goes to the variable; a posted text that is no
+  // option is ignored.
+  Run("s.dataLink = \"choice\"");
+  select->ApplyPostedValue("Apple");
+  EXPECT_EQ(Value("choice"), "Apple");
+  select->ApplyPostedValue("Cherry");
+  EXPECT_EQ(Value("choice"), "Apple");
+  EXPECT_EQ(Value("s.value"), "Apple");
+}
+
+TEST_F(EditControlsTest, ASelectListsTheFilesOfAMask) {
+  for (const char *name : {"Beta.DBF", "alpha.dbf", "notes.txt"}) temp_.write(name, "");
+  Run("s = new Select(f)");
+  EXPECT_EQ(Run("s.options = \"FILE " + temp_.path() + "/*.dbf\""), "");
+  EXPECT_EQ(Value("s.options"), "filename " + temp_.path() + "/*.dbf");
+  std::vector<std::string> options = ControlOf<COrvikComboBox>("s")->OptionTexts();
+  std::sort(options.begin(), options.end());
+  EXPECT_EQ(options, (std::vector<std::string>{"alpha.dbf", "beta.dbf", "customer.dbf", "orders.dbf", "people.dbf"}));
+  EXPECT_EQ(Run("s.options = \"\""), "");
+  EXPECT_TRUE(ControlOf<COrvikComboBox>("s")->OptionTexts().empty());
 }
 
 }  // namespace
