@@ -343,4 +343,27 @@ TEST_F(EditControlsTest, ASelectListsTheFilesOfAMask) {
   EXPECT_TRUE(ControlOf<COrvikComboBox>("s")->OptionTexts().empty());
 }
 
+TEST_F(EditControlsTest, EachControlFilesItsFragmentWithItsValueAndForwardedEvents) {
+  Run("t = new TextArea(f, \"notes\"); t.value = \"a<b\"; t.width = 40; t.height = 4");
+  Run("e = new Text(f); n = 1234.5; e.dataLink = \"n\"; e.template = \"9,999.99\"; e.width = 12");
+  Run("s = new Select(f); a = new Array(); a.add(\"Apple\"); a.add(\"Banana\"); s.options = \"array a\"");
+  Run("s.value = \"ban\"");
+  struct Case {
+    const char *variable;
+    std::string fragment;
+  } cases[] = {
+      {"t", "notes|a<b|4|40| e84 e34 e83 e35|notes;notes;notes;notes;"},
+      {"e", "text1|1,234.50|12|13|0| e84 e34 e83 e35|text1;text1;text1;text1;"},
+      {"s", "select1|Banana|[Apple][Banana]| e84 e34 e83|select1;select1;select1;"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.variable);
+    const RECT rect = ControlOf<COrvikPanelObject>(c.variable)->PixelRect();
+    const std::string place = std::to_string(rect.top) + "," + std::to_string(rect.left) + "," +
+                              std::to_string(rect.right - rect.left) + "," + std::to_string(rect.bottom - rect.top);
+    const std::string fragment = Fragment(c.variable);
+    EXPECT_EQ(fragment.substr(fragment.find(' ') + 1), place + " " + c.fragment);
+  }
+}
+
 }  // namespace
