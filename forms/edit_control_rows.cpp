@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kErrorEditControlNoArguments = 58;
+constexpr int kErrorEditControlRecordLocked = 109;
 
 template <auto Op>
 constexpr PropertyDescriptor EditBaseRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
@@ -82,4 +83,13 @@ void EditControlTypedValue(const std::string &text, CVar &out, const CVar &templ
     return;
   }
   CVar::Assign(*typed, out);
+}
+
+bool EditControlLockForEdit(COrvikPanelObject &control) {
+  if (!control.IsLinked() || control.BeginEditLinked()) return true;
+  ScopedCell link;
+  control.DataLink(*link, 0);
+  RaiseErrorText(kErrorEditControlRecordLocked,
+                 (CVar::Flags(*link) & TF_CHARACTER) ? CVar::GetText(*link) : "");
+  return false;
 }

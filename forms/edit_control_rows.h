@@ -10,6 +10,7 @@
 #include "objects/class_descriptor.h"
 
 class CMethodArguments;
+class COrvikPanelObject;
 class IControlContainer;
 struct CVar;
 
@@ -59,6 +60,10 @@ constexpr int32_t kEditPageEventBlur = 84;
 // The text read as a value of the template's type, a string owning its
 // text (a template of no readable type gives the string too).
 void EditControlTypedValue(const std::string &text, CVar &out, const CVar &templ);
+
+// Before a linked value changes: its record locked for the edit, else 109
+// with the link's text (a change that was not made never looks made).
+bool EditControlLockForEdit(COrvikPanelObject &control);
 
 // The form a constructor's first argument names (58 "1" without
 // arguments) and the name id of the new control (`classWord` in lower case

@@ -162,7 +162,7 @@ void COrvikEntry::Value(CVar &value, int set) {
   if (!CanEditBoundField() || m_edit.m_bBlobField) return;
   // A record that cannot be locked for the edit keeps its value: storing
   // anyway would change a record another user holds.
-  if (IsLinked() && !BeginEditLinked()) return;
+  if (!EditControlLockForEdit(*this)) return;
   ScopedCell blank;
   const CVar &given = NullToBlank(value, *blank);
   const int32_t oldMaxLength = m_edit.m_nMaxLength;

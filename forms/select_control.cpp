@@ -228,8 +228,12 @@ bool COrvikComboBox::IsOption(const std::string &text) const {
 void COrvikComboBox::RefreshFromLink() {
   CVar *bound = PeekValueCell();
   if (!bound) return;
+  // A copy: the resolved field cell is the link's scratch, read again by
+  // every look-up.
+  ScopedCell current;
+  CVar::Assign(*bound, *current);
   std::string text;
-  FormatValueForDisplay(nullptr, nullptr, 0, *bound, text);
+  FormatValueForDisplay(nullptr, nullptr, 0, *current, text);
   m_text = SelectTrailingBlanksCut(text);
   SelectText(m_text);
 }
@@ -262,7 +266,7 @@ void COrvikComboBox::Value(CVar &value, int set) {
   }
   SelectText(m_text);
   m_changed = false;
-  if (!IsLinked() || !BeginEditLinked()) return;
+  if (!IsLinked() || !EditControlLockForEdit(*this)) return;
   ScopedCell typed;
   if (CVar::IsStringTag(value.tag))
     EditControlTypedValue(m_text, *typed, GetValueCell());

@@ -262,6 +262,7 @@ bool COrvikModiComm::CommitValue() {
   if (IsFileLinked()) return m_editor.Save(false) != 0;
   if (!buffer->IsModified()) return true;
   if (!IsLinked()) return m_editor.Save(false) != 0;
+  if (!EditControlLockForEdit(*this)) return false;
   const std::string text = DocumentText();
   ScopedCell typed;
   CVar::SetString(*typed, text.data(), static_cast<int32_t>(text.size()));

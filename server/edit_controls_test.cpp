@@ -22,6 +22,7 @@
 #include "objects/control_registry.h"
 #include "reports/table_script_fixture.h"
 #include "server/form_window.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "server/server_install.h"
 
 namespace {
@@ -284,6 +285,26 @@ TEST_F(EditControlsTest, AnEntryFieldReadsAndStoresItsValueByTheLinkedType) {
   // The value keeps the linked type: a number stays a number.
   Run("e.dataLink = \"n\"");
   EXPECT_EQ(Value("e.value + 1"), "8");
+}
+
+TEST_F(EditControlsTest, ARecordLockedElsewhereRefusesEveryLinkedChange) {
+  // Another cursor on the shared table holds the record's lock.
+  RunCases({{"select 2", ""}, {"use customer shared alias other", ""}, {"? rlock()", "true\n"},
+            {"select 1", ""}, {"use customer shared", ""}});
+  Run("e = new Text(f); e.dataLink = \"amount\"; t = new TextArea(f); t.dataLink = \"name\"");
+  Run("a = new Array(); a.add(\"Ann\"); a.add(\"Bob\"); s = new Select(f); s.options = \"array a\"");
+  EXPECT_EQ(Run("s.dataLink = \"name\""), "");
+  EXPECT_EQ(Unpadded(Value("s.value")), "Ann");
+  RunCases({
+      {"e.value = 7.25", Error(109, "amount")},
+      {"t.value = \"Zed\"", Error(109, "name")},
+      {"s.value = \"Bob\"", Error(109, "name")},
+  });
+  ExpectValues({{"customer->amount", "12.50"}, {"e.value", "12.50"}});
+  EXPECT_EQ(Unpadded(Value("customer->name")), "Ann");
+  // Posted, the refusal reaches the page the same way.
+  EXPECT_EQ(RaisedError([&] { ControlOf<COrvikEntry>("e")->ApplyPostedValue("8"); }), 109);
+  EXPECT_EQ(Value("customer->amount"), "12.50");
 }
 
 TEST_F(EditControlsTest, AnEntryFieldTakesAPostedTextOnlyWhenItMeansAnotherValue) {
