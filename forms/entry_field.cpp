@@ -156,22 +156,24 @@ void COrvikEntry::Value(CVar &value, int set) {
       return;
     }
     if (CVar::Flags(bound) & TF_NUMERIC) text.erase(text.find_last_not_of(' ') + 1);
-    TextToTypedValue(text.c_str(), value, bound);
+    EditControlTypedValue(text, value, bound);
     return;
   }
   if (!CanEditBoundField() || m_edit.m_bBlobField) return;
   // A record that cannot be locked for the edit keeps its value: storing
   // anyway would change a record another user holds.
-  if (IsLinked() && !BeginEditLinked()) return;
+  if (!EditControlLockForEdit(*this)) return;
   ScopedCell blank;
   const CVar &given = NullToBlank(value, *blank);
   const int32_t oldMaxLength = m_edit.m_nMaxLength;
-  LoadValue(false, given);
+  // A value of another type than the text shows gets its own default
+  // template.
+  LoadValue(true, given);
   if (!StoreValue(given)) {
-    Refresh(false);
+    Refresh(true);
     return;
   }
-  Refresh(false);
+  Refresh(true);
   if (!IsLinked() && m_edit.m_nMaxLength < oldMaxLength) m_edit.m_nMaxLength = oldMaxLength;
   if (CVar::IsStringTag(given.tag) && ValueLength(given) == 0) m_edit.SetText("");
   m_edit.m_nCaret = std::min<int32_t>(m_edit.m_nCaret, static_cast<int32_t>(m_edit.m_text.size()));

@@ -106,6 +106,7 @@ COrvikComboBox::COrvikComboBox(IControlContainer *container, int16_t nameId)
   ScopedCell text;
   CVar::SetCString(*text, caption.c_str());
   Text(*text, 1);
+  m_text = caption;
   if (container) {
     const int32_t width = (static_cast<int32_t>(caption.size()) + 8) * container->GetCharWidth();
     SetRect(0, 0, width, container->GetRowHeight());
@@ -227,8 +228,12 @@ bool COrvikComboBox::IsOption(const std::string &text) const {
 void COrvikComboBox::RefreshFromLink() {
   CVar *bound = PeekValueCell();
   if (!bound) return;
+  // A copy: the resolved field cell is the link's scratch, read again by
+  // every look-up.
+  ScopedCell current;
+  CVar::Assign(*bound, *current);
   std::string text;
-  FormatValueForDisplay(nullptr, nullptr, 0, *bound, text);
+  FormatValueForDisplay(nullptr, nullptr, 0, *current, text);
   m_text = SelectTrailingBlanksCut(text);
   SelectText(m_text);
 }
@@ -261,10 +266,10 @@ void COrvikComboBox::Value(CVar &value, int set) {
   }
   SelectText(m_text);
   m_changed = false;
-  if (!IsLinked() || !BeginEditLinked()) return;
+  if (!IsLinked() || !EditControlLockForEdit(*this)) return;
   ScopedCell typed;
   if (CVar::IsStringTag(value.tag))
-    TextToTypedValue(m_text.c_str(), *typed, GetValueCell());
+    EditControlTypedValue(m_text, *typed, GetValueCell());
   else
     CVar::Assign(value, *typed);
   if (StoreValue(*typed)) RefreshFromLink();
@@ -284,7 +289,7 @@ bool COrvikComboBox::WriteBack() {
   m_changed = false;
   if (!BeginEditLinked()) return false;
   ScopedCell typed;
-  TextToTypedValue(m_text.c_str(), *typed, GetValueCell());
+  EditControlTypedValue(m_text, *typed, GetValueCell());
   return StoreValue(*typed);
 }
 

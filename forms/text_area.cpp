@@ -123,7 +123,7 @@ std::string COrvikModiComm::DocumentText() {
 void COrvikModiComm::SetDocumentText(const std::string &text, bool changed) {
   // A file's buffer is shared by every editor of the file: it is let go,
   // never emptied.
-  if (m_editor.State() & kMemoFileDocument) m_editor.DetachBuffer();
+  if ((m_editor.State() & kMemoFileDocument) && !IsFileLinked()) m_editor.DetachBuffer();
   CEdBuffer *buffer = m_editor.Buffer();
   if (buffer) {
     buffer->Clear();
@@ -262,6 +262,7 @@ bool COrvikModiComm::CommitValue() {
   if (IsFileLinked()) return m_editor.Save(false) != 0;
   if (!buffer->IsModified()) return true;
   if (!IsLinked()) return m_editor.Save(false) != 0;
+  if (!EditControlLockForEdit(*this)) return false;
   const std::string text = DocumentText();
   ScopedCell typed;
   CVar::SetString(*typed, text.data(), static_cast<int32_t>(text.size()));
