@@ -57,7 +57,7 @@ class RecordingFiling final : public IHTML {
     Unexpected();
   }
   void AddRadioItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, bool, int32_t, uint32_t,
-                    int32_t, std::string_view, std::string_view) override {
+                    std::string_view, std::string_view, std::string_view) override {
     Unexpected();
   }
   void AddRuleItem(int32_t, int32_t, int32_t, int32_t) override { Unexpected(); }

@@ -30,7 +30,7 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 // Each filed item as one line: its kind, its rectangle and its arguments.
 // An element's event attribute is "name=handler" for every event asked
 // about that has a handler; its script names the element.
-class RecordingFiling final : public IHTML {
+class ButtonPageRecording final : public IHTML {
  public:
   void IgnoreText(std::string_view) override {}
   void AddTextItem(int32_t, int32_t, int32_t, int32_t, std::string_view, int32_t, uint32_t) override {}
@@ -149,7 +149,7 @@ class HtmlControlsTest : public ScriptRuntimeTest {
   }
 
   ServingWriter writer;
-  RecordingFiling filing;
+  ButtonPageRecording filing;
   IHTML *previousFiling = nullptr;
   int previousMode = -1;
   CDefWind *form = nullptr;

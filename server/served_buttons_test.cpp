@@ -39,7 +39,7 @@ class ServedButtonsTest : public ScriptRuntimeTest {
     for (const char *line : {
              "f = new Form()",
              "bSave = new Button(f, \"save\")",
-             "bSave.text = \"OK\"",
+             "bSave.text = \" ok\"",
              "bAsk = new Button(f, \"ask\")",
              "bAsk.text = 'Say \"<hi>\"'",
              "bAsk.onClick = {|| x = 1}",
@@ -101,7 +101,7 @@ class ServedButtonsTest : public ScriptRuntimeTest {
 TEST_F(ServedButtonsTest, ThePageOffersEachControlAsItsInput) {
   const std::string body = PageBody();
   for (const char *fragment : {
-           "<input type=\"submit\" name=\"pushbutton\" value=\"OK\">",
+           "<input type=\"submit\" name=\"pushbutton\" value=\" ok\">",
            "<input type=\"button\" name=\"ask\" value=\"Say &quot;&lt;hi&gt;&quot;\"  onClick=",
            "<input type = \"checkbox\" name=\"cbOK\"checked>Agree",
            "<input type = \"radio\" name=\"Radio2\" value=\"rbSmall\"checked>rbSmall",
@@ -117,7 +117,7 @@ TEST_F(ServedButtonsTest, ThePageOffersEachControlAsItsInput) {
 }
 
 TEST_F(ServedButtonsTest, ASubmitStoresThePostAndFiresThePressedButton) {
-  SubmitPostedData(*form, {"session.FormHandle=1", "Radio2=rbLarge", "id=7", "pw=typed"}, " ok");
+  SubmitPostedData(*form, {"session.FormHandle=1", "Radio2=rbLarge", "id=7", "pw=typed"}, "OK");
   RunCases({
       {"? cbAgree.checked, rSmall.value, rLarge.value", "false false true\n"},
       {"? fId.value, fPw.value", "7 typed\n"},
