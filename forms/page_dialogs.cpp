@@ -17,7 +17,7 @@ namespace {
 std::string PageDialogText(const CVar *value) { return value ? FormatValueToText(*value, false) : ""; }
 
 // The focus goes back where it was before the box.
-int32_t Alert(CVar *text) {
+int32_t PageAlert(CVar *text) {
   if (IsServerAgent()) return 0;
   HWND focused = GetFocus();
   const int answer = OrvikMessageBox(nullptr, PageDialogText(text), "Alert", MB_OK | MB_ICONEXCLAMATION, "", 0);
@@ -25,15 +25,15 @@ int32_t Alert(CVar *text) {
   return answer;
 }
 
-int32_t Confirm(CVar *text) {
+int32_t PageConfirm(CVar *text) {
   if (IsServerAgent()) return 0;
   return OrvikMessageBox(nullptr, PageDialogText(text), "Confirm", MB_OKCANCEL | MB_ICONEXCLAMATION, "", 0) == IDOK;
 }
 
 constexpr int32_t alertTypes[] = {kTypeInt32, kTypeValue};
 constexpr int32_t confirmTypes[] = {kTypeLogical, kTypeValue};
-const BuiltinDescriptor alertRecord = {"alert", NativeEntryOf(&Alert), 2, alertTypes};
-const BuiltinDescriptor confirmRecord = {"confirm", NativeEntryOf(&Confirm), 2, confirmTypes};
+const BuiltinDescriptor alertRecord = {"alert", NativeEntryOf(&PageAlert), 2, alertTypes};
+const BuiltinDescriptor confirmRecord = {"confirm", NativeEntryOf(&PageConfirm), 2, confirmTypes};
 
 }  // namespace
 

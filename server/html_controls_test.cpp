@@ -4,12 +4,16 @@
 // confirm in a server agent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forms/check_box.h"
 #include "forms/html_controls.h"
 #include "forms/html_filing.h"
+#include "forms/panel_aggregate.h"
 #include "forms/push_button.h"
 #include "forms/radio_button.h"
 #include "foundation/interface_ids.h"
