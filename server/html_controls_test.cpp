@@ -24,6 +24,7 @@
 #include "objects/events.h"
 #include "server/form_window.h"
 #include "server/server_install.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/foundation/serving_writer.h"
 #include "tests/support/objects/script_runtime.h"
 
@@ -218,6 +219,21 @@ TEST_F(HtmlControlsTest, OneButtonOfAFormHasTheDefaultLook) {
   EXPECT_EQ(FindDefaultButton(*form), second);
   second->Default(0, 1);
   EXPECT_EQ(FindDefaultButton(*form), nullptr);
+}
+
+TEST_F(HtmlControlsTest, GlyphsComeFromTheirSourceTexts) {
+  Run("a = new Button(f)");
+  auto *button = static_cast<COrvikButton *>(Control("button1"));
+  EXPECT_STREQ(button->UpBitmap("  RESO:2   610 ", 1), "RESO:2 610");
+  EXPECT_EQ(button->GlyphCount(), 2);
+  // A glyph that does not load stays empty; its text is kept, and the up
+  // glyph's count stays.
+  EXPECT_EQ(RaisedError([&] { button->DownBitmap("resource 999999", 1); }), 265);
+  EXPECT_STREQ(button->DownBitmap(nullptr, 0), "resource 999999");
+  EXPECT_EQ(RaisedError([&] { button->FocusBitmap("resource 1 other.dll", 1); }), 304);
+  EXPECT_STREQ(button->DisabledBitmap("resource 610", 1), "resource 610");
+  EXPECT_EQ(button->GlyphCount(), 2) << "only the up glyph gives the count";
+  EXPECT_STREQ(button->UpBitmap("", 1), "");
 }
 
 TEST_F(HtmlControlsTest, RadioButtonsOfAGroupHoldOneChoice) {
