@@ -9,6 +9,7 @@
 #include "forms/control_args.h"
 #include "foundation/name_table.h"
 #include "server/form_window.h"
+#include "server/server_requests.h"
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
@@ -16,6 +17,7 @@ extern const bool formClassRegistered;
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
   InstallCompanionIconMaker();
+  InstallServerRequests();
   SetFormByNameFinder([](const char *name) -> IControlContainer * {
     for (int32_t i = 0; i < FormWindowCount(); ++i) {
       CDefWind *form = GetFormWindowAt(i);
