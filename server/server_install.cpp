@@ -12,6 +12,7 @@
 #include "server/form_window.h"
 #include "server/html_fragments.h"
 #include "server/html_writer.h"
+#include "server/server_requests.h"
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
@@ -29,6 +30,7 @@ void InstallFormServices() {
   InstallCompanionIconMaker();
   static CHtmlFragments fragments(GetPageWriter());
   SetHtmlFiling(&fragments);
+  InstallServerRequests();
   SetFormByNameFinder([](const char *name) -> IControlContainer * {
     for (int32_t i = 0; i < FormWindowCount(); ++i) {
       CDefWind *form = GetFormWindowAt(i);
