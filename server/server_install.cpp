@@ -15,6 +15,9 @@
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
+extern const bool textAreaClassRegistered;
+extern const bool entryFieldClassRegistered;
+extern const bool selectClassRegistered;
 
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
@@ -30,4 +33,6 @@ void InstallFormServices() {
   });
   // Naming the class's record keeps its module, whose registration made it.
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
+  if (!textAreaClassRegistered || !entryFieldClassRegistered || !selectClassRegistered)
+    std::fputs("The text area, entry field or select class could not be registered.\n", stderr);
 }
