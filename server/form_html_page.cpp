@@ -8,14 +8,16 @@
 #include "foundation/html_writer.h"
 #include "foundation/startup_switches.h"
 #include "objects/event_firing.h"
+#include "objects/handler_source.h"
 #include "script/vm/color_names.h"
 #include "server/form_aggregate.h"
 #include "server/form_window.h"
 #include "server/html_writer.h"
 #include "server/posted_data.h"
-#include "server/server_requests.h"
 
 namespace {
+
+constexpr int kFormOnLoadEvent = 85;
 
 // The form's colour text as the page's background colour; none when empty.
 int32_t FormPageColor(const std::string &text) {
@@ -30,10 +32,9 @@ int32_t FormPageColor(const std::string &text) {
 void CDefWind::RenderHtmlPage() {
   FirePreRender(ScriptObject());
   if (!IsServerAgent() || !GetHtmlWriter().IsServingRequest()) return;
-  ServerRequests &requests = GetServerRequests();
-  requests.Sessions().SetCurrentForm(ScriptObject());
+  // The request handler made this form current and put its handle into the
+  // page's session fields before asking for the page.
   CHTML &writer = GetPageWriter();
-  writer.Session().formHandle = static_cast<int32_t>(requests.Sessions().CurrentHandleOf(ScriptObject()));
 
   const int32_t color = FormPageColor(m_color);
   const std::string background = m_aggregate->Background(nullptr, 0);
@@ -41,23 +42,23 @@ void CDefWind::RenderHtmlPage() {
       background.empty() ? kNoBackgroundImage : GetHtmlImages().ImageHandle(ScriptObject());
 
   std::string clientScript;
-
   for (int32_t i = 0; i < GetControlCount(); ++i)
     if (COrvikPanelObject *control = GetControl(i)) control->GetClientEventScript(clientScript);
+  // The trailer calls onLoad only when the page carries its function.
+  std::string onLoadName;
+  if (!GetEventHandlerSource(ScriptObject(), kFormOnLoadEvent, clientScript, onLoadName)) onLoadName.clear();
 
   writer.BeginBody();
   // A control may go while another renders: the list is read afresh.
   for (int32_t i = 0; i < GetControlCount(); ++i)
-    if (COrvikPanelObject *control = GetControl(i); control && control->ShouldShow()) {
-      RECT rect;
-      control->GetPixelRect(rect);
-      control->RenderHtml(rect);
-    }
+    if (COrvikPanelObject *control = GetControl(i); control && control->ShouldShow())
+      control->RenderHtml(control->PixelRect());
 
   writer.WriteHeaderFields(color, backgroundImage, m_title.c_str(), m_aggregate->HeadTag(nullptr, 0),
                            m_aggregate->LinkColor(nullptr, 0), m_aggregate->VlinkColor(nullptr, 0),
                            m_aggregate->BodyTag(nullptr, 0), clientScript.c_str());
-  writer.WriteBody(m_aggregate->GridLineWidth(0, 0), "");
+  const std::string trailer = onLoadName.empty() ? "" : "<script = javascript>" + onLoadName + "();</script>";
+  writer.WriteBody(m_aggregate->GridLineWidth(0, 0), trailer);
   writer.EndPage();
 }
 

@@ -28,9 +28,9 @@ extern const bool pageDialogsRegistered;
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
   InstallCompanionIconMaker();
+  InstallServerRequests();
   static CHtmlFragments fragments(GetPageWriter());
   SetHtmlFiling(&fragments);
-  InstallServerRequests();
   SetFormByNameFinder([](const char *name) -> IControlContainer * {
     for (int32_t i = 0; i < FormWindowCount(); ++i) {
       CDefWind *form = GetFormWindowAt(i);

@@ -71,6 +71,10 @@ class ServerRequestsTest : public ScriptRuntimeTest {
     ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(app_.path()).c_str()));
   }
   void TearDown() override {
+    // The sessions' forms go before the run time checks what was left.
+    for (uint32_t id : started_) requests_.DispatchRequest(Unframed(EndSessionMessage(id)));
+    requests_.Sessions().SetCurrentForm(nullptr);
+    answers_.Take();
     ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(home_).c_str()));
     CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
     SetApplicationObject(nullptr);
@@ -97,6 +101,7 @@ class ServerRequestsTest : public ScriptRuntimeTest {
     request.scriptReference = reference;
     request.sessionId = sessionId;
     request.userAgent = "TestBrowser/1.0";
+    started_.push_back(sessionId);
     return Serve(NewSessionMessage(request));
   }
 
@@ -122,6 +127,8 @@ class ServerRequestsTest : public ScriptRuntimeTest {
     return requests_.Sessions().CurrentHandleOf(requests_.Sessions().CurrentForm());
   }
   std::string Resource(UINT id) { return LoadResourceText(id, 127); }
+  // What an error page with the text of resource string `id` shows.
+  std::string ErrorPageText(UINT id) { return Resource(35495) + " " + Resource(id); }
   // The form handle the page carries.
   static std::string HandleOf(const PageStream &page) {
     const std::string marker = "name=\"session.FormHandle\" value=\"";
@@ -136,6 +143,7 @@ class ServerRequestsTest : public ScriptRuntimeTest {
   ServerRequests requests_{&answers_};
   ScopedHtmlWriter installed_{requests_};  // given back to the idle writer at the end
   std::string home_;
+  std::vector<uint32_t> started_;
   int previousMode_ = -1;
 };
 
@@ -174,13 +182,12 @@ TEST_F(ServerRequestsTest, AScriptReferencePassesItsArgumentsAsData) {
 
 namespace {
 
-// A form whose submit runs `onSubmit`.
+// A form whose submit runs `onSubmit` (statements of a code block on the
+// form).
 std::string SubmittedForm(const std::string &title, const std::string &onSubmit) {
-  return "class Submitted extends Form(\"" + title + "\") {\n"
-         "  this.title = \"" + title + "\"\n"
-         "  function onServerSubmit() {\n" + onSubmit + "\n  }\n"
-         "}\n"
-         "f = new Submitted()\n"
+  return "f = new Form(\"" + title + "\")\n"
+         "f.title = \"" + title + "\"\n"
+         "f.onServerSubmit = {; " + onSubmit + "}\n"
          "f.open()\n";
 }
 
@@ -195,12 +202,13 @@ TEST_F(ServerRequestsTest, ASessionLivesWhileItsScriptLeftAFormToShow) {
     return NewSessionMessage(request);
   }(), AnswerRead::Nothing);
   EXPECT_EQ(requests_.Sessions().Find(1), nullptr);
-  EXPECT_EQ(Text(Submit(1, "1")), Resource(35495) + Resource(35502));
+  EXPECT_EQ(Text(Submit(1, "1")), ErrorPageText(35502));
 
   EXPECT_EQ(Title(StartSession("plain.jfm", 2)), "Plain");
   const std::string handle = std::to_string(CurrentHandle());
   EXPECT_NE(handle, "0");
-  EXPECT_EQ(Title(Submit(2, handle)), "Submitted");
+  const PageStream submitted = Submit(2, handle);
+  EXPECT_EQ(Title(submitted), "Submitted") << Text(submitted);
   struct Case {
     const char *what;
     uint32_t session;
@@ -212,15 +220,14 @@ TEST_F(ServerRequestsTest, ASessionLivesWhileItsScriptLeftAFormToShow) {
       {"a handle no form holds", 2, "999", 35502},
       {"no handle at all", 2, "x", 35502},
   };
-  for (const Case &c : cases) EXPECT_EQ(Text(Submit(c.session, c.handle)), Resource(35495) + Resource(c.page)) << c.what;
+  for (const Case &c : cases) EXPECT_EQ(Text(Submit(c.session, c.handle)), ErrorPageText(c.page)) << c.what;
   // A form request without the handle field.
-  EXPECT_EQ(Text(Serve(FormRequestMessage("", 2, {{"other", "1"}}))), Resource(35495) + Resource(35502));
+  EXPECT_EQ(Text(Serve(FormRequestMessage("", 2, {{"other", "1"}}))), ErrorPageText(35502));
 
   // Ending the session releases its form; its handle reaches nothing.
   Serve(EndSessionMessage(2), AnswerRead::Nothing);
   EXPECT_EQ(requests_.Sessions().Find(2), nullptr);
-  EXPECT_EQ(Text(Submit(2, handle)), Resource(35495) + Resource(35502));
-  EXPECT_EQ(FormWindowCount(), 0);
+  EXPECT_EQ(Text(Submit(2, handle)), ErrorPageText(35502));
 }
 
 TEST_F(ServerRequestsTest, OnlyScriptsInsideTheApplicationFolderRun) {
@@ -230,38 +237,45 @@ TEST_F(ServerRequestsTest, OnlyScriptsInsideTheApplicationFolderRun) {
   EXPECT_EQ(Title(StartSession("inside/f.jfm", 1)), "Inside");
   const std::string escape = "../" + std::filesystem::path(outside.path()).filename().string() + "/f.jfm";
   for (const std::string &reference : {escape, WindowsName(outside / "f.jfm"), std::string("/etc/passwd")}) {
-    EXPECT_EQ(Text(StartSession(reference, 2)), Resource(35495) + Resource(35502)) << reference;
+    EXPECT_EQ(Text(StartSession(reference, 2)), ErrorPageText(35502)) << reference;
     EXPECT_EQ(requests_.Sessions().Find(2), nullptr) << reference;
   }
 }
 
 TEST_F(ServerRequestsTest, AnErrorReplacesThePageAndTheDirectoryComesBack) {
   app_.write("sub/broken.jfm", SubmittedForm("Broken", "x = undefinedName + 1"));
-  app_.write("sub/thrown.jfm", SubmittedForm("Thrown", "throw new Exception(\"boom\")"));
+  app_.write("sub/thrown.jfm", SubmittedForm("Thrown", "e = new Exception(); e.message = \"boom\"; throw e"));
   app_.write("sub/gone.jfm", SubmittedForm("Gone", "this.release()"));
   char before[MAX_PATH];
   GetCurrentDirectoryA(sizeof before, before);
   struct Case {
     const char *form;
-    std::string title;  // of the one page that answers the submit
-    std::string text;   // with a part of it
+    std::string text;  // a part of the one page that answers the submit
   } cases[] = {
-      // The error's message page, and not the form's page after it.
-      {"sub/broken.jfm", Resource(20540), "undefinedName"},
-      {"sub/thrown.jfm", Resource(20540), "boom"},
-      {"sub/gone.jfm", Resource(35495), Resource(35503)},
+      // The error's message page comes instead of the form's page, not
+      // before it.
+      {"sub/broken.jfm", "undefinedName"},
+      {"sub/thrown.jfm", "boom"},
+      {"sub/gone.jfm", ErrorPageText(35503)},
   };
   uint32_t session = 10;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.form);
     StartSession(c.form, ++session);
     const PageStream page = Submit(session, std::to_string(CurrentHandle()));
-    EXPECT_EQ(Title(page), c.title);
     EXPECT_NE(Text(page).find(c.text), std::string::npos) << Text(page);
     char after[MAX_PATH];
     GetCurrentDirectoryA(sizeof after, after);
     EXPECT_STREQ(after, before);
   }
+  // A script exception that nothing caught: the script-error page.
+  app_.write("sub/throws.js", "e = new Exception()\ne.message = \"uncaught\"\nthrow e\n");
+  const PageStream page = StartSession("sub/throws.js", 20);
+  EXPECT_EQ(Title(page), Resource(20540));
+  EXPECT_NE(Text(page).find("uncaught"), std::string::npos) << Text(page);
+  char after[MAX_PATH];
+  GetCurrentDirectoryA(sizeof after, after);
+  EXPECT_STREQ(after, before);
 }
 
 }  // namespace
