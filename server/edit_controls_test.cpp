@@ -228,6 +228,22 @@ TEST_F(EditControlsTest, ATextAreaHoldsItsTextOrTheTextOfItsLink) {
   EXPECT_EQ(Value("t.dataLink"), "x");
 }
 
+TEST_F(EditControlsTest, ATextAreaEditsAMemoAsTheMemoItself) {
+  temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83));
+  std::string header(512, '\0');
+  header[0] = 1;  // the next free block
+  temp_.write("notes.dbt", header);
+  Run("use notes; t = new TextArea(f); e = new Text(f); e.dataLink = \"title\"; t.dataLink = \"body\"");
+  EXPECT_EQ(Value("t.value"), "");
+  EXPECT_EQ(Run("t.value = \"line one\\r\\nline two\""), "");
+  EXPECT_EQ(Run("e.value = \"second\""), "");
+  EXPECT_EQ(Value("t.value == \"line one\\r\\nline two\""), "true");
+  // Read back from the table itself, after it was closed.
+  Run("use; use notes");
+  EXPECT_EQ(Value("body == \"line one\\r\\nline two\""), "true") << Value("body");
+  EXPECT_EQ(Unpadded(Value("title")), "second");
+}
+
 TEST_F(EditControlsTest, ATextAreaLinkedToAFileReadsAndWritesIt) {
   temp_.write("notes.txt", "first\r\nsecond\r\n");
   Run("t = new TextArea(f)");
@@ -282,6 +298,7 @@ TEST_F(EditControlsTest, AnEntryFieldReadsAndStoresItsValueByTheLinkedType) {
     EXPECT_EQ(Unpadded(Value("e.value")), step.value);
     if (*step.linked) EXPECT_EQ(Unpadded(Value(step.linked)), step.value) << "the link holds what the field shows";
   }
+  EXPECT_EQ(Value("customer->amount"), "7.25") << "a change to another field of the record keeps this one";
   // The value keeps the linked type: a number stays a number.
   Run("e.dataLink = \"n\"");
   EXPECT_EQ(Value("e.value + 1"), "8");
