@@ -20,6 +20,7 @@
 #include "foundation/var.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
+#include "objects/handler_source.h"
 #include "objects/control_registry.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
@@ -253,6 +254,13 @@ void COrvikEntry::AutoSize() {
   const RECT &rect = PixelRect();
   SetRect(rect.left, rect.top, rect.left + width, rect.top + container->GetRowHeight());
   RecomputeUnits();
+}
+
+void COrvikEntry::GetClientEventScript(std::string &script) {
+  for (int32_t event : {kEditPageEventBlur, kEditEventChange, kEditPageEventFocus, kEditEventSelect}) {
+    std::string name;
+    GetEventHandlerSource(ScriptFace(), event, script, name);
+  }
 }
 
 void COrvikEntry::RenderHtml(const RECT &rect) {

@@ -39,6 +39,8 @@ class COrvikEntry final : public COrvikPanelObject, public IEntryOwner {
   int32_t MaxLength(int32_t value, int set);
   void OnDataLinkChanged() override;
   void RenderHtml(const RECT &rect) override;
+  // The sources of the handlers the page element forwards.
+  void GetClientEventScript(std::string &script) override;
 
   // The value loaded into the edit text through the template and codes.
   void LoadValue(bool useDefaultTemplate, const CVar &value);

@@ -271,6 +271,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // interface at the rectangle (form pixels); a control without one files
   // nothing.
   virtual void RenderHtml(const RECT &) {}
+  // Appends the source of the control's client-side event handler
+  // functions to the page's client script; a control without one appends
+  // nothing.
+  virtual void GetClientEventScript(std::string &) {}
 
  private:
   // The link dropped: a bound field is forgotten, the value cell blanked.

@@ -30,6 +30,7 @@
 #include "objects/array_info.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
+#include "objects/handler_source.h"
 #include "objects/control_registry.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
@@ -315,6 +316,13 @@ int32_t COrvikComboBox::LinkedRowsetState() const {
   auto *array = GetInterfaceAs<IObjectArray>(field ? field->Parent(nullptr, 0) : nullptr, IID_IObjectArray);
   auto *rowset = array ? GetInterfaceAs<IRowSetProps>(array->Parent(nullptr, 0), IID_IRowSetProps) : nullptr;
   return rowset ? rowset->State() : -1;
+}
+
+void COrvikComboBox::GetClientEventScript(std::string &script) {
+  for (int32_t event : {kEditPageEventBlur, kEditEventChange, kEditPageEventFocus}) {
+    std::string name;
+    GetEventHandlerSource(ScriptFace(), event, script, name);
+  }
 }
 
 void COrvikComboBox::RenderHtml(const RECT &rect) {

@@ -46,6 +46,8 @@ class COrvikComboBox final : public COrvikPanelObject {
   // not be edited now.
   bool WriteBack();
   void RenderHtml(const RECT &rect) override;
+  // The sources of the handlers the page element forwards.
+  void GetClientEventScript(std::string &script) override;
 
   const std::vector<std::string> &OptionTexts() const { return m_options; }
   const std::string &CurrentText() const { return m_text; }

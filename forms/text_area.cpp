@@ -20,6 +20,7 @@
 #include "foundation/var.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
+#include "objects/handler_source.h"
 #include "objects/control_registry.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
@@ -287,6 +288,13 @@ bool COrvikModiComm::CommitValue() {
   if (!StoreValue(*typed)) return false;
   buffer->SetModified(0);
   return true;
+}
+
+void COrvikModiComm::GetClientEventScript(std::string &script) {
+  for (int32_t event : {kEditPageEventBlur, kEditEventChange, kEditPageEventFocus, kEditEventSelect}) {
+    std::string name;
+    GetEventHandlerSource(ScriptFace(), event, script, name);
+  }
 }
 
 void COrvikModiComm::RenderHtml(const RECT &rect) {

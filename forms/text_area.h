@@ -45,6 +45,8 @@ class COrvikModiComm final : public COrvikPanelObject {
   void LoadText();
   void OnDataLinkChanged() override;
   void RenderHtml(const RECT &rect) override;
+  // The sources of the handlers the page element forwards.
+  void GetClientEventScript(std::string &script) override;
 
   bool IsMemoLink() const { return m_memoLink; }
   const std::string &LinkText() const { return m_linkText; }

@@ -7,8 +7,11 @@
 #include "data/engine/table_windows.h"
 #include "forms/companion.h"
 #include "forms/control_args.h"
+#include "forms/html_filing.h"
 #include "foundation/name_table.h"
 #include "server/form_window.h"
+#include "server/html_fragments.h"
+#include "server/html_writer.h"
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
@@ -19,6 +22,8 @@ extern const bool selectClassRegistered;
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
   InstallCompanionIconMaker();
+  static CHtmlFragments fragments(GetPageWriter());
+  SetHtmlFiling(&fragments);
   SetFormByNameFinder([](const char *name) -> IControlContainer * {
     for (int32_t i = 0; i < FormWindowCount(); ++i) {
       CDefWind *form = GetFormWindowAt(i);
