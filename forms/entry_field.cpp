@@ -223,16 +223,6 @@ const char *COrvikEntry::Template(const char *value, int set) {
   return m_edit.m_bDefaultTemplate ? "" : m_edit.m_template.c_str();
 }
 
-const char *COrvikEntry::Function(const char *value, int set) {
-  if (set) {
-    m_edit.SetFunctions(value ? value : "");
-    m_edit.ParseFunctions();
-    Refresh(true);
-    if (!HasFlag(kControlWidthSet)) AutoSize();
-  }
-  return m_edit.m_functions.c_str();
-}
-
 int32_t COrvikEntry::MaxLength(int32_t value, int set) {
   if (set && value > 0) {
     m_edit.SetMaxLength(std::min(value, kEntryLongestMaxLength));

@@ -25,6 +25,7 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
+#include "foundation/startup_switches.h"
 #include "foundation/value_text.h"
 #include "foundation/var.h"
 #include "objects/array_info.h"
@@ -172,14 +173,12 @@ const char *COrvikComboBox::Options(const char *value, int set) {
   FillList();
   if (!IsLinked() && !m_options.empty()) {
     m_text = m_options.front();
-    m_selection = 0;
   }
   return m_optionsText.c_str();
 }
 
 void COrvikComboBox::FillList() {
   m_options.clear();
-  m_selection = -1;
   if (m_sourceKind == kSelectSourceFiles) {
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA(m_fileMask.c_str(), &found);
@@ -211,11 +210,9 @@ void COrvikComboBox::FillList() {
 }
 
 void COrvikComboBox::SelectText(const std::string &text) {
-  m_selection = -1;
-  for (size_t i = 0; i < m_options.size(); ++i) {
-    if (strncasecmp(m_options[i].c_str(), text.c_str(), text.size()) != 0) continue;
-    m_selection = static_cast<int32_t>(i);
-    m_text = m_options[i];
+  for (const std::string &option : m_options) {
+    if (strncasecmp(option.c_str(), text.c_str(), text.size()) != 0) continue;
+    m_text = option;
     return;
   }
 }
@@ -259,14 +256,13 @@ void COrvikComboBox::Value(CVar &value, int set) {
     CVar::SetString(value, m_text.data(), static_cast<int32_t>(m_text.size()));
     return;
   }
-  if (!CanEditBoundField()) return;
+  if (IsServerAgent() && !CanEditBoundField()) return;
   if (CVar::IsStringTag(value.tag)) {
     m_text.assign(CVar::GetText(value), static_cast<size_t>(ValueLength(value)));
   } else {
     m_text = FormatValueToText(value, false);
   }
   SelectText(m_text);
-  m_changed = false;
   if (!IsLinked() || !EditControlLockForEdit(*this)) return;
   ScopedCell typed;
   if (CVar::IsStringTag(value.tag))
@@ -283,32 +279,6 @@ void COrvikComboBox::ApplyPostedValue(const char *text) {
   const bool searching = LinkedRowsetState() == kRowsetFilterState || LinkedRowsetState() == kRowsetLocateState;
   if (!IsOption(posted) && !(searching && SelectTrailingBlanksCut(posted).empty())) return;
   COrvikPanelObject::ApplyPostedValue(text);
-}
-
-bool COrvikComboBox::WriteBack() {
-  if (!IsLinked() || !m_changed) return true;
-  m_changed = false;
-  if (!BeginEditLinked()) return false;
-  ScopedCell typed;
-  EditControlTypedValue(m_text, *typed, GetValueCell());
-  return StoreValue(*typed);
-}
-
-bool COrvikComboBox::CommitValue() {
-  if (!m_changed) return true;
-  if (!WriteBack()) {
-    m_changed = true;
-    return false;
-  }
-  try {
-    FireChangeEvents();
-  } catch (...) {
-    m_changed = true;
-    throw;
-  }
-  m_lastSelection = m_selection;
-  m_changed = false;
-  return true;
 }
 
 int32_t COrvikComboBox::LinkedRowsetState() const {
