@@ -20,6 +20,7 @@
 #include "foundation/var.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
+#include "objects/handler_source.h"
 #include "objects/control_registry.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
@@ -222,16 +223,6 @@ const char *COrvikEntry::Template(const char *value, int set) {
   return m_edit.m_bDefaultTemplate ? "" : m_edit.m_template.c_str();
 }
 
-const char *COrvikEntry::Function(const char *value, int set) {
-  if (set) {
-    m_edit.SetFunctions(value ? value : "");
-    m_edit.ParseFunctions();
-    Refresh(true);
-    if (!HasFlag(kControlWidthSet)) AutoSize();
-  }
-  return m_edit.m_functions.c_str();
-}
-
 int32_t COrvikEntry::MaxLength(int32_t value, int set) {
   if (set && value > 0) {
     m_edit.SetMaxLength(std::min(value, kEntryLongestMaxLength));
@@ -253,6 +244,13 @@ void COrvikEntry::AutoSize() {
   const RECT &rect = PixelRect();
   SetRect(rect.left, rect.top, rect.left + width, rect.top + container->GetRowHeight());
   RecomputeUnits();
+}
+
+void COrvikEntry::GetClientEventScript(std::string &script) {
+  for (int32_t event : {kEditPageEventBlur, kEditEventChange, kEditPageEventFocus, kEditEventSelect}) {
+    std::string name;
+    GetEventHandlerSource(ScriptFace(), event, script, name);
+  }
 }
 
 void COrvikEntry::RenderHtml(const RECT &rect) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "forms/entry_field.h"
-#include "forms/html_filing.h"
 #include "forms/select_control.h"
 #include "forms/text_area.h"
 #include "foundation/compiler_messages.h"
@@ -21,120 +20,33 @@
 #include "foundation/startup_switches.h"
 #include "objects/control_registry.h"
 #include "reports/table_script_fixture.h"
+#include "platform/webfront/agent_answer.h"
 #include "server/form_window.h"
+#include "server/html_writer.h"
+#include "server/posted_data.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/foundation/serving_writer.h"
 #include "server/server_install.h"
 
 namespace {
-
-// Files each fragment as a line of its arguments, and the events a
-// control asked to forward.
-class RecordingFiling final : public IHTML {
- public:
-  void IgnoreText(std::string_view) override { Unexpected(); }
-  void AddTextItem(int32_t, int32_t, int32_t, int32_t, std::string_view, int32_t, uint32_t) override { Unexpected(); }
-  void AddEntryFieldItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
-                         std::string_view value, int32_t size, int32_t maxLength, bool readOnly,
-                         std::string_view attribute, std::string_view script) override {
-    Record("entry", top, left, width, height) << name << "|" << value << "|" << size << "|" << maxLength << "|"
-                                              << readOnly << "|" << attribute << "|" << script;
-  }
-  void AddPasswordItem(int32_t, int32_t, int32_t, int32_t, std::string_view, int32_t, int32_t) override {
-    Unexpected();
-  }
-  void AddAppletItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, int32_t, int32_t,
-                     std::string_view, std::string_view, std::string_view, const std::vector<std::string> &,
-                     const std::vector<std::string> &) override {
-    Unexpected();
-  }
-  void AddActiveXItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, int32_t, int32_t,
-                      std::string_view, std::string_view, const std::vector<std::string> &,
-                      const std::vector<std::string> &) override {
-    Unexpected();
-  }
-  void AddCheckBoxItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, bool, int32_t,
-                       uint32_t, std::string_view, std::string_view) override {
-    Unexpected();
-  }
-  void AddRadioItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, bool, int32_t, uint32_t,
-                    std::string_view, std::string_view, std::string_view) override {
-    Unexpected();
-  }
-  void AddRuleItem(int32_t, int32_t, int32_t, int32_t) override { Unexpected(); }
-  void IgnoreItem() override { Unexpected(); }
-  void AddTextAreaItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
-                       std::string_view value, int32_t rows, int32_t cols, std::string_view attribute,
-                       std::string_view script) override {
-    Record("textarea", top, left, width, height)
-        << name << "|" << value << "|" << rows << "|" << cols << "|" << attribute << "|" << script;
-  }
-  void AddPushButtonItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, std::string_view,
-                         std::string_view) override {
-    Unexpected();
-  }
-  void AddResetItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view) override { Unexpected(); }
-  void AddHiddenItem(int32_t, int32_t, std::string_view, std::string_view) override { Unexpected(); }
-  void AddImageItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, std::string_view, bool,
-                    ISupports *, int32_t) override {
-    Unexpected();
-  }
-  void AddSelectItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
-                     std::string_view value, const std::vector<std::string> &options, std::string_view attribute,
-                     std::string_view script) override {
-    std::ostringstream &line = Record("select", top, left, width, height);
-    line << name << "|" << value << "|";
-    for (const std::string &option : options) line << "[" << option << "]";
-    line << "|" << attribute << "|" << script;
-  }
-  void AddListBoxItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view,
-                      const std::vector<std::string> &, int32_t, bool, std::string_view, std::string_view) override {
-    Unexpected();
-  }
-  void IgnoreText2(int32_t, std::string_view) override { Unexpected(); }
-  void IgnoreText3(std::string_view) override { Unexpected(); }
-  void GetEventAttribute(ISupports *object, int32_t eventNumber, std::string &attribute, std::string &script,
-                         std::string_view elementName) override {
-    if (!object) return;
-    attribute += " e" + std::to_string(eventNumber);
-    script += std::string(elementName) + ";";
-  }
-  bool IsMsie() override { return false; }
-
-  std::vector<std::string> lines;
-
- private:
-  std::ostringstream &Record(const char *kind, int32_t top, int32_t left, int32_t width, int32_t height) {
-    pending_.str("");
-    pending_ << kind << " " << top << "," << left << "," << width << "," << height << " ";
-    return pending_;
-  }
-  void Unexpected() { ADD_FAILURE() << "a fragment of another kind was filed"; }
-  std::ostringstream pending_;
-
- public:
-  // The line of the fragment filed last.
-  std::string Last() {
-    lines.push_back(pending_.str());
-    pending_.str("");
-    return lines.back();
-  }
-};
 
 class EditControlsTest : public TableScriptTest {
  protected:
   void SetUp() override {
     TableScriptTest::SetUp();
     InstallFormServices();
-    previousFiling_ = SetHtmlFiling(&filing);
     Run("f = new Form(\"orders\")");
     form = GetFormWindowAt(0);
     ASSERT_NE(form, nullptr);
   }
   void TearDown() override {
+    // A served form that was opened stays until it is closed.
+    Run("try { f.close() } catch (Exception e) { }");
     SetServerModeValue(-1);
     Run("close all");
-    Run("f = null");
-    SetHtmlFiling(previousFiling_);
+    // The controls go before their form, as a script ends them.
+    Run("t = null; e = null; s = null; f = null");
+    SetHtmlWriter(nullptr);
     TableScriptTest::TearDown();
   }
 
@@ -144,11 +56,30 @@ class EditControlsTest : public TableScriptTest {
     ISupports *face = CVar::GetObject(*NameVariable(LookupName(variable)));
     return static_cast<T *>(GetInterfaceAs<COrvikPanelObject>(face, IID_COrvikPanelObject));
   }
-  // The fragment the control in a script variable files at its rectangle.
-  std::string Fragment(const char *variable) {
-    COrvikPanelObject *control = ControlOf<COrvikPanelObject>(variable);
-    control->RenderHtml(control->PixelRect());
-    return filing.Last();
+  // The body of the page the form's shown controls file, as the web front
+  // reads it.
+  std::string RenderPage() {
+    CapturedPage output;
+    CHTML &writer = GetPageWriter();
+    writer.PushOutput(&output);
+    writer.BeginBody();
+    for (int32_t i = 0; i < form->GetControlCount(); ++i) {
+      COrvikPanelObject *control = form->GetControl(i);
+      if (control->ShouldShow()) control->RenderHtml(control->PixelRect());
+    }
+    writer.WriteHeaderFields(-1, kNoBackgroundImage, "", "", "", "", "", nullptr);
+    writer.WriteBody(0, "");
+    writer.EndPage();
+    writer.PopOutput();
+    BufferedAnswer answer(output.bytes);
+    PageStream page;
+    EXPECT_EQ(ReadPageStream(answer, page, 1 << 20), AnswerRead::Complete);
+    return page.body;
+  }
+  // The form is served as a server agent serves it.
+  void Serve() {
+    SetServerModeValue(0);
+    SetHtmlWriter(&serving_);
   }
   static const char *CompilerMessageText(int n) { return CompilerMessage(n); }
   // A text as a script's string literal writes it.
@@ -169,11 +100,18 @@ class EditControlsTest : public TableScriptTest {
     return text.str();
   }
 
-  RecordingFiling filing;
   CDefWind *form = nullptr;
 
  private:
-  IHTML *previousFiling_ = nullptr;
+  class CapturedPage : public PageOutput {
+   public:
+    size_t Write(const void *data, size_t count) override {
+      bytes.append(static_cast<const char *>(data), count);
+      return count;
+    }
+    std::string bytes;
+  };
+  ServingWriter serving_;
 };
 
 TEST_F(EditControlsTest, ConstructorsNameTheirControlsAndRegisterTheirClasses) {
@@ -226,6 +164,22 @@ TEST_F(EditControlsTest, ATextAreaHoldsItsTextOrTheTextOfItsLink) {
       {"t.dataLink = \"nosuch\"", Error(167, "nosuch")},
   });
   EXPECT_EQ(Value("t.dataLink"), "x");
+}
+
+TEST_F(EditControlsTest, ATextAreaEditsAMemoAsTheMemoItself) {
+  temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83));
+  std::string header(512, '\0');
+  header[0] = 1;  // the next free block
+  temp_.write("notes.dbt", header);
+  Run("use notes; t = new TextArea(f); e = new Text(f); e.dataLink = \"title\"; t.dataLink = \"body\"");
+  EXPECT_EQ(Value("t.value"), "");
+  EXPECT_EQ(Run("t.value = \"line one\\r\\nline two\""), "");
+  EXPECT_EQ(Run("e.value = \"second\""), "");
+  EXPECT_EQ(Value("t.value == \"line one\\r\\nline two\""), "true");
+  // Read back from the table itself, after it was closed.
+  Run("use; use notes");
+  EXPECT_EQ(Value("body == \"line one\\r\\nline two\""), "true") << Value("body");
+  EXPECT_EQ(Unpadded(Value("title")), "second");
 }
 
 TEST_F(EditControlsTest, ATextAreaLinkedToAFileReadsAndWritesIt) {
@@ -282,6 +236,7 @@ TEST_F(EditControlsTest, AnEntryFieldReadsAndStoresItsValueByTheLinkedType) {
     EXPECT_EQ(Unpadded(Value("e.value")), step.value);
     if (*step.linked) EXPECT_EQ(Unpadded(Value(step.linked)), step.value) << "the link holds what the field shows";
   }
+  EXPECT_EQ(Value("customer->amount"), "7.25") << "a change to another field of the record keeps this one";
   // The value keeps the linked type: a number stays a number.
   Run("e.dataLink = \"n\"");
   EXPECT_EQ(Value("e.value + 1"), "8");
@@ -364,27 +319,41 @@ TEST_F(EditControlsTest, ASelectListsTheFilesOfAMask) {
   EXPECT_TRUE(ControlOf<COrvikComboBox>("s")->OptionTexts().empty());
 }
 
-TEST_F(EditControlsTest, EachControlFilesItsFragmentWithItsValueAndForwardedEvents) {
-  Run("t = new TextArea(f, \"notes\"); t.value = \"a<b\"; t.width = 40; t.height = 4");
-  Run("e = new Text(f); n = 1234.5; e.dataLink = \"n\"; e.template = \"9,999.99\"; e.width = 12");
-  Run("s = new Select(f); a = new Array(); a.add(\"Apple\"); a.add(\"Banana\"); s.options = \"array a\"");
-  Run("s.value = \"ban\"");
-  struct Case {
-    const char *variable;
-    std::string fragment;
-  } cases[] = {
-      {"t", "notes|a<b|4|40| e84 e34 e83 e35|notes;notes;notes;notes;"},
-      {"e", "text1|1,234.50|12|13|0| e84 e34 e83 e35|text1;text1;text1;text1;"},
-      {"s", "select1|Banana|[Apple][Banana]| e84 e34 e83|select1;select1;select1;"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.variable);
-    const RECT rect = ControlOf<COrvikPanelObject>(c.variable)->PixelRect();
-    const std::string place = std::to_string(rect.top) + "," + std::to_string(rect.left) + "," +
-                              std::to_string(rect.right - rect.left) + "," + std::to_string(rect.bottom - rect.top);
-    const std::string fragment = Fragment(c.variable);
-    EXPECT_EQ(fragment.substr(fragment.find(' ') + 1), place + " " + c.fragment);
-  }
+TEST_F(EditControlsTest, EachControlFilesItsFragmentWithItsValueEscaped) {
+  Serve();
+  for (const char *line :
+       {"t = new TextArea(f, \"notes\")", "t.value = \"a<b \\\"c\\\"\"", "t.width = 40", "t.height = 4",
+        "e = new Text(f)", "n = 1234.5", "e.dataLink = \"n\"", "e.template = \"9,999.99\"", "e.width = 12",
+        "e.onChange = {; ? \"changed\"}", "s = new Select(f)", "a = new Array()", "a.add(\"Apple\")",
+        "a.add(\"B&B\")", "s.options = \"array a\"", "s.value = \"b\"", "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  const std::string page = RenderPage();
+  for (const char *fragment : {
+           "<TEXTAREA wrap=logical name=\"notes\" ROWS=4 COLS=38>a&lt;b &quot;c&quot;</TEXTAREA>",
+           "<input size=12 name=\"text1\" maxLength=13 value=\"1,234.50\"  onChange=",
+           "<select name=\"select1\"><option>Apple<option selected>B&amp;B</select>",
+       })
+    EXPECT_NE(page.find(fragment), std::string::npos) << fragment << " in\n" << page;
+}
+
+TEST_F(EditControlsTest, PostedEntriesReachTheLinkedFieldsOfATable) {
+  Serve();
+  for (const char *line :
+       {"use people", "e = new Text(f, \"age\")", "e.dataLink = \"age\"", "t = new TextArea(f, \"notes\")",
+        "t.dataLink = \"name\"", "a = new Array()", "a.add(\"CA\")", "a.add(\"NY\")",
+        "s = new Select(f, \"state\")", "s.options = \"array a\"", "s.dataLink = \"state\"", "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  const std::string page = RenderPage();
+  EXPECT_NE(page.find("<option selected>CA<option>NY</select>"), std::string::npos) << page;
+  SubmitPostedData(*form, {"session.FormHandle=1", "age=33", "notes=Zed &amp b", "state=NY"}, "");
+  // A choice the page did not offer changes nothing.
+  SubmitPostedData(*form, {"session.FormHandle=1", "state=TX"}, "");
+  Run("use");
+  Run("use people");
+  ExpectValues({{"age", "33"}, {"state", "NY"}});
+  EXPECT_EQ(Unpadded(Value("name")), "Zed &b");
+  Run("skip");
+  EXPECT_EQ(Value("age"), "20") << "the other records keep theirs";
 }
 
 }  // namespace
