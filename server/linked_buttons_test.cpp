@@ -65,6 +65,15 @@ TEST_F(LinkedButtonsTest, ACheckBoxShowsAndWritesItsLogicalField) {
   EXPECT_FALSE(Last()->HasFlag(kControlValueChanged)) << "a box posted as it was did not change";
 }
 
+TEST_F(LinkedButtonsTest, ATableOthersShareTakesTheBoxAfterItsRecordIsLocked) {
+  // The logical field last: the engine's record holds more than the file's.
+  temp_.write("tasks.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}, {"DONE", 'L', 1, 0}}, {{"Ann", "T"}, {"Bob", "F"}}));
+  ASSERT_EQ(Run("use tasks shared; k = new CheckBox(f); k.dataLink = \"done\""), "");
+  Post(*Last(), false);
+  EXPECT_EQ(Run("? done"), "false\n");
+  EXPECT_EQ(Run("skip; k.checked = true; ? done"), "true\n");
+}
+
 TEST_F(LinkedButtonsTest, ACheckBoxRefusesALinkToAValueThatIsNotLogical) {
   ASSERT_EQ(Run("k = new CheckBox(f); x = 5"), "");
   for (const char *link : {"name", "x"}) {
