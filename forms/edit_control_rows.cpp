@@ -9,10 +9,14 @@
 #include "foundation/runtime_error.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
+#include "foundation/scoped_cell.h"
+#include "foundation/var.h"
+#include "script/vm/conversions.h"
 
 namespace {
 
 constexpr int kErrorEditControlNoArguments = 58;
+constexpr int kErrorEditControlRecordLocked = 109;
 
 template <auto Op>
 constexpr PropertyDescriptor EditBaseRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
@@ -67,4 +71,25 @@ EditControlPlace EditControlPlaceFromArgs(const char *classWord, const CMethodAr
   place.nameId =
       ControlNameFromArgs(classWord, arguments.Count(), *place.form, arguments.Count() > 1 ? &arguments[1] : nullptr);
   return place;
+}
+
+void EditControlTypedValue(const std::string &text, CVar &out, const CVar &templ) {
+  ScopedCell typed;
+  CVar::SetTag(*typed, TAG_RAW);
+  TextToTypedValue(text.c_str(), *typed, templ);
+  // A string result points at the caller's text: it gets its own copy.
+  if (typed->tag == TAG_RAW || CVar::IsStringTag(typed->tag)) {
+    CVar::SetString(out, text.data(), static_cast<int32_t>(text.size()));
+    return;
+  }
+  CVar::Assign(*typed, out);
+}
+
+bool EditControlLockForEdit(COrvikPanelObject &control) {
+  if (!control.IsLinked() || control.BeginEditLinked()) return true;
+  ScopedCell link;
+  control.DataLink(*link, 0);
+  RaiseErrorText(kErrorEditControlRecordLocked,
+                 (CVar::Flags(*link) & TF_CHARACTER) ? CVar::GetText(*link) : "");
+  return false;
 }

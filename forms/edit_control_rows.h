@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "objects/class_descriptor.h"
 
 class CMethodArguments;
+class COrvikPanelObject;
 class IControlContainer;
+struct CVar;
 
 // Numbered in a range of their own, clear of every other table's rows.
 enum EditControlPropertyId : uint32_t {
@@ -53,6 +56,14 @@ constexpr int32_t kEditEventDesignLoad = 42;
 // The client-side events a page element forwards.
 constexpr int32_t kEditPageEventFocus = 83;
 constexpr int32_t kEditPageEventBlur = 84;
+
+// The text read as a value of the template's type, a string owning its
+// text (a template of no readable type gives the string too).
+void EditControlTypedValue(const std::string &text, CVar &out, const CVar &templ);
+
+// Before a linked value changes: its record locked for the edit, else 109
+// with the link's text (a change that was not made never looks made).
+bool EditControlLockForEdit(COrvikPanelObject &control);
 
 // The form a constructor's first argument names (58 "1" without
 // arguments) and the name id of the new control (`classWord` in lower case

@@ -20,6 +20,7 @@
 #include "foundation/var.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
+#include "objects/handler_source.h"
 #include "objects/control_registry.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
@@ -156,22 +157,24 @@ void COrvikEntry::Value(CVar &value, int set) {
       return;
     }
     if (CVar::Flags(bound) & TF_NUMERIC) text.erase(text.find_last_not_of(' ') + 1);
-    TextToTypedValue(text.c_str(), value, bound);
+    EditControlTypedValue(text, value, bound);
     return;
   }
   if (!CanEditBoundField() || m_edit.m_bBlobField) return;
   // A record that cannot be locked for the edit keeps its value: storing
   // anyway would change a record another user holds.
-  if (IsLinked() && !BeginEditLinked()) return;
+  if (!EditControlLockForEdit(*this)) return;
   ScopedCell blank;
   const CVar &given = NullToBlank(value, *blank);
   const int32_t oldMaxLength = m_edit.m_nMaxLength;
-  LoadValue(false, given);
+  // A value of another type than the text shows gets its own default
+  // template.
+  LoadValue(true, given);
   if (!StoreValue(given)) {
-    Refresh(false);
+    Refresh(true);
     return;
   }
-  Refresh(false);
+  Refresh(true);
   if (!IsLinked() && m_edit.m_nMaxLength < oldMaxLength) m_edit.m_nMaxLength = oldMaxLength;
   if (CVar::IsStringTag(given.tag) && ValueLength(given) == 0) m_edit.SetText("");
   m_edit.m_nCaret = std::min<int32_t>(m_edit.m_nCaret, static_cast<int32_t>(m_edit.m_text.size()));
@@ -220,16 +223,6 @@ const char *COrvikEntry::Template(const char *value, int set) {
   return m_edit.m_bDefaultTemplate ? "" : m_edit.m_template.c_str();
 }
 
-const char *COrvikEntry::Function(const char *value, int set) {
-  if (set) {
-    m_edit.SetFunctions(value ? value : "");
-    m_edit.ParseFunctions();
-    Refresh(true);
-    if (!HasFlag(kControlWidthSet)) AutoSize();
-  }
-  return m_edit.m_functions.c_str();
-}
-
 int32_t COrvikEntry::MaxLength(int32_t value, int set) {
   if (set && value > 0) {
     m_edit.SetMaxLength(std::min(value, kEntryLongestMaxLength));
@@ -251,6 +244,13 @@ void COrvikEntry::AutoSize() {
   const RECT &rect = PixelRect();
   SetRect(rect.left, rect.top, rect.left + width, rect.top + container->GetRowHeight());
   RecomputeUnits();
+}
+
+void COrvikEntry::GetClientEventScript(std::string &script) {
+  for (int32_t event : {kEditPageEventBlur, kEditEventChange, kEditPageEventFocus, kEditEventSelect}) {
+    std::string name;
+    GetEventHandlerSource(ScriptFace(), event, script, name);
+  }
 }
 
 void COrvikEntry::RenderHtml(const RECT &rect) {

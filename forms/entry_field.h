@@ -18,7 +18,7 @@ class CAutoDispatch;
 // The longest MaxLength a field takes.
 constexpr int32_t kEntryLongestMaxLength = 2000;
 
-class COrvikEntry final : public COrvikPanelObject, public IEntryOwner {
+class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
  public:
   COrvikEntry(IControlContainer *container, int16_t nameId);
   ~COrvikEntry() override;
@@ -34,11 +34,12 @@ class COrvikEntry final : public COrvikPanelObject, public IEntryOwner {
   // template follow the linked value.
   void LinkProperty(CVar &value, int set);
   const char *Template(const char *value, int set);
-  const char *Function(const char *value, int set);
   // Above 2000 gives 2000; 0 and below are ignored.
   int32_t MaxLength(int32_t value, int set);
   void OnDataLinkChanged() override;
   void RenderHtml(const RECT &rect) override;
+  // The sources of the handlers the page element forwards.
+  void GetClientEventScript(std::string &script) override;
 
   // The value loaded into the edit text through the template and codes.
   void LoadValue(bool useDefaultTemplate, const CVar &value);
@@ -63,8 +64,6 @@ class COrvikEntry final : public COrvikPanelObject, public IEntryOwner {
   void AutoSize();
 
   CStringEdit m_edit;
-  std::string m_highlightColor = "WindowText/Window";
-  bool m_selectAll = true;
   CAutoDispatch *m_wrapper = nullptr;
 };
 

@@ -25,11 +25,13 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
+#include "foundation/startup_switches.h"
 #include "foundation/value_text.h"
 #include "foundation/var.h"
 #include "objects/array_info.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
+#include "objects/handler_source.h"
 #include "objects/control_registry.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
@@ -106,6 +108,7 @@ COrvikComboBox::COrvikComboBox(IControlContainer *container, int16_t nameId)
   ScopedCell text;
   CVar::SetCString(*text, caption.c_str());
   Text(*text, 1);
+  m_text = caption;
   if (container) {
     const int32_t width = (static_cast<int32_t>(caption.size()) + 8) * container->GetCharWidth();
     SetRect(0, 0, width, container->GetRowHeight());
@@ -170,14 +173,12 @@ const char *COrvikComboBox::Options(const char *value, int set) {
   FillList();
   if (!IsLinked() && !m_options.empty()) {
     m_text = m_options.front();
-    m_selection = 0;
   }
   return m_optionsText.c_str();
 }
 
 void COrvikComboBox::FillList() {
   m_options.clear();
-  m_selection = -1;
   if (m_sourceKind == kSelectSourceFiles) {
     WIN32_FIND_DATAA found{};
     HANDLE search = FindFirstFileA(m_fileMask.c_str(), &found);
@@ -209,11 +210,9 @@ void COrvikComboBox::FillList() {
 }
 
 void COrvikComboBox::SelectText(const std::string &text) {
-  m_selection = -1;
-  for (size_t i = 0; i < m_options.size(); ++i) {
-    if (strncasecmp(m_options[i].c_str(), text.c_str(), text.size()) != 0) continue;
-    m_selection = static_cast<int32_t>(i);
-    m_text = m_options[i];
+  for (const std::string &option : m_options) {
+    if (strncasecmp(option.c_str(), text.c_str(), text.size()) != 0) continue;
+    m_text = option;
     return;
   }
 }
@@ -227,8 +226,12 @@ bool COrvikComboBox::IsOption(const std::string &text) const {
 void COrvikComboBox::RefreshFromLink() {
   CVar *bound = PeekValueCell();
   if (!bound) return;
+  // A copy: the resolved field cell is the link's scratch, read again by
+  // every look-up.
+  ScopedCell current;
+  CVar::Assign(*bound, *current);
   std::string text;
-  FormatValueForDisplay(nullptr, nullptr, 0, *bound, text);
+  FormatValueForDisplay(nullptr, nullptr, 0, *current, text);
   m_text = SelectTrailingBlanksCut(text);
   SelectText(m_text);
 }
@@ -253,18 +256,17 @@ void COrvikComboBox::Value(CVar &value, int set) {
     CVar::SetString(value, m_text.data(), static_cast<int32_t>(m_text.size()));
     return;
   }
-  if (!CanEditBoundField()) return;
+  if (IsServerAgent() && !CanEditBoundField()) return;
   if (CVar::IsStringTag(value.tag)) {
     m_text.assign(CVar::GetText(value), static_cast<size_t>(ValueLength(value)));
   } else {
     m_text = FormatValueToText(value, false);
   }
   SelectText(m_text);
-  m_changed = false;
-  if (!IsLinked() || !BeginEditLinked()) return;
+  if (!IsLinked() || !EditControlLockForEdit(*this)) return;
   ScopedCell typed;
   if (CVar::IsStringTag(value.tag))
-    TextToTypedValue(m_text.c_str(), *typed, GetValueCell());
+    EditControlTypedValue(m_text, *typed, GetValueCell());
   else
     CVar::Assign(value, *typed);
   if (StoreValue(*typed)) RefreshFromLink();
@@ -279,37 +281,18 @@ void COrvikComboBox::ApplyPostedValue(const char *text) {
   COrvikPanelObject::ApplyPostedValue(text);
 }
 
-bool COrvikComboBox::WriteBack() {
-  if (!IsLinked() || !m_changed) return true;
-  m_changed = false;
-  if (!BeginEditLinked()) return false;
-  ScopedCell typed;
-  TextToTypedValue(m_text.c_str(), *typed, GetValueCell());
-  return StoreValue(*typed);
-}
-
-bool COrvikComboBox::CommitValue() {
-  if (!m_changed) return true;
-  if (!WriteBack()) {
-    m_changed = true;
-    return false;
-  }
-  try {
-    FireChangeEvents();
-  } catch (...) {
-    m_changed = true;
-    throw;
-  }
-  m_lastSelection = m_selection;
-  m_changed = false;
-  return true;
-}
-
 int32_t COrvikComboBox::LinkedRowsetState() const {
   IFieldProps *field = BoundField();
   auto *array = GetInterfaceAs<IObjectArray>(field ? field->Parent(nullptr, 0) : nullptr, IID_IObjectArray);
   auto *rowset = array ? GetInterfaceAs<IRowSetProps>(array->Parent(nullptr, 0), IID_IRowSetProps) : nullptr;
   return rowset ? rowset->State() : -1;
+}
+
+void COrvikComboBox::GetClientEventScript(std::string &script) {
+  for (int32_t event : {kEditPageEventBlur, kEditEventChange, kEditPageEventFocus}) {
+    std::string name;
+    GetEventHandlerSource(ScriptFace(), event, script, name);
+  }
 }
 
 void COrvikComboBox::RenderHtml(const RECT &rect) {

@@ -33,43 +33,34 @@ class COrvikComboBox final : public COrvikPanelObject {
   // keyword); a refused text changes nothing.
   const char *Options(const char *value, int set);
   // A linked select answers its data, else the text; a set takes the text
-  // and stores a linked value at once.
+  // and stores a linked value at once (without a window nothing else would
+  // write it back), so a refusal reaches the caller.
   void Value(CVar &value, int set) override;
   void LinkProperty(CVar &value, int set);
   void OnDataLinkChanged() override;
   // A posted text that is none of the options is ignored.
   void ApplyPostedValue(const char *text) override;
-  // A changed choice is written back and onChange fires; a refusal or an
-  // error of either is raised to the caller, the change kept pending.
-  bool CommitValue() override;
-  // Writes a changed choice to the link; false when the linked value may
-  // not be edited now.
-  bool WriteBack();
   void RenderHtml(const RECT &rect) override;
+  // The sources of the handlers the page element forwards.
+  void GetClientEventScript(std::string &script) override;
 
   const std::vector<std::string> &OptionTexts() const { return m_options; }
-  const std::string &CurrentText() const { return m_text; }
-  bool IsChanged() const { return m_changed; }
 
  private:
   void FillList();
   // The first option that begins with the text (any case) becomes the
-  // choice; none matching leaves the text and no choice.
+  // text; none matching leaves the text as it is.
   void SelectText(const std::string &text);
   void RefreshFromLink();
   bool IsOption(const std::string &text) const;
   // The rowset state of the linked field's rowset; -1 without one.
   int32_t LinkedRowsetState() const;
 
-  int32_t m_lastSelection = -1;
-  int32_t m_selection = -1;
-  int32_t m_dropDownHeight = 6;
   uint32_t m_sourceKind = kSelectSourceNone;
   std::string m_optionsText;
   std::string m_fileMask = "*.*";
   CVar m_sourceValue{};
   std::string m_text;
-  bool m_changed = false;
   std::vector<std::string> m_options;
   CAutoDispatch *m_wrapper = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "foundation/var.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
+#include "objects/handler_source.h"
 #include "objects/control_registry.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
@@ -82,6 +83,7 @@ const ClassDescriptor &TextAreaClass() { return textAreaClass; }
 COrvikModiComm::COrvikModiComm(IControlContainer *container, int16_t nameId)
     : COrvikPanelObject(container, kControlTextArea, nameId) {
   CVar::SetTag(m_linkedField, TAG_RAW);
+  CVar::SetTag(m_memoField, TAG_RAW);
   SetRegistryName("TextArea");
   m_editor.SetScrollBarMode(kTextAreaScrollBarMode);
   m_editor.SetWordWrap(true);
@@ -93,7 +95,11 @@ COrvikModiComm::COrvikModiComm(IControlContainer *container, int16_t nameId)
   Aggregate().Border(1, 1);
 }
 
-COrvikModiComm::~COrvikModiComm() { CVar::Release(m_linkedField); }
+COrvikModiComm::~COrvikModiComm() {
+  m_editor.DetachBuffer();
+  CVar::Release(m_linkedField);
+  CVar::Release(m_memoField);
+}
 
 ISupports *COrvikModiComm::NewScriptFace() {
   static CDispatchMap *classMap = nullptr;
@@ -123,7 +129,7 @@ std::string COrvikModiComm::DocumentText() {
 void COrvikModiComm::SetDocumentText(const std::string &text, bool changed) {
   // A file's buffer is shared by every editor of the file: it is let go,
   // never emptied.
-  if (m_editor.State() & kMemoFileDocument) m_editor.DetachBuffer();
+  if ((m_editor.State() & kMemoFileDocument) && !IsFileLinked()) m_editor.DetachBuffer();
   CEdBuffer *buffer = m_editor.Buffer();
   if (buffer) {
     buffer->Clear();
@@ -141,10 +147,22 @@ void COrvikModiComm::SetDocumentText(const std::string &text, bool changed) {
   buffer->SetModified(changed && !text.empty() ? 1 : 0);
 }
 
+void COrvikModiComm::OpenLinkedValue(const CVar &bound) {
+  if (!(CVar::Flags(bound) & TF_MEMO)) {
+    if (m_editor.Buffer() && (m_editor.Buffer()->GetFlags() & kEdBufMemoField)) m_editor.DetachBuffer();
+    SetDocumentText(IsTextTyped(bound) ? TextAreaValueText(bound) : std::string(), false);
+    return;
+  }
+  // A memo is edited in its own document, which writes the memo back.
+  m_editor.DetachBuffer();
+  CVar::Assign(bound, m_memoField);
+  if (!m_editor.OpenValue(m_memoField, nullptr)) SetDocumentText("", false);
+  m_editor.SetReadOnly(m_readOnly);
+}
+
 void COrvikModiComm::LoadText() {
   if (IsLinked()) {
-    CVar &bound = GetValueCell();
-    SetDocumentText(IsTextTyped(bound) ? TextAreaValueText(bound) : std::string(), false);
+    OpenLinkedValue(GetValueCell());
     return;
   }
   if (IsFileLinked()) {
@@ -164,7 +182,7 @@ void COrvikModiComm::OnDataLinkChanged() {
     return;
   }
   m_memoLink = (CVar::Flags(bound) & TF_MEMO) != 0;
-  SetDocumentText(TextAreaValueText(bound), false);
+  OpenLinkedValue(bound);
 }
 
 void COrvikModiComm::LinkProperty(CVar &value, int set) {
@@ -186,7 +204,7 @@ void COrvikModiComm::LinkProperty(CVar &value, int set) {
     m_linkSource.clear();
     m_linkText = "MEMO";
     m_memoLink = (CVar::Flags(GetValueCell()) & TF_MEMO) != 0;
-    SetDocumentText(TextAreaValueText(GetValueCell()), false);
+    OpenLinkedValue(GetValueCell());
     return;
   }
   if (!(CVar::Flags(value) & TF_CHARACTER)) {
@@ -262,12 +280,21 @@ bool COrvikModiComm::CommitValue() {
   if (IsFileLinked()) return m_editor.Save(false) != 0;
   if (!buffer->IsModified()) return true;
   if (!IsLinked()) return m_editor.Save(false) != 0;
+  if (!EditControlLockForEdit(*this)) return false;
+  if (buffer->GetFlags() & kEdBufMemoField) return m_editor.Save(false) != 0;
   const std::string text = DocumentText();
   ScopedCell typed;
   CVar::SetString(*typed, text.data(), static_cast<int32_t>(text.size()));
   if (!StoreValue(*typed)) return false;
   buffer->SetModified(0);
   return true;
+}
+
+void COrvikModiComm::GetClientEventScript(std::string &script) {
+  for (int32_t event : {kEditPageEventBlur, kEditEventChange, kEditPageEventFocus, kEditEventSelect}) {
+    std::string name;
+    GetEventHandlerSource(ScriptFace(), event, script, name);
+  }
 }
 
 void COrvikModiComm::RenderHtml(const RECT &rect) {

@@ -45,6 +45,8 @@ class COrvikModiComm final : public COrvikPanelObject {
   void LoadText();
   void OnDataLinkChanged() override;
   void RenderHtml(const RECT &rect) override;
+  // The sources of the handlers the page element forwards.
+  void GetClientEventScript(std::string &script) override;
 
   bool IsMemoLink() const { return m_memoLink; }
   const std::string &LinkText() const { return m_linkText; }
@@ -56,12 +58,16 @@ class COrvikModiComm final : public COrvikPanelObject {
   // Replaces the text of the document, or of a new untitled one.
   void SetDocumentText(const std::string &text, bool changed);
   bool IsFileLinked() const { return !m_linkSource.empty(); }
+  // A memo opened as its own document; any other value's text in one of
+  // the control's.
+  void OpenLinkedValue(const CVar &bound);
 
   CMEdit m_editor;
   std::string m_linkSource;  // the normalised "filename NAME" text
   std::string m_linkText;    // the file name, or the link text of a memo link
   bool m_memoLink = false;
   CVar m_linkedField{};
+  CVar m_memoField{};  // the memo field the document edits
   bool m_readOnly = false;
   CAutoDispatch *m_wrapper = nullptr;
 };
