@@ -3,6 +3,9 @@
 // opens fixture forms, posts them back and ends up on the pages a user
 // would see, error pages included.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -10,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/named_pipe.h"
 #include "platform/webfront/testing/front_process.h"
 #include "platform/webfront/testing/http_client.h"
 #include "tests/support/platform/temp_dir.h"
@@ -117,6 +124,64 @@ TEST_F(ServedFormTest, BothAgentsServeTheirPipesAndScriptArgumentsStayData) {
   // A path out of the folder runs nothing.
   const HttpResult outside = client_.Get(Url("/velmosrv.vqx?..%2Foutside.jfm"));
   EXPECT_EQ(outside.status, 404);
+}
+
+// velmo started by hand as a server agent serves the pipe of its number,
+// answers a new session with the page, and ends (status 0) when a request
+// asks it to, after the client was let go.
+TEST(VelmoAgent, ServesThePipeOfItsNumberAndEndsWhenAsked) {
+  TempDir temp;
+  const std::string run = temp / "run";
+  mkdir(run.c_str(), 0700);
+  temp.write("app/plain.jfm", "f = new Form(\"plain\")\nf.title = \"Plain\"\nf.open()\n");
+  const std::string app = temp / "app";
+  const pid_t agent = fork();
+  ASSERT_GE(agent, 0);
+  if (agent == 0) {
+    setenv("VELMORA_RUN_DIR", run.c_str(), 1);
+    if (chdir(app.c_str()) != 0) _exit(120);
+    execl(VELMO_PATH, VELMO_PATH, ("-C" + app).c_str(), "-PN3", "-PR0", "-PW0", static_cast<char *>(nullptr));
+    _exit(121);
+  }
+  setenv("VELMORA_RUN_DIR", run.c_str(), 1);
+  const auto exchange = [](const std::string &message) {
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    // The agent opens its pipe during its start.
+    for (int tries = 0; tries < 600 && pipe == INVALID_HANDLE_VALUE; ++tries) {
+      pipe = CreateFileA("\\\\.\\pipe\\VELMO3", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (pipe == INVALID_HANDLE_VALUE) usleep(50000);
+    }
+    EXPECT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    std::string framed;
+    for (int shift = 0; shift < 32; shift += 8) framed.push_back(static_cast<char>(message.size() >> shift));
+    framed += message;
+    DWORD put = 0;
+    EXPECT_TRUE(WriteFile(pipe, framed.data(), static_cast<DWORD>(framed.size()), &put, nullptr));
+    std::string answer;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) answer.append(buffer, got);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE)) << "the agent disconnects after each request";
+    CloseHandle(pipe);
+    return answer;
+  };
+  using namespace std::string_literals;
+  const std::string page = exchange("\x08\0\0\0plain.jfm\0\x07\0\0\0\x7f\0\0\x01UA\0\0\0host\0"s);
+  EXPECT_NE(page.find("Plain"), std::string::npos) << page;
+  EXPECT_EQ(exchange("\x20\0\0\0"s), "");
+  int status = -1;
+  pid_t ended = 0;
+  for (int tries = 0; tries < 1200 && ended == 0; ++tries) {
+    ended = waitpid(agent, &status, WNOHANG);
+    if (ended == 0) usleep(50000);
+  }
+  if (ended == 0) {
+    kill(agent, SIGKILL);
+    waitpid(agent, &status, 0);
+    FAIL() << "the agent did not end when asked";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  unsetenv("VELMORA_RUN_DIR");
 }
 
 }  // namespace
