@@ -107,8 +107,11 @@ bool CDefWind::LockLinkedRecord(COrvikPanelObject &control, bool report, bool re
   std::vector<uint16_t> changed;
   for (uint16_t area : areas) {
     CMerlaDriver *driver = GetAreaDriver(area);
-    if (!driver || !driver->IsUnlocked()) continue;
-    const std::vector<uint8_t> before(driver->RecordBuffer(), driver->RecordBuffer() + driver->GetRecordSize());
+    // A record with changes not yet written holds its lock already: locking
+    // it again would read it back over those changes.
+    if (!driver || !driver->IsUnlocked() || driver->IsModified()) continue;
+    // The whole buffer: the engine's record holds more than the file's.
+    const std::vector<uint8_t> before(driver->RecordBuffer(), driver->RecordBuffer() + driver->RecordBufferSize());
     if (driver->LockRecordForEdit(false) != 0) return false;
     if (!driver->IsModified() && driver->RecordDiffers(before.data())) changed.push_back(area);
   }

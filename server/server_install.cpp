@@ -7,15 +7,30 @@
 #include "data/engine/table_windows.h"
 #include "forms/companion.h"
 #include "forms/control_args.h"
+#include "forms/html_filing.h"
 #include "foundation/name_table.h"
 #include "server/form_window.h"
+#include "server/html_fragments.h"
+#include "server/html_writer.h"
+#include "server/server_requests.h"
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
+extern const bool textAreaClassRegistered;
+extern const bool entryFieldClassRegistered;
+extern const bool selectClassRegistered;
+extern const bool buttonClassRegistered;
+extern const bool checkBoxClassRegistered;
+extern const bool radioClassRegistered;
+extern const bool pageControlClassesRegistered;
+extern const bool pageDialogsRegistered;
 
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
   InstallCompanionIconMaker();
+  InstallServerRequests();
+  static CHtmlFragments fragments(GetPageWriter());
+  SetHtmlFiling(&fragments);
   SetFormByNameFinder([](const char *name) -> IControlContainer * {
     for (int32_t i = 0; i < FormWindowCount(); ++i) {
       CDefWind *form = GetFormWindowAt(i);
@@ -25,4 +40,10 @@ void InstallFormServices() {
   });
   // Naming the class's record keeps its module, whose registration made it.
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
+  if (!textAreaClassRegistered || !entryFieldClassRegistered || !selectClassRegistered)
+    std::fputs("The text area, entry field or select class could not be registered.\n", stderr);
+  if (!buttonClassRegistered || !checkBoxClassRegistered || !radioClassRegistered || !pageControlClassesRegistered ||
+      !pageDialogsRegistered)
+    std::fputs("The button, check box, radio, reset, password or hidden class, or alert and confirm, could not be "
+               "registered.\n", stderr);
 }

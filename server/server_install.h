@@ -1,7 +1,8 @@
 // What the form window floor installs when the program starts.
 #pragma once
 
-// Installs the table-window list as the data layer's answerer and the
-// maker of the data objects' companion icons, and keeps the "Form" class
-// in the program.
+// Installs the table-window list as the data layer's answerer, the maker
+// of the data objects' companion icons, the server agent's request handler
+// as the run time's HTML writer and the page writer's filing of control
+// fragments, and keeps the "Form" class in the program.
 void InstallFormServices();
