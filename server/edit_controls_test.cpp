@@ -345,7 +345,11 @@ TEST_F(EditControlsTest, PostedEntriesReachTheLinkedFieldsOfATable) {
     ASSERT_EQ(Run(line), "") << line;
   const std::string page = RenderPage();
   EXPECT_NE(page.find("<option selected>CA<option>NY</select>"), std::string::npos) << page;
+  EXPECT_NE(page.find("name=\"age\" maxLength=4 value=\"  10\""), std::string::npos) << page;
   SubmitPostedData(*form, {"session.FormHandle=1", "age=33", "notes=Zed &amp b", "state=NY"}, "");
+  // The next page still offers no more digits than the field holds.
+  const std::string next = RenderPage();
+  EXPECT_NE(next.find("name=\"age\" maxLength=4 value=\"  33\""), std::string::npos) << next;
   // A choice the page did not offer changes nothing.
   SubmitPostedData(*form, {"session.FormHandle=1", "state=TX"}, "");
   Run("use");
