@@ -45,7 +45,7 @@ class EditControlsTest : public TableScriptTest {
     SetServerModeValue(-1);
     Run("close all");
     // The controls go before their form, as a script ends them.
-    Run("t = null; e = null; s = null; f = null");
+    Run("t = null; e = null; s = null; q = null; f = null");
     SetHtmlWriter(nullptr);
     TableScriptTest::TearDown();
   }
@@ -317,6 +317,37 @@ TEST_F(EditControlsTest, ASelectListsTheFilesOfAMask) {
   EXPECT_EQ(options, (std::vector<std::string>{"alpha.dbf", "beta.dbf", "customer.dbf", "orders.dbf", "people.dbf"}));
   EXPECT_EQ(Run("s.options = \"\""), "");
   EXPECT_TRUE(ControlOf<COrvikComboBox>("s")->OptionTexts().empty());
+}
+
+TEST_F(EditControlsTest, ASelectWhoseRowsetTakesAConditionOffersABlankChoice) {
+  Serve();
+  for (const char *line :
+       {"q = new Query(\"select * from people\")", "a = new Array()", "a.add(\"CA\")", "a.add(\"NY\")",
+        "s = new Select(f, \"state\")", "s.options = \"array a\"", "s.dataLink = q.rowset.fields[\"state\"]",
+        "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  EXPECT_NE(RenderPage().find("<select name=\"state\"><option selected>CA<option>NY</select>"), std::string::npos);
+  ASSERT_EQ(Run("q.rowset.beginFilter()"), "");
+  const std::string page = RenderPage();
+  EXPECT_NE(page.find("<select name=\"state\"><option> <option>CA<option>NY</select>"), std::string::npos) << page;
+  // The blank comes back as no condition; anything not offered is still refused.
+  SubmitPostedData(*form, {"session.FormHandle=1", "state=TX"}, "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"state\"].value")), "");
+  SubmitPostedData(*form, {"session.FormHandle=1", "state=NY"}, "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"state\"].value")), "NY");
+  SubmitPostedData(*form, {"session.FormHandle=1", "state= "}, "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"state\"].value")), "");
+  Run("q.rowset.applyFilter(); q = null");
+}
+
+TEST_F(EditControlsTest, ControlsBoundToARowsetsFieldsEditItsRow) {
+  for (const char *line :
+       {"q = new Query(\"select * from people\")", "e = new Text(f)", "e.dataLink = q.rowset.fields[\"age\"]",
+        "t = new TextArea(f)", "t.dataLink = q.rowset.fields[\"name\"]", "e.value = 44", "t.value = \"Dee\"",
+        "q.rowset.save()", "q = null", "use people"})
+    ASSERT_EQ(Run(line), "") << line;
+  EXPECT_EQ(Value("age"), "44");
+  EXPECT_EQ(Unpadded(Value("name")), "Dee");
 }
 
 TEST_F(EditControlsTest, EachControlFilesItsFragmentWithItsValueEscaped) {
