@@ -257,6 +257,7 @@ TEST_F(EditControlsTest, ARecordLockedElsewhereRefusesEveryLinkedChange) {
   });
   ExpectValues({{"customer->amount", "12.50"}, {"e.value", "12.50"}});
   EXPECT_EQ(Unpadded(Value("customer->name")), "Ann");
+  EXPECT_EQ(Value("t.value"), "Ann") << "the refused text is not shown as if it were stored";
   // Posted, the refusal reaches the page the same way.
   EXPECT_EQ(RaisedError([&] { ControlOf<COrvikEntry>("e")->ApplyPostedValue("8"); }), 109);
   EXPECT_EQ(Value("customer->amount"), "12.50");
