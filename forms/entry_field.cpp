@@ -167,15 +167,20 @@ void COrvikEntry::Value(CVar &value, int set) {
   ScopedCell blank;
   const CVar &given = NullToBlank(value, *blank);
   const int32_t oldMaxLength = m_edit.m_nMaxLength;
-  // A value of another type than the text shows gets its own default
-  // template.
-  LoadValue(true, given);
-  if (!StoreValue(given)) {
+  if (IsLinked()) {
+    // The data shows the stored value as it holds it (a number in its
+    // field's width, under the template the field gave).
+    const bool stored = StoreValue(given);
+    Refresh(false);
+    if (!stored) return;
+  } else {
+    // A value of another type than the text shows gets its own default
+    // template; the field keeps its length when the new text is shorter.
+    LoadValue(true, given);
+    StoreValue(given);
     Refresh(true);
-    return;
+    if (m_edit.m_nMaxLength < oldMaxLength) m_edit.m_nMaxLength = oldMaxLength;
   }
-  Refresh(true);
-  if (!IsLinked() && m_edit.m_nMaxLength < oldMaxLength) m_edit.m_nMaxLength = oldMaxLength;
   if (CVar::IsStringTag(given.tag) && ValueLength(given) == 0) m_edit.SetText("");
   m_edit.m_nCaret = std::min<int32_t>(m_edit.m_nCaret, static_cast<int32_t>(m_edit.m_text.size()));
 }
@@ -254,9 +259,15 @@ void COrvikEntry::GetClientEventScript(std::string &script) {
 }
 
 void COrvikEntry::RenderHtml(const RECT &rect) {
-  ScopedCell current;
-  Value(*current, 0);
-  LoadValue(false, *current);
+  // A linked field shows its data as the field holds it (a number in the
+  // field's width), not as the typed value read from it.
+  if (IsLinked()) {
+    Refresh(false);
+  } else {
+    ScopedCell current;
+    Value(*current, 0);
+    LoadValue(false, *current);
+  }
   const std::string text = m_edit.DisplayText();
   const std::string name = Aggregate().Name(nullptr, 0);
   const int32_t size = static_cast<int32_t>(std::trunc(Width(0, 0)));

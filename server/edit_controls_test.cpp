@@ -45,7 +45,7 @@ class EditControlsTest : public TableScriptTest {
     SetServerModeValue(-1);
     Run("close all");
     // The controls go before their form, as a script ends them.
-    Run("t = null; e = null; s = null; f = null");
+    Run("t = null; e = null; s = null; q = null; f = null");
     SetHtmlWriter(nullptr);
     TableScriptTest::TearDown();
   }
@@ -257,6 +257,7 @@ TEST_F(EditControlsTest, ARecordLockedElsewhereRefusesEveryLinkedChange) {
   });
   ExpectValues({{"customer->amount", "12.50"}, {"e.value", "12.50"}});
   EXPECT_EQ(Unpadded(Value("customer->name")), "Ann");
+  EXPECT_EQ(Value("t.value"), "Ann") << "the refused text is not shown as if it were stored";
   // Posted, the refusal reaches the page the same way.
   EXPECT_EQ(RaisedError([&] { ControlOf<COrvikEntry>("e")->ApplyPostedValue("8"); }), 109);
   EXPECT_EQ(Value("customer->amount"), "12.50");
@@ -319,6 +320,37 @@ TEST_F(EditControlsTest, ASelectListsTheFilesOfAMask) {
   EXPECT_TRUE(ControlOf<COrvikComboBox>("s")->OptionTexts().empty());
 }
 
+TEST_F(EditControlsTest, ASelectWhoseRowsetTakesAConditionOffersABlankChoice) {
+  Serve();
+  for (const char *line :
+       {"q = new Query(\"select * from people\")", "a = new Array()", "a.add(\"CA\")", "a.add(\"NY\")",
+        "s = new Select(f, \"state\")", "s.options = \"array a\"", "s.dataLink = q.rowset.fields[\"state\"]",
+        "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  EXPECT_NE(RenderPage().find("<select name=\"state\"><option selected>CA<option>NY</select>"), std::string::npos);
+  ASSERT_EQ(Run("q.rowset.beginFilter()"), "");
+  const std::string page = RenderPage();
+  EXPECT_NE(page.find("<select name=\"state\"><option> <option>CA<option>NY</select>"), std::string::npos) << page;
+  // The blank comes back as no condition; anything not offered is still refused.
+  SubmitPostedData(*form, {"session.FormHandle=1", "state=TX"}, "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"state\"].value")), "");
+  SubmitPostedData(*form, {"session.FormHandle=1", "state=NY"}, "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"state\"].value")), "NY");
+  SubmitPostedData(*form, {"session.FormHandle=1", "state= "}, "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"state\"].value")), "");
+  Run("q.rowset.applyFilter(); q = null");
+}
+
+TEST_F(EditControlsTest, ControlsBoundToARowsetsFieldsEditItsRow) {
+  for (const char *line :
+       {"q = new Query(\"select * from people\")", "e = new Text(f)", "e.dataLink = q.rowset.fields[\"age\"]",
+        "t = new TextArea(f)", "t.dataLink = q.rowset.fields[\"name\"]", "e.value = 44", "t.value = \"Dee\"",
+        "q.rowset.save()", "q = null", "use people"})
+    ASSERT_EQ(Run(line), "") << line;
+  EXPECT_EQ(Value("age"), "44");
+  EXPECT_EQ(Unpadded(Value("name")), "Dee");
+}
+
 TEST_F(EditControlsTest, EachControlFilesItsFragmentWithItsValueEscaped) {
   Serve();
   for (const char *line :
@@ -345,7 +377,11 @@ TEST_F(EditControlsTest, PostedEntriesReachTheLinkedFieldsOfATable) {
     ASSERT_EQ(Run(line), "") << line;
   const std::string page = RenderPage();
   EXPECT_NE(page.find("<option selected>CA<option>NY</select>"), std::string::npos) << page;
+  EXPECT_NE(page.find("name=\"age\" maxLength=4 value=\"  10\""), std::string::npos) << page;
   SubmitPostedData(*form, {"session.FormHandle=1", "age=33", "notes=Zed &amp b", "state=NY"}, "");
+  // The next page still offers no more digits than the field holds.
+  const std::string next = RenderPage();
+  EXPECT_NE(next.find("name=\"age\" maxLength=4 value=\"  33\""), std::string::npos) << next;
   // A choice the page did not offer changes nothing.
   SubmitPostedData(*form, {"session.FormHandle=1", "state=TX"}, "");
   Run("use");
