@@ -57,6 +57,12 @@ RequestPipeServer::RequestPipeServer(HandOver handOver, CloseAgent closeAgent)
     : m_handOver(std::move(handOver)), m_closeAgent(std::move(closeAgent)) {}
 
 bool RequestPipeServer::Open(int pipeNumber) {
+  if (!Create(pipeNumber)) return false;
+  std::thread([this] { Run(); }).detach();
+  return true;
+}
+
+bool RequestPipeServer::Create(int pipeNumber) {
   // Programs that scripts start must never hold the agent's pipe.
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
   const HANDLE pipe = PipeLayerCreateNamedPipeA(RequestPipeName(pipeNumber).c_str(), PIPE_ACCESS_DUPLEX,
@@ -64,7 +70,6 @@ bool RequestPipeServer::Open(int pipeNumber) {
                                                 PIPE_UNLIMITED_INSTANCES, 0, 0, 0, &attributes);
   if (pipe == INVALID_HANDLE_VALUE || pipe == nullptr) return false;
   m_pipe = pipe;
-  std::thread([this] { Run(); }).detach();
   return true;
 }
 

@@ -40,6 +40,8 @@ class RequestPipeServer {
   // starts the worker; false when the pipe cannot be made. The server runs
   // until the process ends.
   bool Open(int pipeNumber);
+  // The pipe alone, for serving connections on the caller's thread.
+  bool Create(int pipeNumber);
   bool IsServing() const { return m_serving.load(); }
   HANDLE Pipe() const { return m_pipe; }
   // Asked while a request is served: after its disconnect the worker stops
