@@ -33,7 +33,6 @@ constexpr int32_t kEntryPaletteKind = 80;
 constexpr int32_t kEntryBorderStyle = 7;
 constexpr int32_t kEntryMemoMaxLength = 20;
 constexpr int32_t kEntryBorderInset = 2;
-constexpr int32_t kEntryDisplayBytes = 256;
 
 COrvikEntry &EntryOf(void *part) { return *static_cast<COrvikEntry *>(static_cast<COrvikPanelObject *>(part)); }
 
