@@ -75,7 +75,7 @@ bool ReadRadioLinkedValue(COrvikPanelObject &control, CVar &out) {
   return true;
 }
 
-bool TextBeginsWith(const CVar &value, const char *prefix) {
+bool RadioTextBeginsWith(const CVar &value, const char *prefix) {
   if (!(CVar::Flags(value) & TF_CHARACTER)) return false;
   const char *text = CVar::GetText(value);
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
@@ -167,7 +167,7 @@ void COrvikRadioButton::WriteSelection() {
     return;
   }
   const std::string caption = GetCompareText();
-  if (TextBeginsWith(*linked, caption.c_str()) || !BeginEditLinked()) return;
+  if (RadioTextBeginsWith(*linked, caption.c_str()) || !BeginEditLinked()) return;
   StoreText(caption.c_str());
 }
 
@@ -182,7 +182,7 @@ void COrvikRadioButton::Value(CVar &value, int set) {
   }
   ScopedCell linked;
   if (ReadRadioLinkedValue(*this, *linked) && (CVar::Flags(*linked) & TF_CHARACTER))
-    SetChecked(TextBeginsWith(*linked, GetCompareText()));
+    SetChecked(RadioTextBeginsWith(*linked, GetCompareText()));
   CVar::SetLogical(value, IsChecked());
 }
 

@@ -64,6 +64,11 @@ HtmlPageWriter &PageWriter() {
   return writer;
 }
 
+HtmlMessagePageWriter &MessagePageWriter() {
+  static HtmlMessagePageWriter writer;
+  return writer;
+}
+
 std::string EscapeHtml(const std::string &text) {
   std::string out;
   for (char c : EscapeHtmlText(text)) {
@@ -92,6 +97,7 @@ int OrvikMessageBox(HWND owner, const std::string &text, const std::string &capt
 }
 
 void WriteHtmlMessagePage(const std::string &message, const std::string &caption) {
+  if (MessagePageWriter()) return MessagePageWriter()(message, caption);
   std::string title = EscapeHtml(caption);
   std::string page = "<HTML>\n<HEAD>\n<TITLE>" + title + "</TITLE>\n</HEAD>\n<BODY>\n<H2>" + title +
                      "</H2>\n<HR SIZE=3>\n<P>" + EscapeHtml(message) + "</P>\n</BODY>\n</HTML>\n";
@@ -102,6 +108,8 @@ void WriteHtmlMessagePage(const std::string &message, const std::string &caption
 }
 
 void SetHtmlPageWriter(HtmlPageWriter writer) { PageWriter() = std::move(writer); }
+
+void SetHtmlMessagePageWriter(HtmlMessagePageWriter writer) { MessagePageWriter() = std::move(writer); }
 
 void WriteToErrorLog(const std::string &text) {
   std::fputs((AnsiToUtf8(text) + "\n").c_str(), stderr);

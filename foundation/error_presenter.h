@@ -52,5 +52,9 @@ void WriteHtmlMessagePage(const std::string &message, const std::string &caption
 // cleared (null) afterwards.
 using HtmlPageWriter = std::function<void(const std::string &page)>;
 void SetHtmlPageWriter(HtmlPageWriter writer);
+// A request handler that lays the message page out itself takes the caption
+// and message instead; while one is set it is used before the page writer.
+using HtmlMessagePageWriter = std::function<void(const std::string &message, const std::string &caption)>;
+void SetHtmlMessagePageWriter(HtmlMessagePageWriter writer);
 // Writes a line to standard error, the log of a run without a display.
 void WriteToErrorLog(const std::string &text);

@@ -15,6 +15,8 @@ void IHtmlWriter::FormOpened(ISupports *) {}
 
 void IHtmlWriter::FormClosed(ISupports *) {}
 
+void IHtmlWriter::FormDestroyed(ISupports *) {}
+
 namespace {
 
 class IdleHtmlWriter : public IHtmlWriter {

@@ -41,6 +41,8 @@ class IHtmlWriter {
   // that serves no forms need not answer.
   virtual void FormOpened(ISupports *form);
   virtual void FormClosed(ISupports *form);
+  // A form of the session was released: it leaves every session's list.
+  virtual void FormDestroyed(ISupports *form);
 };
 
 // The installed writer, else the idle writer, whose OpenPipeServer reports

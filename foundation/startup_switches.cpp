@@ -98,6 +98,8 @@ bool IsExceptionTrappingOn() { return switches.trapping; }
 
 const char *GetSettingsFilePath() { return switches.settingsFile; }
 
+const char *GetSettingsDirectory() { return switches.settingsDirectory; }
+
 const char *ParseCommandLineSwitches(const char *commandLine, PipeServerOpener openPipeServer) {
   switches = Switches{};
   CFileName root;

@@ -30,6 +30,9 @@ bool IsExceptionTrappingOn();
 // else in the current directory when it holds the file (its full path);
 // else in the program's directory. At most 259 characters.
 const char *GetSettingsFilePath();
+// The -C directory as a full path with a trailing backslash; empty when none
+// was given or it does not exist.
+const char *GetSettingsDirectory();
 
 // -PR opens the request pipe's server at once, with the pipe number of a -PN
 // that came before it.

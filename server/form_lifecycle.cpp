@@ -136,6 +136,9 @@ int32_t CDefWind::CloseFormAfterError() {
 
 int32_t CDefWind::ReleaseForm() {
   FormLifecycleHold self(this);
+  // A released form leaves the sessions that showed it; their pages go on
+  // with the form beside it.
+  if (IsServerAgent() && m_wrapper) GetHtmlWriter().FormDestroyed(ScriptObject());
   while (m_openHolds > 0 && m_wrapper) DropOpenHold();
   if (m_session > 0) VisitSession(m_session, true);
   m_session = 0;

@@ -107,7 +107,8 @@ bool CDefWind::LockLinkedRecord(COrvikPanelObject &control, bool report, bool re
     // A record with changes not yet written holds its lock already: locking
     // it again would read it back over those changes.
     if (!driver || !driver->IsUnlocked() || driver->IsModified()) continue;
-    const std::vector<uint8_t> before(driver->RecordBuffer(), driver->RecordBuffer() + driver->GetRecordSize());
+    // The whole buffer: the engine's record holds more than the file's.
+    const std::vector<uint8_t> before(driver->RecordBuffer(), driver->RecordBuffer() + driver->RecordBufferSize());
     if (driver->LockRecordForEdit(false) != 0) return false;
     if (!driver->IsModified() && driver->RecordDiffers(before.data())) changed.push_back(area);
   }

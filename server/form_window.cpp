@@ -119,6 +119,7 @@ void *CDefWind::GetInterface(int id) {
     case IID_IGetFormObj: return static_cast<IGetFormObj *>(this);
     case IID_IContext: return static_cast<IContext *>(this);
     case IID_IControlContainer: return static_cast<IControlContainer *>(this);
+    case IID_IHTMLForm: return static_cast<IHTMLForm *>(this);
     case IID_IFontProps:
     case IID_IDbFont:
     case IID_COrvikFont: return m_font->GetInterface(id);

@@ -20,6 +20,7 @@
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
+#include "server/html_form.h"
 #include "server/table_list.h"
 
 class CAutoDispatch;
@@ -95,7 +96,8 @@ class CDefWind : public CSupports,
                  public IContext,
                  public ITableWindow,
                  public IControlContainer,
-                 public IFormServices {
+                 public IFormServices,
+                 public IHTMLForm {
  public:
   // nameId -1: an unnamed form with a generated id. A named form replaces
   // (releases) a live form of the same name.
@@ -145,6 +147,12 @@ class CDefWind : public CSupports,
   int ActivateContext() override;
   // A form has no window of its own yet.
   HWND GetTableWindowHandle() override { return nullptr; }
+
+  // ---- IHTMLForm ----
+  void SubmitPostedData(const std::vector<std::string> &entries, const std::string &pressedButton) override;
+  // The form's page for the request being served: its header fields from
+  // the form's properties, its shown controls' fragments laid out.
+  void RenderHtmlPage() override;
 
   // The script face, with a reference for the caller; made when the form
   // has none.

@@ -12,16 +12,23 @@
 #include "server/form_window.h"
 #include "server/html_fragments.h"
 #include "server/html_writer.h"
+#include "server/server_requests.h"
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
 extern const bool textAreaClassRegistered;
 extern const bool entryFieldClassRegistered;
 extern const bool selectClassRegistered;
+extern const bool buttonClassRegistered;
+extern const bool checkBoxClassRegistered;
+extern const bool radioClassRegistered;
+extern const bool pageControlClassesRegistered;
+extern const bool pageDialogsRegistered;
 
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
   InstallCompanionIconMaker();
+  InstallServerRequests();
   static CHtmlFragments fragments(GetPageWriter());
   SetHtmlFiling(&fragments);
   SetFormByNameFinder([](const char *name) -> IControlContainer * {
@@ -35,4 +42,8 @@ void InstallFormServices() {
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
   if (!textAreaClassRegistered || !entryFieldClassRegistered || !selectClassRegistered)
     std::fputs("The text area, entry field or select class could not be registered.\n", stderr);
+  if (!buttonClassRegistered || !checkBoxClassRegistered || !radioClassRegistered || !pageControlClassesRegistered ||
+      !pageDialogsRegistered)
+    std::fputs("The button, check box, radio, reset, password or hidden class, or alert and confirm, could not be "
+               "registered.\n", stderr);
 }

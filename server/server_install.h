@@ -2,6 +2,7 @@
 #pragma once
 
 // Installs the table-window list as the data layer's answerer, the maker
-// of the data objects' companion icons and the page writer's filing of
-// control fragments, and keeps the "Form" class in the program.
+// of the data objects' companion icons, the server agent's request handler
+// as the run time's HTML writer and the page writer's filing of control
+// fragments, and keeps the "Form" class in the program.
 void InstallFormServices();

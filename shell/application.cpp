@@ -47,6 +47,7 @@
 #include "script/vm/help_topics.h"
 #include "script/vm/registers.h"
 #include "shell/application_shutdown.h"
+#include "server/server_requests.h"
 #include "shell/display_choice.h"
 #include "shell/fatal_error.h"
 #include "shell/frame_window.h"
@@ -194,6 +195,9 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   // shows them, a capture), not each time they change.
   SetPaintOnDemand(true);
   ResolvePipeLayerEntryPoints();
+  // -PR opens the request pipe while the switches are read: the handler of
+  // its requests must be in place by then.
+  InstallServerRequests();
   const char *argument = ParseCommandLineSwitches(commandLine, &OpenPipeServerNow);
   if (IsServerAgent()) {
     const sigset_t signals = CloseSignals();

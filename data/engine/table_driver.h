@@ -689,6 +689,8 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool UsesNegatedFieldNumbers() override { return false; }
   bool AtPhantomRecord() override;
   uint8_t *RecordBuffer() override { return m_recordBuffer; }
+  // The record buffer's bytes, more than a record of the file holds.
+  size_t RecordBufferSize() const { return m_recordBufferSize; }
   ENGHandle EngineCursor() override { return m_cursor; }
   void ToTableChars(const char *source, char *destination, int32_t count) override {
     m_charset.ToTable(source, destination, count, false);

@@ -1,0 +1,281 @@
+// Request messages served as a server agent serves them, forms run from
+// fixture files: what the script reference may run and with which
+// arguments, the sessions the requests leave behind, the error pages, and
+// the answers that errors replace.
+#include "server/server_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/name_table.h"
+#include "foundation/res_string.h"
+#include "foundation/startup_switches.h"
+#include "objects/application_object.h"
+#include "objects/sys_objects.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/path_functions.h"
+#include "platform/webfront/agent_answer.h"
+#include "platform/webfront/request_message.h"
+#include "server/html_page_stream.h"
+#include "server/form_window.h"
+#include "server/server_install.h"
+#include "tests/support/foundation/serving_writer.h"
+#include "tests/support/objects/absent_application.h"
+#include "tests/support/objects/script_runtime.h"
+#include "tests/support/platform/temp_dir.h"
+
+namespace {
+
+class CollectedAnswers : public PageOutput {
+ public:
+  size_t Write(const void *bytes, size_t count) override {
+    bytes_.append(static_cast<const char *>(bytes), count);
+    return count;
+  }
+  std::string Take() { return std::exchange(bytes_, {}); }
+
+ private:
+  std::string bytes_;
+};
+
+// An application whose `_sys.forms` runs forms, as the agent's does.
+class FormsApplication : public AbsentApplication {
+ public:
+  FormsApplication() : forms(NewSysForms()) {}
+  ~FormsApplication() override { forms->Release(); }
+  ISupports *GetForms() override { return forms; }
+  ISupports *forms;
+};
+
+// A framed message without its length word, as the worker hands it over.
+std::string Unframed(const std::string &framed) { return framed.substr(4); }
+
+class ServerRequestsTest : public ScriptRuntimeTest {
+ protected:
+  void SetUp() override {
+    ScriptRuntimeTest::SetUp();
+    InstallFormServices();
+    SetHtmlWriter(&requests_);
+    previousMode_ = GetServerModeValue();
+    SetServerModeValue(0);
+    application_ = std::make_unique<FormsApplication>();
+    SetApplicationObject(application_.get());
+    ISupports *face = GetApplicationObject();
+    CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, face);
+    face->Release();
+    home_ = std::filesystem::current_path().string();
+    requests_.SetApplicationDirectory(WindowsName(app_.path()));
+    ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(app_.path()).c_str()));
+  }
+  void TearDown() override {
+    // The sessions' forms go before the run time checks what was left.
+    for (uint32_t id : started_) requests_.DispatchRequest(Unframed(EndSessionMessage(id)));
+    requests_.Sessions().SetCurrentForm(nullptr);
+    answers_.Take();
+    ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(home_).c_str()));
+    CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
+    SetApplicationObject(nullptr);
+    application_.reset();
+    SetServerModeValue(previousMode_);
+    ScriptRuntimeTest::TearDown();
+  }
+
+  // The page that answered the message; an empty title with Nothing when
+  // no answer came.
+  PageStream Serve(const std::string &framed, AnswerRead expected = AnswerRead::Complete) {
+    requests_.DispatchRequest(Unframed(framed));
+    const std::string bytes = answers_.Take();
+    BufferedAnswer answer(bytes);
+    PageStream page;
+    EXPECT_EQ(ReadPageStream(answer, page, 1 << 20), expected) << bytes.size() << " bytes";
+    PageStream after;
+    EXPECT_EQ(ReadPageStream(answer, after, 1 << 20), AnswerRead::Nothing) << "one page answers a request";
+    return page;
+  }
+
+  PageStream StartSession(const std::string &reference, uint32_t sessionId) {
+    NewSessionRequest request;
+    request.scriptReference = reference;
+    request.sessionId = sessionId;
+    request.userAgent = "TestBrowser/1.0";
+    started_.push_back(sessionId);
+    return Serve(NewSessionMessage(request));
+  }
+
+  PageStream Submit(uint32_t sessionId, const std::string &handle, std::vector<PostedEntry> more = {}) {
+    std::vector<PostedEntry> entries{{"session.FormHandle", handle}};
+    entries.insert(entries.end(), more.begin(), more.end());
+    return Serve(FormRequestMessage("", sessionId, entries));
+  }
+
+  static std::string Title(const PageStream &page) { return page.field(PageField::Title); }
+  // The page's text without its markup.
+  static std::string Text(const PageStream &page) {
+    std::string text;
+    bool inTag = false;
+    for (char c : page.body) {
+      if (c == '<') inTag = true;
+      if (!inTag && c != '\n' && c != '\t') text += c;
+      if (c == '>') inTag = false;
+    }
+    return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+  }
+  uint32_t CurrentHandle() {
+    return requests_.Sessions().CurrentHandleOf(requests_.Sessions().CurrentForm());
+  }
+  std::string Resource(UINT id) { return LoadResourceText(id, 127); }
+  // What an error page with the text of resource string `id` shows.
+  std::string ErrorPageText(UINT id) { return Resource(35495) + " " + Resource(id); }
+  // The form handle the page carries.
+  static std::string HandleOf(const PageStream &page) {
+    const std::string marker = "name=\"session.FormHandle\" value=\"";
+    const size_t at = page.body.find(marker);
+    if (at == std::string::npos) return "";
+    return page.body.substr(at + marker.size(), page.body.find('"', at + marker.size()) - at - marker.size());
+  }
+
+  TempDir app_;
+  std::unique_ptr<FormsApplication> application_;
+  CollectedAnswers answers_;
+  ServerRequests requests_{&answers_};
+  ScopedHtmlWriter installed_{requests_};  // given back to the idle writer at the end
+  std::string home_;
+  std::vector<uint32_t> started_;
+  int previousMode_ = -1;
+};
+
+// The form shows what it was given (a missing argument shows false). A
+// script's arguments reach the function of the script's name; which of
+// them are numbers the command's own tests show.
+constexpr char kArgumentsForm[] =
+    "function args(a, b, c) {\n"
+    "  f = new Form(\"args\")\n"
+    "  f.title = \"\" + a + \"|\" + b + \"|\" + c\n"
+    "  f.open()\n"
+    "}\n";
+
+TEST_F(ServerRequestsTest, AScriptReferencePassesItsArgumentsAsData) {
+  app_.write("args.js", kArgumentsForm);
+  struct Case {
+    const char *reference;
+    const char *title;
+  } cases[] = {
+      {"args.js(5,'a,b')", "5|a,b|false"},
+      // An argument that no separator ends is dropped.
+      {"args.js(5", "false|false|false"},
+      {"args.js(x y,-1.5,)", "x y|-1.50|"},  // a number, in the number format
+      // Quotes end where the same quote comes next; nothing in them is code.
+      {"args.js('\\',');evil();//')", "\\|);evil();//|false"},
+      {"args.js(\"a\"\"b\",1)", "a|b\"|1"},
+  };
+  uint32_t session = 100;
+  for (const Case &c : cases) {
+    const PageStream page = StartSession(c.reference, ++session);
+    EXPECT_EQ(Title(page), c.title) << c.reference << "\n" << page.body;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A form whose submit runs `onSubmit` (statements of a code block on the
+// form).
+std::string SubmittedForm(const std::string &title, const std::string &onSubmit) {
+  return "f = new Form(\"" + title + "\")\n"
+         "f.title = \"" + title + "\"\n"
+         "f.onServerSubmit = {; " + onSubmit + "}\n"
+         "f.open()\n";
+}
+
+TEST_F(ServerRequestsTest, ASessionLivesWhileItsScriptLeftAFormToShow) {
+  app_.write("noform.js", "x = 1\n");
+  app_.write("plain.jfm", SubmittedForm("Plain", "this.title = \"Submitted\""));
+  // Opening no form answers nothing and keeps no session.
+  Serve([] {
+    NewSessionRequest request;
+    request.scriptReference = "noform.js";
+    request.sessionId = 1;
+    return NewSessionMessage(request);
+  }(), AnswerRead::Nothing);
+  EXPECT_EQ(requests_.Sessions().Find(1), nullptr);
+  EXPECT_EQ(Text(Submit(1, "1")), ErrorPageText(35502));
+
+  EXPECT_EQ(Title(StartSession("plain.jfm", 2)), "Plain");
+  const std::string handle = std::to_string(CurrentHandle());
+  EXPECT_NE(handle, "0");
+  const PageStream submitted = Submit(2, handle);
+  EXPECT_EQ(Title(submitted), "Submitted") << Text(submitted);
+  struct Case {
+    const char *what;
+    uint32_t session;
+    std::string handle;
+    UINT page;
+  } cases[] = {
+      {"handle 0", 2, "0", 35506},
+      {"another session", 3, handle, 35502},
+      {"a handle no form holds", 2, "999", 35502},
+      {"no handle at all", 2, "x", 35502},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Text(Submit(c.session, c.handle)), ErrorPageText(c.page)) << c.what;
+  // A form request without the handle field.
+  EXPECT_EQ(Text(Serve(FormRequestMessage("", 2, {{"other", "1"}}))), ErrorPageText(35502));
+
+  // Ending the session releases its form; its handle reaches nothing.
+  Serve(EndSessionMessage(2), AnswerRead::Nothing);
+  EXPECT_EQ(requests_.Sessions().Find(2), nullptr);
+  EXPECT_EQ(Text(Submit(2, handle)), ErrorPageText(35502));
+}
+
+TEST_F(ServerRequestsTest, OnlyScriptsInsideTheApplicationFolderRun) {
+  app_.write("inside/f.jfm", SubmittedForm("Inside", ""));
+  TempDir outside;
+  outside.write("f.jfm", SubmittedForm("Outside", ""));
+  EXPECT_EQ(Title(StartSession("inside/f.jfm", 1)), "Inside");
+  const std::string escape = "../" + std::filesystem::path(outside.path()).filename().string() + "/f.jfm";
+  for (const std::string &reference : {escape, WindowsName(outside / "f.jfm"), std::string("/etc/passwd")}) {
+    EXPECT_EQ(Text(StartSession(reference, 2)), ErrorPageText(35502)) << reference;
+    EXPECT_EQ(requests_.Sessions().Find(2), nullptr) << reference;
+  }
+}
+
+TEST_F(ServerRequestsTest, AnErrorReplacesThePageAndTheDirectoryComesBack) {
+  app_.write("sub/broken.jfm", SubmittedForm("Broken", "x = undefinedName + 1"));
+  app_.write("sub/thrown.jfm", SubmittedForm("Thrown", "e = new Exception(); e.message = \"boom\"; throw e"));
+  app_.write("sub/gone.jfm", SubmittedForm("Gone", "this.release()"));
+  char before[MAX_PATH];
+  GetCurrentDirectoryA(sizeof before, before);
+  struct Case {
+    const char *form;
+    std::string text;  // a part of the one page that answers the submit
+  } cases[] = {
+      // The error's message page comes instead of the form's page, not
+      // before it.
+      {"sub/broken.jfm", "undefinedName"},
+      {"sub/thrown.jfm", "boom"},
+      {"sub/gone.jfm", ErrorPageText(35503)},
+  };
+  uint32_t session = 10;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.form);
+    StartSession(c.form, ++session);
+    const PageStream page = Submit(session, std::to_string(CurrentHandle()));
+    EXPECT_NE(Text(page).find(c.text), std::string::npos) << Text(page);
+    char after[MAX_PATH];
+    GetCurrentDirectoryA(sizeof after, after);
+    EXPECT_STREQ(after, before);
+  }
+  // A script exception that nothing caught: the script-error page.
+  app_.write("sub/throws.js", "e = new Exception()\ne.message = \"uncaught\"\nthrow e\n");
+  const PageStream page = StartSession("sub/throws.js", 20);
+  EXPECT_EQ(Title(page), Resource(20540));
+  EXPECT_NE(Text(page).find("uncaught"), std::string::npos) << Text(page);
+  char after[MAX_PATH];
+  GetCurrentDirectoryA(sizeof after, after);
+  EXPECT_STREQ(after, before);
+}
+
+}  // namespace
