@@ -45,7 +45,7 @@ class EditControlsTest : public TableScriptTest {
     SetServerModeValue(-1);
     Run("close all");
     // The controls go before their form, as a script ends them.
-    Run("t = null; e = null; s = null; q = null; f = null");
+    Run("t = null; e = null; s = null; q = null; m = null; f = null");
     SetHtmlWriter(nullptr);
     TableScriptTest::TearDown();
   }
@@ -357,15 +357,28 @@ TEST_F(EditControlsTest, EachControlFilesItsFragmentWithItsValueEscaped) {
        {"t = new TextArea(f, \"notes\")", "t.value = \"a<b \\\"c\\\"\"", "t.width = 40", "t.height = 4",
         "e = new Text(f)", "n = 1234.5", "e.dataLink = \"n\"", "e.template = \"9,999.99\"", "e.width = 12",
         "e.onChange = {; ? \"changed\"}", "s = new Select(f)", "a = new Array()", "a.add(\"Apple\")",
-        "a.add(\"B&B\")", "s.options = \"array a\"", "s.value = \"b\"", "f.open()"})
+        "a.add(\"B&B\")", "s.options = \"array a\"", "s.value = \"b\"", "m = new Text(f, \"money\")",
+        "m.value = 5", "m.template = \"$$$9\"", "f.open()"})
     ASSERT_EQ(Run(line), "") << line;
   const std::string page = RenderPage();
   for (const char *fragment : {
            "<TEXTAREA wrap=logical name=\"notes\" ROWS=4 COLS=38>a&lt;b &quot;c&quot;</TEXTAREA>",
            "<input size=12 name=\"text1\" maxLength=13 value=\"1,234.50\"  onChange=",
            "<select name=\"select1\"><option>Apple<option selected>B&amp;B</select>",
+           "name=\"money\" maxLength=4096 value=\"$$$5\">",
        })
     EXPECT_NE(page.find(fragment), std::string::npos) << fragment << " in\n" << page;
+  // The formatted number comes back as the page showed it.
+  auto *money = ControlOf<COrvikEntry>("m");
+  money->ApplyPostedValue("$$$5");
+  EXPECT_FALSE(money->HasFlag(kControlValueChanged)) << "the number shown is the number held";
+  money->ApplyPostedValue("$$12");
+  EXPECT_EQ(Value("m.value"), "12");
+  ExpectValues({{"e.value", "1234.50"}});
+  ControlOf<COrvikEntry>("e")->ApplyPostedValue("1,234.50");
+  EXPECT_EQ(Value("n"), "1234.50");
+  ControlOf<COrvikEntry>("e")->ApplyPostedValue("2,345.75");
+  EXPECT_EQ(Value("n"), "2345.75");
 }
 
 TEST_F(EditControlsTest, PostedEntriesReachTheLinkedFieldsOfATable) {
