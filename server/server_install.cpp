@@ -9,9 +9,11 @@
 #include "forms/control_args.h"
 #include "foundation/name_table.h"
 #include "server/form_window.h"
+#include "server/image_requests.h"
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
+extern const bool htmlTextClassRegistered;
 
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
@@ -25,4 +27,6 @@ void InstallFormServices() {
   });
   // Naming the class's record keeps its module, whose registration made it.
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
+  if (!htmlTextClassRegistered) std::fputs("The HTML class could not be registered.\n", stderr);
+  InstallHtmlImages();
 }
