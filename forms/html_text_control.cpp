@@ -63,7 +63,6 @@ enum HtmlTextPropertyId : uint32_t {
   kPropIdHtmlAlignVertical,
   kPropIdHtmlAlignHorizontal,
   kPropIdHtmlTemplate,
-  kPropIdHtmlFunction,
   kPropIdHtmlLeading,
   kPropIdHtmlTracking,
   kPropIdHtmlTrackJustifyThreshold,
@@ -78,8 +77,6 @@ enum HtmlTextPropertyId : uint32_t {
   kPropIdHtmlText,
   kPropIdHtmlBorderStyle,
   kPropIdHtmlPageNo,
-  kPropIdHtmlAlignment,
-  kPropIdHtmlTransparent,
 };
 
 COrvikText &HtmlTextOf(void *part) { return *static_cast<COrvikText *>(static_cast<COrvikPanelObject *>(part)); }
@@ -148,8 +145,6 @@ PropertyDescriptor htmlAlignHorizontalRow =
                 kEnumAlignHorizontal);
 PropertyDescriptor htmlTemplateRow =
     HtmlRow<&ITextElement::Template>(kPropIdHtmlTemplate, "template", kPropTypeText, IID_ITextElement);
-PropertyDescriptor htmlFunctionRow =
-    HtmlRow<&ITextElement::Function>(kPropIdHtmlFunction, "function", kPropTypeText, IID_ITextElement);
 PropertyDescriptor htmlLeadingRow =
     HtmlRow<&ITextElement::Leading>(kPropIdHtmlLeading, "leading", kPropTypeNumber, IID_ITextElement);
 PropertyDescriptor htmlTrackingRow =
@@ -162,10 +157,6 @@ PropertyDescriptor htmlSuppressIfDuplicateRow = HtmlRow<&ITextElement::SuppressI
     kPropIdHtmlSuppressIfDuplicate, "suppressIfDuplicate", kPropTypeLogical, IID_ITextElement);
 PropertyDescriptor htmlSuppressIfBlankRow = HtmlRow<&ITextElement::SuppressIfBlank>(
     kPropIdHtmlSuppressIfBlank, "suppressIfBlank", kPropTypeLogical, IID_ITextElement);
-PropertyDescriptor htmlAlignmentRow = HtmlRow<&ITextElement::Alignment>(
-    kPropIdHtmlAlignment, "Alignment", kPropTypeInteger, IID_ITextElement, kPropNeverStreamed);
-PropertyDescriptor htmlTransparentRow = HtmlRow<&ITextElement::Transparent>(
-    kPropIdHtmlTransparent, "transparent", kPropTypeLogical, IID_ITextElement, kPropNeverStreamed);
 PropertyDescriptor htmlFontNameRow =
     HtmlRow<&IFontProps::FontName>(kPropIdHtmlFontName, "fontName", kPropTypeText, IID_IFontProps);
 PropertyDescriptor htmlFontBoldRow =
@@ -186,9 +177,9 @@ PropertyDescriptor *const htmlTextProperties[] = {
     &htmlVariableHeightRow,   &htmlFixedRow,         &htmlColorRow,
     &htmlMarginHorizontalRow, &htmlMarginVerticalRow, &htmlRotateRow,
     &htmlAlignVerticalRow,    &htmlAlignHorizontalRow, &htmlTemplateRow,
-    &htmlFunctionRow,         &htmlLeadingRow,       &htmlTrackingRow,
+    &htmlLeadingRow,          &htmlTrackingRow,
     &htmlTrackJustifyThresholdRow, &htmlVerticalJustifyLimitRow, &htmlSuppressIfDuplicateRow,
-    &htmlSuppressIfBlankRow,  &htmlAlignmentRow,     &htmlTransparentRow,
+    &htmlSuppressIfBlankRow,
     &htmlFontNameRow,         &htmlFontBoldRow,      &htmlFontItalicRow,
     &htmlFontStrikeoutRow,    &htmlFontUnderlineRow, &htmlTextRow,
     &htmlBorderStyleRow,      &htmlPageNoRow,        nullptr};

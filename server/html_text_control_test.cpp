@@ -133,19 +133,24 @@ TEST_F(HtmlTextControlTest, ScriptsMakeLabelsWithTheirNameAsText) {
 
 TEST_F(HtmlTextControlTest, PropertiesKeepTheirRanges) {
   ASSERT_EQ(Run("h = new HTML(f)"), "");
+  // The combined alignment (interface 51 only) reads back from its two
+  // parts, which scripts see.
+  COrvikText &label = Control(0);
+  struct Combined {
+    int32_t set, read, vertical, horizontal;
+  } combined[] = {{7, 7, 2, 1}, {10, 1, 0, 1}, {5, 5, 1, 2}, {0, 0, 0, 0}, {12, 0, 0, 0}, {-4, 0, 0, 0}};
+  for (const Combined &c : combined) {
+    SCOPED_TRACE(c.set);
+    label.Alignment(c.set, 1);
+    EXPECT_EQ(label.Alignment(0, 0), c.read);
+    EXPECT_EQ(Value("h.alignVertical"), std::to_string(c.vertical));
+    EXPECT_EQ(Value("h.alignHorizontal"), std::to_string(c.horizontal));
+  }
   ExpectValues({
-      // The combined alignment reads back from its two parts.
-      {"(h.Alignment = 7, h.Alignment)", "7"},
-      {"h.alignVertical", "2"},
-      {"h.alignHorizontal", "1"},
-      {"(h.Alignment = 10, h.Alignment)", "1"},
-      {"h.alignVertical", "0"},
-      {"(h.Alignment = 5, h.alignHorizontal)", "2"},
       // Spacing is kept in whole units.
       {"(h.leading = 4.7, h.leading)", "4.00"},
       {"(h.marginHorizontal = 12.9, h.marginHorizontal)", "12.00"},
       {"(h.rotate = 3, h.rotate)", "3"},
-      {"(h.transparent = false, h.transparent)", "false"},
       {"(h.template = \"999\", h.template)", "999"},
   });
   const std::string negative = Error(192, "The value must not be negative");
