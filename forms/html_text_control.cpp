@@ -91,11 +91,11 @@ void HtmlGeometryAccessor(void *part, PropertyValue &value, int set) {
 }
 
 template <auto Op>
-constexpr PropertyDescriptor HtmlRow(uint32_t id, const char *name, int32_t type, int32_t interfaceId,
+constexpr PropertyDescriptor HtmlTextRow(uint32_t id, const char *name, int32_t type, int32_t interfaceId,
                                      uint32_t flags = 0) {
   return PlainPropertyRow(id, name, type, flags, interfaceId, Accessor<Op>);
 }
-constexpr PropertyDescriptor HtmlEnumRow(PropertyDescriptor row, uint32_t list) {
+constexpr PropertyDescriptor HtmlTextEnumRow(PropertyDescriptor row, uint32_t list) {
   row.enumList = list;
   return row;
 }
@@ -109,64 +109,64 @@ PropertyDescriptor htmlTopRow = PlainPropertyRow(kPropIdHtmlTop, "top", kPropTyp
 PropertyDescriptor htmlWidthRow = PlainPropertyRow(kPropIdHtmlWidth, "width", kPropTypeNumber, 0, IID_IControlProps2,
                                                    HtmlGeometryAccessor<&COrvikPanelObject::Width>);
 PropertyDescriptor htmlNameRow =
-    HtmlRow<&IControlAggregateProps::Name>(kPropIdHtmlName, "name", kPropTypeText, IID_IControlAggregateProps);
-PropertyDescriptor htmlVisibleRow = HtmlRow<&IControlAggregateProps::Visible>(
+    HtmlTextRow<&IControlAggregateProps::Name>(kPropIdHtmlName, "name", kPropTypeText, IID_IControlAggregateProps);
+PropertyDescriptor htmlVisibleRow = HtmlTextRow<&IControlAggregateProps::Visible>(
     kPropIdHtmlVisible, "visible", kPropTypeLogical, IID_IControlAggregateProps);
 PropertyDescriptor htmlParentRow =
-    HtmlRow<&IControlAggregateProps::Parent>(kPropIdHtmlParent, "parent", kPropTypeObject,
+    HtmlTextRow<&IControlAggregateProps::Parent>(kPropIdHtmlParent, "parent", kPropTypeObject,
                                              IID_IControlAggregateProps, kPropReadOnly | kPropNeverStreamed);
 PropertyDescriptor htmlFormRow =
-    HtmlRow<&IControlAggregateProps::Form>(kPropIdHtmlForm, "form", kPropTypeObject, IID_IControlAggregateProps,
+    HtmlTextRow<&IControlAggregateProps::Form>(kPropIdHtmlForm, "form", kPropTypeObject, IID_IControlAggregateProps,
                                            kPropReadOnly | kPropNeverStreamed);
-PropertyDescriptor htmlBorderStyleRow = HtmlEnumRow(
-    HtmlRow<&IControlAggregateProps::BorderStyle>(kPropIdHtmlBorderStyle, "borderStyle", kPropTypeEnumeration,
+PropertyDescriptor htmlBorderStyleRow = HtmlTextEnumRow(
+    HtmlTextRow<&IControlAggregateProps::BorderStyle>(kPropIdHtmlBorderStyle, "borderStyle", kPropTypeEnumeration,
                                                   IID_IControlAggregateProps),
     kEnumBorderStyle);
-PropertyDescriptor htmlPageNoRow = HtmlRow<&IControlAggregateProps::PageNo>(
+PropertyDescriptor htmlPageNoRow = HtmlTextRow<&IControlAggregateProps::PageNo>(
     kPropIdHtmlPageNo, "pageno", kPropTypeInteger, IID_IControlAggregateProps);
 PropertyDescriptor htmlVariableHeightRow =
-    HtmlRow<&IRender::VariableHeight>(kPropIdHtmlVariableHeight, "variableHeight", kPropTypeLogical, IID_IRender);
-PropertyDescriptor htmlFixedRow = HtmlRow<&IRender::Fixed>(kPropIdHtmlFixed, "fixed", kPropTypeLogical, IID_IRender);
+    HtmlTextRow<&IRender::VariableHeight>(kPropIdHtmlVariableHeight, "variableHeight", kPropTypeLogical, IID_IRender);
+PropertyDescriptor htmlFixedRow = HtmlTextRow<&IRender::Fixed>(kPropIdHtmlFixed, "fixed", kPropTypeLogical, IID_IRender);
 PropertyDescriptor htmlColorRow =
     PlainPropertyRow(kPropIdHtmlColor, "color", kPropTypeText, 0, IID_IControlProps2, HtmlColorAccessor);
-PropertyDescriptor htmlMarginHorizontalRow = HtmlRow<&IPageField::MarginHorizontal>(
+PropertyDescriptor htmlMarginHorizontalRow = HtmlTextRow<&IPageField::MarginHorizontal>(
     kPropIdHtmlMarginHorizontal, "marginHorizontal", kPropTypeNumber, IID_IPageField);
-PropertyDescriptor htmlMarginVerticalRow = HtmlRow<&IPageField::MarginVertical>(
+PropertyDescriptor htmlMarginVerticalRow = HtmlTextRow<&IPageField::MarginVertical>(
     kPropIdHtmlMarginVertical, "marginVertical", kPropTypeNumber, IID_IPageField);
-PropertyDescriptor htmlRotateRow = HtmlEnumRow(
-    HtmlRow<&IPageField::Rotate>(kPropIdHtmlRotate, "rotate", kPropTypeEnumeration, IID_IPageField), kEnumRotate);
+PropertyDescriptor htmlRotateRow = HtmlTextEnumRow(
+    HtmlTextRow<&IPageField::Rotate>(kPropIdHtmlRotate, "rotate", kPropTypeEnumeration, IID_IPageField), kEnumRotate);
 PropertyDescriptor htmlAlignVerticalRow =
-    HtmlEnumRow(HtmlRow<&IPageField::AlignVertical>(kPropIdHtmlAlignVertical, "alignVertical", kPropTypeEnumeration,
+    HtmlTextEnumRow(HtmlTextRow<&IPageField::AlignVertical>(kPropIdHtmlAlignVertical, "alignVertical", kPropTypeEnumeration,
                                                     IID_IPageField),
                 kEnumAlignVertical);
 PropertyDescriptor htmlAlignHorizontalRow =
-    HtmlEnumRow(HtmlRow<&IPageField::AlignHorizontal>(kPropIdHtmlAlignHorizontal, "alignHorizontal",
+    HtmlTextEnumRow(HtmlTextRow<&IPageField::AlignHorizontal>(kPropIdHtmlAlignHorizontal, "alignHorizontal",
                                                       kPropTypeEnumeration, IID_IPageField),
                 kEnumAlignHorizontal);
 PropertyDescriptor htmlTemplateRow =
-    HtmlRow<&ITextElement::Template>(kPropIdHtmlTemplate, "template", kPropTypeText, IID_ITextElement);
+    HtmlTextRow<&ITextElement::Template>(kPropIdHtmlTemplate, "template", kPropTypeText, IID_ITextElement);
 PropertyDescriptor htmlLeadingRow =
-    HtmlRow<&ITextElement::Leading>(kPropIdHtmlLeading, "leading", kPropTypeNumber, IID_ITextElement);
+    HtmlTextRow<&ITextElement::Leading>(kPropIdHtmlLeading, "leading", kPropTypeNumber, IID_ITextElement);
 PropertyDescriptor htmlTrackingRow =
-    HtmlRow<&ITextElement::Tracking>(kPropIdHtmlTracking, "tracking", kPropTypeNumber, IID_ITextElement);
-PropertyDescriptor htmlTrackJustifyThresholdRow = HtmlRow<&ITextElement::TrackJustifyThreshold>(
+    HtmlTextRow<&ITextElement::Tracking>(kPropIdHtmlTracking, "tracking", kPropTypeNumber, IID_ITextElement);
+PropertyDescriptor htmlTrackJustifyThresholdRow = HtmlTextRow<&ITextElement::TrackJustifyThreshold>(
     kPropIdHtmlTrackJustifyThreshold, "trackJustifyThreshold", kPropTypeNumber, IID_ITextElement);
-PropertyDescriptor htmlVerticalJustifyLimitRow = HtmlRow<&ITextElement::VerticalJustifyLimit>(
+PropertyDescriptor htmlVerticalJustifyLimitRow = HtmlTextRow<&ITextElement::VerticalJustifyLimit>(
     kPropIdHtmlVerticalJustifyLimit, "verticalJustifyLimit", kPropTypeNumber, IID_ITextElement);
-PropertyDescriptor htmlSuppressIfDuplicateRow = HtmlRow<&ITextElement::SuppressIfDuplicate>(
+PropertyDescriptor htmlSuppressIfDuplicateRow = HtmlTextRow<&ITextElement::SuppressIfDuplicate>(
     kPropIdHtmlSuppressIfDuplicate, "suppressIfDuplicate", kPropTypeLogical, IID_ITextElement);
-PropertyDescriptor htmlSuppressIfBlankRow = HtmlRow<&ITextElement::SuppressIfBlank>(
+PropertyDescriptor htmlSuppressIfBlankRow = HtmlTextRow<&ITextElement::SuppressIfBlank>(
     kPropIdHtmlSuppressIfBlank, "suppressIfBlank", kPropTypeLogical, IID_ITextElement);
 PropertyDescriptor htmlFontNameRow =
-    HtmlRow<&IFontProps::FontName>(kPropIdHtmlFontName, "fontName", kPropTypeText, IID_IFontProps);
+    HtmlTextRow<&IFontProps::FontName>(kPropIdHtmlFontName, "fontName", kPropTypeText, IID_IFontProps);
 PropertyDescriptor htmlFontBoldRow =
-    HtmlRow<&IFontProps::FontBold>(kPropIdHtmlFontBold, "fontBold", kPropTypeLogical, IID_IFontProps);
+    HtmlTextRow<&IFontProps::FontBold>(kPropIdHtmlFontBold, "fontBold", kPropTypeLogical, IID_IFontProps);
 PropertyDescriptor htmlFontItalicRow =
-    HtmlRow<&IFontProps::FontItalic>(kPropIdHtmlFontItalic, "fontItalic", kPropTypeLogical, IID_IFontProps);
+    HtmlTextRow<&IFontProps::FontItalic>(kPropIdHtmlFontItalic, "fontItalic", kPropTypeLogical, IID_IFontProps);
 PropertyDescriptor htmlFontStrikeoutRow =
-    HtmlRow<&IFontProps::FontStrikeout>(kPropIdHtmlFontStrikeout, "fontStrikeout", kPropTypeLogical, IID_IFontProps);
+    HtmlTextRow<&IFontProps::FontStrikeout>(kPropIdHtmlFontStrikeout, "fontStrikeout", kPropTypeLogical, IID_IFontProps);
 PropertyDescriptor htmlFontUnderlineRow =
-    HtmlRow<&IFontProps::FontUnderline>(kPropIdHtmlFontUnderline, "fontUnderline", kPropTypeLogical, IID_IFontProps);
+    HtmlTextRow<&IFontProps::FontUnderline>(kPropIdHtmlFontUnderline, "fontUnderline", kPropTypeLogical, IID_IFontProps);
 PropertyDescriptor htmlTextRow =
     PlainPropertyRow(kPropIdHtmlText, "text", kPropTypeValue, 0, IID_IControlProps2, HtmlTextAccessor);
 
@@ -204,7 +204,7 @@ bool RegisterHtmlTextClass() {
   return RegisterBuiltinDescriptor(htmlTextConstructorRecord);
 }
 
-bool IsCallable(const CVar &value) { return value.tag == TAG_CODEBLOCK || value.tag == TAG_FUNCTION; }
+bool IsHtmlTextCallable(const CVar &value) { return value.tag == TAG_CODEBLOCK || value.tag == TAG_FUNCTION; }
 
 }  // namespace
 
@@ -271,7 +271,7 @@ void COrvikText::TextValue(CVar &value, int set) {
     return;
   }
   CVar::Assign(value, m_text);
-  m_textIsExpression = IsCallable(m_text);
+  m_textIsExpression = IsHtmlTextCallable(m_text);
   ISupports *face = ScriptFace();
   if (m_textIsExpression && face && m_text.w12.bound.object == face) {
     // A handler bound to the control's own script object would keep the
