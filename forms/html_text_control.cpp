@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kErrorHtmlTextOutOfRange = 192;
 constexpr UINT kHtmlTextNegativeText = 30059;
-constexpr int32_t kHtmlTextPaletteKind = 400;
+constexpr int32_t kHtmlTextPaletteImageOffset = 48;
 constexpr int32_t kMetricTwips = 1;
 constexpr uint32_t kLongestMemoText = 32000;
 // The enumeration lists of the resource library.
@@ -200,7 +200,7 @@ const BuiltinDescriptor htmlTextConstructorRecord = {"HTML::HTML", NativeEntryOf
                                                      1 | kBuiltinVarArgs, htmlTextConstructorTypes};
 
 bool RegisterHtmlTextClass() {
-  RegisterControlEntry("HTML", kHtmlTextPaletteKind);
+  RegisterControlEntry("HTML", kHtmlTextPaletteImageOffset);
   return RegisterBuiltinDescriptor(htmlTextConstructorRecord);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "forms/html_filing.h"
+#include "objects/control_registry.h"
 #include "server/form_window.h"
 #include "server/server_install.h"
 #include "tests/support/objects/script_runtime.h"
@@ -125,6 +126,11 @@ TEST_F(HtmlTextControlTest, ScriptsMakeLabelsWithTheirNameAsText) {
       {"(new HTML(f)).name", "HTML2"},
       {"(new HTML(f, \"Label\")).text", "HTMLl"},
   });
+  // The control registry knows the class, so custom classes built on it
+  // are found as controls.
+  int32_t kind = 0;
+  EXPECT_TRUE(ControlKindOfClass("HTML", kind));
+  EXPECT_EQ(kind, 3);
   RunCases({
       {"new HTML()", Error(58, "1")},
       {"new HTML(f, \"x\", 3)", Error(59, "2")},
