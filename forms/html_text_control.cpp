@@ -320,8 +320,7 @@ void COrvikText::RenderHtml(int32_t left, int32_t top, int32_t width, int32_t he
   GetHtmlFiling().AddTextItem(top, left, width, height, text, style, color);
 }
 
-void COrvikText::RenderHtml() {
-  const RECT &rect = PixelRect();
+void COrvikText::RenderHtml(const RECT &rect) {
   RenderHtml(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 

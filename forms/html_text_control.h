@@ -93,8 +93,8 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   // pixels): nothing while it is not visible.
   void RenderHtml(int32_t left, int32_t top, int32_t width, int32_t height);
   // The control-base slot of a served form: the fragment at the control's
-  // own rectangle.
-  void RenderHtml();
+  // rectangle in form pixels.
+  void RenderHtml(const RECT &rect);
 
   // ---- ITextElement ----
   int32_t AlignmentNumber(int32_t value, int set) override;

@@ -206,7 +206,7 @@ TEST_F(HtmlTextControlTest, AServedPageGetsTheFormattedTextAsItIs) {
     SCOPED_TRACE(c.script);
     ASSERT_EQ(Run(c.script), "");
     recorder.items.clear();
-    label.RenderHtml();
+    label.RenderHtml(label.PixelRect());
     ASSERT_EQ(recorder.items.size(), 1u);
     const CTextItemRecorder::Item &item = recorder.items[0];
     EXPECT_EQ(item.text, c.text);
@@ -244,7 +244,7 @@ TEST_F(HtmlTextControlTest, ATextBoundToItsOwnControlDoesNotKeepItAlive) {
   CVar::Release(bound);
   CVar::Release(block);
   recorder.items.clear();
-  label.RenderHtml();
+  label.RenderHtml(label.PixelRect());
   ASSERT_EQ(recorder.items.size(), 1u);
   EXPECT_EQ(recorder.items[0].text, "HTML1");
 }
