@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "forms/html_filing.h"
 #include "foundation/field_reference.h"
 #include "foundation/var.h"
+#include "platform/win32/kernel/path_functions.h"
 #include "server/form_aggregate.h"
 #include "server/form_window.h"
 #include "server/html_page_stream.h"
@@ -122,12 +122,12 @@ class ImageRequestsTest : public ScriptRuntimeTest {
   void SetUp() override {
     ScriptRuntimeTest::SetUp();
     InstallFormServices();
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    savedDirectory = cwd;
+    char directory[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof directory, directory), 0u);
+    savedDirectory = directory;
   }
   void TearDown() override {
-    ASSERT_EQ(chdir(savedDirectory.c_str()), 0);
+    ASSERT_TRUE(SetCurrentDirectoryA(savedDirectory.c_str()));
     ScriptRuntimeTest::TearDown();
   }
 
@@ -327,6 +327,26 @@ TEST_F(ImageRequestsTest, AFormsBackgroundIsReachedOnlyFromItsSession) {
   EXPECT_FALSE(Answer([&] { ServeImageRequest("op=i_background+0+0&sessionID=5&" + h); }).answered);
   EXPECT_FALSE(
       Answer([&] { ServeImageRequest("op=i_background+0+0&sessionID=6&" + std::to_string(other)); }).answered);
+}
+
+TEST_F(ImageRequestsTest, ARelativeBackgroundIsReadFromTheFormsDirectory) {
+  ASSERT_EQ(Run("f = new Form()"), "");
+  CFormAg &aggregate = GetFormWindowAt(0)->Aggregate();
+  const std::string gif = GifOfSize(300);
+  dir.write("back.gif", gif);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+  aggregate.VirtualRoot(dir.path().c_str(), 1);
+  aggregate.Background("filename back.gif", 1);
+  TempDir elsewhere;
+  ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.path().c_str()));
+  GetPageWriter().Session().sessionId = 3;
+  const int32_t handle = GetHtmlImages().ImageHandle(GetFormWindowAt(0)->ScriptObject());
+  const ImageAnswerRead read =
+      Answer([&] { ServeImageRequest("op=i_background+0+0&sessionID=3&" + std::to_string(handle)); });
+  EXPECT_EQ(read.type, "gif");
+  EXPECT_EQ(read.bytes, gif);
+  ASSERT_EQ(Run("f.release()"), "");
+  ASSERT_EQ(Run("f = null"), "");
 }
 
 TEST_F(ImageRequestsTest, AFormWithoutABackgroundAnswersTheFailure) {
