@@ -30,7 +30,7 @@ class MissingHtmlFiling : public IHTML {
     Fail();
   }
   void AddRadioItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, bool, int32_t, uint32_t,
-                    int32_t, std::string_view, std::string_view) override {
+                    std::string_view, std::string_view, std::string_view) override {
     Fail();
   }
   void AddRuleItem(int32_t, int32_t, int32_t, int32_t) override { Fail(); }

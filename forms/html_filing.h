@@ -63,11 +63,11 @@ class IHTML {
   virtual void AddCheckBoxItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
                                std::string_view label, bool checked, int32_t style, uint32_t color,
                                std::string_view eventAttribute, std::string_view script) = 0;
-  // The buttons of one group share the input name "Radio" + group; the
-  // value posted is the chosen control's name.
+  // The buttons of one group share the input name "Radio" + the group's
+  // name; the value posted is the chosen control's name.
   virtual void AddRadioItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view name,
-                            std::string_view label, bool checked, int32_t style, uint32_t color, int32_t group,
-                            std::string_view eventAttribute, std::string_view script) = 0;
+                            std::string_view label, bool checked, int32_t style, uint32_t color,
+                            std::string_view group, std::string_view eventAttribute, std::string_view script) = 0;
   // A horizontal rule of `size` pixels; its item is 1 pixel high.
   virtual void AddRuleItem(int32_t top, int32_t left, int32_t width, int32_t size) = 0;
   // Files nothing.

@@ -94,7 +94,7 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   void RenderHtml(int32_t left, int32_t top, int32_t width, int32_t height);
   // The control-base slot of a served form: the fragment at the control's
   // rectangle in form pixels.
-  void RenderHtml(const RECT &rect);
+  void RenderHtml(const RECT &rect) override;
 
   // ---- ITextElement ----
   int32_t AlignmentNumber(int32_t value, int set) override;

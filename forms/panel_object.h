@@ -60,7 +60,7 @@ constexpr int32_t kRowsetLocateState = 5;
 
 // Interface 128: painting a control into another device context at a zoom
 // (printing, reports, page images). A control hands it out itself.
-class IPaintView {
+class IControlPaintView {
  public:
   // The paint rectangle (null: none) and the device pixels per form unit.
   virtual void SetPaintInfo(const RECT *rect, long double zoomX, long double zoomY) = 0;
@@ -72,7 +72,7 @@ class IPaintView {
   virtual void GetRect(RECT &out) = 0;
 
  protected:
-  ~IPaintView() = default;
+  ~IControlPaintView() = default;
 };
 
 // Interface 182: the control's class word in the control registry.
@@ -84,7 +84,7 @@ class IControlRegister {
   ~IControlRegister() = default;
 };
 
-class COrvikPanelObject : public CSupports, public IPaintView, public IControlRegister {
+class COrvikPanelObject : public CSupports, public IControlPaintView, public IControlRegister {
  public:
   // Enters the control at the end of the container's list.
   COrvikPanelObject(IControlContainer *container, int32_t kind, int16_t nameId);
@@ -265,6 +265,16 @@ class COrvikPanelObject : public CSupports, public IPaintView, public IControlRe
   virtual void ApplyPostedValue(const char *text);
   // After every entry: whether the control fired a server event.
   virtual bool FinishPostedData() { return false; }
+
+  // ---- The served page ----
+  // Files the control's fragment through the page writer's filing
+  // interface at the rectangle (form pixels); a control without one files
+  // nothing.
+  virtual void RenderHtml(const RECT &) {}
+  // Appends the source of the control's client-side event handler
+  // functions to the page's client script; a control without one appends
+  // nothing.
+  virtual void GetClientEventScript(std::string &) {}
 
  private:
   // The link dropped: a bound field is forgotten, the value cell blanked.

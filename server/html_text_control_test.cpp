@@ -54,7 +54,7 @@ class CTextItemRecorder : public IHTML {
     Unexpected();
   }
   void AddRadioItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, bool, int32_t, uint32_t,
-                    int32_t, std::string_view, std::string_view) override {
+                    std::string_view, std::string_view, std::string_view) override {
     Unexpected();
   }
   void AddRuleItem(int32_t, int32_t, int32_t, int32_t) override { Unexpected(); }

@@ -7,17 +7,25 @@
 #include "data/engine/table_windows.h"
 #include "forms/companion.h"
 #include "forms/control_args.h"
+#include "forms/html_filing.h"
 #include "foundation/name_table.h"
 #include "server/form_window.h"
+#include "server/html_fragments.h"
+#include "server/html_writer.h"
 #include "server/image_requests.h"
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
 extern const bool htmlTextClassRegistered;
+extern const bool textAreaClassRegistered;
+extern const bool entryFieldClassRegistered;
+extern const bool selectClassRegistered;
 
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
   InstallCompanionIconMaker();
+  static CHtmlFragments fragments(GetPageWriter());
+  SetHtmlFiling(&fragments);
   SetFormByNameFinder([](const char *name) -> IControlContainer * {
     for (int32_t i = 0; i < FormWindowCount(); ++i) {
       CDefWind *form = GetFormWindowAt(i);
@@ -29,4 +37,6 @@ void InstallFormServices() {
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
   if (!htmlTextClassRegistered) std::fputs("The HTML class could not be registered.\n", stderr);
   InstallHtmlImages();
+  if (!textAreaClassRegistered || !entryFieldClassRegistered || !selectClassRegistered)
+    std::fputs("The text area, entry field or select class could not be registered.\n", stderr);
 }

@@ -1,0 +1,283 @@
+// The entry field: its edit text loaded from the value through the
+// template, the value read back from the text, its link, its page item and
+// its script class.
+#include "forms/entry_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "forms/control_container.h"
+#include "forms/display_format.h"
+#include "forms/edit_control_rows.h"
+#include "forms/html_filing.h"
+#include "forms/panel_aggregate.h"
+#include "foundation/interface_ids.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/scoped_cell.h"
+#include "foundation/var.h"
+#include "objects/auto_dispatch.h"
+#include "objects/builtin_registry.h"
+#include "objects/control_registry.h"
+#include "objects/extern_function.h"
+#include "objects/method_arguments.h"
+#include "objects/property_rows.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int32_t kEntryPaletteKind = 80;
+constexpr int32_t kEntryBorderStyle = 7;
+constexpr int32_t kEntryMemoMaxLength = 20;
+constexpr int32_t kEntryBorderInset = 2;
+constexpr int32_t kEntryDisplayBytes = 256;
+
+COrvikEntry &EntryOf(void *part) { return *static_cast<COrvikEntry *>(static_cast<COrvikPanelObject *>(part)); }
+
+void EntryDataLinkAccessor(void *part, PropertyValue &value, int set) { EntryOf(part).LinkProperty(*value.cell, set); }
+void EntryTemplateAccessor(void *part, PropertyValue &value, int set) {
+  value.text = EntryOf(part).Template(value.text, set);
+}
+
+PropertyDescriptor entryDataLinkRow = PlainPropertyRow(kPropIdEditControlDataLink, "dataLink", kPropTypeValue, 0,
+                                                       IID_IControlProps2, EntryDataLinkAccessor);
+PropertyDescriptor entryTemplateRow =
+    PlainPropertyRow(kPropIdEntryTemplate, "template", kPropTypeText, 0, IID_IEntryFieldProps, EntryTemplateAccessor);
+
+PropertyDescriptor *const entryProperties[] = {
+    &ClassNameRow,        &EditControlVisibleRow, &EditControlLeftRow, &EditControlTopRow,
+    &EditControlWidthRow, &EditControlParentRow,  &EditControlFormRow, &entryDataLinkRow,
+    &entryTemplateRow,    &EditControlValueRow,   &EditControlNameRow, &EditControlPageNoRow,
+    nullptr};
+constexpr int32_t entryEvents[] = {kEditEventFocus,      kEditEventBlur,   kEditEventServerLoad,
+                                   kEditEventDesignLoad, kEditEventChange, kEditEventSelect,
+                                   kEndOfEvents};
+const ClassDescriptor entryClass = {"Text", entryProperties, EditControlMethods, entryEvents};
+
+constexpr int32_t entryConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor entryConstructorRecord = {"Text::Text", NativeEntryOf(&NewEntryField), 1 | kBuiltinVarArgs,
+                                                  entryConstructorTypes};
+
+bool RegisterEntryFieldClass() {
+  RegisterControlEntry("Text", kEntryPaletteKind);
+  return RegisterBuiltinDescriptor(entryConstructorRecord);
+}
+
+bool IsReadOnlyField(const CVar &value) { return (CVar::Flags(value) & TF_FIELD) && value.readOnly; }
+
+}  // namespace
+
+extern const bool entryFieldClassRegistered;
+const bool entryFieldClassRegistered = RegisterEntryFieldClass();
+
+const ClassDescriptor &EntryFieldClass() { return entryClass; }
+
+COrvikEntry::COrvikEntry(IControlContainer *container, int16_t nameId)
+    : COrvikPanelObject(container, kControlEntry, nameId) {
+  m_edit.m_pOwner = this;
+  SetRegistryName("Text");
+  SetStyle(Style() | kControlStyleGroup | kControlStyleTabStop);
+  Aggregate().Border(1, 1);
+  Aggregate().BorderStyle(kEntryBorderStyle, 1);
+  Color("black", 1);
+  ScopedCell text;
+  CVar::SetCString(*text, "Text");
+  Text(*text, 1);
+  StoreValue(*text);
+  LoadValue(true, *text);
+  AutoSize();
+}
+
+COrvikEntry::~COrvikEntry() { m_edit.m_pOwner = nullptr; }
+
+ISupports *COrvikEntry::NewScriptFace() {
+  static CDispatchMap *classMap = nullptr;
+  return WrapperOf(this, m_wrapper, entryClass, classMap);
+}
+
+void *COrvikEntry::GetInterface(int id) {
+  if (id == IID_IEntryFieldProps) return static_cast<COrvikPanelObject *>(this);
+  return COrvikPanelObject::GetInterface(id);
+}
+
+const CVar *COrvikEntry::BoundValue() { return PeekValueCell(); }
+
+const CVar *COrvikEntry::LinkedValue() { return IsLinked() ? PeekValueCell() : nullptr; }
+
+bool COrvikEntry::LinkedFieldSize(int32_t *width, int32_t *decimals) {
+  const CVar *value = IsLinked() ? PeekValueCell() : nullptr;
+  if (!value || !(CVar::Flags(*value) & TF_FIELD)) return false;
+  *width = CVar::FieldWidth(*value);
+  *decimals = CVar::FieldDecimals(*value);
+  return true;
+}
+
+int32_t COrvikEntry::LinkedDisplayWidth() {
+  const CVar *value = IsLinked() ? PeekValueCell() : nullptr;
+  return value ? ValueTextSize(*value) - 1 : 0;
+}
+
+void COrvikEntry::LoadValue(bool useDefaultTemplate, const CVar &value) {
+  const bool noTemplate = useDefaultTemplate && m_edit.m_bDefaultTemplate && !(CVar::Flags(value) & TF_FIELD);
+  std::string text;
+  FormatValueForDisplay(noTemplate ? nullptr : m_edit.m_template.c_str(), m_edit.m_functions.c_str(), 0, value, text);
+  const char *currency = GetRuntimeSettings().currencySymbol;
+  const size_t currencyLength = std::strlen(currency);
+  m_edit.m_bShowCurrency = 0;
+  if (currencyLength && text.compare(0, currencyLength, currency) == 0) {
+    text.erase(0, currencyLength);
+    m_edit.m_bShowCurrency = 1;
+  }
+  m_edit.SetText(text);
+  if (m_edit.m_bDefaultTemplate && useDefaultTemplate) m_edit.BuildDefaultTemplate(text, value);
+  m_edit.m_nLastEntered = std::max<int32_t>(static_cast<int32_t>(m_edit.m_text.size()) - 1, 0);
+  m_edit.m_bBlobField = (CVar::Flags(value) & TF_MEMO) ? 1 : 0;
+  const bool readOnly = IsReadOnlyField(value) || value.tag == TAG_OBJECT || value.tag == TAG_FUNCTION;
+  m_edit.m_dwFlags = readOnly ? (m_edit.m_dwFlags | 1u) : (m_edit.m_dwFlags & ~1u);
+  m_edit.UpdateTemplateMode();
+}
+
+void COrvikEntry::Refresh(bool useDefaultTemplate) {
+  ScopedCell current;
+  CVar::Assign(GetValueCell(), *current);
+  LoadValue(useDefaultTemplate, *current);
+}
+
+void COrvikEntry::Value(CVar &value, int set) {
+  if (!set) {
+    if (IsLinked()) Refresh(false);
+    std::string text = m_edit.m_text.substr(0, static_cast<size_t>(m_edit.m_nMaxLength));
+    const CVar &bound = GetValueCell();
+    m_edit.ExtractValueText(bound, text, m_edit.m_nLastEntered, static_cast<int32_t>(text.size()));
+    if ((CVar::Flags(bound) & TF_MEMO) || bound.tag == TAG_FIELD_BY_NAME || bound.tag == TAG_RAW) {
+      CVar::SetString(value, text.data(), static_cast<int32_t>(text.size()));
+      return;
+    }
+    if (CVar::Flags(bound) & TF_NUMERIC) text.erase(text.find_last_not_of(' ') + 1);
+    TextToTypedValue(text.c_str(), value, bound);
+    return;
+  }
+  if (!CanEditBoundField() || m_edit.m_bBlobField) return;
+  // A record that cannot be locked for the edit keeps its value: storing
+  // anyway would change a record another user holds.
+  if (IsLinked() && !BeginEditLinked()) return;
+  ScopedCell blank;
+  const CVar &given = NullToBlank(value, *blank);
+  const int32_t oldMaxLength = m_edit.m_nMaxLength;
+  LoadValue(false, given);
+  if (!StoreValue(given)) {
+    Refresh(false);
+    return;
+  }
+  Refresh(false);
+  if (!IsLinked() && m_edit.m_nMaxLength < oldMaxLength) m_edit.m_nMaxLength = oldMaxLength;
+  if (CVar::IsStringTag(given.tag) && ValueLength(given) == 0) m_edit.SetText("");
+  m_edit.m_nCaret = std::min<int32_t>(m_edit.m_nCaret, static_cast<int32_t>(m_edit.m_text.size()));
+}
+
+int32_t COrvikEntry::LinkedMaxLength() {
+  const CVar *value = PeekValueCell();
+  if (!value) return static_cast<int32_t>(m_edit.m_text.size());
+  const uint32_t flags = CVar::Flags(*value);
+  if (flags & TF_MEMO) return kEntryMemoMaxLength;
+  if (flags & TF_FIELD) {
+    const int32_t width = CVar::FieldWidth(*value);
+    return (flags & TF_DATE) && GetRuntimeSettings().century ? width + 2 : width;
+  }
+  if (flags & TF_CHARACTER) return ValueTextSize(*value) - 1;
+  return static_cast<int32_t>(m_edit.m_text.size());
+}
+
+void COrvikEntry::OnDataLinkChanged() {
+  if (!IsLinked()) return;
+  if (m_edit.m_bDefaultTemplate) m_edit.m_template.clear();
+  Refresh(false);
+  m_edit.m_nMaxLength = std::max<int32_t>(LinkedMaxLength(), 1);
+  if (m_edit.m_bDefaultTemplate) {
+    m_edit.SetTemplate("");
+    ScopedCell current;
+    CVar::Assign(GetValueCell(), *current);
+    m_edit.BuildDefaultTemplate(m_edit.m_text, *current);
+  }
+  if (!HasFlag(kControlWidthSet)) AutoSize();
+  m_edit.m_nLastEntered = 0;
+}
+
+void COrvikEntry::LinkProperty(CVar &value, int set) {
+  DataLink(value, set);
+  // A field object's binding does not pass through the text link's hook.
+  if (set && value.tag == TAG_OBJECT) OnDataLinkChanged();
+}
+
+const char *COrvikEntry::Template(const char *value, int set) {
+  if (set) {
+    m_edit.SetTemplate(value ? value : "");
+    Refresh(true);
+    if (!HasFlag(kControlWidthSet)) AutoSize();
+  }
+  return m_edit.m_bDefaultTemplate ? "" : m_edit.m_template.c_str();
+}
+
+const char *COrvikEntry::Function(const char *value, int set) {
+  if (set) {
+    m_edit.SetFunctions(value ? value : "");
+    m_edit.ParseFunctions();
+    Refresh(true);
+    if (!HasFlag(kControlWidthSet)) AutoSize();
+  }
+  return m_edit.m_functions.c_str();
+}
+
+int32_t COrvikEntry::MaxLength(int32_t value, int set) {
+  if (set && value > 0) {
+    m_edit.SetMaxLength(std::min(value, kEntryLongestMaxLength));
+    if (CVar *linked = IsLinked() ? PeekValueCell() : nullptr; linked && (CVar::Flags(*linked) & TF_NUMERIC))
+      Refresh(false);
+  }
+  return m_edit.m_nMaxLength;
+}
+
+void COrvikEntry::AutoSize() {
+  IControlContainer *container = Container();
+  if (!container || m_edit.m_text.find_first_not_of(' ') == std::string::npos) return;
+  int32_t count = static_cast<int32_t>(m_edit.m_text.size());
+  if (IsLinked())
+    if (const CVar *value = PeekValueCell(); value && (CVar::Flags(*value) & TF_CHARACTER) && !(CVar::Flags(*value) & TF_MEMO))
+      count = m_edit.m_nMaxLength = std::max<int32_t>(LinkedDisplayWidth(), 1);
+  const int32_t inset = Aggregate().Border(0, 0) ? kEntryBorderInset : 0;
+  const int32_t width = count * container->GetCharWidth() + 2 * inset + 1;
+  const RECT &rect = PixelRect();
+  SetRect(rect.left, rect.top, rect.left + width, rect.top + container->GetRowHeight());
+  RecomputeUnits();
+}
+
+void COrvikEntry::RenderHtml(const RECT &rect) {
+  ScopedCell current;
+  Value(*current, 0);
+  LoadValue(false, *current);
+  const std::string text = m_edit.DisplayText();
+  const std::string name = Aggregate().Name(nullptr, 0);
+  const int32_t size = static_cast<int32_t>(std::trunc(Width(0, 0)));
+  const int32_t maxLength = std::max<int32_t>(m_edit.m_nMaxLength, static_cast<int32_t>(m_edit.m_template.size()));
+  std::string attributes, script;
+  IHTML &page = GetHtmlFiling();
+  for (int32_t event : {kEditPageEventBlur, kEditEventChange, kEditPageEventFocus, kEditEventSelect})
+    page.GetEventAttribute(ScriptFace(), event, attributes, script, name);
+  page.AddEntryFieldItem(rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top, name, text, size,
+                         maxLength, false, attributes, script);
+}
+
+ISupports *NewEntryField(int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(count, list);
+  va_end(list);
+  const EditControlPlace place = EditControlPlaceFromArgs("text", arguments);
+  if (!place.form) return nullptr;
+  auto *control = new COrvikEntry(place.form, place.nameId);
+  ISupports *face = control->NewScriptFace();
+  control->SetScriptFace(face);
+  return HandOverToFace(*control, face);
+}

@@ -1,0 +1,73 @@
+// `COrvikEntry`: the form's one-line text control, script class "Text". Its
+// value is shown through its picture template and function codes in a
+// template edit without a window; the edited text goes back into its own
+// value or into the variable or field its dataLink names. A served form
+// offers it as a text input and sets it from the posted text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "controls/entry_owner.h"
+#include "controls/template_edit.h"
+#include "forms/panel_object.h"
+#include "objects/class_descriptor.h"
+
+class CAutoDispatch;
+
+// The longest MaxLength a field takes.
+constexpr int32_t kEntryLongestMaxLength = 2000;
+
+class COrvikEntry final : public COrvikPanelObject, public IEntryOwner {
+ public:
+  COrvikEntry(IControlContainer *container, int16_t nameId);
+  ~COrvikEntry() override;
+
+  ISupports *NewScriptFace();
+  // 13 (the field's own properties) besides the base's.
+  void *GetInterface(int id) override;
+
+  // The edit text made into a value of the bound value's type (a string for
+  // a memo or field reference); a linked field reads its data first.
+  void Value(CVar &value, int set) override;
+  // The base's link, after which the text, the maximum length and the
+  // template follow the linked value.
+  void LinkProperty(CVar &value, int set);
+  const char *Template(const char *value, int set);
+  const char *Function(const char *value, int set);
+  // Above 2000 gives 2000; 0 and below are ignored.
+  int32_t MaxLength(int32_t value, int set);
+  void OnDataLinkChanged() override;
+  void RenderHtml(const RECT &rect) override;
+
+  // The value loaded into the edit text through the template and codes.
+  void LoadValue(bool useDefaultTemplate, const CVar &value);
+  // The text loaded again from the control's data.
+  void Refresh(bool useDefaultTemplate);
+  const std::string &EditText() const { return m_edit.m_text; }
+
+  // ---- IEntryOwner ----
+  const CVar *BoundValue() override;
+  bool IsDataLinked() override { return IsLinked(); }
+  const CVar *LinkedValue() override;
+  bool LinkedFieldSize(int32_t *width, int32_t *decimals) override;
+  int32_t LinkedDisplayWidth() override;
+
+ private:
+  // The maximum length a new link gives: 20 for a memo, a field's width
+  // (two more for a date with the century on), a text's display width,
+  // else the text's length.
+  int32_t LinkedMaxLength();
+  // One line of the form's character cell per character of the text, as
+  // a field whose size was never set is shown.
+  void AutoSize();
+
+  CStringEdit m_edit;
+  std::string m_highlightColor = "WindowText/Window";
+  bool m_selectAll = true;
+  CAutoDispatch *m_wrapper = nullptr;
+};
+
+const ClassDescriptor &EntryFieldClass();
+// The script constructor: new Text(form [, name]).
+ISupports *NewEntryField(int32_t count, ...);

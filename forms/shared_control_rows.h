@@ -1,0 +1,63 @@
+// The property rows and methods that the script classes of form controls
+// share: geometry, caption, colour, value and link of the control base, the
+// aggregate's name, page, visibility and container objects, the font's
+// face and styles, and the methods release and focus.
+#pragma once
+
+#include <cstdint>
+
+#include "data/access/data_property_ids.h"
+#include "objects/class_descriptor.h"
+
+// Identifiers of the controls' rows, numbered on from the data-access
+// classes'.
+enum ControlPropertyId : uint32_t {
+  kPropIdControlText = kPropIdRowsetLdName + 1,
+  kPropIdControlVisible,
+  kPropIdControlLeft,
+  kPropIdControlTop,
+  kPropIdControlWidth,
+  kPropIdControlHeight,
+  kPropIdControlParent,
+  kPropIdControlForm,
+  kPropIdControlName,
+  kPropIdControlPageNo,
+  kPropIdControlDataLink,
+  kPropIdControlColor,
+  kPropIdControlValue,
+  kPropIdControlChecked,
+  kPropIdControlFontName,
+  kPropIdControlFontBold,
+  kPropIdControlFontItalic,
+  kPropIdControlFontStrikeout,
+  kPropIdControlFontUnderline,
+  kPropIdControlGroupName,
+  kPropIdControlLast = kPropIdControlGroupName,
+};
+
+// `text`: any value, shown as its display text; read as that text.
+extern PropertyDescriptor ControlTextRow;
+extern PropertyDescriptor ControlVisibleRow;
+extern PropertyDescriptor ControlLeftRow;
+extern PropertyDescriptor ControlTopRow;
+extern PropertyDescriptor ControlWidthRow;
+extern PropertyDescriptor ControlHeightRow;
+// The container's and the form's script objects, read-only.
+extern PropertyDescriptor ControlParentRow;
+extern PropertyDescriptor ControlFormRow;
+extern PropertyDescriptor ControlNameRow;
+extern PropertyDescriptor ControlPageNoRow;
+extern PropertyDescriptor ControlDataLinkRow;
+extern PropertyDescriptor ControlColorRow;
+// `value` and `checked`: the control's value operation under two names.
+extern PropertyDescriptor ControlValueRow;
+extern PropertyDescriptor ControlCheckedRow;
+extern PropertyDescriptor ControlFontNameRow;
+extern PropertyDescriptor ControlFontBoldRow;
+extern PropertyDescriptor ControlFontItalicRow;
+extern PropertyDescriptor ControlFontStrikeoutRow;
+extern PropertyDescriptor ControlFontUnderlineRow;
+
+// The signature of the methods without arguments that answer a logical
+// (`release`, `focus` of `IControlAggregateProps`).
+extern const NativeSignature ControlLogicalMethodSignature;
