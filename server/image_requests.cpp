@@ -204,11 +204,12 @@ void StreamImageToClient(const char *source, COLORREF background) {
       if (StreamImageFile(path.c_str())) return;
     } else {
       CFileName converted;
-      if (ConvertImageFileForWeb(path.c_str(), converted, background)) {
-        const bool sent = StreamImageFile(converted);
-        DeleteFileA(converted);
-        if (sent) return;
-      }
+      const bool made = ConvertImageFileForWeb(path.c_str(), converted, background);
+      const bool sent = made && StreamImageFile(converted);
+      // The conversion writes only files of new names, so whatever it left
+      // under the name is its own, also after a failed write.
+      if (!converted.IsEmpty()) DeleteFileA(converted);
+      if (sent) return;
     }
   }
   WriteImageFailure();

@@ -177,15 +177,18 @@ TEST_F(ImageRequestsTest, AnImageBrowsersCannotShowGoesConvertedAndLeavesNoFile)
   const std::string kept = savedTmp ? savedTmp : "";
   setenv("TMP", scratch.path().c_str(), 1);
   const std::string bmp = dir.write("picture.bmp", BmpTwoByTwo());
-  const ImageAnswerRead read = Answer([&] { StreamImageToClient(("filename " + bmp).c_str(), 0xFFFFFF); });
+  const std::string broken = dir.write("broken.bmp", "BM this is no bitmap");
+  const ImageAnswerRead converted = Answer([&] { StreamImageToClient(("filename " + bmp).c_str(), 0xFFFFFF); });
+  const ImageAnswerRead refused = Answer([&] { StreamImageToClient(("filename " + broken).c_str(), 0xFFFFFF); });
   if (savedTmp)
     setenv("TMP", kept.c_str(), 1);
   else
     unsetenv("TMP");
   // 24 bits per pixel go as JPEG; the answer names the converted file's type.
-  EXPECT_EQ(read.type, "jpeg");
-  EXPECT_EQ(read.bytes.substr(0, 3), std::string("\xff\xd8\xff", 3));
-  EXPECT_TRUE(FilesIn(scratch.path()).empty()) << "the converted file is deleted";
+  EXPECT_EQ(converted.type, "jpeg");
+  EXPECT_EQ(converted.bytes.substr(0, 3), std::string("\xff\xd8\xff", 3));
+  EXPECT_TRUE(refused.failure);
+  EXPECT_TRUE(FilesIn(scratch.path()).empty()) << "no converted file stays behind";
 }
 
 TEST_F(ImageRequestsTest, FilesGoInPiecesOf16384Bytes) {
