@@ -280,7 +280,6 @@ void COrvikText::TextValue(CVar &value, int set) {
     m_text.w12.bound.dispatch = nullptr;
     face->Release();
   }
-  m_textChanged = true;
 }
 
 TaskResult COrvikText::EvaluateText() {

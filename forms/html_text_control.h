@@ -165,7 +165,6 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   bool m_variableHeight = false;
   bool m_transparent = false;
   std::string m_lastText;
-  bool m_textChanged = true;
   CVar m_text{};
   bool m_textIsExpression = false;
   int32_t m_marginHorizontal = 0;
