@@ -33,9 +33,8 @@ constexpr size_t kImageFieldPiece = 4096;
 constexpr uint32_t kImageFieldHeader = 8;
 constexpr size_t kFileNameKeywordLength = 8;
 
-// The decimal number that the text begins with, up to `end` (or its end);
-// false for no digits, a number out of range, or anything else before the
-// end.
+// The whole text as a decimal number; false for no digits, a number out of
+// range, or anything else in it.
 template <typename T>
 bool ParseImageNumber(std::string_view text, T &value) {
   const char *first = text.data();
