@@ -14,6 +14,7 @@
 #include "forms/edit_control_rows.h"
 #include "forms/html_filing.h"
 #include "forms/panel_aggregate.h"
+#include "foundation/field_reference.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/scoped_cell.h"
@@ -33,7 +34,6 @@ constexpr int32_t kEntryPaletteKind = 80;
 constexpr int32_t kEntryBorderStyle = 7;
 constexpr int32_t kEntryMemoMaxLength = 20;
 constexpr int32_t kEntryBorderInset = 2;
-constexpr int32_t kEntryDisplayBytes = 256;
 
 COrvikEntry &EntryOf(void *part) { return *static_cast<COrvikEntry *>(static_cast<COrvikPanelObject *>(part)); }
 
@@ -67,6 +67,27 @@ bool RegisterEntryFieldClass() {
 }
 
 bool IsReadOnlyField(const CVar &value) { return (CVar::Flags(value) & TF_FIELD) && value.readOnly; }
+
+// A posted number without the currency symbol, the fill characters and the
+// thousands separators a template shows; a number in parentheses is
+// negative.
+std::string PostedNumberText(const std::string &posted) {
+  const RuntimeSettings &settings = GetRuntimeSettings();
+  std::string text = posted;
+  const std::string symbol = settings.currencySymbol;
+  if (!symbol.empty())
+    for (size_t at = text.find(symbol); at != std::string::npos; at = text.find(symbol, at)) text.erase(at, symbol.size());
+  std::string kept;
+  bool negative = false;
+  for (char c : text) {
+    if (c == '(') negative = true;
+    if (c == '*' || c == '(' || c == ')' || (c == settings.thousandsSeparator && c != settings.decimalPoint)) continue;
+    kept += c;
+  }
+  const size_t first = kept.find_first_not_of(' ');
+  if (negative && first != std::string::npos) kept.insert(first, 1, '-');
+  return kept;
+}
 
 }  // namespace
 
@@ -151,8 +172,16 @@ void COrvikEntry::Value(CVar &value, int set) {
     if (IsLinked()) Refresh(false);
     std::string text = m_edit.m_text.substr(0, static_cast<size_t>(m_edit.m_nMaxLength));
     const CVar &bound = GetValueCell();
+    const bool stringResult = (CVar::Flags(bound) & TF_MEMO) || bound.tag == TAG_FIELD_BY_NAME || bound.tag == TAG_RAW;
+    // A text nobody typed in is the data shown: the data is the value, as
+    // a shown form (currency fill, separators) need not read back.
+    if (!m_edit.m_bModified && !stringResult) {
+      CVar::Assign(bound, value);
+      if (CVar::Flags(value) & TF_FIELD) FieldRefToValue(value);
+      return;
+    }
     m_edit.ExtractValueText(bound, text, m_edit.m_nLastEntered, static_cast<int32_t>(text.size()));
-    if ((CVar::Flags(bound) & TF_MEMO) || bound.tag == TAG_FIELD_BY_NAME || bound.tag == TAG_RAW) {
+    if (stringResult) {
       CVar::SetString(value, text.data(), static_cast<int32_t>(text.size()));
       return;
     }
@@ -167,15 +196,20 @@ void COrvikEntry::Value(CVar &value, int set) {
   ScopedCell blank;
   const CVar &given = NullToBlank(value, *blank);
   const int32_t oldMaxLength = m_edit.m_nMaxLength;
-  // A value of another type than the text shows gets its own default
-  // template.
-  LoadValue(true, given);
-  if (!StoreValue(given)) {
+  if (IsLinked()) {
+    // The data shows the stored value as it holds it (a number in its
+    // field's width, under the template the field gave).
+    const bool stored = StoreValue(given);
+    Refresh(false);
+    if (!stored) return;
+  } else {
+    // A value of another type than the text shows gets its own default
+    // template; the field keeps its length when the new text is shorter.
+    LoadValue(true, given);
+    StoreValue(given);
     Refresh(true);
-    return;
+    if (m_edit.m_nMaxLength < oldMaxLength) m_edit.m_nMaxLength = oldMaxLength;
   }
-  Refresh(true);
-  if (!IsLinked() && m_edit.m_nMaxLength < oldMaxLength) m_edit.m_nMaxLength = oldMaxLength;
   if (CVar::IsStringTag(given.tag) && ValueLength(given) == 0) m_edit.SetText("");
   m_edit.m_nCaret = std::min<int32_t>(m_edit.m_nCaret, static_cast<int32_t>(m_edit.m_text.size()));
 }
@@ -253,11 +287,31 @@ void COrvikEntry::GetClientEventScript(std::string &script) {
   }
 }
 
-void COrvikEntry::RenderHtml(const RECT &rect) {
+void COrvikEntry::ApplyPostedValue(const char *text) {
+  std::string posted = text ? text : "";
   ScopedCell current;
-  Value(*current, 0);
-  LoadValue(false, *current);
-  const std::string text = m_edit.DisplayText();
+  CVar::Assign(GetValueCell(), *current);
+  if (CVar::Flags(*current) & TF_FIELD) FieldRefToValue(*current);
+  // A number comes back as the page showed it: its currency symbol, fill
+  // and separators are no part of the number.
+  if ((CVar::Flags(*current) & TF_NUMERIC) && !(CVar::Flags(*current) & TF_LOGICAL)) posted = PostedNumberText(posted);
+  COrvikPanelObject::ApplyPostedValue(posted.c_str());
+}
+
+void COrvikEntry::RenderHtml(const RECT &rect) {
+  // A linked field shows its data as the field holds it (a number in the
+  // field's width), not as the typed value read from it.
+  if (IsLinked()) {
+    Refresh(false);
+  } else {
+    ScopedCell current;
+    Value(*current, 0);
+    LoadValue(false, *current);
+  }
+  // The currency symbol stands where the format put it, not after the
+  // number: the page shows the value as formatted.
+  const std::string text =
+      m_edit.m_bShowCurrency ? GetRuntimeSettings().currencySymbol + m_edit.m_text : m_edit.m_text;
   const std::string name = Aggregate().Name(nullptr, 0);
   const int32_t size = static_cast<int32_t>(std::trunc(Width(0, 0)));
   const int32_t maxLength = std::max<int32_t>(m_edit.m_nMaxLength, static_cast<int32_t>(m_edit.m_template.size()));

@@ -37,6 +37,8 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
   // Above 2000 gives 2000; 0 and below are ignored.
   int32_t MaxLength(int32_t value, int set);
   void OnDataLinkChanged() override;
+  // A posted number is read without what its template showed around it.
+  void ApplyPostedValue(const char *text) override;
   void RenderHtml(const RECT &rect) override;
   // The sources of the handlers the page element forwards.
   void GetClientEventScript(std::string &script) override;

@@ -204,6 +204,9 @@ void COrvikButton::SetChecked(bool checked) {
 
 bool COrvikButton::ReadLinkedLogical(bool &checked) {
   if (!IsLinked()) return false;
+  // The row may have moved since the field was last read: nothing tells
+  // the control.
+  if (BoundField()) ReadBoundField();
   CVar *cell = PeekValueCell();
   if (!cell) return false;
   ScopedCell linked;

@@ -68,6 +68,8 @@ const BuiltinDescriptor radioConstructorRecord = {"Radio::Radio", NativeEntryOf(
 
 // The linked value, a field's read out of its record.
 bool ReadRadioLinkedValue(COrvikPanelObject &control, CVar &out) {
+  // The row may have moved since the field was last read.
+  if (control.BoundField()) control.ReadBoundField();
   CVar *cell = control.IsLinked() ? control.PeekValueCell() : nullptr;
   if (!cell) return false;
   CVar::Assign(*cell, out);

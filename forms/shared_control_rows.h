@@ -6,13 +6,12 @@
 
 #include <cstdint>
 
-#include "data/access/data_property_ids.h"
 #include "objects/class_descriptor.h"
 
-// Identifiers of the controls' rows, numbered on from the data-access
-// classes'.
+// Identifiers of the controls' rows, in a range of their own, clear of the
+// form's and the other controls' rows.
 enum ControlPropertyId : uint32_t {
-  kPropIdControlText = kPropIdRowsetLdName + 1,
+  kPropIdControlText = 0x4100,
   kPropIdControlVisible,
   kPropIdControlLeft,
   kPropIdControlTop,

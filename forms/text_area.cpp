@@ -268,10 +268,14 @@ void COrvikModiComm::Value(CVar &value, int set) {
     RaiseErrorText(kErrorTextAreaTooLong, Aggregate().Name(nullptr, 0));
     return;
   }
+  // A record locked elsewhere refuses the change before the text shows it.
+  if (!EditControlLockForEdit(*this)) return;
   SetDocumentText(text, true);
   // The same text still counts as a change, so that it is written.
   if (CEdBuffer *buffer = m_editor.Buffer()) buffer->SetModified(1);
-  if (IsLinked() || IsFileLinked()) CommitValue();
+  // A store the link refused (its error was shown) leaves the link's text.
+  if (IsLinked() && !CommitValue()) LoadText();
+  if (IsFileLinked()) CommitValue();
 }
 
 bool COrvikModiComm::CommitValue() {

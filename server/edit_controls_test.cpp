@@ -45,7 +45,7 @@ class EditControlsTest : public TableScriptTest {
     SetServerModeValue(-1);
     Run("close all");
     // The controls go before their form, as a script ends them.
-    Run("t = null; e = null; s = null; f = null");
+    Run("t = null; e = null; s = null; q = null; m = null; f = null");
     SetHtmlWriter(nullptr);
     TableScriptTest::TearDown();
   }
@@ -257,6 +257,7 @@ TEST_F(EditControlsTest, ARecordLockedElsewhereRefusesEveryLinkedChange) {
   });
   ExpectValues({{"customer->amount", "12.50"}, {"e.value", "12.50"}});
   EXPECT_EQ(Unpadded(Value("customer->name")), "Ann");
+  EXPECT_EQ(Value("t.value"), "Ann") << "the refused text is not shown as if it were stored";
   // Posted, the refusal reaches the page the same way.
   EXPECT_EQ(RaisedError([&] { ControlOf<COrvikEntry>("e")->ApplyPostedValue("8"); }), 109);
   EXPECT_EQ(Value("customer->amount"), "12.50");
@@ -319,21 +320,65 @@ TEST_F(EditControlsTest, ASelectListsTheFilesOfAMask) {
   EXPECT_TRUE(ControlOf<COrvikComboBox>("s")->OptionTexts().empty());
 }
 
+TEST_F(EditControlsTest, ASelectWhoseRowsetTakesAConditionOffersABlankChoice) {
+  Serve();
+  for (const char *line :
+       {"q = new Query(\"select * from people\")", "a = new Array()", "a.add(\"CA\")", "a.add(\"NY\")",
+        "s = new Select(f, \"state\")", "s.options = \"array a\"", "s.dataLink = q.rowset.fields[\"state\"]",
+        "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  EXPECT_NE(RenderPage().find("<select name=\"state\"><option selected>CA<option>NY</select>"), std::string::npos);
+  ASSERT_EQ(Run("q.rowset.beginFilter()"), "");
+  const std::string page = RenderPage();
+  EXPECT_NE(page.find("<select name=\"state\"><option> <option>CA<option>NY</select>"), std::string::npos) << page;
+  // The blank comes back as no condition; anything not offered is still refused.
+  SubmitPostedData(*form, {"session.FormHandle=1", "state=TX"}, "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"state\"].value")), "");
+  SubmitPostedData(*form, {"session.FormHandle=1", "state=NY"}, "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"state\"].value")), "NY");
+  SubmitPostedData(*form, {"session.FormHandle=1", "state= "}, "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"state\"].value")), "");
+  Run("q.rowset.applyFilter(); q = null");
+}
+
+TEST_F(EditControlsTest, ControlsBoundToARowsetsFieldsEditItsRow) {
+  for (const char *line :
+       {"q = new Query(\"select * from people\")", "e = new Text(f)", "e.dataLink = q.rowset.fields[\"age\"]",
+        "t = new TextArea(f)", "t.dataLink = q.rowset.fields[\"name\"]", "e.value = 44", "t.value = \"Dee\"",
+        "q.rowset.save()", "q = null", "use people"})
+    ASSERT_EQ(Run(line), "") << line;
+  EXPECT_EQ(Value("age"), "44");
+  EXPECT_EQ(Unpadded(Value("name")), "Dee");
+}
+
 TEST_F(EditControlsTest, EachControlFilesItsFragmentWithItsValueEscaped) {
   Serve();
   for (const char *line :
        {"t = new TextArea(f, \"notes\")", "t.value = \"a<b \\\"c\\\"\"", "t.width = 40", "t.height = 4",
         "e = new Text(f)", "n = 1234.5", "e.dataLink = \"n\"", "e.template = \"9,999.99\"", "e.width = 12",
         "e.onChange = {; ? \"changed\"}", "s = new Select(f)", "a = new Array()", "a.add(\"Apple\")",
-        "a.add(\"B&B\")", "s.options = \"array a\"", "s.value = \"b\"", "f.open()"})
+        "a.add(\"B&B\")", "s.options = \"array a\"", "s.value = \"b\"", "m = new Text(f, \"money\")",
+        "m.value = 5", "m.template = \"$$$9\"", "f.open()"})
     ASSERT_EQ(Run(line), "") << line;
   const std::string page = RenderPage();
   for (const char *fragment : {
            "<TEXTAREA wrap=logical name=\"notes\" ROWS=4 COLS=38>a&lt;b &quot;c&quot;</TEXTAREA>",
            "<input size=12 name=\"text1\" maxLength=13 value=\"1,234.50\"  onChange=",
            "<select name=\"select1\"><option>Apple<option selected>B&amp;B</select>",
+           "name=\"money\" maxLength=4096 value=\"$$$5\">",
        })
     EXPECT_NE(page.find(fragment), std::string::npos) << fragment << " in\n" << page;
+  // The formatted number comes back as the page showed it.
+  auto *money = ControlOf<COrvikEntry>("m");
+  money->ApplyPostedValue("$$$5");
+  EXPECT_FALSE(money->HasFlag(kControlValueChanged)) << "the number shown is the number held";
+  money->ApplyPostedValue("$$12");
+  EXPECT_EQ(Value("m.value"), "12");
+  ExpectValues({{"e.value", "1234.50"}});
+  ControlOf<COrvikEntry>("e")->ApplyPostedValue("1,234.50");
+  EXPECT_EQ(Value("n"), "1234.50");
+  ControlOf<COrvikEntry>("e")->ApplyPostedValue("2,345.75");
+  EXPECT_EQ(Value("n"), "2345.75");
 }
 
 TEST_F(EditControlsTest, PostedEntriesReachTheLinkedFieldsOfATable) {
@@ -345,7 +390,11 @@ TEST_F(EditControlsTest, PostedEntriesReachTheLinkedFieldsOfATable) {
     ASSERT_EQ(Run(line), "") << line;
   const std::string page = RenderPage();
   EXPECT_NE(page.find("<option selected>CA<option>NY</select>"), std::string::npos) << page;
+  EXPECT_NE(page.find("name=\"age\" maxLength=4 value=\"  10\""), std::string::npos) << page;
   SubmitPostedData(*form, {"session.FormHandle=1", "age=33", "notes=Zed &amp b", "state=NY"}, "");
+  // The next page still offers no more digits than the field holds.
+  const std::string next = RenderPage();
+  EXPECT_NE(next.find("name=\"age\" maxLength=4 value=\"  33\""), std::string::npos) << next;
   // A choice the page did not offer changes nothing.
   SubmitPostedData(*form, {"session.FormHandle=1", "state=TX"}, "");
   Run("use");

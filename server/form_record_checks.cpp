@@ -16,7 +16,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/res_string.h"
 #include "foundation/prompts.h"
-#include "foundation/scoped_cell.h"
+#include "foundation/var.h"
 #include "objects/event_firing.h"
 #include "objects/method_arguments.h"
 #include "script/vm/conversions.h"
@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kRecordChangedMessageId = 20581;
-constexpr int32_t kRowLockMode = 9;
 constexpr int32_t kRowsetClosedState = 0;
 
 // Clears the form's inside-validation mark on every way out.
@@ -56,11 +55,9 @@ bool LockBoundRow(IFieldProps *field) {
   auto *props = GetInterfaceAs<IRowSetProps>(rowset, IID_IRowSetProps);
   auto *lock = GetInterfaceAs<IRowSetLock>(rowset, IID_IRowSetLock);
   if (!props || !lock || props->State() == kRowsetClosedState) return false;
-  ScopedCell mode;
-  CVar::SetInt(*mode, kRowLockMode);
-  const CVar *modeCell = &*mode;
-  CMethodArguments arguments(1, [modeCell](int32_t) { return modeCell; });
-  return lock->LockRow(arguments) != 0;
+  // lockRow takes no arguments: a mode would be refused as one too many.
+  const CMethodArguments none(0, [](int32_t) -> const CVar * { return nullptr; });
+  return lock->LockRow(none) != 0;
 }
 
 }  // namespace

@@ -74,6 +74,19 @@ TEST_F(LinkedButtonsTest, ATableOthersShareTakesTheBoxAfterItsRecordIsLocked) {
   EXPECT_EQ(Run("skip; k.checked = true; ? done"), "true\n");
 }
 
+TEST_F(LinkedButtonsTest, ABoxBoundToARowsetsFieldPostsIntoTheRow) {
+  ASSERT_EQ(Run("q = new Query(\"select * from flags\"); d = q.rowset.fields[\"done\"]"), "");
+  ASSERT_EQ(Run("k = new CheckBox(f); k.dataLink = d"), "");
+  EXPECT_EQ(Run("? k.checked, k.dataLink == d"), "true true\n");
+  EXPECT_EQ(RaisedError([&] { Post(*Last(), false); }), 0) << GetErrorText();
+  EXPECT_EQ(Run("? d.value, k.checked"), "false false\n");
+  Post(*Last(), true);
+  EXPECT_EQ(Run("? d.value"), "true\n");
+  // The next row shows its own value.
+  EXPECT_EQ(Run("q.rowset.next(); ? k.checked"), "false\n");
+  Run("k.dataLink = \"\"; d = null; q = null");
+}
+
 TEST_F(LinkedButtonsTest, ACheckBoxRefusesALinkToAValueThatIsNotLogical) {
   ASSERT_EQ(Run("k = new CheckBox(f); x = 5"), "");
   for (const char *link : {"name", "x"}) {

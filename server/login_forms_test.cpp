@@ -4,8 +4,10 @@
 // form's reply either completes the interrupted run or gets an error page.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/engine/engine_calls.h"

@@ -3,9 +3,10 @@
 // form goes only after it has left every list.
 #include "server/server_sessions.h"
 
-#include <strings.h>
+#include <string.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/interface_ids.h"
 #include "platform/mfc/supports.h"
