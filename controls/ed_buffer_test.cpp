@@ -173,6 +173,34 @@ std::string NormalizedText(const std::string &raw) {
   return out;
 }
 
+// Streams are read many chunks at a time, yet the parser's chunks still end
+// every 4096 bytes: a 0x8D LF split there joins the lines (word wrap off),
+// one inside a chunk is a soft break, at and away from a transfer's end.
+TEST_F(EdBufferTest, ChunksEndEvery4096BytesHoweverTheStreamIsRead) {
+  std::string text(100, 'a');
+  text += "\x8D\n";
+  size_t lineEnds = 2;  // the soft break and the last line
+  auto fillTo = [&](size_t end) {
+    while (text.size() + 82 < end) {
+      text += std::string(80, 'x') + "\r\n";
+      ++lineEnds;
+    }
+    text += std::string(end - text.size(), 'y');
+    text += "\x8D\n";
+  };
+  fillTo(4095);
+  fillTo(65535);
+  text += "end";
+  ByteStream stream(text);
+  CEdBuffer *buffer = Loaded({});
+  EdPos pos;
+  buffer->GetStartPos(&pos);
+  ASSERT_EQ(buffer->ReadStream(&pos, &stream), 1);
+  EXPECT_EQ(Lines(*buffer).size(), lineEnds);
+  EXPECT_EQ(AllText(*buffer), NormalizedText(text));
+}
+
+
 TEST_F(EdBufferTest, HowTheInputIsCutIntoChunksChangesNothing) {
   std::mt19937 random(80);
   const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\x8D'};

@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int32_t kEdBufferChunkSize = 4096;
+// Streams move many chunks at a time: each transfer of a file costs a lock
+// check beside the system call. A line end split between two chunks reads
+// as the load states say, so the parser still gets 4096-byte chunks.
+constexpr int32_t kEdBufferTransferSize = 16 * kEdBufferChunkSize;
 constexpr unsigned char kEdBufferSoftBreakByte = 0x8D;
 
 void EdBufferReportFileError(const CException &failure) {
@@ -185,15 +189,18 @@ int64_t CEdBuffer::GetTextLength() const {
 }
 
 int CEdBuffer::ReadStream(EdPos *pos, IFileStream *stream) {
-  std::unique_ptr<char[]> chunk(new (std::nothrow) char[kEdBufferChunkSize]);
-  if (!chunk) return 0;
+  std::unique_ptr<char[]> transfer(new (std::nothrow) char[kEdBufferTransferSize]);
+  if (!transfer) return 0;
   m_bLoadFailed = false;
   m_nLoadState = 0;
   try {
-    for (;;) {
-      UINT got = stream->Read(chunk.get(), kEdBufferChunkSize);
+    for (bool more = true; more;) {
+      UINT got = stream->Read(transfer.get(), kEdBufferTransferSize);
       if (got == 0) break;
-      if (PutText(pos, chunk.get(), static_cast<int32_t>(got)) < static_cast<int32_t>(got)) break;
+      for (UINT at = 0; at < got && more; at += kEdBufferChunkSize) {
+        int32_t piece = static_cast<int32_t>(got - at < UINT(kEdBufferChunkSize) ? got - at : kEdBufferChunkSize);
+        more = PutText(pos, transfer.get() + at, piece) == piece;
+      }
     }
   } catch (CFileException &failure) {
     EndPutText(pos);
@@ -206,7 +213,7 @@ int CEdBuffer::ReadStream(EdPos *pos, IFileStream *stream) {
 
 void CEdBuffer::WriteTextTo(EdPos *pos, IFileStream *stream, char *chunk) const {
   for (;;) {
-    int32_t filled = GetText(pos, chunk, kEdBufferChunkSize);
+    int32_t filled = GetText(pos, chunk, kEdBufferTransferSize);
     if (filled == 0) return;
     if (stream->Write(chunk, static_cast<UINT>(filled)) != static_cast<UINT>(filled))
       AfxThrowFileException(CFileException::diskFull, -1, m_strName);
@@ -214,7 +221,7 @@ void CEdBuffer::WriteTextTo(EdPos *pos, IFileStream *stream, char *chunk) const 
 }
 
 int CEdBuffer::WriteStream(EdPos *pos, IFileStream *stream) const {
-  std::unique_ptr<char[]> chunk(new (std::nothrow) char[kEdBufferChunkSize]);
+  std::unique_ptr<char[]> chunk(new (std::nothrow) char[kEdBufferTransferSize]);
   if (!chunk) return 0;
   try {
     WriteTextTo(pos, stream, chunk.get());
@@ -265,7 +272,7 @@ int CEdBuffer::Commit(EdPos *pos) {
     pos->lineNumber = keepNumber;
     pos->column = keepColumn;
   };
-  std::unique_ptr<char[]> chunk(new (std::nothrow) char[kEdBufferChunkSize]);
+  std::unique_ptr<char[]> chunk(new (std::nothrow) char[kEdBufferTransferSize]);
   if (!chunk) return 0;
   GetStartPos(pos);
   try {
