@@ -28,7 +28,7 @@ constexpr size_t kMarkerCompareLength = 11;
 constexpr int kLayoutTokenCapacity = 640;
 constexpr char kProcedureIndent[] = "   ";
 
-bool BeginsWithMarker(std::string_view text, std::string_view marker) {
+bool BeginsWithLayoutMarker(std::string_view text, std::string_view marker) {
   return text.size() >= kMarkerCompareLength &&
          strncasecmp(text.data(), marker.data(), kMarkerCompareLength) == 0;
 }
@@ -84,11 +84,11 @@ std::vector<TokenRecord> TokenizeLayoutLine(const std::string &line) {
   return tokens;
 }
 
-bool IsLowerCaseWord(const TokenRecord &record, int32_t token, std::string_view word) {
+bool IsLayoutKeyword(const TokenRecord &record, int32_t token, std::string_view word) {
   return record.token == token && std::string_view(record.text, static_cast<size_t>(record.length)) == word;
 }
 
-size_t LeadingBlanks(const std::string &line) {
+size_t LayoutLeadingBlanks(const std::string &line) {
   size_t n = 0;
   while (n < line.size() && line[n] == ' ') ++n;
   return n;
@@ -102,7 +102,7 @@ void CopyProcedureText(const CProcedure &procedure, std::string &out, bool inden
     if (indent) out += kProcedureIndent;
     out += line;
     out += "\r\n";
-    lastBlank = LeadingBlanks(line) == line.size();
+    lastBlank = LayoutLeadingBlanks(line) == line.size();
   }
   if (pad && !procedure.lines.empty() && !lastBlank) out += "\r\n";
 }
@@ -119,7 +119,7 @@ bool CProcedureLayout::LoadClassSource(const char *fileName, const char *classNa
   while (at < lines.size()) {
     const std::string &line = lines[at++];
     if (!markerMet) {
-      if (BeginsWithMarker(line, kEndHeaderMarker))
+      if (BeginsWithLayoutMarker(line, kEndHeaderMarker))
         markerMet = true;
       else
         header.lines.push_back(line);
@@ -153,7 +153,7 @@ void CProcedureLayout::ReadBody(const std::vector<std::string> &lines, size_t fi
       if (trailerCollecting)
         m_procedures[kTrailer].lines.push_back(line);
       else if (current)
-        current->lines.push_back(line.substr(std::min(indent, LeadingBlanks(line))));
+        current->lines.push_back(line.substr(std::min(indent, LayoutLeadingBlanks(line))));
     };
     for (size_t t = 0; t < tokens.size(); ++t) {
       const TokenRecord &token = tokens[t];
@@ -177,13 +177,13 @@ void CProcedureLayout::ReadBody(const std::vector<std::string> &lines, size_t fi
           current = nullptr;
           continue;
         }
-      } else if (!trailerBegun && IsLowerCaseWord(token, TK_FUNCTION, "function")) {
+      } else if (!trailerBegun && IsLayoutKeyword(token, TK_FUNCTION, "function")) {
         CProcedure method;
         const char *cursor = token.text + token.length;
         char word[kSourceWordSize];
         NextSourceWord(cursor, word, sizeof word);
         method.name.assign(word, std::min(std::strlen(word), kProcedureNameLimit));
-        indent = std::min(LeadingBlanks(line), kProcedureIndentLimit);
+        indent = std::min(LayoutLeadingBlanks(line), kProcedureIndentLimit);
         method.lines.push_back(line.substr(indent));
         m_procedures.push_back(std::move(method));
         current = &m_procedures.back();
@@ -225,6 +225,6 @@ void CProcedureLayout::CollectExportedMethods(std::string &out) const {
     }
     if (start == std::string::npos || start >= copied.size()) continue;
     while (start < copied.size() && copied[start] == ' ') ++start;
-    if (BeginsWithMarker(std::string_view(copied).substr(start), kExportMarker)) out += copied;
+    if (BeginsWithLayoutMarker(std::string_view(copied).substr(start), kExportMarker)) out += copied;
   }
 }

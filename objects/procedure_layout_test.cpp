@@ -151,6 +151,40 @@ TEST_F(ProcedureLayoutTest, AMissingFileReadsNothing) {
   EXPECT_EQ(layout.GetProcedureCount(), 2u);
 }
 
+// Hand-edited files come in any shape: damaged copies of the form file
+// never crash the reading, take no line twice, and start every method at
+// the line that holds its "function".
+TEST_F(ProcedureLayoutTest, DamagedFilesAreReadWithoutLosingTheirShape) {
+  const std::string original = kFormFile;
+  const std::string pieces[] = {"{", "}", "\"", "'", "//", "/*", "\n", "\r\n", " ", "\t", "function f()", "class X {"};
+  uint32_t seed = 20261217;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 300; ++round) {
+    std::string text = original;
+    for (int edit = 0, edits = 1 + next() % 6; edit < edits; ++edit) {
+      const size_t at = next() % (text.size() + 1);
+      if (next() % 2 && at < text.size())
+        text.erase(at, 1 + next() % 8);
+      else
+        text.insert(at, pieces[next() % std::size(pieces)]);
+    }
+    SCOPED_TRACE(text);
+    CProcedureLayout layout;
+    ASSERT_TRUE(layout.LoadClassSource(Write("damaged.jfm", text).c_str(), nullptr));
+    size_t fileLines = 1;
+    for (char c : text) fileLines += c == '\n';
+    size_t taken = 0;
+    for (size_t i = 0; i < layout.GetProcedureCount(); ++i) taken += layout.Procedure(i).lines.size();
+    EXPECT_LE(taken, fileLines);
+    for (size_t i = CProcedureLayout::kFirstMethod; i < layout.GetProcedureCount(); ++i) {
+      ASSERT_FALSE(layout.Procedure(i).lines.empty());
+      EXPECT_NE(layout.Procedure(i).lines[0].find("function"), std::string::npos) << layout.Procedure(i).lines[0];
+    }
+    std::string exported;
+    layout.CollectExportedMethods(exported);
+  }
+}
+
 // The handler's source comes from the program running it.
 class HandlerSourceTest : public ProgramFilesTest {};
 

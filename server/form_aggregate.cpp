@@ -27,11 +27,14 @@ void *CFormAg::GetInterface(int id) {
   switch (id) {
     case IID_IFormAggregateProps: return static_cast<IFormAggregateProps *>(this);
     case IID_IHTMLProps: return static_cast<IHTMLProps *>(this);
+    case IID_IRenderHTMLImage: return static_cast<IRenderHTMLImage *>(this);
     default: return nullptr;
   }
 }
 
 CFormAg::~CFormAg() {
+  // No page's address reaches the background after its form.
+  DropObjectHandles(static_cast<IRenderHTMLImage *>(this));
   HoldObject(m_rowset, nullptr);
   HoldObject(m_popupMenu, nullptr);
   if (m_icon && m_iconOwned) DestroyIcon(m_icon);

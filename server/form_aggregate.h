@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "forms/object_handles.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/gdi/gdi_types.h"
 
@@ -77,7 +78,7 @@ class IHTMLProps {
   ~IHTMLProps() = default;
 };
 
-class CFormAg final : public ISupports, public IFormAggregateProps, public IHTMLProps {
+class CFormAg final : public ISupports, public IFormAggregateProps, public IHTMLProps, public IRenderHTMLImage {
  public:
   explicit CFormAg(CDefWind &owner) : m_owner(owner) {}
   ~CFormAg();
@@ -127,6 +128,11 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   const char *BodyTag(const char *value, int set) override { return StoredText(m_bodyTag, value, set); }
   const char *HeadTag(const char *value, int set) override { return StoredText(m_headTag, value, set); }
   int32_t AutoCharset(int32_t value, int set) override { return Stored(m_autoCharset, value, set); }
+
+  // Answers an image request with the form's background, from the form's
+  // directory, its colour behind transparent parts; the parameter is not
+  // used.
+  void RenderHtmlImage(int32_t parameter) override;
 
   int32_t GetMetric() const { return m_metric; }
   int32_t GetPageNo() const { return m_pageNo; }

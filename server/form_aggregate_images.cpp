@@ -11,7 +11,10 @@
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/user/icon.h"
+#include "script/vm/color_names.h"
 #include "server/form_aggregate.h"
+#include "server/form_window.h"
+#include "server/image_requests.h"
 
 namespace {
 
@@ -97,4 +100,11 @@ const char *CFormAg::Background(const char *value, int set) {
   m_backgroundBitmap = bitmap;
   m_background = text;
   return m_background.c_str();
+}
+
+void CFormAg::RenderHtmlImage(int32_t) {
+  MakeFormDirectoryCurrent();
+  COLORREF foreground = 0, background = 0;
+  ParseColorText(m_owner.Color(nullptr, 0), &foreground, &background);
+  StreamImageToClient(m_background.c_str(), background);
 }

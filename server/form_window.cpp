@@ -124,6 +124,7 @@ void *CDefWind::GetInterface(int id) {
     case IID_IDbFont:
     case IID_COrvikFont: return m_font->GetInterface(id);
     case IID_IFormAggregateProps:
+    case IID_IRenderHTMLImage:
     case IID_IHTMLProps: return m_aggregate->GetInterface(id);
     default: return nullptr;
   }

@@ -60,7 +60,9 @@ bool CaptionMatches(const char *caption, std::string_view buttonValue) {
   return first != std::string_view::npos && PostedNamesEqual(text.substr(first), buttonValue);
 }
 
-// References on the form and its script object for the length of a click.
+// References on the form and its script object while events may run: a
+// handler that releases the form leaves it and its controls in place until
+// the submit is done.
 struct PostedClickHold {
   explicit PostedClickHold(CDefWind &held) : form(held), face(held.ScriptObject()) {
     form.AddRef();
@@ -94,6 +96,8 @@ std::string DecodeAmpersandEntity(std::string_view text) {
 }
 
 bool ApplyPostedData(CDefWind &form, const std::vector<std::string> &entries) {
+  // A change event may release the form while its controls take values.
+  PostedClickHold hold(form);
   for (int32_t i = 0; i < form.GetControlCount(); ++i) {
     COrvikPanelObject *control = form.GetControl(i);
     if (control && OfferedOnPage(*control)) control->ResetForPostedData();
@@ -165,7 +169,10 @@ void FireServerClick(CDefWind &form, std::string_view buttonValue) {
 }
 
 void SubmitPostedData(CDefWind &form, const std::vector<std::string> &entries, std::string_view buttonValue) {
+  PostedClickHold hold(form);
   if (ApplyPostedData(form, entries)) return;
+  // A change event that released the form leaves nothing to click.
+  if (!form.ScriptObject()) return;
   form.Aggregate().MakeFormDirectoryCurrent();
   FireServerClick(form, buttonValue);
 }

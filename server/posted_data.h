@@ -33,5 +33,7 @@ void ApplyPostedField(CDefWind &form, PostedNameMatch &match, std::string_view n
 // script tasks run after it.
 void FireServerClick(CDefWind &form, std::string_view buttonValue);
 // The whole submit: the entries applied, then, unless an image click took
-// it, the server click in the form's directory.
+// it or a change event released the form, the server click in the form's
+// directory. The events may release the form: a caller that goes on with
+// it after the submit holds a reference on it.
 void SubmitPostedData(CDefWind &form, const std::vector<std::string> &entries, std::string_view buttonValue);

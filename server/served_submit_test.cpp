@@ -104,4 +104,17 @@ TEST_F(ServedSubmitTest, PostedEntriesChangeTheControlsAndFireTheSubmit) {
   EXPECT_EQ(Run("? cbOK.checked, rbSmall.value, rbLarge.value, notes.value"), "true false true a&amp;b\n");
 }
 
+TEST_F(ServedSubmitTest, AChangeEventThatReleasesTheFormEndsTheSubmitCleanly) {
+  for (const char *line : {"f = new Form()", "rbSmall = new Radio(f, \"rbSmall\")", "rbLarge = new Radio(f, \"rbLarge\")",
+                           "notes = new TextArea(f, \"notes\")", "rbSmall.value = true",
+                           "rbSmall.onChange = {; f.close(); f.release(); ? \"released\"}",
+                           "f.onServerSubmit = {; ? \"submitted\"}", "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  CDefWind *form = GetFormWindowAt(0);
+  ASSERT_NE(form, nullptr);
+  TakeOutput();
+  SubmitPostedData(*form, {"session.FormHandle=1", "Radio1=rbLarge", "notes=after"}, "");
+  EXPECT_EQ(TakeOutput(), "released\n") << "a released form takes no submit";
+}
+
 }  // namespace

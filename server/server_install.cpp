@@ -12,10 +12,12 @@
 #include "server/form_window.h"
 #include "server/html_fragments.h"
 #include "server/html_writer.h"
+#include "server/image_requests.h"
 #include "server/server_requests.h"
 #include "server/table_list.h"
 
 extern const bool formClassRegistered;
+extern const bool htmlTextClassRegistered;
 extern const bool textAreaClassRegistered;
 extern const bool entryFieldClassRegistered;
 extern const bool selectClassRegistered;
@@ -35,6 +37,8 @@ void InstallFormServices() {
   });
   // Naming the class's record keeps its module, whose registration made it.
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
+  if (!htmlTextClassRegistered) std::fputs("The HTML class could not be registered.\n", stderr);
+  InstallHtmlImages();
   if (!textAreaClassRegistered || !entryFieldClassRegistered || !selectClassRegistered)
     std::fputs("The text area, entry field or select class could not be registered.\n", stderr);
 }

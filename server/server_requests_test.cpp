@@ -282,3 +282,35 @@ TEST_F(ServerRequestsTest, AnErrorReplacesThePageAndTheDirectoryComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page names its form's background by an address of its session; the
+// image request that follows gets the picture, and only from that session.
+TEST_F(ServerRequestsTest, APageBackgroundIsAskedForAsAnImageOfItsSession) {
+  // A one-pixel GIF.
+  const std::string gif("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0"
+                        ",\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
+                        43);
+  app_.write("back.gif", gif);
+  app_.write("back.jfm", "f = new Form(\"back\")\nf.background = \"filename back.gif\"\nf.open()\n");
+  const PageStream page = StartSession("back.jfm", 30);
+  const std::string address = page.field(PageField::BackgroundImage);
+  ASSERT_EQ(address.rfind("velmosrv.vqx?op=i_background+0+0&sessionID=30&", 0), 0u) << address << Text(page);
+  const std::string query = address.substr(address.find('?') + 1);
+  const auto answer = [&](const std::string &text) {
+    requests_.DispatchRequest(Unframed(ImageRequestMessage(text)));
+    return answers_.Take();
+  };
+  const std::string answered = answer(query);
+  BufferedAnswer bytes(answered);
+  ImageAnswer image;
+  ASSERT_EQ(ReadImageAnswer(bytes, image, 1 << 20), AnswerRead::Complete);
+  EXPECT_EQ(image.type, "gif");
+  EXPECT_EQ(image.bytes, gif);
+  std::string otherSession = query;
+  otherSession.replace(otherSession.find("sessionID=30"), 12, "sessionID=31");
+  EXPECT_EQ(answer(otherSession), "") << "no answer for another session";
+}
+
+}  // namespace

@@ -1,0 +1,392 @@
+// The HTML text control: its text (value or expression), the properties of
+// its three interfaces, its script class "HTML" and its fragment of a
+// served page.
+#include "forms/html_text_control.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "forms/control_args.h"
+#include "forms/control_container.h"
+#include "forms/control_font.h"
+#include "forms/display_format.h"
+#include "forms/html_filing.h"
+#include "foundation/interface_ids.h"
+#include "foundation/memo_string.h"
+#include "foundation/name_table.h"
+#include "foundation/res_string.h"
+#include "foundation/runtime_error.h"
+#include "objects/auto_dispatch.h"
+#include "objects/builtin_registry.h"
+#include "objects/class_descriptor.h"
+#include "objects/control_registry.h"
+#include "objects/extern_function.h"
+#include "objects/method_arguments.h"
+#include "objects/property_rows.h"
+#include "platform/mfc/supports.h"
+#include "platform/win32/user/window.h"
+#include "script/vm/color_names.h"
+
+namespace {
+
+constexpr int kErrorHtmlTextOutOfRange = 192;
+constexpr UINT kHtmlTextNegativeText = 30059;
+constexpr int32_t kHtmlTextPaletteImageOffset = 48;
+constexpr int32_t kMetricTwips = 1;
+constexpr uint32_t kLongestMemoText = 32000;
+// The enumeration lists of the resource library.
+constexpr uint32_t kEnumAlignVertical = 111;
+constexpr uint32_t kEnumAlignHorizontal = 112;
+constexpr uint32_t kEnumBorderStyle = 124;
+constexpr uint32_t kEnumRotate = 126;
+
+// Numbered in a range of their own, clear of every other table's rows.
+enum HtmlTextPropertyId : uint32_t {
+  kPropIdHtmlHeight = 0x4200,
+  kPropIdHtmlLeft,
+  kPropIdHtmlTop,
+  kPropIdHtmlWidth,
+  kPropIdHtmlName,
+  kPropIdHtmlVisible,
+  kPropIdHtmlParent,
+  kPropIdHtmlForm,
+  kPropIdHtmlVariableHeight,
+  kPropIdHtmlFixed,
+  kPropIdHtmlColor,
+  kPropIdHtmlMarginHorizontal,
+  kPropIdHtmlMarginVertical,
+  kPropIdHtmlRotate,
+  kPropIdHtmlAlignVertical,
+  kPropIdHtmlAlignHorizontal,
+  kPropIdHtmlTemplate,
+  kPropIdHtmlLeading,
+  kPropIdHtmlTracking,
+  kPropIdHtmlTrackJustifyThreshold,
+  kPropIdHtmlVerticalJustifyLimit,
+  kPropIdHtmlSuppressIfDuplicate,
+  kPropIdHtmlSuppressIfBlank,
+  kPropIdHtmlFontName,
+  kPropIdHtmlFontBold,
+  kPropIdHtmlFontItalic,
+  kPropIdHtmlFontStrikeout,
+  kPropIdHtmlFontUnderline,
+  kPropIdHtmlText,
+  kPropIdHtmlBorderStyle,
+  kPropIdHtmlPageNo,
+};
+
+COrvikText &HtmlTextOf(void *part) { return *static_cast<COrvikText *>(static_cast<COrvikPanelObject *>(part)); }
+
+void HtmlTextAccessor(void *part, PropertyValue &value, int set) { HtmlTextOf(part).TextValue(*value.cell, set); }
+void HtmlColorAccessor(void *part, PropertyValue &value, int set) {
+  value.text = HtmlTextOf(part).Color(value.text, set);
+}
+template <long double (COrvikPanelObject::*Op)(long double, int)>
+void HtmlGeometryAccessor(void *part, PropertyValue &value, int set) {
+  value.x = (HtmlTextOf(part).*Op)(value.x, set);
+}
+
+template <auto Op>
+constexpr PropertyDescriptor HtmlTextRow(uint32_t id, const char *name, int32_t type, int32_t interfaceId,
+                                     uint32_t flags = 0) {
+  return PlainPropertyRow(id, name, type, flags, interfaceId, Accessor<Op>);
+}
+constexpr PropertyDescriptor HtmlTextEnumRow(PropertyDescriptor row, uint32_t list) {
+  row.enumList = list;
+  return row;
+}
+
+PropertyDescriptor htmlHeightRow = PlainPropertyRow(kPropIdHtmlHeight, "height", kPropTypeNumber, 0,
+                                                    IID_IControlProps2, HtmlGeometryAccessor<&COrvikPanelObject::Height>);
+PropertyDescriptor htmlLeftRow = PlainPropertyRow(kPropIdHtmlLeft, "left", kPropTypeNumber, 0, IID_IControlProps2,
+                                                  HtmlGeometryAccessor<&COrvikPanelObject::Left>);
+PropertyDescriptor htmlTopRow = PlainPropertyRow(kPropIdHtmlTop, "top", kPropTypeNumber, 0, IID_IControlProps2,
+                                                 HtmlGeometryAccessor<&COrvikPanelObject::Top>);
+PropertyDescriptor htmlWidthRow = PlainPropertyRow(kPropIdHtmlWidth, "width", kPropTypeNumber, 0, IID_IControlProps2,
+                                                   HtmlGeometryAccessor<&COrvikPanelObject::Width>);
+PropertyDescriptor htmlNameRow =
+    HtmlTextRow<&IControlAggregateProps::Name>(kPropIdHtmlName, "name", kPropTypeText, IID_IControlAggregateProps);
+PropertyDescriptor htmlVisibleRow = HtmlTextRow<&IControlAggregateProps::Visible>(
+    kPropIdHtmlVisible, "visible", kPropTypeLogical, IID_IControlAggregateProps);
+PropertyDescriptor htmlParentRow =
+    HtmlTextRow<&IControlAggregateProps::Parent>(kPropIdHtmlParent, "parent", kPropTypeObject,
+                                             IID_IControlAggregateProps, kPropReadOnly | kPropNeverStreamed);
+PropertyDescriptor htmlFormRow =
+    HtmlTextRow<&IControlAggregateProps::Form>(kPropIdHtmlForm, "form", kPropTypeObject, IID_IControlAggregateProps,
+                                           kPropReadOnly | kPropNeverStreamed);
+PropertyDescriptor htmlBorderStyleRow = HtmlTextEnumRow(
+    HtmlTextRow<&IControlAggregateProps::BorderStyle>(kPropIdHtmlBorderStyle, "borderStyle", kPropTypeEnumeration,
+                                                  IID_IControlAggregateProps),
+    kEnumBorderStyle);
+PropertyDescriptor htmlPageNoRow = HtmlTextRow<&IControlAggregateProps::PageNo>(
+    kPropIdHtmlPageNo, "pageno", kPropTypeInteger, IID_IControlAggregateProps);
+PropertyDescriptor htmlVariableHeightRow =
+    HtmlTextRow<&IRender::VariableHeight>(kPropIdHtmlVariableHeight, "variableHeight", kPropTypeLogical, IID_IRender);
+PropertyDescriptor htmlFixedRow = HtmlTextRow<&IRender::Fixed>(kPropIdHtmlFixed, "fixed", kPropTypeLogical, IID_IRender);
+PropertyDescriptor htmlColorRow =
+    PlainPropertyRow(kPropIdHtmlColor, "color", kPropTypeText, 0, IID_IControlProps2, HtmlColorAccessor);
+PropertyDescriptor htmlMarginHorizontalRow = HtmlTextRow<&IPageField::MarginHorizontal>(
+    kPropIdHtmlMarginHorizontal, "marginHorizontal", kPropTypeNumber, IID_IPageField);
+PropertyDescriptor htmlMarginVerticalRow = HtmlTextRow<&IPageField::MarginVertical>(
+    kPropIdHtmlMarginVertical, "marginVertical", kPropTypeNumber, IID_IPageField);
+PropertyDescriptor htmlRotateRow = HtmlTextEnumRow(
+    HtmlTextRow<&IPageField::Rotate>(kPropIdHtmlRotate, "rotate", kPropTypeEnumeration, IID_IPageField), kEnumRotate);
+PropertyDescriptor htmlAlignVerticalRow =
+    HtmlTextEnumRow(HtmlTextRow<&IPageField::AlignVertical>(kPropIdHtmlAlignVertical, "alignVertical", kPropTypeEnumeration,
+                                                    IID_IPageField),
+                kEnumAlignVertical);
+PropertyDescriptor htmlAlignHorizontalRow =
+    HtmlTextEnumRow(HtmlTextRow<&IPageField::AlignHorizontal>(kPropIdHtmlAlignHorizontal, "alignHorizontal",
+                                                      kPropTypeEnumeration, IID_IPageField),
+                kEnumAlignHorizontal);
+PropertyDescriptor htmlTemplateRow =
+    HtmlTextRow<&ITextElement::Template>(kPropIdHtmlTemplate, "template", kPropTypeText, IID_ITextElement);
+PropertyDescriptor htmlLeadingRow =
+    HtmlTextRow<&ITextElement::Leading>(kPropIdHtmlLeading, "leading", kPropTypeNumber, IID_ITextElement);
+PropertyDescriptor htmlTrackingRow =
+    HtmlTextRow<&ITextElement::Tracking>(kPropIdHtmlTracking, "tracking", kPropTypeNumber, IID_ITextElement);
+PropertyDescriptor htmlTrackJustifyThresholdRow = HtmlTextRow<&ITextElement::TrackJustifyThreshold>(
+    kPropIdHtmlTrackJustifyThreshold, "trackJustifyThreshold", kPropTypeNumber, IID_ITextElement);
+PropertyDescriptor htmlVerticalJustifyLimitRow = HtmlTextRow<&ITextElement::VerticalJustifyLimit>(
+    kPropIdHtmlVerticalJustifyLimit, "verticalJustifyLimit", kPropTypeNumber, IID_ITextElement);
+PropertyDescriptor htmlSuppressIfDuplicateRow = HtmlTextRow<&ITextElement::SuppressIfDuplicate>(
+    kPropIdHtmlSuppressIfDuplicate, "suppressIfDuplicate", kPropTypeLogical, IID_ITextElement);
+PropertyDescriptor htmlSuppressIfBlankRow = HtmlTextRow<&ITextElement::SuppressIfBlank>(
+    kPropIdHtmlSuppressIfBlank, "suppressIfBlank", kPropTypeLogical, IID_ITextElement);
+PropertyDescriptor htmlFontNameRow =
+    HtmlTextRow<&IFontProps::FontName>(kPropIdHtmlFontName, "fontName", kPropTypeText, IID_IFontProps);
+PropertyDescriptor htmlFontBoldRow =
+    HtmlTextRow<&IFontProps::FontBold>(kPropIdHtmlFontBold, "fontBold", kPropTypeLogical, IID_IFontProps);
+PropertyDescriptor htmlFontItalicRow =
+    HtmlTextRow<&IFontProps::FontItalic>(kPropIdHtmlFontItalic, "fontItalic", kPropTypeLogical, IID_IFontProps);
+PropertyDescriptor htmlFontStrikeoutRow =
+    HtmlTextRow<&IFontProps::FontStrikeout>(kPropIdHtmlFontStrikeout, "fontStrikeout", kPropTypeLogical, IID_IFontProps);
+PropertyDescriptor htmlFontUnderlineRow =
+    HtmlTextRow<&IFontProps::FontUnderline>(kPropIdHtmlFontUnderline, "fontUnderline", kPropTypeLogical, IID_IFontProps);
+PropertyDescriptor htmlTextRow =
+    PlainPropertyRow(kPropIdHtmlText, "text", kPropTypeValue, 0, IID_IControlProps2, HtmlTextAccessor);
+
+PropertyDescriptor *const htmlTextProperties[] = {
+    &htmlHeightRow,           &htmlLeftRow,          &htmlTopRow,
+    &htmlWidthRow,            &htmlNameRow,          &ClassNameRow,
+    &htmlVisibleRow,          &htmlParentRow,        &htmlFormRow,
+    &htmlVariableHeightRow,   &htmlFixedRow,         &htmlColorRow,
+    &htmlMarginHorizontalRow, &htmlMarginVerticalRow, &htmlRotateRow,
+    &htmlAlignVerticalRow,    &htmlAlignHorizontalRow, &htmlTemplateRow,
+    &htmlLeadingRow,          &htmlTrackingRow,
+    &htmlTrackJustifyThresholdRow, &htmlVerticalJustifyLimitRow, &htmlSuppressIfDuplicateRow,
+    &htmlSuppressIfBlankRow,
+    &htmlFontNameRow,         &htmlFontBoldRow,      &htmlFontItalicRow,
+    &htmlFontStrikeoutRow,    &htmlFontUnderlineRow, &htmlTextRow,
+    &htmlBorderStyleRow,      &htmlPageNoRow,        nullptr};
+
+constexpr int32_t htmlTextLogicalResult[] = {kTypeLogical};
+constexpr NativeSignature htmlTextNoArguments = {1, htmlTextLogicalResult};
+MethodDescriptor htmlTextMethods[] = {
+    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
+     &htmlTextNoArguments},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+// onServerLoad, onDesignLoad, onRender, canRender.
+constexpr int32_t htmlTextEvents[] = {41, 42, 81, 82, kEndOfEvents};
+const ClassDescriptor htmlTextClass = {"HTML", htmlTextProperties, htmlTextMethods, htmlTextEvents};
+
+constexpr int32_t htmlTextConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor htmlTextConstructorRecord = {"HTML::HTML", NativeEntryOf(&NewHtmlText),
+                                                     1 | kBuiltinVarArgs, htmlTextConstructorTypes};
+
+bool RegisterHtmlTextClass() {
+  RegisterControlEntry("HTML", kHtmlTextPaletteImageOffset);
+  return RegisterBuiltinDescriptor(htmlTextConstructorRecord);
+}
+
+bool IsHtmlTextCallable(const CVar &value) { return value.tag == TAG_CODEBLOCK || value.tag == TAG_FUNCTION; }
+
+}  // namespace
+
+extern const bool htmlTextClassRegistered;
+const bool htmlTextClassRegistered = RegisterHtmlTextClass();
+
+const ClassDescriptor &HtmlTextClass() { return htmlTextClass; }
+
+int32_t HtmlTextStyleBits(bool bold, bool italic, int32_t alignHorizontal, int32_t alignVertical) {
+  static const int32_t horizontal[] = {kHtmlAlignLeft, kHtmlAlignCenter, kHtmlAlignRight, kHtmlAlignJustify};
+  static const int32_t vertical[] = {kHtmlAlignTop, kHtmlAlignMiddle, kHtmlAlignBottom};
+  int32_t bits = (bold ? kHtmlStyleBold : 0) | (italic ? kHtmlStyleItalic : 0);
+  if (alignHorizontal >= 0 && alignHorizontal <= 3) bits |= horizontal[alignHorizontal];
+  if (alignVertical >= 0 && alignVertical <= 2) bits |= vertical[alignVertical];
+  return bits;
+}
+
+COrvikText::COrvikText(IControlContainer *container, int16_t nameId)
+    : COrvikPanelObject(container, kControlHtml, nameId), m_font(new COrvikFont) {
+  SetRegistryName("HTML");
+  SetStyle(Style() | WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS | WS_GROUP);
+  // "HTML" and the name from its fifth character: a default name ("HTML1")
+  // is its own first text.
+  const std::string name = nameId >= 0 ? NameText(nameId) : "";
+  const std::string first = "HTML" + (name.size() > 4 ? name.substr(4) : std::string());
+  CVar::SetString(m_text, first.c_str(), static_cast<int32_t>(first.size()));
+  Color("black", 1);
+  m_transparent = true;
+  if (container && container->GetMetric() == kMetricTwips) {
+    SetRect(0, 0, container->UnitsToPixelsX(1440), container->UnitsToPixelsY(720));
+    Width(1440, 1);
+    Height(255, 1);
+  } else {
+    Width(10, 1);
+    Height(1, 1);
+  }
+}
+
+COrvikText::~COrvikText() {
+  CVar::Release(m_text);
+  m_font->Release();
+}
+
+void *COrvikText::GetInterface(int id) {
+  switch (id) {
+    case IID_IPageField: return static_cast<IPageField *>(this);
+    case IID_ITextElement: return static_cast<ITextElement *>(this);
+    case IID_IRender: return static_cast<IRender *>(this);
+    case IID_IFontProps:
+    case IID_IDbFont:
+    case IID_COrvikFont: return m_font->GetInterface(id);
+    default: return COrvikPanelObject::GetInterface(id);
+  }
+}
+
+ISupports *COrvikText::NewScriptFace() {
+  static CDispatchMap *classMap = nullptr;
+  return WrapperOf(this, m_wrapper, htmlTextClass, classMap);
+}
+
+void COrvikText::TextValue(CVar &value, int set) {
+  if (!set) {
+    CVar::Assign(m_text, value);
+    return;
+  }
+  CVar::Assign(value, m_text);
+  m_textIsExpression = IsHtmlTextCallable(m_text);
+  ISupports *face = ScriptFace();
+  if (m_textIsExpression && face && m_text.w12.bound.object == face) {
+    // A handler bound to the control's own script object would keep the
+    // control alive; evaluation passes the script object anyway.
+    m_text.w12.bound.object = nullptr;
+    m_text.w12.bound.dispatch = nullptr;
+    face->Release();
+  }
+  m_textChanged = true;
+}
+
+TaskResult COrvikText::EvaluateText() {
+  if (!m_textIsExpression) return nullptr;
+  return GetTaskQueue()->RunNow(ScriptFace(), CVar::GetCodeRef(m_text), {});
+}
+
+std::string COrvikText::FormattedText() {
+  TaskResult evaluated = m_textIsExpression ? EvaluateText() : nullptr;
+  const CVar &value = evaluated ? **evaluated : m_text;
+  if (m_textIsExpression && !evaluated) return {};
+  const uint32_t flags = CVar::Flags(value);
+  if (flags & TF_BLANK) return {};
+  if (flags & TF_MEMO) {
+    CMemoString memo(value, m_template.c_str(), m_function.c_str());
+    const char *text = memo.GetRange(0, kLongestMemoText);
+    return std::string(text, strnlen(text, kLongestMemoText));
+  }
+  std::string text;
+  FormatValueForDisplay(m_template.c_str(), m_function.c_str(), 0, value, text);
+  return text;
+}
+
+void COrvikText::RenderHtml(int32_t left, int32_t top, int32_t width, int32_t height) {
+  if (!Aggregate().Visible(0, 0)) return;
+  const std::string text = FormattedText();
+  m_blank = false;
+  const int32_t style = HtmlTextStyleBits(m_font->FontBold(0, 0) != 0, m_font->FontItalic(0, 0) != 0,
+                                          m_alignHorizontal, m_alignVertical);
+  const char *colorText = Color(nullptr, 0);
+  uint32_t color = 0;
+  if (strcasecmp(colorText, "BtnFace") != 0) {
+    COLORREF foreground = 0, background = 0;
+    ParseColorText(colorText, &foreground, &background);
+    color = foreground;
+  }
+  GetHtmlFiling().AddTextItem(top, left, width, height, text, style, color);
+}
+
+void COrvikText::RenderHtml(const RECT &rect) {
+  RenderHtml(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+int32_t COrvikText::AlignmentNumber(int32_t value, int set) {
+  if (set) m_alignmentNumber = value;
+  return m_alignmentNumber;
+}
+
+int32_t COrvikText::Alignment(int32_t value, int set) {
+  if (set) {
+    m_alignVertical = value >= 3 && value <= 5 ? 1 : value >= 6 && value <= 8 ? 2 : 0;
+    const int32_t column = value % 3;
+    m_alignHorizontal = value >= 0 && value <= 11 && column != 0 ? column : 0;
+  }
+  if (m_alignVertical < 0 || m_alignVertical > 2 || m_alignHorizontal < 0 || m_alignHorizontal > 2) return 0;
+  return 3 * m_alignVertical + m_alignHorizontal;
+}
+
+long double COrvikText::NonNegative(int32_t &field, long double value, int set) {
+  if (set) {
+    if (value < 0) {
+      RaiseErrorText(kErrorHtmlTextOutOfRange, LoadResourceText(kHtmlTextNegativeText, 127).c_str());
+      field = 0;
+    } else {
+      field = static_cast<int32_t>(std::trunc(value));
+    }
+  }
+  return field;
+}
+
+long double COrvikText::MarginHorizontal(long double value, int set) {
+  if (set) m_marginHorizontal = static_cast<int32_t>(std::trunc(value));
+  return m_marginHorizontal;
+}
+
+long double COrvikText::MarginVertical(long double value, int set) {
+  if (set) m_marginVertical = static_cast<int32_t>(std::trunc(value));
+  return m_marginVertical;
+}
+
+int32_t COrvikText::Render(HDC dc, const RECT &rect, int32_t first, int32_t second) {
+  return Aggregate().Render(dc, rect, first, second);
+}
+
+void COrvikText::RenderRect(RECT &rect, int set) { Aggregate().RenderRect(rect, set); }
+
+ISupports *NewHtmlText(int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(count, list);
+  va_end(list);
+  if (arguments.Count() < 1) {
+    RaiseErrorText(58, "1");
+    return nullptr;
+  }
+  IControlContainer *form = GetFormFromArgument(arguments[0]);
+  if (!form) return nullptr;
+  const int16_t nameId =
+      ControlNameFromArgs("HTML", arguments.Count(), *form, arguments.Count() > 1 ? &arguments[1] : nullptr);
+  if (nameId < 0) return nullptr;
+  auto *control = new COrvikText(form, nameId);
+  ISupports *face = control->NewScriptFace();
+  control->SetScriptFace(face);
+  if (control->CanUpdateWindow()) {
+    control->CreateControlWindow();
+    control->OnDataLinkChanged();
+  }
+  return HandOverToFace(*control, face);
+}

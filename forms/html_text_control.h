@@ -1,0 +1,183 @@
+// `COrvikText`, the control behind the script class "HTML": a block of text
+// that may carry HTML, a form's label and a report's text element. Its text
+// is a value or an expression evaluated when it is shown, formatted through
+// a template and function codes. A served form files the formatted text as
+// it is (the browser reads its HTML). It has no window yet: nothing here
+// lays the text out or paints it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "forms/panel_aggregate.h"
+#include "forms/panel_object.h"
+#include "foundation/var.h"
+#include "script/vm/schedule_koral.h"
+
+class CAutoDispatch;
+class COrvikFont;
+struct ClassDescriptor;
+
+// Interface 51: text formatting and the report text properties. Numeric
+// accessors take (value, set) and answer the current value.
+class ITextElement {
+ public:
+  // The number kept for its own sake; nothing reads it.
+  virtual int32_t AlignmentNumber(int32_t value, int set) = 0;
+  virtual const char *Template(const char *value, int set) = 0;
+  virtual const char *Function(const char *value, int set) = 0;
+  // Negative values raise 192; stored truncated to whole units.
+  virtual long double Leading(long double value, int set) = 0;
+  virtual long double Tracking(long double value, int set) = 0;
+  virtual long double TrackJustifyThreshold(long double value, int set) = 0;
+  virtual long double VerticalJustifyLimit(long double value, int set) = 0;
+  // The text property evaluated in the control's context when it is an
+  // expression; null when there is nothing to call.
+  virtual TaskResult EvaluateText() = 0;
+  // 0-11: 3 x vertical + horizontal (each 0 top/left, 1 middle/centre,
+  // 2 bottom/right).
+  virtual int32_t Alignment(int32_t value, int set) = 0;
+  virtual int32_t SuppressIfDuplicate(int32_t value, int set) = 0;
+  virtual int32_t SuppressIfBlank(int32_t value, int set) = 0;
+  virtual void ForgetLastText() = 0;
+  virtual int32_t Transparent(int32_t value, int set) = 0;
+
+ protected:
+  ~ITextElement() = default;
+};
+
+// Interface 50: margins, rotation and alignment inside the frame.
+class IPageField {
+ public:
+  virtual long double MarginHorizontal(long double value, int set) = 0;
+  virtual long double MarginVertical(long double value, int set) = 0;
+  // 0, 1, 2, 3: turned clockwise by 0, 90, 180, 270 degrees.
+  virtual int32_t Rotate(int32_t value, int set) = 0;
+  // 0 top, 1 middle, 2 bottom, 3 justified.
+  virtual int32_t AlignVertical(int32_t value, int set) = 0;
+  // 0 left, 1 centre, 2 right, 3 justified.
+  virtual int32_t AlignHorizontal(int32_t value, int set) = 0;
+
+ protected:
+  ~IPageField() = default;
+};
+
+// The style bits the text item of a served page carries.
+int32_t HtmlTextStyleBits(bool bold, bool italic, int32_t alignHorizontal, int32_t alignVertical);
+
+class COrvikText final : public COrvikPanelObject, public ITextElement, public IPageField, public IRender {
+ public:
+  COrvikText(IControlContainer *container, int16_t nameId);
+  ~COrvikText() override;
+
+  // 50, 51 and 141 its own parts, 17 and 30 its font object; the rest as
+  // every control.
+  void *GetInterface(int id) override;
+
+  // The control's script object, made on first use, with a reference for
+  // the caller.
+  ISupports *NewScriptFace();
+
+  // The `text` property: any value, or a code block or function evaluated
+  // each time the text is shown. A code block or function bound to the
+  // control's own script object lets go of it, so that the control does not
+  // keep itself alive.
+  void TextValue(CVar &value, int set);
+  bool TextIsExpression() const { return m_textIsExpression; }
+  // The text a page or a report shows: the evaluated expression or the
+  // value, a memo's text (at most 32,000 characters), a blank value's empty
+  // text, else the value's display text under the template.
+  std::string FormattedText();
+
+  // The control's fragment of a served page at that rectangle (form
+  // pixels): nothing while it is not visible.
+  void RenderHtml(int32_t left, int32_t top, int32_t width, int32_t height);
+  // The control-base slot of a served form: the fragment at the control's
+  // rectangle in form pixels.
+  void RenderHtml(const RECT &rect) override;
+
+  // ---- ITextElement ----
+  int32_t AlignmentNumber(int32_t value, int set) override;
+  const char *Template(const char *value, int set) override { return StoredText(m_template, value, set); }
+  const char *Function(const char *value, int set) override { return StoredText(m_function, value, set); }
+  long double Leading(long double value, int set) override { return NonNegative(m_leading, value, set); }
+  long double Tracking(long double value, int set) override { return NonNegative(m_tracking, value, set); }
+  long double TrackJustifyThreshold(long double value, int set) override {
+    return NonNegative(m_trackJustifyThreshold, value, set);
+  }
+  long double VerticalJustifyLimit(long double value, int set) override {
+    return NonNegative(m_verticalJustifyLimit, value, set);
+  }
+  TaskResult EvaluateText() override;
+  int32_t Alignment(int32_t value, int set) override;
+  int32_t SuppressIfDuplicate(int32_t value, int set) override { return Flag(m_suppressIfDuplicate, value, set); }
+  int32_t SuppressIfBlank(int32_t value, int set) override { return Flag(m_suppressIfBlank, value, set); }
+  void ForgetLastText() override { m_lastText.clear(); }
+  int32_t Transparent(int32_t value, int set) override { return Flag(m_transparent, value, set); }
+
+  // ---- IPageField ----
+  long double MarginHorizontal(long double value, int set) override;
+  long double MarginVertical(long double value, int set) override;
+  int32_t Rotate(int32_t value, int set) override { return Number(m_rotate, value, set); }
+  int32_t AlignVertical(int32_t value, int set) override { return Number(m_alignVertical, value, set); }
+  int32_t AlignHorizontal(int32_t value, int set) override { return Number(m_alignHorizontal, value, set); }
+
+  // ---- IRender: the report switches; drawing is the control base's ----
+  int32_t Render(HDC dc, const RECT &rect, int32_t first, int32_t second) override;
+  int32_t HasMoreOutput() override { return 0; }
+  void ResetRender() override {}
+  int32_t Fixed(int32_t value, int set) override { return Flag(m_fixed, value, set); }
+  void RenderRect(RECT &rect, int set) override;
+  int32_t VariableHeight(int32_t value, int set) override { return Flag(m_variableHeight, value, set); }
+  void PreEvaluate() override {}
+  // The last page render left nothing to show.
+  int32_t IsBlank() override { return m_blank; }
+
+  COrvikFont &Font() { return *m_font; }
+
+ private:
+  static const char *StoredText(std::string &field, const char *value, int set) {
+    if (set) field = value ? value : "";
+    return field.c_str();
+  }
+  static int32_t Flag(bool &field, int32_t value, int set) {
+    if (set) field = value != 0;
+    return field;
+  }
+  static int32_t Number(int32_t &field, int32_t value, int set) {
+    if (set) field = value;
+    return field;
+  }
+  // 192 with its text for a negative value (0 is kept when execution goes
+  // on), else the value cut to whole units.
+  static long double NonNegative(int32_t &field, long double value, int set);
+
+  std::string m_template;
+  std::string m_function;
+  int32_t m_leading = 0;
+  int32_t m_tracking = 0;
+  int32_t m_trackJustifyThreshold = 0;
+  int32_t m_verticalJustifyLimit = 0;
+  int32_t m_alignmentNumber = 0;
+  bool m_suppressIfDuplicate = false;
+  bool m_suppressIfBlank = false;
+  bool m_fixed = false;
+  bool m_variableHeight = false;
+  bool m_transparent = false;
+  std::string m_lastText;
+  bool m_textChanged = true;
+  CVar m_text{};
+  bool m_textIsExpression = false;
+  int32_t m_marginHorizontal = 0;
+  int32_t m_marginVertical = 0;
+  int32_t m_rotate = 0;
+  int32_t m_alignVertical = 0;
+  int32_t m_alignHorizontal = 0;
+  bool m_blank = false;
+  COrvikFont *m_font;  // counted
+  CAutoDispatch *m_wrapper = nullptr;
+};
+
+const ClassDescriptor &HtmlTextClass();
+// The script constructor: new HTML(form [, name]).
+ISupports *NewHtmlText(int32_t count, ...);

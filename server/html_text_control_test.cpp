@@ -1,0 +1,252 @@
+// The HTML text control on a form: made by scripts with its default name,
+// text and size, its properties and their ranges, its text as a value or an
+// expression, and the text item it files for a served page.
+#include "forms/html_text_control.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forms/html_filing.h"
+#include "objects/control_registry.h"
+#include "server/form_window.h"
+#include "server/server_install.h"
+#include "tests/support/objects/script_runtime.h"
+
+namespace {
+
+// Records the text items filed; any other filing is a failure here.
+class CTextItemRecorder : public IHTML {
+ public:
+  struct Item {
+    int32_t top, left, width, height;
+    std::string text;
+    int32_t style;
+    uint32_t color;
+  };
+  std::vector<Item> items;
+
+  void AddTextItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view text, int32_t style,
+                   uint32_t color) override {
+    items.push_back({top, left, width, height, std::string(text), style, color});
+  }
+  void IgnoreText(std::string_view) override { Unexpected(); }
+  void AddEntryFieldItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, int32_t, int32_t,
+                         bool, std::string_view, std::string_view) override {
+    Unexpected();
+  }
+  void AddPasswordItem(int32_t, int32_t, int32_t, int32_t, std::string_view, int32_t, int32_t) override {
+    Unexpected();
+  }
+  void AddAppletItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, int32_t, int32_t,
+                     std::string_view, std::string_view, std::string_view, const std::vector<std::string> &,
+                     const std::vector<std::string> &) override {
+    Unexpected();
+  }
+  void AddActiveXItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, int32_t, int32_t,
+                      std::string_view, std::string_view, const std::vector<std::string> &,
+                      const std::vector<std::string> &) override {
+    Unexpected();
+  }
+  void AddCheckBoxItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, bool, int32_t, uint32_t,
+                       std::string_view, std::string_view) override {
+    Unexpected();
+  }
+  void AddRadioItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, bool, int32_t, uint32_t,
+                    std::string_view, std::string_view, std::string_view) override {
+    Unexpected();
+  }
+  void AddRuleItem(int32_t, int32_t, int32_t, int32_t) override { Unexpected(); }
+  void IgnoreItem() override { Unexpected(); }
+  void AddTextAreaItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, int32_t, int32_t,
+                       std::string_view, std::string_view) override {
+    Unexpected();
+  }
+  void AddPushButtonItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, std::string_view,
+                         std::string_view) override {
+    Unexpected();
+  }
+  void AddResetItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view) override { Unexpected(); }
+  void AddHiddenItem(int32_t, int32_t, std::string_view, std::string_view) override { Unexpected(); }
+  void AddImageItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view, std::string_view, bool,
+                    ISupports *, int32_t) override {
+    Unexpected();
+  }
+  void AddSelectItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view,
+                     const std::vector<std::string> &, std::string_view, std::string_view) override {
+    Unexpected();
+  }
+  void AddListBoxItem(int32_t, int32_t, int32_t, int32_t, std::string_view, std::string_view,
+                      const std::vector<std::string> &, int32_t, bool, std::string_view, std::string_view) override {
+    Unexpected();
+  }
+  void IgnoreText2(int32_t, std::string_view) override { Unexpected(); }
+  void IgnoreText3(std::string_view) override { Unexpected(); }
+  void GetEventAttribute(ISupports *, int32_t, std::string &, std::string &, std::string_view) override {
+    Unexpected();
+  }
+  bool IsMsie() override { return Unexpected(), false; }
+
+ private:
+  static void Unexpected() { ADD_FAILURE() << "the HTML text control files text items only"; }
+};
+
+class HtmlTextControlTest : public ScriptRuntimeTest {
+ protected:
+  void SetUp() override {
+    ScriptRuntimeTest::SetUp();
+    InstallFormServices();
+    previous = SetHtmlFiling(&recorder);
+    ASSERT_EQ(Run("f = new Form()"), "");
+  }
+  void TearDown() override {
+    Run("f.release()");
+    Run("f = null");
+    Run("h = null");
+    EXPECT_EQ(FormWindowCount(), 0);
+    SetHtmlFiling(previous);
+    ScriptRuntimeTest::TearDown();
+  }
+  COrvikText &Control(int32_t index) {
+    return *static_cast<COrvikText *>(GetFormWindowAt(0)->GetControl(index));
+  }
+
+  CTextItemRecorder recorder;
+  IHTML *previous = nullptr;
+};
+
+TEST_F(HtmlTextControlTest, ScriptsMakeLabelsWithTheirNameAsText) {
+  ExpectValues({
+      {"(h = new HTML(f)).name", "HTML1"},
+      {"h.text", "HTML1"},
+      {"h.className", "HTML"},
+      {"h.width", "10.00"},
+      {"h.height", "1.00"},
+      {"(new HTML(f)).name", "HTML2"},
+      {"(new HTML(f, \"Label\")).text", "HTMLl"},
+  });
+  // The control registry knows the class, so custom classes built on it
+  // are found as controls.
+  int32_t kind = 0;
+  EXPECT_TRUE(ControlKindOfClass("HTML", kind));
+  EXPECT_EQ(kind, 3);
+  RunCases({
+      {"new HTML()", Error(58, "1")},
+      {"new HTML(f, \"x\", 3)", Error(59, "2")},
+  });
+}
+
+TEST_F(HtmlTextControlTest, PropertiesKeepTheirRanges) {
+  ASSERT_EQ(Run("h = new HTML(f)"), "");
+  // The combined alignment (interface 51 only) reads back from its two
+  // parts, which scripts see.
+  COrvikText &label = Control(0);
+  struct Combined {
+    int32_t set, read, vertical, horizontal;
+  } combined[] = {{7, 7, 2, 1}, {10, 1, 0, 1}, {5, 5, 1, 2}, {0, 0, 0, 0}, {12, 0, 0, 0}, {-4, 0, 0, 0}};
+  for (const Combined &c : combined) {
+    SCOPED_TRACE(c.set);
+    label.Alignment(c.set, 1);
+    EXPECT_EQ(label.Alignment(0, 0), c.read);
+    EXPECT_EQ(Value("h.alignVertical"), std::to_string(c.vertical));
+    EXPECT_EQ(Value("h.alignHorizontal"), std::to_string(c.horizontal));
+  }
+  ExpectValues({
+      // Spacing is kept in whole units.
+      {"(h.leading = 4.7, h.leading)", "4.00"},
+      {"(h.marginHorizontal = 12.9, h.marginHorizontal)", "12.00"},
+      {"(h.rotate = 3, h.rotate)", "3"},
+      {"(h.template = \"999\", h.template)", "999"},
+  });
+  const std::string negative = Error(192, "The value must not be negative");
+  RunCases({
+      {"h.leading = -1", negative},
+      {"h.tracking = -0.5", negative},
+      {"h.trackJustifyThreshold = -2", negative},
+      {"h.verticalJustifyLimit = -3", negative},
+      // Choices past the enumeration's list.
+      {"h.rotate = 4", Error(192)},
+      {"h.alignVertical = 4", Error(192)},
+      {"h.alignHorizontal = -1", Error(192)},
+  });
+  ExpectValues({{"h.leading", "4.00"}, {"h.rotate", "3"}});
+}
+
+TEST_F(HtmlTextControlTest, ANewLabelOnATwipsFormMeasuresAnInchByAQuarter) {
+  ASSERT_EQ(Run("f.metric = 1"), "");
+  ASSERT_EQ(Run("h = new HTML(f)"), "");
+  ExpectValues({{"h.width", "1440.00"}, {"h.height", "255.00"}});
+}
+
+TEST_F(HtmlTextControlTest, AServedPageGetsTheFormattedTextAsItIs) {
+  ASSERT_EQ(Run("h = new HTML(f)"), "");
+  COrvikText &label = Control(0);
+  struct Case {
+    const char *script;
+    std::string text;
+    int32_t style;
+    uint32_t color;
+  } cases[] = {
+      {"h.text = \"<b>Total</b> & more\"", "<b>Total</b> & more", 0x200 | 0x2000, 0},
+      {"h.fontBold = true; h.fontItalic = true", "<b>Total</b> & more", 0x1 | 0x2 | 0x200 | 0x2000, 0},
+      {"h.fontBold = false; h.fontItalic = false; h.alignHorizontal = 1; h.alignVertical = 2", "<b>Total</b> & more",
+       0x800 | 0x8000, 0},
+      {"h.alignHorizontal = 3; h.alignVertical = 3", "<b>Total</b> & more", 0x1000, 0},
+      {"h.alignHorizontal = 2; h.alignVertical = 1; h.color = \"red\"", "<b>Total</b> & more", 0x400 | 0x4000,
+       0x0000FF},
+      {"h.color = \"BtnFace\"", "<b>Total</b> & more", 0x400 | 0x4000, 0},
+      {"h.color = \"black\"; h.alignHorizontal = 0; h.alignVertical = 0; h.text = 5; h.template = \"9999\"", "   5",
+       0x200 | 0x2000, 0},
+      // An expression is evaluated for each page, with the control as this.
+      {"h.template = \"\"; h.text = {|| this.name + \"!\"}", "HTML1!", 0x200 | 0x2000, 0},
+      {"h.name = \"Total\"", "Total!", 0x200 | 0x2000, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_EQ(Run(c.script), "");
+    recorder.items.clear();
+    label.RenderHtml(label.PixelRect());
+    ASSERT_EQ(recorder.items.size(), 1u);
+    const CTextItemRecorder::Item &item = recorder.items[0];
+    EXPECT_EQ(item.text, c.text);
+    EXPECT_EQ(item.style, c.style);
+    EXPECT_EQ(item.color, c.color);
+    const RECT &rect = label.PixelRect();
+    EXPECT_EQ(item.left, rect.left);
+    EXPECT_EQ(item.top, rect.top);
+    EXPECT_EQ(item.width, rect.right - rect.left);
+    EXPECT_EQ(item.height, rect.bottom - rect.top);
+    EXPECT_EQ(label.IsBlank(), 0);
+  }
+  EXPECT_TRUE(label.TextIsExpression());
+
+  ASSERT_EQ(Run("h.visible = false"), "");
+  recorder.items.clear();
+  label.RenderHtml(1, 2, 3, 4);
+  EXPECT_TRUE(recorder.items.empty()) << "a hidden label files nothing";
+}
+
+TEST_F(HtmlTextControlTest, ATextBoundToItsOwnControlDoesNotKeepItAlive) {
+  // A text whose code block is bound to the control's own script object:
+  // the control lets go of that reference, still evaluates with itself as
+  // this, and goes with its form without a reference released twice or left
+  // behind (the fixture's end and the sanitizer find either).
+  ASSERT_EQ(Run("h = new HTML(f); h.text = {|| this.name}"), "");
+  COrvikText &label = Control(0);
+  // The designer's source binds such a block to the control it sets.
+  CVar block{};
+  label.TextValue(block, 0);
+  ASSERT_EQ(block.tag, TAG_CODEBLOCK);
+  CVar bound{};
+  CVar::SetCodeBlock(bound, CVar::GetCodeRef(block), label.ScriptFace());
+  label.TextValue(bound, 1);
+  CVar::Release(bound);
+  CVar::Release(block);
+  recorder.items.clear();
+  label.RenderHtml(label.PixelRect());
+  ASSERT_EQ(recorder.items.size(), 1u);
+  EXPECT_EQ(recorder.items[0].text, "HTML1");
+}
+
+}  // namespace
