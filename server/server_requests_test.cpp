@@ -314,3 +314,34 @@ TEST_F(ServerRequestsTest, APageBackgroundIsAskedForAsAnImageOfItsSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's client script: the form class's exported methods, then its
+// onLoad function, which the trailer calls. Both are read from the class's
+// source file, which its FROM clause names.
+TEST_F(ServerRequestsTest, APageCarriesTheExportedMethodsAndCallsItsOnLoad) {
+  app_.write("client.jfm",
+             "f = new ClientForm()\r\n"
+             "f.open()\r\n"
+             "class ClientForm extends Form(\"client\") from \"client.jfm\" {\r\n"
+             "   this.onLoad = class::Greet\r\n"
+             "   this.b = new CheckBox(this, \"b\")\r\n"
+             "\r\n"
+             "   function Greet()\r\n"
+             "   {\r\n"
+             "      // {Export}\r\n"
+             "   }\r\n"
+             "   function Helper()\r\n"
+             "   {\r\n"
+             "      return 1\r\n"
+             "   }\r\n"
+             "}\r\n");
+  const PageStream page = StartSession("client.jfm", 40);
+  const std::string script = page.field(PageField::ClientScript);
+  EXPECT_NE(script.find("function Greet()"), std::string::npos) << script << Text(page);
+  EXPECT_EQ(script.find("function Helper()"), std::string::npos) << script;
+  EXPECT_NE(page.body.find("<script = javascript>Greet();</script>"), std::string::npos) << page.body;
+}
+
+}  // namespace
