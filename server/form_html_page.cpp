@@ -7,8 +7,11 @@
 #include "forms/panel_object.h"
 #include "foundation/html_writer.h"
 #include "foundation/startup_switches.h"
+#include "foundation/dispatch.h"
+#include "objects/dispatch_helpers.h"
 #include "objects/event_firing.h"
 #include "objects/handler_source.h"
+#include "objects/procedure_layout.h"
 #include "script/vm/color_names.h"
 #include "server/form_aggregate.h"
 #include "server/form_window.h"
@@ -27,6 +30,17 @@ int32_t FormPageColor(const std::string &text) {
   return static_cast<int32_t>(background);
 }
 
+// The methods of the form's class marked for export, read from the source
+// file the class was compiled from.
+void AppendExportedFormMethods(ISupports *form, std::string &script) {
+  IBDispatch *dispatch = GetIBDispatch(form);
+  const char *file = dispatch ? dispatch->GetClassFile() : nullptr;
+  const char *className = dispatch ? dispatch->GetClassName() : nullptr;
+  if (!file || !className) return;
+  CProcedureLayout layout;
+  if (layout.LoadClassSource(file, className)) layout.CollectExportedMethods(script);
+}
+
 }  // namespace
 
 void CDefWind::RenderHtmlPage() {
@@ -42,6 +56,7 @@ void CDefWind::RenderHtmlPage() {
       background.empty() ? kNoBackgroundImage : GetHtmlImages().ImageHandle(ScriptObject());
 
   std::string clientScript;
+  AppendExportedFormMethods(ScriptObject(), clientScript);
   for (int32_t i = 0; i < GetControlCount(); ++i)
     if (COrvikPanelObject *control = GetControl(i)) control->GetClientEventScript(clientScript);
   // The trailer calls onLoad only when the page carries its function.

@@ -31,6 +31,7 @@
 #include "server/html_form.h"
 #include "server/html_page_stream.h"
 #include "server/html_writer.h"
+#include "server/image_requests.h"
 #include "server/request_body.h"
 #include "server/server_script.h"
 
@@ -52,8 +53,6 @@ constexpr UINT kNoSessionFormText = 35502;
 constexpr UINT kNoFormLeftText = 35503;
 constexpr uint32_t kNoRequestSession = 0xFFFFFFFF;
 constexpr int kResourceTextLength = 127;
-
-ImageRequestServer imageRequestServer = nullptr;
 
 // Holds a reference on an object for a scope: events may release a form
 // while the request still works with it.
@@ -133,8 +132,6 @@ class ServerRequests::AnswerBuffer : public PageOutput {
   std::string m_bytes;
   bool m_sealed = false;
 };
-
-void SetImageRequestServer(ImageRequestServer server) { imageRequestServer = server; }
 
 ServerRequests::ServerRequests(PageOutput *answers)
     : m_answers(answers), m_buffer(std::make_unique<AnswerBuffer>()), m_sessionId(kNoRequestSession) {
@@ -236,7 +233,7 @@ void ServerRequests::DispatchRequest(const std::string &message) {
         break;
       case kImageRequest: {
         std::string query;
-        if (body.Text(query) && imageRequestServer) imageRequestServer(query);
+        if (body.Text(query)) ServeImageRequest(query);
         break;
       }
       case kNewSessionRequest:

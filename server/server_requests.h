@@ -19,10 +19,6 @@
 class PageOutput;
 class RequestBodyReader;
 
-// Serves image requests (kind 2): the query part of the image address.
-using ImageRequestServer = void (*)(std::string_view query);
-void SetImageRequestServer(ImageRequestServer server);
-
 class ServerRequests : public IHtmlWriter {
  public:
   // Answers go to `answers` when given, else to the request pipe.

@@ -282,3 +282,66 @@ TEST_F(ServerRequestsTest, AnErrorReplacesThePageAndTheDirectoryComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page names its form's background by an address of its session; the
+// image request that follows gets the picture, and only from that session.
+TEST_F(ServerRequestsTest, APageBackgroundIsAskedForAsAnImageOfItsSession) {
+  // A one-pixel GIF.
+  const std::string gif("GIF89a\x01\0\x01\0\x80\0\0\xff\xff\xff\0\0\0!\xf9\x04\x01\0\0\0\0"
+                        ",\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
+                        43);
+  app_.write("back.gif", gif);
+  app_.write("back.jfm", "f = new Form(\"back\")\nf.background = \"filename back.gif\"\nf.open()\n");
+  const PageStream page = StartSession("back.jfm", 30);
+  const std::string address = page.field(PageField::BackgroundImage);
+  ASSERT_EQ(address.rfind("velmosrv.vqx?op=i_background+0+0&sessionID=30&", 0), 0u) << address << Text(page);
+  const std::string query = address.substr(address.find('?') + 1);
+  const auto answer = [&](const std::string &text) {
+    requests_.DispatchRequest(Unframed(ImageRequestMessage(text)));
+    return answers_.Take();
+  };
+  const std::string answered = answer(query);
+  BufferedAnswer bytes(answered);
+  ImageAnswer image;
+  ASSERT_EQ(ReadImageAnswer(bytes, image, 1 << 20), AnswerRead::Complete);
+  EXPECT_EQ(image.type, "gif");
+  EXPECT_EQ(image.bytes, gif);
+  std::string otherSession = query;
+  otherSession.replace(otherSession.find("sessionID=30"), 12, "sessionID=31");
+  EXPECT_EQ(answer(otherSession), "") << "no answer for another session";
+}
+
+}  // namespace
+
+namespace {
+
+// The page's client script: the form class's exported methods, then its
+// onLoad function, which the trailer calls. Both are read from the class's
+// source file, which its FROM clause names.
+TEST_F(ServerRequestsTest, APageCarriesTheExportedMethodsAndCallsItsOnLoad) {
+  app_.write("client.jfm",
+             "f = new ClientForm()\r\n"
+             "f.open()\r\n"
+             "class ClientForm extends Form(\"client\") from \"client.jfm\" {\r\n"
+             "   this.onLoad = class::Greet\r\n"
+             "   this.b = new CheckBox(this, \"b\")\r\n"
+             "\r\n"
+             "   function Greet()\r\n"
+             "   {\r\n"
+             "      // {Export}\r\n"
+             "   }\r\n"
+             "   function Helper()\r\n"
+             "   {\r\n"
+             "      return 1\r\n"
+             "   }\r\n"
+             "}\r\n");
+  const PageStream page = StartSession("client.jfm", 40);
+  const std::string script = page.field(PageField::ClientScript);
+  EXPECT_NE(script.find("function Greet()"), std::string::npos) << script << Text(page);
+  EXPECT_EQ(script.find("function Helper()"), std::string::npos) << script;
+  EXPECT_NE(page.body.find("<script = javascript>Greet();</script>"), std::string::npos) << page.body;
+}
+
+}  // namespace

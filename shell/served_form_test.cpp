@@ -42,7 +42,7 @@ constexpr char kArgumentsScript[] =
     "  f.open()\n"
     "}\n";
 
-class ServedFormTest : public ::testing::Test {
+class FrontAndAgentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mkdir(run_.c_str(), 0700);
@@ -76,7 +76,7 @@ class ServedFormTest : public ::testing::Test {
   HttpClient client_;
 };
 
-TEST_F(ServedFormTest, AFormIsOpenedPostedAndShownAgain) {
+TEST_F(FrontAndAgentsTest, AFormIsOpenedPostedAndShownAgain) {
   const HttpResult page = client_.Get(Url("/velmosrv.vqx?notes.jfm"));
   ASSERT_EQ(page.status, 200) << page.body << Log();
   EXPECT_EQ(TitleOf(page.body), "Notes") << page.body;
@@ -104,7 +104,7 @@ TEST_F(ServedFormTest, AFormIsOpenedPostedAndShownAgain) {
   EXPECT_NE(none.body.find("The page names no form"), std::string::npos) << none.body;
 }
 
-TEST_F(ServedFormTest, BothAgentsServeTheirPipesAndScriptArgumentsStayData) {
+TEST_F(FrontAndAgentsTest, BothAgentsServeTheirPipesAndScriptArgumentsStayData) {
   // Each session goes to an agent of its own while both are idle.
   const struct {
     const char *query;
