@@ -294,7 +294,6 @@ void ServerRequests::StartSession(RequestBodyReader &body) {
   m_sessionId = sessionId;
   ServerSession &session = m_sessions.Enter(sessionId);
   session.userAgent = userAgent;
-  session.isMsie = userAgent.find("MSIE") != std::string::npos;
   session.clientAddress = clientAddress;
   session.remoteHost = remoteHost;
   session.referrer = referrer;
