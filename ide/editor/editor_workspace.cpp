@@ -7,6 +7,7 @@ namespace {
 
 class AbsentEditorWorkspace final : public IEditorWorkspace {
  public:
+  CMultiDocTemplate *FindDocTemplate(UINT) override { return nullptr; }
   bool OpenFileByTypeAvailable() override { return false; }
   bool OpenFileByType(int, int, const char *) override { return false; }
   bool EditorOptionsAvailable() override { return false; }

@@ -182,6 +182,16 @@ class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow {
   // The line's text (tabs kept); empty past the text.
   std::string LineText(int32_t line);
 
+  // ---- loading and saving (with the file operations, scriv_editor_file.cpp) --------
+  // A name (null: an untitled text) into the view; false after the error
+  // was shown. The retry raises the line-length limit for long lines.
+  bool LoadFile(const char *name);
+  bool LoadFileWithRetry(const char *name);
+  bool SaveText(bool saveAs);
+  // Asks whether to save a modified text: false when the user cancelled or
+  // the save failed.
+  bool AskToSave();
+
   // ---- commands (also called directly by the windows that embed the view) ----------
   void OnEditClear();
   void OnEditCopy();
