@@ -214,6 +214,9 @@ class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow, public 
   void BeginPrinting(CDC *pDC, CPrintInfo *pInfo);
   void PrintPage(CDC *pDC, CPrintInfo *pInfo);
   void EndPrinting(CDC *pDC, CPrintInfo *pInfo);
+  // The print dialog (or the default printer), offering the selection while
+  // the cursor is in the block.
+  BOOL OnPreparePrinting(CPrintInfo *pInfo) override;
   void OnBeginPrinting(CDC *pDC, CPrintInfo *pInfo) override { BeginPrinting(pDC, pInfo); }
   void OnPrepareDC(CDC *pDC, CPrintInfo *pInfo) override;
   using CView::OnPrepareDC;

@@ -348,7 +348,11 @@ void CScrivEditor::InsertFileAtCursor() {
   }
   if (!RaiseLineLimitToHold(*this, longest)) {
     stream.Close();
+    // The warning names the longest line the editor takes at all.
+    const int16_t limit = Status()->maxLineLength;
+    Status()->maxLineLength = kLongestEditorLine;
     ShowLineTooLong();
+    Status()->maxLineLength = limit;
     return;
   }
   if (IsCursorInBlock()) edit_kernel::ClearMatchAndDeleteBlock(Execute(), &View());
@@ -390,6 +394,11 @@ void CScrivEditor::WriteBlockToFile() {
 }
 
 // ---- printing ---------------------------------------------------------------------------
+
+BOOL CScrivEditor::OnPreparePrinting(CPrintInfo *pInfo) {
+  if (IsCursorInBlock()) pInfo->m_pPD->m_pd.Flags &= ~PD_NOSELECTION;
+  return DoPreparePrinting(pInfo);
+}
 
 void CScrivEditor::BeginPrinting(CDC *pDC, CPrintInfo *) {
   printState_ = std::make_unique<EditorPrintState>();
