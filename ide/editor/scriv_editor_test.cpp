@@ -30,6 +30,7 @@
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/script/vm/console_devices.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace editor {
@@ -139,6 +140,9 @@ class ScrivEditorTest : public SettingsFileTest {
   IErrorPresenter *previousPresenter = nullptr;
   RecordingWorkspace workspace;
   IEditorWorkspace *previousWorkspace = nullptr;
+  // File names are resolved with the program's output devices in place.
+  ConsolePrintDevices printers;
+  ConsoleOutputDevices devices;
   TempDir files;
 };
 
