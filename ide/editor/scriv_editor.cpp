@@ -505,6 +505,7 @@ void CScrivEditor::OnMouseMove(UINT, CPoint) { CScrivEditWindow::OnMouseMove(); 
 void CScrivEditor::OnLButtonDblClk(UINT, CPoint point) { OnDoubleClick(point.x, point.y); }
 
 BOOL CScrivEditor::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
+  if (OnFileAndSearchCommand(nMessage, nID, nCode, pExtra)) return TRUE;
   return CView::OnCmdMsg(nMessage, nID, nCode, pExtra);
 }
 

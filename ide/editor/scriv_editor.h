@@ -9,12 +9,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "controls/search_replace.h"
+#include "foundation/stream_koral.h"
+#include "ide/editor/editor_printing.h"
+#include "ide/editor/editor_search.h"
 #include "ide/editor/kernel/keyboard_frame.h"
 #include "ide/editor/kernel/scriv_edit_window.h"
 #include "ide/editor/kernel/service_registry.h"
 #include "platform/mfc/cmd_ui.h"
+#include "platform/mfc/ole_drop.h"
+#include "platform/mfc/print_info.h"
 #include "platform/mfc/string.h"
 #include "platform/mfc/view.h"
 
@@ -113,7 +120,7 @@ enum ScrivEditorCommand : UINT {
 // and "..." when longer and not found by the include search.
 std::string MenuTextForFileUnderCursor(const std::string &itemText, const std::string &name, bool foundByInclude);
 
-class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow {
+class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow, public ISearchReplace {
   DECLARE_DYNAMIC(CScrivEditor)
 
  public:
@@ -191,6 +198,44 @@ class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow {
   // Asks whether to save a modified text: false when the user cancelled or
   // the save failed.
   bool AskToSave();
+  // The text of a stream the caller keeps (saves go back to it); the name,
+  // when given, is the text's name. False without a message.
+  bool LoadFromStream(IFileStream *stream, const char *name);
+  // Commands 2055 and 2056: a file into the text at the cursor, the block
+  // (or the whole text) out to a file.
+  void InsertFileAtCursor();
+  void WriteBlockToFile();
+  // A message box captioned with the document title: the formatted run-time
+  // error `errorNumber` (with text2) when one is given, else text and text2.
+  int ShowEditorError(HWND parent, UINT style, const std::string &text, const std::string &text2,
+                      int errorNumber = 0);
+  // The print job's pages (also for the command window and the procedure
+  // editor, which print through the view).
+  void BeginPrinting(CDC *pDC, CPrintInfo *pInfo);
+  void PrintPage(CDC *pDC, CPrintInfo *pInfo);
+  void EndPrinting(CDC *pDC, CPrintInfo *pInfo);
+  void OnBeginPrinting(CDC *pDC, CPrintInfo *pInfo) override { BeginPrinting(pDC, pInfo); }
+  void OnPrepareDC(CDC *pDC, CPrintInfo *pInfo) override;
+  using CView::OnPrepareDC;
+  void OnPrint(CDC *pDC, CPrintInfo *pInfo) override { PrintPage(pDC, pInfo); }
+  void OnEndPrinting(CDC *pDC, CPrintInfo *pInfo) override { EndPrinting(pDC, pInfo); }
+
+  // ---- find and replace (scriv_editor_search.cpp) -----------------------------------
+  // ISearchReplace, as the find and replace dialogs drive the view.
+  int FindNext() override;
+  int Replace(bool all) override;
+  MemoSearchRecord *GetSearchRecord() override { return &search_; }
+  bool IsAtStart() const override;
+  bool IsAtEnd() const override;
+  bool IsAnsiText() const override { return AnsiMode(); }
+  // The view goes to its own cursor when it lies in the block (a block that
+  // is not persistent goes).
+  void ClearSelection() override;
+  const char *GetFileName() const override { return fileName_; }
+  // Commands 2061, 2062 and 2063.
+  void OnFind();
+  void OnRepeatSearch();
+  void OnReplace();
 
   // ---- commands (also called directly by the windows that embed the view) ----------
   void OnEditClear();
@@ -235,6 +280,10 @@ class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow {
 
   void OnDraw(CDC *pDC) override;
   BOOL OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) override;
+  // The commands and messages of loading, saving, find and replace and drag
+  // and drop, ahead of the message map.
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
+  BOOL OnFileAndSearchCommand(UINT nMessage, UINT nID, int nCode, void *pExtra);
 
  protected:
   // ---- window messages ------------------------------------------------------------
@@ -307,6 +356,20 @@ class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow {
   bool lineTooLongHit_ = false;
   bool showLineTooLong_ = true;
   bool *savedReport_ = nullptr;
+  // Loading, saving and printing.
+  IFileStream *sourceStream_ = nullptr;
+  std::unique_ptr<EditorPrintState> printState_;
+  SearchState search_;
+
+  enum class FileOpen { kFailed, kOpened, kCreated };
+  FileOpen OpenTextFileStream(const char *name, std::unique_ptr<IFileStream> &stream, bool &readOnly);
+  bool LoadFileOnce(const char *name);
+  void AfterLoad();
+  void AfterKernelLoad();
+  bool ShareTextOfView(const char *name);
+  bool AskFileName(bool open, UINT titleId, CString &name);
+  // WM_QUERYENDSESSION: whether the session may end.
+  bool AnswerEndSession();
 };
 
 }  // namespace editor
