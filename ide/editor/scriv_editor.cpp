@@ -433,12 +433,10 @@ void CScrivEditor::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   edit_kernel::IDEKBDFrameAPIImpl *frame = host ? host->Frame() : nullptr;
   // The binding may close this view: what follows checks that it lives.
   HWND window = m_hWnd;
-  bool handled = false;
-  if (frame) handled = frame->TranslateKey(AnsiMode(), static_cast<uint16_t>(nFlags), static_cast<uint16_t>(nRepCnt),
-                                           nChar, WM_KEYDOWN);
+  if (frame) frame->TranslateKey(AnsiMode(), static_cast<uint16_t>(nFlags), static_cast<uint16_t>(nRepCnt), nChar,
+                                 WM_KEYDOWN);
   if (!::IsWindow(window)) return;
   NotifyIfModified();
-  if (handled) return;
   if (nChar == VK_F9 && f9Closes_) {
     SendMessage(WM_COMMAND, kCmdCloseWithSave, 0);
     return;
