@@ -5,6 +5,7 @@
 #include "ide/editor/code_editor_frame.h"
 
 #include <cstring>
+#include <string>
 
 #include "foundation/file_name_manager.h"
 #include "foundation/settings_store.h"
@@ -16,10 +17,12 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/icon.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_text.h"
 #include "shell/frames/dummy_doc.h"
 #include "shell/frames/modal_wait.h"
 
@@ -242,6 +245,15 @@ int OpenEditorWindow(const char *fileName, int32_t line, uint32_t flags, const R
   if (fileName && *fileName) GetFileNameManager()->Register(frame->View()->FileName(), 0);
   frame->UpdateEditorTitle();
   if (!(flags & kWaitForClose)) return 0;
+  if (!IsDisplayAttached() || IsNonInteractiveMode()) {
+    // Nobody sees the window, so nobody could end the wait: as a dialog
+    // does in such a run, it says so and closes unsaved.
+    char title[300] = "";
+    ::GetWindowTextA(window, title, sizeof title);
+    LogNonInteractive(std::string("Editor window not shown: ") + title);
+    frame->View()->CloseView();
+    return 0;
+  }
   EditorWait wait;
   frame->SetWaitingFlag(&wait.waiting);
   frame->View()->ReportSavedTo(&wait.saved);

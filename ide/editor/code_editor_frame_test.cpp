@@ -18,6 +18,7 @@
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
@@ -134,6 +135,11 @@ TEST_F(CodeEditorFrameTest, AWindowOpensTitledWithTheFileAndTheKindAndTwoWindows
 // Bit 15 offsets the window by a quarter inch (24 pixels at 96 dots an
 // inch) and waits; the answer tells whether the text was saved meanwhile.
 TEST_F(CodeEditorFrameTest, AWaitingCallerLearnsWhetherTheTextWasSaved) {
+  // A person who could close the window.
+  struct DisplayScope {
+    DisplayScope() { SetDisplayAttached(true); }
+    ~DisplayScope() { SetDisplayAttached(false); }
+  } display;
   WriteBehind("Editor", "Position", "10 20 410 320");
   const std::string name = WindowsName(files.write("b.js", "old\r\n"));
   RECT placed{};
@@ -158,6 +164,18 @@ TEST_F(CodeEditorFrameTest, AWaitingCallerLearnsWhetherTheTextWasSaved) {
   EXPECT_EQ(saved, 1);
   EXPECT_EQ(TempDir::read(files / "b.js"), "new old\r\n");
   EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
+}
+
+// Without a display nobody could close a window the caller waits for: it
+// closes at once, unsaved, instead of waiting for ever.
+TEST_F(CodeEditorFrameTest, WithoutADisplayAWaitingOpenDoesNotWait) {
+  const std::string name = WindowsName(files.write("d.js", "d\r\n"));
+  const int answer = ::OpenEditorWindow(name.c_str(), kEditorOpenPlaced, kEditorKindScript, 1);
+  EXPECT_NE(answer, kEditorNotOpened);
+  EXPECT_NE(answer, 1);
+  session.Pump();
+  EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
+  EXPECT_EQ(TempDir::read(files / "d.js"), "d\r\n");
 }
 
 TEST_F(CodeEditorFrameTest, EachKindOpensAtItsPositionAndClosesIntoItsOwn) {
