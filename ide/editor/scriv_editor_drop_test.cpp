@@ -44,6 +44,7 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_geometry.h"
 
 namespace editor {

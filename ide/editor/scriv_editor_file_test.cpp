@@ -24,6 +24,7 @@
 #include "foundation/settings_test_support.h"
 #include "ide/editor/editor_host.h"
 #include "ide/editor/kernel/kernel_shortcuts.h"
+#include "ide/editor/kernel/kernel_status.h"
 #include "ide/editor/scriv_editor.h"
 #include "platform/mfc/file_call_table.h"
 #include "platform/mfc/resource_handle.h"
@@ -36,6 +37,7 @@
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace editor {
 namespace {

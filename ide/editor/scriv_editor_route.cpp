@@ -10,6 +10,7 @@
 #include "platform/win32/user/drop_files.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace editor {
 
