@@ -262,6 +262,24 @@ TEST_F(ScrivEditorFiles, AMissingFileIsCreatedAndGoesAgainWhenClosedUnsaved) {
   EXPECT_EQ(Bytes(Path("new.txt")), "text");
 }
 
+// A file opened missing in two views goes with the last of them when it was
+// never saved; once either view saved it, closing neither deletes it.
+TEST_F(ScrivEditorFiles, AFileMadeForTwoViewsGoesOnlyWithTheLastUnsaved) {
+  for (bool save : {false, true}) {
+    CScrivEditor *first = MakeView();
+    ASSERT_TRUE(first->LoadFile(Name("shared.txt").c_str()));
+    CScrivEditor *second = MakeView();
+    ASSERT_TRUE(second->LoadFile(Name("shared.txt").c_str()));
+    session.Type("text");
+    if (save) Command(second, kCmdSaveFile);
+    Close(first);
+    EXPECT_TRUE(std::filesystem::exists(Path("shared.txt"))) << "the second view still shows it";
+    Close(second);
+    EXPECT_EQ(std::filesystem::exists(Path("shared.txt")), save);
+  }
+  EXPECT_EQ(Bytes(Path("shared.txt")), "text");
+}
+
 TEST_F(ScrivEditorFiles, TwoViewsOfOneFileEditOneText) {
   dir.write("both.js", "var a;\r\n");
   CScrivEditor *first = MakeView(kEditorKindProgram);
