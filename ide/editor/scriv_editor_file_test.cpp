@@ -248,6 +248,32 @@ TEST_F(ScrivEditorFiles, ASaveThatCannotWriteKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(Bytes(Path("keep.txt")), "new old\r\n");
 }
 
+// The rewrite's twin is refused, the file itself may be made.
+HANDLE EditorRefusesTwins(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                          DWORD flags, HANDLE model) {
+  if (disposition == CREATE_NEW) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return KernelFileCalls().pfnCreateFile(name, access, share, security, disposition, flags, model);
+}
+
+TEST_F(ScrivEditorFiles, ASaveAsThatFailsRemovesTheFileItMade) {
+  dir.write("from.txt", "text\r\n");
+  CScrivEditor *view = MakeView();
+  ASSERT_TRUE(view->LoadFile(Name("from.txt").c_str()));
+  files.names = {Name("other.txt")};
+  FileCallTable table = KernelFileCalls();
+  table.pfnCreateFile = EditorRefusesTwins;
+  InstallFileCallTable(table);
+  Command(view, kCmdSaveAs);
+  InstallFileCallTable(KernelFileCalls());
+  EXPECT_FALSE(std::filesystem::exists(Path("other.txt")));
+  EXPECT_EQ(boxes.boxes.back(), LoadResString(20511) + Name("other.txt"));
+  EXPECT_EQ(std::string(view->FileName()), Name("from.txt")) << "the view keeps its file";
+  EXPECT_EQ(files.titles, std::vector<std::string>{LoadResString(33221)});
+}
+
 TEST_F(ScrivEditorFiles, AMissingFileIsCreatedAndGoesAgainWhenClosedUnsaved) {
   for (bool save : {false, true}) {
     CScrivEditor *view = MakeView();
