@@ -26,6 +26,7 @@
 #include "ide/editor/kernel/kernel_shortcuts.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "ide/editor/scriv_editor.h"
+#include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/file_call_table.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/wnd.h"
@@ -166,6 +167,16 @@ class ScrivEditorFiles : public SettingsFileTest {
   void Command(CScrivEditor *view, UINT id) {
     view->SendMessage(WM_COMMAND, id, 0);
     session.Pump();
+  }
+  // Whether the command is enabled, as its menu item would be updated.
+  static bool Enabled(CScrivEditor *view, UINT id) {
+    struct Probe : CCmdUI {
+      void Enable(BOOL on) override { enabled = on != FALSE; }
+      bool enabled = false;
+    } probe;
+    probe.m_nID = id;
+    probe.DoUpdate(view, FALSE);
+    return probe.enabled;
   }
   static std::string Format(UINT id, int value) {
     char text[400];
@@ -357,6 +368,14 @@ TEST_F(ScrivEditorFiles, TheSearchDialogsDriveTheView) {
   dir.write("find.txt", "alpha beta\r\nbeta gamma\r\n");
   CScrivEditor *view = MakeView();
   ASSERT_TRUE(view->LoadFile(Name("find.txt").c_str()));
+  // Greyed while no dialogs are installed; 2062 only after a match.
+  SetSearchDialogs(nullptr);
+  EXPECT_FALSE(Enabled(view, kCmdFind));
+  EXPECT_FALSE(Enabled(view, kCmdReplace));
+  SetSearchDialogs(&search);
+  EXPECT_TRUE(Enabled(view, kCmdFind));
+  EXPECT_TRUE(Enabled(view, kCmdReplace));
+  EXPECT_FALSE(Enabled(view, kCmdFindNext));
   // From 1,1 with no match: "not found" at once.
   search.typed = "zeta";
   Command(view, kCmdFind);
@@ -369,6 +388,7 @@ TEST_F(ScrivEditorFiles, TheSearchDialogsDriveTheView) {
   Command(view, kCmdFind);
   EXPECT_EQ(search.found, 1);
   EXPECT_EQ(view->CursorLine(), 1);
+  EXPECT_TRUE(Enabled(view, kCmdFindNext));
   Command(view, kCmdFindNext);
   EXPECT_EQ(view->CursorLine(), 2);
   // Replace all is one undo group.

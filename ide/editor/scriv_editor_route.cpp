@@ -2,6 +2,7 @@
 // and replace and drag and drop, offered before the class's message map:
 // saving and closing, inserting and writing files, the search dialogs, the
 // close and end-of-session questions.
+#include "controls/search_replace.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/prompts.h"
 #include "ide/editor/scriv_editor.h"
@@ -17,9 +18,14 @@ namespace editor {
 BOOL CScrivEditor::OnFileAndSearchCommand(UINT nMessage, UINT nID, int nCode, void *pExtra) {
   if (nMessage != WM_COMMAND) return FALSE;
   if (nCode == CN_UPDATE_COMMAND_UI) {
-    if (nID != kCmdFindNext) return FALSE;
-    static_cast<CCmdUI *>(pExtra)->Enable((search_.flags & kSearchAtMatch) != 0);
-    return TRUE;
+    auto *item = static_cast<CCmdUI *>(pExtra);
+    switch (nID) {
+      case kCmdFindNext: item->Enable((search_.flags & kSearchAtMatch) != 0); return TRUE;
+      // The dialogs are not available until their floor installs them.
+      case kCmdFind: item->Enable(SearchDialogsInstalled()); return TRUE;
+      case kCmdReplace: item->Enable(SearchDialogsInstalled() && !IsReadOnly()); return TRUE;
+      default: return FALSE;
+    }
   }
   if (nCode != CN_COMMAND) return FALSE;
   switch (nID) {
