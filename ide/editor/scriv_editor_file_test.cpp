@@ -364,6 +364,23 @@ TEST_F(ScrivEditorFiles, ALineTooLongFailsTheLoadWithTheWarningAndKeepsAnInserti
   EXPECT_EQ(files.titles, (std::vector<std::string>{LoadResString(33222), LoadResString(33222)}));
 }
 
+TEST_F(ScrivEditorFiles, TheBlockOrTheWholeTextIsWrittenToAFile) {
+  dir.write("source.txt", "one\ntwo\r\nthree\x1A");
+  CScrivEditor *view = MakeView();
+  ASSERT_TRUE(view->LoadFile(Name("source.txt").c_str()));
+  files.names = {Name("all.txt"), Name("block.txt"), Name("missing\\dir.txt")};
+  Command(view, kCmdWriteBlock);
+  EXPECT_EQ(Bytes(Path("all.txt")), "one\ntwo\r\nthree\x1A") << "no block: the whole text, line ends as read";
+  view->MarkRange(edit_kernel::BlockSpan{1, {2, 1}, {3, 2}}, edit_kernel::kBlockNonInclusive);
+  Command(view, kCmdWriteBlock);
+  EXPECT_EQ(Bytes(Path("block.txt")), "ne\ntw");
+  EXPECT_TRUE(boxes.boxes.empty());
+  Command(view, kCmdWriteBlock);
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "a file that cannot be made is told";
+  EXPECT_NE(boxes.boxes[0].find(Name("missing\\dir.txt")), std::string::npos) << boxes.boxes[0];
+  EXPECT_EQ(files.titles.back(), LoadResString(33223));
+}
+
 TEST_F(ScrivEditorFiles, TheSearchDialogsDriveTheView) {
   dir.write("find.txt", "alpha beta\r\nbeta gamma\r\n");
   CScrivEditor *view = MakeView();
