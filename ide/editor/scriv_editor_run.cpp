@@ -139,6 +139,10 @@ void CScrivEditor::OnRunProgram() {
     SendMessage(WM_COMMAND, kCmdCloseWithSave, 0);
     return;
   }
+  // Saving replaces the source and deletes its compiled twin, from which a
+  // copy the script machine still holds reads its code: the copy goes first,
+  // so the run compiles the saved text.
+  if (!fileName_.IsEmpty()) RuntimeHost().UnloadProgramFile(fileName_);
   if (!SaveBeforeRun()) return;
   const std::string name = EscapeSourceString(static_cast<const char *>(fileName_));
   EditorCommands().ExecuteCommand(FormatResourceText(kRunProgramFormat, name.c_str()));
