@@ -23,6 +23,7 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "platform/win32/kernel/profile.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
@@ -137,26 +138,34 @@ class CodeEditorScripts : public ScriptRuntimeTest {
   HWND driver = nullptr;
 };
 
+// F9, and the run command of a window a caller waits for, save and close.
 TEST_F(CodeEditorScripts, DesignOpensAWindowWhoseKeysEditTheTextAndF9SavesAndCloses) {
-  dir.write("a.js", "? \"one\"\r\n");
-  std::string title;
-  insideTheDesignWait = [&] {
-    CEditor *editor = ActiveEditor();
-    ASSERT_NE(editor, nullptr);
-    char text[256] = "";
-    ::GetWindowTextA(editor->m_hWnd, text, sizeof text);
-    title = text;
-    RetypeLine("? \"two\"");
-    session.Key(VK_F9);
+  const std::function<void(CEditor *)> closers[] = {
+      [&](CEditor *) { session.Key(VK_F9); },
+      [&](CEditor *editor) { editor->View()->SendMessage(WM_COMMAND, kCmdRunProgram, 0); },
   };
-  PostMessageA(driver, kDriveScriptEditor, 0, 0);
-  EXPECT_EQ(Run("_sys.scripts.design(\"a.js\")"), "");
-  EXPECT_EQ(title, "A.JS - Program");
-  EXPECT_EQ(TempDir::read(dir / "a.js"), "? \"two\"\r\n");
-  EXPECT_EQ(mainFrame->MDIGetActive(), nullptr) << "F9 closed the window";
+  for (const auto &close : closers) {
+    dir.write("a.js", "? \"one\"\r\n");
+    std::string title;
+    insideTheDesignWait = [&] {
+      CEditor *editor = ActiveEditor();
+      ASSERT_NE(editor, nullptr);
+      char text[256] = "";
+      ::GetWindowTextA(editor->m_hWnd, text, sizeof text);
+      title = text;
+      RetypeLine("? \"two\"");
+      close(editor);
+    };
+    PostMessageA(driver, kDriveScriptEditor, 0, 0);
+    EXPECT_EQ(Run("_sys.scripts.design(\"a.js\")"), "");
+    EXPECT_EQ(title, "A.JS - Program");
+    EXPECT_EQ(TempDir::read(dir / "a.js"), "? \"two\"\r\n");
+    EXPECT_EQ(mainFrame->MDIGetActive(), nullptr) << "the window closed";
+  }
 }
 
-// 2111 saves the text and runs the file as a command; after the window
+// 2112 and 2111 save the text and compile or run the file as a command;
+// after the window
 // closes with the edited text saved, the next run compiles the source.
 TEST_F(CodeEditorScripts, RunningFromTheWindowRunsTheFileAndAfterClosingTheNextRunCompilesIt) {
   dir.write("b.js", "? \"one\"\r\n");
@@ -167,18 +176,22 @@ TEST_F(CodeEditorScripts, RunningFromTheWindowRunsTheFileAndAfterClosingTheNextR
   RetypeLine("? \"two\"");
   RecordingCommands recorded;
   SetEditorCommands(&recorded);
+  editor->View()->SendMessage(WM_COMMAND, kCmdCompileProgram, 0);
   editor->View()->SendMessage(WM_COMMAND, kCmdRunProgram, 0);
   SetEditorCommands(&commands);
-  const std::string name = static_cast<const char *>(editor->View()->FileName());
-  ASSERT_EQ(recorded.commands, std::vector<std::string>{"_sys.scripts.run(\"" + EscapeSourceString(name) + "\")"});
+  const std::string name = EscapeSourceString(static_cast<const char *>(editor->View()->FileName()));
+  ASSERT_EQ(recorded.commands, (std::vector<std::string>{"_sys.scripts.compile(\"" + name + "\")",
+                                                         "_sys.scripts.run(\"" + name + "\")"}));
   EXPECT_EQ(TempDir::read(dir / "b.js"), "? \"two\"\r\n") << "saved first";
   TakeOutput();
-  RunCommandString(recorded.commands[0].c_str());
+  RunCommandString(recorded.commands[1].c_str());
   EXPECT_EQ(TakeOutput(), "two\n");
+  ::SetFocus(editor->View()->m_hWnd);
   RetypeLine("? \"three\"");
   editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithSave, 0);
   session.Pump();
   EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
+  EXPECT_EQ(TempDir::read(dir / "b.js"), "? \"three\"\r\n");
   EXPECT_EQ(Run("_sys.scripts.run(\"b.js\")"), "three\n");
 }
 
