@@ -123,8 +123,9 @@ CScrivEditor::~CScrivEditor() {
     for (edit_kernel::KernelListener &listener : Status()->listeners)
       if (listener.user == this) listener = {};
   }
-  // A file made for this editing and never saved goes again.
-  if (stateFlags_ & kStateFileCreated) {
+  // A file made for this editing and never saved goes again, with the last
+  // view that shows its text.
+  if ((stateFlags_ & kStateFileCreated) && (!HasKernel() || Status()->hostShort <= 1)) {
     ::DeleteFileA(fileName_);
     stateFlags_ &= ~kStateFileCreated;
   }

@@ -24,6 +24,7 @@
 #include "platform/mfc/print_info.h"
 #include "platform/mfc/string.h"
 #include "platform/mfc/view.h"
+#include "platform/win32/user/drop_files.h"
 
 class CDocument;
 struct CCreateContext;
@@ -214,11 +215,37 @@ class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow, public 
   void BeginPrinting(CDC *pDC, CPrintInfo *pInfo);
   void PrintPage(CDC *pDC, CPrintInfo *pInfo);
   void EndPrinting(CDC *pDC, CPrintInfo *pInfo);
+  // The print dialog (or the default printer), offering the selection while
+  // the cursor is in the block.
+  BOOL OnPreparePrinting(CPrintInfo *pInfo) override;
   void OnBeginPrinting(CDC *pDC, CPrintInfo *pInfo) override { BeginPrinting(pDC, pInfo); }
   void OnPrepareDC(CDC *pDC, CPrintInfo *pInfo) override;
   using CView::OnPrepareDC;
   void OnPrint(CDC *pDC, CPrintInfo *pInfo) override { PrintPage(pDC, pInfo); }
   void OnEndPrinting(CDC *pDC, CPrintInfo *pInfo) override { EndPrinting(pDC, pInfo); }
+
+  // ---- block drag and drop (scriv_editor_drop.cpp) ----------------------------------
+  // Drags the marked block from a press inside it at line and column: a
+  // press of the right button (the drop menu decides) or, through the edit
+  // window's BeginDrag, of the left one.
+  virtual void StartBlockDrag(int32_t line, int column);
+  void BeginDrag(int32_t line, int column) override { StartBlockDrag(line, column); }
+  DROPEFFECT OnDragEnter(COleDataObject *pDataObject, DWORD dwKeyState, CPoint point) override;
+  DROPEFFECT OnDragOver(COleDataObject *pDataObject, DWORD dwKeyState, CPoint point) override;
+  void OnDragLeave() override;
+  DROPEFFECT OnDropEx(COleDataObject *pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList,
+                      CPoint point) override;
+  // A ".txt" file dropped from outside goes in at the cursor; false for
+  // anything else, which the main frame opens.
+  bool InsertDroppedFile(HDROP drop);
+  // The dropped text of the drop under way, taken from the data.
+  static bool FetchDropText(COleDataObject *data);
+  DROPEFFECT InsertDropText(bool sameFile, DROPEFFECT effect);
+  static void ReleaseDropText();
+  // The view a block drag runs from, while it runs.
+  static CScrivEditor *DragSource();
+  // A left-button press ends what a right-button drag set.
+  static void ClearRightButtonDrag();
 
   // ---- find and replace (scriv_editor_search.cpp) -----------------------------------
   // ISearchReplace, as the find and replace dialogs drive the view.
@@ -368,6 +395,12 @@ class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow, public 
   void AfterKernelLoad();
   bool ShareTextOfView(const char *name);
   bool AskFileName(bool open, UINT titleId, CString &name);
+  // Drag and drop: this view's block deleted (by the source after a move),
+  // the right button pressed, the drop point as text.
+  void DeleteBlockForMove();
+  void OnRightButtonDown(UINT flags, POINT point);
+  bool DropPointToText(POINT point, int32_t &line, int &column);
+  COleDropTarget dropTarget_;
   // WM_QUERYENDSESSION: whether the session may end.
   bool AnswerEndSession();
 };

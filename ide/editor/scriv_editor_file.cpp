@@ -131,7 +131,7 @@ bool CScrivEditor::ShareTextOfView(const char *name) {
     ShareKernelView(*other);
     fileName_ = name;
     stateFlags_ = (stateFlags_ & ~(kStateUntitled | kStateFileExisted | kStateFileCreated | kStateFileReadOnly)) |
-                  (other->stateFlags_ & (kStateFileExisted | kStateFileReadOnly));
+                  (other->stateFlags_ & (kStateFileExisted | kStateFileCreated | kStateFileReadOnly));
     GetFileNameManager()->Register(name, 0);
     return true;
   }
@@ -295,6 +295,11 @@ bool CScrivEditor::SaveText(bool saveAs) {
     return false;
   }
   stateFlags_ = (stateFlags_ & ~(kStateUntitled | kStateFileExisted | kStateFileCreated)) | kStateSavedOnce;
+  // The other views of the text now show a saved file too: none of them may
+  // delete it as one made for the editing, nor back it up again.
+  for (CScrivEditor *other = FirstView(); other; other = other->NextView())
+    if (other != this && other->HasKernel() && other->Status() == Status() && SameFileName(other->fileName_, target))
+      other->stateFlags_ &= ~(kStateFileExisted | kStateFileCreated);
   ClearModified();
   stateFlags_ &= ~kStateModificationAnnounced;
   if (!Settings()->options.undoAfterSave && HasKernel()) edit_kernel::ClearKernelUndo(Execute(), &View());
@@ -348,7 +353,11 @@ void CScrivEditor::InsertFileAtCursor() {
   }
   if (!RaiseLineLimitToHold(*this, longest)) {
     stream.Close();
+    // The warning names the longest line the editor takes at all.
+    const int16_t limit = Status()->maxLineLength;
+    Status()->maxLineLength = kLongestEditorLine;
     ShowLineTooLong();
+    Status()->maxLineLength = limit;
     return;
   }
   if (IsCursorInBlock()) edit_kernel::ClearMatchAndDeleteBlock(Execute(), &View());
@@ -390,6 +399,11 @@ void CScrivEditor::WriteBlockToFile() {
 }
 
 // ---- printing ---------------------------------------------------------------------------
+
+BOOL CScrivEditor::OnPreparePrinting(CPrintInfo *pInfo) {
+  if (IsCursorInBlock()) pInfo->m_pPD->m_pd.Flags &= ~PD_NOSELECTION;
+  return DoPreparePrinting(pInfo);
+}
 
 void CScrivEditor::BeginPrinting(CDC *pDC, CPrintInfo *) {
   printState_ = std::make_unique<EditorPrintState>();
