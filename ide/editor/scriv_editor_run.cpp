@@ -128,6 +128,10 @@ void CScrivEditor::OnOpenFileUnderCursor() {
 // ---- running and compiling ----------------------------------------------------------------
 
 bool CScrivEditor::SaveBeforeRun() {
+  // Saving replaces the source and deletes its compiled twin, from which a
+  // copy the script machine still holds reads its code: the copy goes first,
+  // so that the run or compile works on the saved text.
+  if (!(stateFlags_ & kStateUntitled) && !fileName_.IsEmpty()) RuntimeHost().UnloadProgramFile(fileName_);
   // Saving is the save command's: afterwards a saved text is unmodified.
   HWND window = m_hWnd;
   SendMessage(WM_COMMAND, kCmdSaveFile, 0);

@@ -273,6 +273,15 @@ TEST_F(ScrivEditorTest, TheOpenFileItemNamesTheFileUnderTheCursor) {
   SetCurrentDirectoryA(before);
 }
 
+// Running and compiling need a saved file: an untitled text runs nothing.
+TEST_F(ScrivEditorTest, AnUntitledTextNeitherRunsNorCompiles) {
+  CScrivEditor *view = MakeView(kEditorKindProgram, "? 1");
+  view->SendMessage(WM_COMMAND, kCmdRunProgram, 0);
+  view->SendMessage(WM_COMMAND, kCmdCompileProgram, 0);
+  EXPECT_TRUE(shell.commands.empty());
+  view->DestroyWindow();
+}
+
 TEST_F(ScrivEditorTest, TheBlockOrTheCursorLineRunsAsACommand) {
   CScrivEditor *view = MakeView(kEditorKindProgram, "? 1\n? 2 + 3");
   view->GoTo(2, 1);
