@@ -325,8 +325,9 @@ DROPEFFECT CScrivEditor::InsertDropText(bool sameFile, DROPEFFECT effect) {
     Run(begin);
   }
   if (!AnsiMode()) {
+    // Text from elsewhere need not be terminated inside its block.
     char *bytes = static_cast<char *>(GlobalLock(blockDrag.droppedText));
-    ConvertToInternalSet(bytes, std::strlen(bytes));
+    ConvertToInternalSet(bytes, strnlen(bytes, GlobalSize(blockDrag.droppedText)));
     GlobalUnlock(blockDrag.droppedText);
   }
   InsertGlobalText(blockDrag.droppedText, blockDrag.droppedType);
@@ -364,7 +365,7 @@ bool CScrivEditor::InsertDroppedFile(HDROP drop) {
   }
   if (!AnsiMode()) {
     char *bytes = static_cast<char *>(GlobalLock(block));
-    ConvertToInternalSet(bytes, std::strlen(bytes));
+    ConvertToInternalSet(bytes, strnlen(bytes, GlobalSize(block)));
     GlobalUnlock(block);
   }
   {
