@@ -27,25 +27,25 @@ constexpr UINT kIdGoOnFromEnd = 33230;
 constexpr UINT kIdReachedEnd = 33231;
 constexpr UINT kIdGoOnFromStart = 33232;
 constexpr UINT kIdTextNotFound = 33233;
-constexpr UINT kStyleInformation = MB_ICONINFORMATION;              // 64
-constexpr UINT kStyleQuestion = MB_YESNO | MB_ICONINFORMATION;      // 68
-constexpr uint8_t kInquiryCursorInBlock = 14;
+constexpr UINT kSearchStyleInformation = MB_ICONINFORMATION;              // 64
+constexpr UINT kSearchStyleQuestion = MB_YESNO | MB_ICONINFORMATION;      // 68
+constexpr uint8_t kSearchInquiryCursorInBlock = 14;
 
-void RunOnView(CScrivView &view, CommandString &commands) {
+void RunSearchCommands(CScrivView &view, CommandString &commands) {
   if (view.HasKernel()) view.Execute()(commands.Data(), &view.View());
 }
 
-void GoToPosition(CScrivView &view, TextPos position) {
+void SearchGoToPosition(CScrivView &view, TextPos position) {
   CommandString commands;
   commands.GoTo(position.column, position.line).Op(kOpFixScreenPos).Return();
-  RunOnView(view, commands);
+  RunSearchCommands(view, commands);
   view.UpdateViews(false);
 }
 
 // A word under the cursor ends at tab, line feed, carriage return or blank.
 int SearchWordCharacter(int c, void *) { return c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != 0; }
 
-void StoreText(char (&field)[80], const char *text) {
+void StoreSearchText(char (&field)[80], const char *text) {
   const size_t n = std::min(std::strlen(text), kSearchTextMax);
   std::memcpy(field, text, n);
   field[n] = '\0';
@@ -82,7 +82,7 @@ void PrepareSearchDialog(CScrivView &view, SearchState &state) {
   SearchSettings &host = view.Settings()->search;
   if (view.HasKernel() && view.GetLineLengthAt(view.View().cursor.line) > 0)
     view.GetSelectionOrWord(host.pattern, sizeof host.pattern, &SearchWordCharacter, nullptr);
-  StoreText(state.findText, host.pattern);
+  StoreSearchText(state.findText, host.pattern);
   state.flags &= ~(kSearchAtMatch | kSearchPassedEnd);
   state.replaceCount = 0;
   if (host.wholeText) state.flags |= kSearchWholeTextCopy;
@@ -102,13 +102,13 @@ bool FindNextMatch(CScrivView &view, SearchState &state, const SearchMessage &me
 
   // Backward from inside the block: from its start, or from the end of the
   // line before when it starts in column 1, so the block is not found again.
-  if (backward && KernelStateIs(kInquiryCursorInBlock, view.Execute(), &view.View())) {
+  if (backward && KernelStateIs(kSearchInquiryCursorInBlock, view.Execute(), &view.View())) {
     EditKernel &kernel = *static_cast<EditKernel *>(view.Status());
     BlockSpan span = kernel.GetBlockSpan();
     TextPos start = span.start;
     if (!span.isColumn) start.column = static_cast<int16_t>(kernel.ColumnOfOffset(start.line, start.column));
     if (start.column == 1 && start.line - 1 >= 1) start = {view.Status()->maxLineLength, start.line - 1};
-    GoToPosition(view, start);
+    SearchGoToPosition(view, start);
   }
 
   const TextPos from = view.View().cursor;
@@ -123,30 +123,30 @@ bool FindNextMatch(CScrivView &view, SearchState &state, const SearchMessage &me
 
   CommandString back;
   back.GoTo(saved.column, saved.line).Return();
-  RunOnView(view, back);
+  RunSearchCommands(view, back);
   view.ReleaseSearchPattern();
   CommandString clear;
   clear.Op(kOpClearMatch).Op(kOpFixScreenPos).Return();
-  RunOnView(view, clear);
+  RunSearchCommands(view, clear);
   view.UpdateViews(false);
   const std::string reached = LoadResString(backward ? kIdReachedStart : kIdReachedEnd);
   const std::string goOn = LoadResString(backward ? kIdGoOnFromEnd : kIdGoOnFromStart);
 
   if (state.flags & kSearchPassedEnd) {
     if (state.replaceCount != 0) {
-      message(kStyleInformation, reached);
+      message(kSearchStyleInformation, reached);
       state.flags &= ~kSearchPassedEnd;
     } else {
-      message(kStyleInformation, LoadResString(kIdTextNotFound));
+      message(kSearchStyleInformation, LoadResString(kIdTextNotFound));
     }
     return false;
   }
-  if (message(kStyleQuestion, reached + " " + goOn) != IDYES) return false;
+  if (message(kSearchStyleQuestion, reached + " " + goOn) != IDYES) return false;
   CommandString otherEnd;
   if (backward) otherEnd.Op(kOpEndCursor).Op(kOpRightOfLine);
   else otherEnd.Op(kOpHomeCursor);
   otherEnd.Op(kOpFixScreenPos).Return();
-  RunOnView(view, otherEnd);
+  RunSearchCommands(view, otherEnd);
   state.flags |= kSearchPassedEnd;
   return FindNextMatch(view, state, message);
 }
@@ -174,21 +174,21 @@ int ReplaceMatches(CScrivView &view, SearchState &state, bool all) {
     if (backward) toEnd.Op(kOpEndCursor).Op(kOpRightOfLine);
     else toEnd.Op(kOpHomeCursor);
     toEnd.Return();
-    RunOnView(view, toEnd);
+    RunSearchCommands(view, toEnd);
   }
   // A search kept from the last call (the dialog's Find Next) holds the
   // match to replace; once that is replaced, the next one is.
   const bool kept = view.HasSearchPattern();
   if (!kept && !view.SearchText(false, nullptr)) {
     view.ReleaseSearchPattern();
-    if (all) GoToPosition(view, saved);
+    if (all) SearchGoToPosition(view, saved);
     return finish();
   }
   const bool opensGroup = state.replaceCount == 0;
   if (opensGroup) {
     CommandString begin;
     begin.Op(kOpBeginUndoGroup).Return();
-    RunOnView(view, begin);
+    RunSearchCommands(view, begin);
   }
   for (;;) {
     uint8_t status = view.ReplaceMatch();

@@ -51,15 +51,15 @@ constexpr UINT kIdUntitled = 20056;
 constexpr UINT kReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;                          // 0x20
 constexpr UINT kCreateDenyWrite = CFile::modeCreate | CFile::shareDenyWrite;                      // 0x1020
 constexpr UINT kCreateReadWrite = CFile::modeCreate | CFile::modeReadWrite;                       // 0x1002
-constexpr uint16_t kLineMarkBit = 0x1;
+constexpr uint16_t kEditorLineMarkBit = 0x1;
 // The run-time error of memory that cannot be had.
 constexpr int kErrorNoMemoryForPrinting = 107;
 
 // The file types a view's file dialog offers, the first giving the default
 // extension.
-const int kSqlTypes[] = {3};
-const int kProgramTypes[] = {12, 4, 6, 10, 19, 8};
-const int kTextTypes[] = {38, 12, 4, 6, 10, 19, 8, 3};
+const int kEditorSqlTypes[] = {3};
+const int kEditorProgramTypes[] = {12, 4, 6, 10, 19, 8};
+const int kEditorTextTypes[] = {38, 12, 4, 6, 10, 19, 8, 3};
 
 // The hourglass for the life of a scope.
 class EditorWaitCursor {
@@ -71,7 +71,7 @@ class EditorWaitCursor {
   HCURSOR previous_;
 };
 
-bool SameFileName(const char *a, const char *b) { return a && b && *a && strcasecmp(a, b) == 0; }
+bool SameEditorFileName(const char *a, const char *b) { return a && b && *a && strcasecmp(a, b) == 0; }
 
 }  // namespace
 
@@ -88,10 +88,10 @@ int CScrivEditor::ShowEditorError(HWND parent, UINT style, const std::string &te
 }
 
 bool CScrivEditor::AskFileName(bool open, UINT titleId, CString &name) {
-  const int *types = kTextTypes;
-  int count = static_cast<int>(std::size(kTextTypes));
-  if (Kind() == kEditorKindSql) types = kSqlTypes, count = static_cast<int>(std::size(kSqlTypes));
-  if (Kind() == kEditorKindProgram) types = kProgramTypes, count = static_cast<int>(std::size(kProgramTypes));
+  const int *types = kEditorTextTypes;
+  int count = static_cast<int>(std::size(kEditorTextTypes));
+  if (Kind() == kEditorKindSql) types = kEditorSqlTypes, count = static_cast<int>(std::size(kEditorSqlTypes));
+  if (Kind() == kEditorKindProgram) types = kEditorProgramTypes, count = static_cast<int>(std::size(kEditorProgramTypes));
   const std::string title = LoadResString(titleId);
   const std::string pattern = std::string("*") + GetFileTypeExtension(types[0]);
   CFileName chosen;
@@ -127,7 +127,7 @@ CScrivEditor::FileOpen CScrivEditor::OpenTextFileStream(const char *name, std::u
 
 bool CScrivEditor::ShareTextOfView(const char *name) {
   for (CScrivEditor *other = FirstView(); other; other = other->NextView()) {
-    if (other == this || !other->HasKernel() || !SameFileName(other->fileName_, name)) continue;
+    if (other == this || !other->HasKernel() || !SameEditorFileName(other->fileName_, name)) continue;
     ShareKernelView(*other);
     fileName_ = name;
     stateFlags_ = (stateFlags_ & ~(kStateUntitled | kStateFileExisted | kStateFileCreated | kStateFileReadOnly)) |
@@ -148,7 +148,7 @@ void CScrivEditor::AfterLoad() {
   ClearModified();
   stateFlags_ &= ~kStateModificationAnnounced;
   NotifyOwner(kNotifyFileNameChanged);
-  if (HasKernel()) SetLineValueBits(1, LineCount(), kLineMarkBit, false);
+  if (HasKernel()) SetLineValueBits(1, LineCount(), kEditorLineMarkBit, false);
   ProtectText();
   ChooseSyntax();
 }
@@ -271,7 +271,7 @@ bool CScrivEditor::SaveText(bool saveAs) {
     if (stateFlags_ & kStateDestroying) return false;
     if (!AskFileName(false, kIdSaveAsTitle, target)) return false;
   }
-  const bool sameFile = SameFileName(target, fileName_) && !(stateFlags_ & kStateUntitled);
+  const bool sameFile = SameEditorFileName(target, fileName_) && !(stateFlags_ & kStateUntitled);
   int error = 0;
   bool createdBySave = false;
   if (sourceStream_ && !saveAs) {
@@ -298,7 +298,7 @@ bool CScrivEditor::SaveText(bool saveAs) {
   // The other views of the text now show a saved file too: none of them may
   // delete it as one made for the editing, nor back it up again.
   for (CScrivEditor *other = FirstView(); other; other = other->NextView())
-    if (other != this && other->HasKernel() && other->Status() == Status() && SameFileName(other->fileName_, target))
+    if (other != this && other->HasKernel() && other->Status() == Status() && SameEditorFileName(other->fileName_, target))
       other->stateFlags_ &= ~(kStateFileExisted | kStateFileCreated);
   ClearModified();
   stateFlags_ &= ~kStateModificationAnnounced;
