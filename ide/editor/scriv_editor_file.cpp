@@ -303,7 +303,11 @@ bool CScrivEditor::SaveText(bool saveAs) {
   ClearModified();
   stateFlags_ &= ~kStateModificationAnnounced;
   if (!Settings()->options.undoAfterSave && HasKernel()) edit_kernel::ClearKernelUndo(Execute(), &View());
+  // The option word comes from the host again, but typing stays in the mode
+  // the program is in.
+  const uint32_t insert = HasKernel() ? Status()->options & edit_kernel::kOptInsert : 0;
   UnprotectText();
+  if (HasKernel()) Status()->options = (Status()->options & ~edit_kernel::kOptInsert) | insert;
   if (!fileName_.IsEmpty()) GetFileNameManager()->Release(fileName_);
   fileName_ = target;
   GetFileNameManager()->Register(fileName_, 0);

@@ -219,7 +219,10 @@ TEST_F(ScrivEditorFiles, TypedEditsSaveByteForByteAndOnlyTheFirstSaveKeepsABacku
     EXPECT_FALSE(view->IsModified());
     EXPECT_EQ(view->StateFlags() & (kStateSavedOnce | kStateFileExisted), kStateSavedOnce);
     session.Type("y");
+    // Typing over: the save keeps that mode.
+    view->Status()->options &= ~edit_kernel::kOptInsert;
     Command(view, kCmdSaveFile);
+    EXPECT_EQ(view->Status()->options & edit_kernel::kOptInsert, 0u);
     EXPECT_EQ(Bytes(Path("a.txt")).substr(0, 3), "xyo");
     EXPECT_EQ(Bytes(Path("Backup of a.txt")), c.file) << "a later save keeps no backup";
     Close(view);
