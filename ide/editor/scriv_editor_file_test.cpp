@@ -392,6 +392,10 @@ TEST_F(ScrivEditorFiles, TheSearchDialogsDriveTheView) {
   SetSearchDialogs(nullptr);
   EXPECT_FALSE(Enabled(view, kCmdFind));
   EXPECT_FALSE(Enabled(view, kCmdReplace));
+  Command(view, kCmdFind);  // a key bound to it: nothing opens, nothing fails
+  Command(view, kCmdReplace);
+  EXPECT_EQ(search.found, -1);
+  EXPECT_TRUE(boxes.boxes.empty());
   SetSearchDialogs(&search);
   EXPECT_TRUE(Enabled(view, kCmdFind));
   EXPECT_TRUE(Enabled(view, kCmdReplace));

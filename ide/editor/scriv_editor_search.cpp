@@ -7,6 +7,7 @@
 #include "ide/editor/editor_search.h"
 #include "ide/editor/kernel/kernel_shortcuts.h"
 #include "ide/editor/scriv_editor.h"
+#include "platform/win32/user/beep.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/window.h"
 
@@ -58,6 +59,11 @@ void CScrivEditor::ClearSelection() {
 }
 
 void CScrivEditor::OnFind() {
+  // A key bound to the greyed command only beeps.
+  if (!SearchDialogsInstalled()) {
+    ::MessageBeep(0);
+    return;
+  }
   PrepareSearchDialog(*this, search_);
   {
     SearchDialogScope scope(stateFlags_, searchDialogRunning_, false);
@@ -71,6 +77,10 @@ void CScrivEditor::OnFind() {
 void CScrivEditor::OnRepeatSearch() { FindNext(); }
 
 void CScrivEditor::OnReplace() {
+  if (!SearchDialogsInstalled()) {
+    ::MessageBeep(0);
+    return;
+  }
   if (!CanModify()) return;
   ReleaseSearchPattern();
   const uint8_t wholeText = Settings()->search.wholeText;
