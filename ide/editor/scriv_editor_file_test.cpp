@@ -19,6 +19,7 @@
 #include "foundation/error_presenter.h"
 #include "foundation/file_name_dialogs.h"
 #include "foundation/insert_mode.h"
+#include "foundation/mem_text_file_stream.h"
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/settings_test_support.h"
@@ -365,6 +366,24 @@ TEST_F(ScrivEditorFiles, ALineTooLongFailsTheLoadWithTheWarningAndKeepsAnInserti
   edit_kernel::KernelUndo(other->Execute(), &other->View());
   EXPECT_EQ(Text(other), "head");
   EXPECT_EQ(files.titles, (std::vector<std::string>{LoadResString(33222), LoadResString(33222)}));
+}
+
+// A caller's stream (the procedure editor's source): loaded from its start,
+// saved back into it, the view neither untitled nor counted as loaded from a
+// file.
+TEST_F(ScrivEditorFiles, ATextFromAStreamIsSavedBackIntoIt) {
+  CMemTextFileStream source("function f() {\n}\n");
+  source.Seek(5, 0);
+  CScrivEditor *view = MakeView(kEditorKindProgram);
+  ASSERT_TRUE(view->LoadFromStream(&source, "f.js"));
+  EXPECT_EQ(Text(view), "function f() {\n}") << "read from the start";
+  EXPECT_EQ(view->StateFlags() & (kStateUntitled | kStateLoaded), 0u);
+  EXPECT_FALSE(view->IsModified());
+  session.Type("// ");
+  Command(view, kCmdSaveFile);
+  EXPECT_STREQ(static_cast<const char *>(source.Text()), "// function f() {\n}\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("f.js"))) << "no file is written";
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(ScrivEditorFiles, TheBlockOrTheWholeTextIsWrittenToAFile) {
