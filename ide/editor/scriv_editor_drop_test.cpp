@@ -183,6 +183,8 @@ TEST_F(ScrivEditorDrops, KeysDecideTheEffectAndADropInsideTheBlockDoesNothing) {
     Mark(view, 1, 5, 1, 8);  // "two"
     Drag(view, CellPoint(view, 1, 5), CellPoint(view, c.toLine, c.toColumn), c.keys);
     EXPECT_EQ(Text(view), c.text) << c.toLine << "," << c.toColumn;
+    if (c.toLine == 1)  // nothing dropped: the cursor goes where the button was pressed
+      EXPECT_EQ(view->View().cursor, (edit_kernel::TextPos{5, 1}));
     view->DestroyWindow();
     views.clear();
     session.Pump();
