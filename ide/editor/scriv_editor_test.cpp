@@ -29,6 +29,7 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/script/vm/console_devices.h"
 #include "tests/support/platform/temp_dir.h"
