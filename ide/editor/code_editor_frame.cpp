@@ -9,6 +9,7 @@
 
 #include "foundation/file_name_manager.h"
 #include "foundation/settings_store.h"
+#include "ide/editor/editor_host.h"
 #include "ide/editor/editor_workspace.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/win_app.h"
@@ -129,7 +130,11 @@ CEditor::CEditor(CMDIFrameWnd *mainFrame, uint32_t flags, const RECT &rectangle)
     return;
   }
   SetActiveView(view_, FALSE);
-  view_->ApplyEditorFont();
+  // The Script Pad's input font, when one is set, is every editor's.
+  char font[128] = "";
+  GetProfileText("ScriptPad", "InputPaneFont", "", font, sizeof font);
+  CScrivGlobal *host = EditorHost();
+  if (!*font || !host || !host->SetFontOfView(*view_, font)) view_->ApplyEditorFont();
   MDIActivate();
   view_->SetShowsPosition(true);
   ActivateEditorView();

@@ -10,11 +10,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/editor_host.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/mdi_wnd.h"
+#include "platform/mfc/supports.h"
+#include "platform/mfc/window_hooks.h"
 #include "platform/win32/comdlg/print_dialog.h"
 #include "platform/win32/gdi/gdi.h"
 #include "shell/frames/frame_services.h"
@@ -223,6 +226,36 @@ TEST_F(CodeEditorFrameTest, AFailedLoadLeavesNoWindow) {
   session.Pump();
   EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
   EXPECT_GT(presenter.boxes, 0) << "the load said why";
+}
+
+// The font objects windows get once the object model fills the hooks: each
+// keeps the descriptions its interface 17 is given.
+std::vector<std::string> fontDescriptions;
+class DescribingFont : public CSupports {
+ public:
+  void *GetInterface(int id) override { return id == 17 ? this : nullptr; }
+};
+
+// A window opens in the Script Pad's input font when one is set, else in
+// the editor's fixed-pitch font.
+TEST_F(CodeEditorFrameTest, TheScriptPadsInputFontIsTheWindowsFont) {
+  CWndObjectHooks hooks;
+  hooks.newDefaultFont = []() -> ISupports * { return new DescribingFont; };
+  hooks.adviseFont = [](ISupports *, CWnd *) { return -1; };
+  hooks.unadviseFont = [](ISupports *, int) {};
+  AfxSetWindowObjectHooks(hooks);
+  SetFontDescriptionSetter([](void *, const char *text) { fontDescriptions.push_back(text); });
+  fontDescriptions.clear();
+  const std::string name = WindowsName(files.write("f.txt", "f\r\n"));
+  for (const char *font : {"", "Liberation Mono, 12"}) {
+    WriteBehind("ScriptPad", "InputPaneFont", font);
+    ASSERT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+    ActiveEditor()->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+    session.Pump();
+  }
+  SetFontDescriptionSetter(nullptr);
+  AfxSetWindowObjectHooks(CWndObjectHooks{});
+  EXPECT_EQ(fontDescriptions, std::vector<std::string>{"Liberation Mono, 12"});
 }
 
 // The window layer's print services with the record printer chosen in the
