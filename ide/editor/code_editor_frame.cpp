@@ -9,9 +9,11 @@
 
 #include "foundation/file_name_manager.h"
 #include "foundation/settings_store.h"
+#include "ide/editor/editor_host.h"
 #include "ide/editor/editor_workspace.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/win_app.h"
+#include "platform/win32/comdlg/print_dialog.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
@@ -128,7 +130,11 @@ CEditor::CEditor(CMDIFrameWnd *mainFrame, uint32_t flags, const RECT &rectangle)
     return;
   }
   SetActiveView(view_, FALSE);
-  view_->ApplyEditorFont();
+  // The Script Pad's input font, when one is set, is every editor's.
+  char font[128] = "";
+  GetProfileText("ScriptPad", "InputPaneFont", "", font, sizeof font);
+  CScrivGlobal *host = EditorHost();
+  if (!*font || !host || !host->SetFontOfView(*view_, font)) view_->ApplyEditorFont();
   MDIActivate();
   view_->SetShowsPosition(true);
   ActivateEditorView();
@@ -206,6 +212,45 @@ LRESULT CEditor::OnQueryEndSession(WPARAM wParam, LPARAM lParam) {
 }
 
 void CEditor::OnPrintWindow() { OnFilePrint(); }
+
+CPrintInfo &CEditor::ViewPrintInfo(CKXWPrintInfo *info) {
+  viewPrintInfo_.m_pPD = info->printDialog.get();
+  viewPrintInfo_.m_nCurPage = info->currentPage;
+  viewPrintInfo_.m_bContinuePrinting = info->continuePrinting ? TRUE : FALSE;
+  return viewPrintInfo_;
+}
+
+BOOL CEditor::OnPreparePrinting(CKXWPrintInfo *info) {
+  DWORD &flags = info->printDialog->m_pd.Flags;
+  flags |= PD_HIDEPRINTTOFILE | PD_USEDEVMODECOPIES;
+  if (view_ && view_->IsCursorInBlock())
+    flags &= ~static_cast<DWORD>(PD_NOSELECTION);
+  else
+    flags |= PD_NOSELECTION;
+  return CSystemMDIChildWnd::OnPreparePrinting(info);
+}
+
+void CEditor::OnBeginPrinting(CDC *dc, CKXWPrintInfo *info) {
+  if (view_) view_->BeginPrinting(dc, &ViewPrintInfo(info));
+}
+
+void CEditor::OnPrepareDC(CDC *dc, CKXWPrintInfo *info) {
+  if (!view_) {
+    info->continuePrinting = false;
+    return;
+  }
+  CPrintInfo &viewInfo = ViewPrintInfo(info);
+  view_->OnPrepareDC(dc, &viewInfo);
+  info->continuePrinting = viewInfo.m_bContinuePrinting != FALSE;
+}
+
+void CEditor::OnPrint(CDC *dc, CKXWPrintInfo *info) {
+  if (view_) view_->PrintPage(dc, &ViewPrintInfo(info));
+}
+
+void CEditor::OnEndPrinting(CDC *dc, CKXWPrintInfo *info) {
+  if (view_) view_->EndPrinting(dc, &ViewPrintInfo(info));
+}
 
 void CEditor::OnViewClosing() {
   view_ = nullptr;

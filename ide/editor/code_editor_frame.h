@@ -8,6 +8,7 @@
 
 #include "ide/editor/scriv_editor.h"
 #include "platform/mfc/mdi_wnd.h"
+#include "platform/mfc/print_info.h"
 #include "shell/frames/system_mdi_child.h"
 
 namespace editor {
@@ -39,6 +40,15 @@ class CEditor : public CSystemMDIChildWnd {
 
   BOOL OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) override;
 
+  // The window prints its view's text: the dialog offers the selection only
+  // while the cursor is in the block, and the pages go on until the view
+  // has printed its last line.
+  BOOL OnPreparePrinting(CKXWPrintInfo *info) override;
+  void OnBeginPrinting(CDC *dc, CKXWPrintInfo *info) override;
+  void OnPrepareDC(CDC *dc, CKXWPrintInfo *info) override;
+  void OnPrint(CDC *dc, CKXWPrintInfo *info) override;
+  void OnEndPrinting(CDC *dc, CKXWPrintInfo *info) override;
+
  protected:
   LRESULT OnEraseBkgnd(WPARAM wParam, LPARAM lParam);
   void OnClose();
@@ -52,10 +62,13 @@ class CEditor : public CSystemMDIChildWnd {
 
  private:
   void WritePosition();
+  // The view's print protocol over the frame's print job.
+  CPrintInfo &ViewPrintInfo(CKXWPrintInfo *info);
 
   CScrivEditor *view_ = nullptr;
   uint32_t flags_;
   bool *waiting_ = nullptr;
+  CPrintInfo viewPrintInfo_;
 };
 
 // Opens a code-editor window on the file (empty or null: a new text) at the

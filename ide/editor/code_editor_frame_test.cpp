@@ -6,13 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/editor_host.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/mdi_wnd.h"
+#include "platform/mfc/supports.h"
+#include "platform/mfc/window_hooks.h"
+#include "platform/win32/comdlg/print_dialog.h"
+#include "platform/win32/gdi/gdi.h"
+#include "shell/frames/frame_services.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/module.h"
@@ -218,6 +226,81 @@ TEST_F(CodeEditorFrameTest, AFailedLoadLeavesNoWindow) {
   session.Pump();
   EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
   EXPECT_GT(presenter.boxes, 0) << "the load said why";
+}
+
+// The font objects windows get once the object model fills the hooks: each
+// keeps the descriptions its interface 17 is given.
+std::vector<std::string> fontDescriptions;
+class DescribingFont : public CSupports {
+ public:
+  void *GetInterface(int id) override { return id == 17 ? this : nullptr; }
+};
+
+// A window opens in the Script Pad's input font when one is set, else in
+// the editor's fixed-pitch font.
+TEST_F(CodeEditorFrameTest, TheScriptPadsInputFontIsTheWindowsFont) {
+  CWndObjectHooks hooks;
+  hooks.newDefaultFont = []() -> ISupports * { return new DescribingFont; };
+  hooks.adviseFont = [](ISupports *, CWnd *) { return -1; };
+  hooks.unadviseFont = [](ISupports *, int) {};
+  AfxSetWindowObjectHooks(hooks);
+  SetFontDescriptionSetter([](void *, const char *text) { fontDescriptions.push_back(text); });
+  fontDescriptions.clear();
+  const std::string name = WindowsName(files.write("f.txt", "f\r\n"));
+  for (const char *font : {"", "Liberation Mono, 12"}) {
+    WriteBehind("ScriptPad", "InputPaneFont", font);
+    ASSERT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+    ActiveEditor()->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+    session.Pump();
+  }
+  SetFontDescriptionSetter(nullptr);
+  AfxSetWindowObjectHooks(CWndObjectHooks{});
+  EXPECT_EQ(fontDescriptions, std::vector<std::string>{"Liberation Mono, 12"});
+}
+
+// The window layer's print services with the record printer chosen in the
+// print dialog.
+class RecordPrinting : public IWindowPrinting {
+ public:
+  bool RunPrintDialog(CPrintDialog &dialog, HWND) override {
+    ++dialogs;
+    flags = dialog.m_pd.Flags;
+    dialog.m_pd.hDC = CreateDC("WINSPOOL", "Test Record", nullptr, nullptr);
+    return dialog.m_pd.hDC != nullptr;
+  }
+  std::unique_ptr<IPrintAbortBox> CreateAbortBox(HWND) override { return nullptr; }
+  bool CurrentPrintDevice(PrintDevice &) override { return false; }
+  bool PortraitOrientation() override { return true; }
+  int dialogs = 0;
+  DWORD flags = 0;
+};
+
+// 2029 prints the view's text page by page, not a picture of the window;
+// the dialog offers the selection only while the cursor is in the block.
+TEST_F(CodeEditorFrameTest, PrintingTheWindowPrintsItsTextPageByPage) {
+  TempDir settingsDir;
+  ScopedEnv settingsEnv{"VELMORA_SETTINGS_DIR", settingsDir.path().c_str()};
+  const std::string job = WindowsName(files / "job");
+  settingsDir.write("win.ini", "[windows]\ndevice=Test Record,Record," + job + "\n[devices]\nTest Record=Record," +
+                                   job + "\n[Test Record," + job + "]\nResolution=100\nPapers=9\n");
+  RecordPrinting printing;
+  SetWindowPrinting(&printing);
+  std::string text;
+  for (int i = 1; i <= 130; ++i) text += "line " + std::to_string(i) + "\r\n";
+  const std::string name = WindowsName(files.write("long.txt", text));
+  ASSERT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+  CEditor *editor = ActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  editor->SendMessage(WM_COMMAND, 2029, 0);
+  SetWindowPrinting(nullptr);
+  EXPECT_EQ(printing.dialogs, 1);
+  EXPECT_NE(printing.flags & PD_NOSELECTION, 0u) << "no block: no selection to offer";
+  int pages = 0;
+  while (std::filesystem::exists(files / ("job-" + std::to_string(pages + 1) + ".emf"))) ++pages;
+  EXPECT_GT(pages, 1) << "the text's pages, not one picture of the window";
+  EXPECT_LT(pages, 130);
+  editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
 }
 
 }  // namespace

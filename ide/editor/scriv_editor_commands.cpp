@@ -24,6 +24,7 @@
 #include "platform/win32/user/beep.h"
 #include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/cursor.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 

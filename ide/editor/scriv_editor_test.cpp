@@ -7,24 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "foundation/editor_services.h"
+#include "foundation/resource_library.h"
 #include "foundation/settings_test_support.h"
 #include "ide/editor/editor_host.h"
 #include "ide/editor/editor_workspace.h"
 #include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_shortcuts.h"
+#include "controls/numeric_dialog.h"
 #include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/menu.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/menu.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -74,6 +80,7 @@ class ScrivEditorTest : public SettingsFileTest {
     library = LoadLibraryA("velm0009");
     ASSERT_NE(library, nullptr);
     AfxSetResourceHandle(library);
+    SetResourceModule(library);
     ASSERT_TRUE(StartEditorHost());
     ownerCommands.clear();
     HWND window = CreateWindowExA(0, ownerClass.name(), "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
@@ -91,6 +98,7 @@ class ScrivEditorTest : public SettingsFileTest {
     DestroyWindow(window);
     session.Pump();
     StopEditorHost();
+    SetResourceModule(nullptr);
     AfxSetResourceHandle(nullptr);
   }
 
@@ -301,6 +309,39 @@ TEST_F(ScrivEditorTest, FunctionKeysOfTheCommandWindowPlayTheirTexts) {
   session.Key(VK_F3);
   session.Key(VK_F9);
   EXPECT_EQ(shell.functionKeys, (std::vector<int>{2, 8}));
+  view->DestroyWindow();
+}
+
+// The line prompt takes a number within the text and goes to its first
+// column; the status pane of a view that shows its position follows.
+TEST_F(ScrivEditorTest, GoingToALineAsksForItsNumberAndThePaneShowsWhereTheCursorIs) {
+  struct DisplayScope {
+    DisplayScope() { SetDisplayAttached(true); }
+    ~DisplayScope() { SetDisplayAttached(false); }
+  } display;
+  CScrivEditor *view = MakeView(kEditorKindProgram, "a\nbb\nccc\ndddd");
+  view->SetShowsPosition(true);
+  view->GoTo(1, 2);
+  int32_t offered = 0;
+  session.OnModal([&](HWND modal) {
+    char initial[16] = "";
+    GetDlgItemTextA(modal, CNumericDialog::kEdit, initial, sizeof initial);
+    offered = std::atoi(initial);
+    SetDlgItemTextA(modal, CNumericDialog::kEdit, "3");
+    PostMessageA(modal, WM_COMMAND, IDOK, 0);
+  });
+  view->SendMessage(WM_COMMAND, kCmdGoToLine, 0);
+  EXPECT_EQ(offered, 1) << "the current line is offered";
+  EXPECT_EQ(view->CursorLine(), 3);
+  EXPECT_EQ(view->CursorColumn(), 1);
+  view->SendMessage(WM_COMMAND, kCmdEndOfText, 0);
+  struct Pane : CCmdUI {
+    void SetText(LPCSTR text) override { shown = text; }
+    std::string shown;
+  } pane;
+  pane.m_nID = kPanePosition;
+  pane.DoUpdate(view, FALSE);
+  EXPECT_EQ(pane.shown, "Line 4, Col 5");
   view->DestroyWindow();
 }
 
