@@ -29,6 +29,7 @@
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/window_geometry.h"
@@ -215,6 +216,23 @@ TEST_F(CodeEditorFrameTest, EachKindOpensAtItsPositionAndClosesIntoItsOwn) {
     if (std::string(c.savedTo) != c.openedAt)
       EXPECT_EQ(FileValue(c.openedAt, "Position"), "5 6 305 206") << "the opening position stays";
   }
+}
+
+// A file that is read-only on disk opens protected: typing changes nothing.
+TEST_F(CodeEditorFrameTest, AReadOnlyFileOpensProtected) {
+  const std::string path = files.write("ro.txt", "fixed\r\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  ASSERT_NE(::OpenEditorWindow(WindowsName(path).c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+  CEditor *editor = ActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->View()->IsReadOnly());
+  session.Type("abc");
+  session.Key(VK_DELETE);
+  EXPECT_EQ(Text(editor->View()), "fixed");
+  EXPECT_FALSE(editor->View()->IsModified());
+  editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
 // The frame whose view already closed goes without a question; a file that
