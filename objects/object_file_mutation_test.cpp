@@ -94,8 +94,11 @@ class CLateEscapeQueue : public IApplicationQueue {
   int asks_ = 0;
 };
 
-// A run that has not ended this long after the Esc has hung.
-constexpr unsigned kHangSeconds = 20;
+// A run that has not ended this long after the Esc has hung. Loops end at
+// the Esc; a single operation does not: a mutant that turns the array's 3
+// into a few million elements builds them for 5-7 seconds under the
+// sanitizers on an idle machine, several times that on a loaded one.
+constexpr unsigned kHangSeconds = 120;
 
 class ObjectFileMutants : public ProgramFilesTest {
  protected:
