@@ -208,6 +208,27 @@ TEST_F(ScrivEditorDrops, ADropBelowTheLastLineKeepsItsDistanceFromTheShortenedTe
   EXPECT_EQ(view->LineText(4), " first") << "below the last line the text also gets its blank";
 }
 
+// Between the texts of two files: a move takes the block out of the source
+// (one undo step there), a copy leaves it.
+TEST_F(ScrivEditorDrops, ABlockDraggedToAnotherTextMovesOrCopiesIt) {
+  for (bool copy : {false, true}) {
+    CScrivEditor *left = MakeView("one two\r\n", 0);
+    CScrivEditor *right = MakeView("end", 400);
+    Mark(left, 1, 5, 1, 8);
+    Drag(left, CellPoint(left, 1, 5), CellPoint(right, 1, 1), copy ? std::vector<BYTE>{VK_CONTROL} : std::vector<BYTE>{});
+    EXPECT_EQ(Text(right), "twoend");
+    EXPECT_EQ(Text(left), copy ? "one two|" : "one |");
+    if (!copy) {
+      edit_kernel::KernelUndo(left->Execute(), &left->View());
+      EXPECT_EQ(Text(left), "one two|");
+    }
+    left->DestroyWindow();
+    right->DestroyWindow();
+    views.clear();
+    session.Pump();
+  }
+}
+
 TEST_F(ScrivEditorDrops, ABlockDraggedToAnotherViewOfTheSameFileMovesOnce) {
   CScrivEditor *left = MakeView("one two\r\n", 0);
   left->LoadFile(WindowsName(dir.write("same.txt", "one two\r\nend")).c_str());

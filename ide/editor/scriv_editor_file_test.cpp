@@ -321,6 +321,31 @@ TEST_F(ScrivEditorFiles, AFileMadeForTwoViewsGoesOnlyWithTheLastUnsaved) {
   EXPECT_EQ(Bytes(Path("shared.txt")), "text");
 }
 
+// The end-of-session question: Yes saves, No lets the text go, Cancel
+// refuses the end of the session.
+TEST_F(ScrivEditorFiles, TheSaveQuestionAtTheEndOfTheSession) {
+  const struct {
+    int answer;
+    LRESULT endSession;
+    const char *saved;
+  } cases[] = {{IDYES, TRUE, "xold\r\n"}, {IDNO, TRUE, "old\r\n"}, {IDCANCEL, FALSE, "old\r\n"}};
+  for (const auto &c : cases) {
+    dir.write("ask.txt", "old\r\n");
+    CScrivEditor *view = MakeView();
+    ASSERT_TRUE(view->LoadFile(Name("ask.txt").c_str()));
+    EXPECT_EQ(view->SendMessage(WM_QUERYENDSESSION, 0, 0), TRUE) << "an unchanged text asks nothing";
+    EXPECT_TRUE(boxes.boxes.empty());
+    session.Type("x");
+    boxes.answer = c.answer;
+    EXPECT_EQ(view->SendMessage(WM_QUERYENDSESSION, 0, 0), c.endSession) << c.answer;
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(Bytes(Path("ask.txt")), c.saved);
+    boxes.boxes.clear();
+    boxes.answer = IDOK;
+    Close(view);
+  }
+}
+
 TEST_F(ScrivEditorFiles, TwoViewsOfOneFileEditOneText) {
   dir.write("both.js", "var a;\r\n");
   CScrivEditor *first = MakeView(kEditorKindProgram);
