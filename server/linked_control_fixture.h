@@ -30,6 +30,9 @@ class CLinkedControl : public COrvikPanelObject {
     }
   }
   bool failNextLink = false;
+  // The script object's link to the control: it clears it when it lets go,
+  // so it lives as long as the control does.
+  CAutoDispatch *faceLink = nullptr;
 };
 
 // A script object for the control, without members but with the events a
@@ -42,8 +45,7 @@ inline ISupports *MakeControlFace(CLinkedControl &control) {
   static const int32_t controlEvents[] = {3, 22, 23, 24, 34, 41, kEndOfEvents};
   static const ClassDescriptor plainClass = {"Object", noProperties, noMethods, controlEvents};
   static CDispatchMap *plainClassMap = nullptr;
-  CAutoDispatch *link = nullptr;
-  ISupports *face = WrapperOf(&control, link, plainClass, plainClassMap);
+  ISupports *face = WrapperOf(&control, control.faceLink, plainClass, plainClassMap);
   control.SetScriptFace(face);
   control.Release();
   return face;

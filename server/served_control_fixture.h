@@ -12,13 +12,9 @@
 #include "objects/class_descriptor.h"
 #include "server/linked_control_fixture.h"
 
-// A linked control that keeps its script object's link to it for as long
-// as the object lives.
-class CServedControl : public CLinkedControl {
- public:
-  using CLinkedControl::CLinkedControl;
-  CAutoDispatch *faceLink = nullptr;
-};
+// The served tests' control: a linked control whose script object fires
+// more events.
+using CServedControl = CLinkedControl;
 
 // Its script object fires onBlur, onServerUnload, Valid, When, onClick,
 // onServerClick, onImageServerClick, onServerSubmit and onChange.
