@@ -1,50 +1,14 @@
-// What the script classes of the text area, the entry field and the select
-// share: their property identifiers, the rows of the control base's and the
-// aggregate's properties they publish, their methods, and the steps of
-// their script constructors.
+// What the text area, the entry field and the select share beyond the rows
+// of every control: the events they fire or forward to the page, a posted
+// text read as a value of the control's type, and the lock a linked value
+// needs before it changes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "objects/class_descriptor.h"
-
-class CMethodArguments;
 class COrvikPanelObject;
-class IControlContainer;
 struct CVar;
-
-// Numbered in a range of their own, clear of every other table's rows.
-enum EditControlPropertyId : uint32_t {
-  kPropIdEditControlVisible = 0x4000,
-  kPropIdEditControlLeft,
-  kPropIdEditControlTop,
-  kPropIdEditControlWidth,
-  kPropIdEditControlHeight,
-  kPropIdEditControlParent,
-  kPropIdEditControlForm,
-  kPropIdEditControlName,
-  kPropIdEditControlPageNo,
-  kPropIdEditControlValue,
-  kPropIdEditControlDataLink,
-  kPropIdTextAreaReadOnly,
-  kPropIdEntryTemplate,
-  kPropIdSelectOptions,
-};
-
-extern PropertyDescriptor EditControlVisibleRow;
-extern PropertyDescriptor EditControlLeftRow;
-extern PropertyDescriptor EditControlTopRow;
-extern PropertyDescriptor EditControlWidthRow;
-extern PropertyDescriptor EditControlHeightRow;
-extern PropertyDescriptor EditControlParentRow;
-extern PropertyDescriptor EditControlFormRow;
-extern PropertyDescriptor EditControlNameRow;
-extern PropertyDescriptor EditControlPageNoRow;
-// The value through the control's own value operation.
-extern PropertyDescriptor EditControlValueRow;
-// release and focus.
-extern MethodDescriptor EditControlMethods[];
 
 // Event numbers the three classes fire or forward to the page.
 constexpr int32_t kEditEventFocus = 2;
@@ -64,12 +28,3 @@ void EditControlTypedValue(const std::string &text, CVar &out, const CVar &templ
 // Before a linked value changes: its record locked for the edit, else 109
 // with the link's text (a change that was not made never looks made).
 bool EditControlLockForEdit(COrvikPanelObject &control);
-
-// The form a constructor's first argument names (58 "1" without
-// arguments) and the name id of the new control (`classWord` in lower case
-// is the base of a default name).
-struct EditControlPlace {
-  IControlContainer *form = nullptr;
-  int16_t nameId = -1;
-};
-EditControlPlace EditControlPlaceFromArgs(const char *classWord, const CMethodArguments &arguments);
