@@ -24,10 +24,7 @@ inline ISupports *MakeServedControlFace(CServedControl &control) {
   static const int32_t servedEvents[] = {3, 22, 23, 24, 29, 30, 31, 33, 34, kEndOfEvents};
   static const ClassDescriptor servedClass = {"Object", noProperties, noMethods, servedEvents};
   static CDispatchMap *servedClassMap = nullptr;
-  ISupports *face = WrapperOf(&control, control.faceLink, servedClass, servedClassMap);
-  control.SetScriptFace(face);
-  control.Release();
-  return face;
+  return MakeTestControlFace(control, servedClass, servedClassMap);
 }
 
 // Keeps the texts posted for it; a click has come when both coordinates did.
