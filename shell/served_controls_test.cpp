@@ -1,7 +1,8 @@
 // Served forms whose controls a script made and let go of, and whose buttons
 // run a handler in the browser, through the real velmosrv and a real velmo
 // agent: every control stays on its form and shows on the page, and the page
-// carries the handler's function that its button calls.
+// carries the handler's function that its button calls. Then forms and
+// controls that outlive their run, through velmo's own end.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -111,26 +112,37 @@ TEST_F(ServedControlsTest, APageCarriesTheFunctionItsButtonCalls) {
   EXPECT_FALSE(Shows(page.body, "function Unused()")) << page.body;
 }
 
-// A program that files a form and its control where they outlive it (in
-// _sys): velmo ends without touching what its end already freed.
-TEST(RunTimeEndTest, ObjectsFiledInTheApplicationEndBeforeTheirClasses) {
-  TempDir temp;
-  temp.write("keep.js",
-             "f = new Form()\r\n"
-             "t = new TextArea(f, \"notes\")\r\n"
-             "_sys.held = t\r\n"
-             "_sys.form = f\r\n"
-             "? \"kept\", _sys.held.name\r\n");
-  const std::string command =
-      "cd '" + temp.path() + "' && " + VELMO_PATH + " --no-display -C" + temp.path() + " keep.js 2>&1";
-  FILE *pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  for (size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, count);
-  const int status = pclose(pipe);
-  EXPECT_NE(output.find("kept notes"), std::string::npos) << output;
-  EXPECT_EQ(status, 0) << output;
+// A form and its control that outlive the run that made them, filed in
+// _sys by a program or held in variables of the start-up command: velmo
+// ends them before it frees what their ends still ask of.
+TEST(RunTimeEndTest, ObjectsThatOutliveTheirRunEndBeforeTheirClasses) {
+  struct Case {
+    const char *settings;
+    const char *program;
+  };
+  const Case cases[] = {
+      {"", "f = new Form()\r\nt = new TextArea(f, \"notes\")\r\n_sys.held = t\r\n_sys.form = f\r\n"
+           "? \"kept\", _sys.held.name\r\n"},
+      // The control is held by its variable alone, made before the form's.
+      {"[CommandSettings]\nCOMMAND=t = 0; f = new Form(); t = new TextArea(f, \"notes\"); f.notes = null; "
+       "? \"kept\", t.name\n",
+       nullptr},
+  };
+  for (const Case &c : cases) {
+    TempDir temp;
+    temp.write("VELMO.INI", c.settings);
+    if (c.program) temp.write("keep.js", c.program);
+    const std::string command = "cd '" + temp.path() + "' && " + VELMO_PATH + " --no-display -C" + temp.path() +
+                                (c.program ? " keep.js" : "") + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t count; (count = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, count);
+    const int status = pclose(pipe);
+    EXPECT_NE(output.find("kept notes"), std::string::npos) << command << "\n" << output;
+    EXPECT_EQ(status, 0) << command << "\n" << output;
+  }
 }
 
 }  // namespace
