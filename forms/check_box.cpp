@@ -40,14 +40,9 @@ PropertyDescriptor *const checkBoxProperties[] = {
     &ControlFormRow,     &checkBoxDataLinkRow,     &ControlColorRow,        &ControlFontNameRow,
     &ControlFontBoldRow, &ControlFontItalicRow,    &ControlFontStrikeoutRow, &ControlFontUnderlineRow,
     &ControlCheckedRow,  &ControlNameRow,          &ControlPageNoRow,       nullptr};
-MethodDescriptor checkBoxMethods[] = {
-    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
-     &ControlLogicalMethodSignature},
-    {0, nullptr, 0, nullptr, nullptr},
-};
 // onClick, onChange, onServerLoad, onDesignLoad, canRender, onRender.
 constexpr int32_t checkBoxEvents[] = {29, 34, 41, 42, 82, 81, kEndOfEvents};
-const ClassDescriptor checkBoxClass = {"CheckBox", checkBoxProperties, checkBoxMethods, checkBoxEvents};
+const ClassDescriptor checkBoxClass = {"CheckBox", checkBoxProperties, ControlReleaseMethods, checkBoxEvents};
 CDispatchMap *checkBoxClassMap = nullptr;
 
 ISupports *NewCheckBox(int32_t count, ...) {
@@ -56,6 +51,7 @@ ISupports *NewCheckBox(int32_t count, ...) {
   CMethodArguments arguments(count, list);
   va_end(list);
   const ControlPlace place = ReadControlArguments("checkbox", arguments);
+  if (!place.container) return nullptr;
   auto *box = new COrvikCheckBox(place.container, place.nameId);
   box->SetClassWord("CheckBox");
   return MakeControlScriptObject(*box, box->wrapper, checkBoxClass, checkBoxClassMap);

@@ -21,14 +21,18 @@ ControlPlace ReadControlArguments(const char *classWord, const CMethodArguments 
   if (!place.container) return place;
   place.nameId =
       ControlNameFromArgs(classWord, arguments.Count(), *place.container, arguments.Has(1) ? &arguments[1] : nullptr);
+  if (place.nameId < 0) place.container = nullptr;
   return place;
 }
 
-ISupports *MakeControlScriptObject(COrvikPanelObject &control, CAutoDispatch *&link, const ClassDescriptor &descriptor,
-                                   CDispatchMap *&classMap) {
-  ISupports *face = WrapperOf(&control, link, descriptor, classMap);
+ISupports *AdoptControlScriptObject(COrvikPanelObject &control, ISupports *face) {
   control.SetScriptFace(face);
   control.Release();
   control.RegisterInForm();
   return face;
+}
+
+ISupports *MakeControlScriptObject(COrvikPanelObject &control, CAutoDispatch *&link, const ClassDescriptor &descriptor,
+                                   CDispatchMap *&classMap) {
+  return AdoptControlScriptObject(control, WrapperOf(&control, link, descriptor, classMap));
 }

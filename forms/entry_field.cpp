@@ -11,7 +11,9 @@
 
 #include "forms/control_container.h"
 #include "forms/display_format.h"
-#include "forms/edit_control_rows.h"
+#include "forms/control_script_object.h"
+#include "forms/edit_control_values.h"
+#include "forms/shared_control_rows.h"
 #include "forms/html_filing.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/field_reference.h"
@@ -42,20 +44,19 @@ void EntryTemplateAccessor(void *part, PropertyValue &value, int set) {
   value.text = EntryOf(part).Template(value.text, set);
 }
 
-PropertyDescriptor entryDataLinkRow = PlainPropertyRow(kPropIdEditControlDataLink, "dataLink", kPropTypeValue, 0,
+PropertyDescriptor entryDataLinkRow = PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
                                                        IID_IControlProps2, EntryDataLinkAccessor);
 PropertyDescriptor entryTemplateRow =
     PlainPropertyRow(kPropIdEntryTemplate, "template", kPropTypeText, 0, IID_IEntryFieldProps, EntryTemplateAccessor);
 
 PropertyDescriptor *const entryProperties[] = {
-    &ClassNameRow,        &EditControlVisibleRow, &EditControlLeftRow, &EditControlTopRow,
-    &EditControlWidthRow, &EditControlParentRow,  &EditControlFormRow, &entryDataLinkRow,
-    &entryTemplateRow,    &EditControlValueRow,   &EditControlNameRow, &EditControlPageNoRow,
-    nullptr};
+    &ClassNameRow,    &ControlVisibleRow, &ControlLeftRow,  &ControlTopRow,  &ControlWidthRow,
+    &ControlParentRow, &ControlFormRow,   &entryDataLinkRow, &entryTemplateRow, &ControlValueRow,
+    &ControlNameRow,  &ControlPageNoRow,  nullptr};
 constexpr int32_t entryEvents[] = {kEditEventFocus,      kEditEventBlur,   kEditEventServerLoad,
                                    kEditEventDesignLoad, kEditEventChange, kEditEventSelect,
                                    kEndOfEvents};
-const ClassDescriptor entryClass = {"Text", entryProperties, EditControlMethods, entryEvents};
+const ClassDescriptor entryClass = {"Text", entryProperties, ControlReleaseFocusMethods, entryEvents};
 
 constexpr int32_t entryConstructorTypes[] = {kTypeObject};
 const BuiltinDescriptor entryConstructorRecord = {"Text::Text", NativeEntryOf(&NewEntryField), 1 | kBuiltinVarArgs,
@@ -328,10 +329,8 @@ ISupports *NewEntryField(int32_t count, ...) {
   va_start(list, count);
   CMethodArguments arguments(count, list);
   va_end(list);
-  const EditControlPlace place = EditControlPlaceFromArgs("text", arguments);
-  if (!place.form) return nullptr;
-  auto *control = new COrvikEntry(place.form, place.nameId);
-  ISupports *face = control->NewScriptFace();
-  control->SetScriptFace(face);
-  return HandOverToFace(*control, face);
+  const ControlPlace place = ReadControlArguments("text", arguments);
+  if (!place.container) return nullptr;
+  auto *control = new COrvikEntry(place.container, place.nameId);
+  return AdoptControlScriptObject(*control, control->NewScriptFace());
 }

@@ -36,12 +36,7 @@ PropertyDescriptor *const resetProperties[] = {
     &ClassNameRow,   &ControlVisibleRow, &ControlLeftRow, &ControlTopRow,  &ControlWidthRow,
     &ControlTextRow, &ControlParentRow,  &ControlFormRow, &ControlNameRow, &ControlPageNoRow,
     nullptr};
-MethodDescriptor resetMethods[] = {
-    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
-     &ControlLogicalMethodSignature},
-    {0, nullptr, 0, nullptr, nullptr},
-};
-const ClassDescriptor resetClass = {"Reset", resetProperties, resetMethods, resetEvents};
+const ClassDescriptor resetClass = {"Reset", resetProperties, ControlReleaseMethods, resetEvents};
 CDispatchMap *resetClassMap = nullptr;
 
 // The entry field's link: a new link reloads the field's text and length.
@@ -54,52 +49,48 @@ PropertyDescriptor *const passwordProperties[] = {
     &ClassNameRow,   &ControlVisibleRow, &ControlLeftRow,      &ControlTopRow,   &ControlWidthRow,
     &ControlParentRow, &ControlFormRow,  &ControlNameRow,      &ControlPageNoRow, &passwordDataLinkRow,
     &ControlValueRow, nullptr};
-MethodDescriptor passwordMethods[] = {
-    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
-     &ControlLogicalMethodSignature},
-    {-1, "focus", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::Focus>(),
-     &ControlLogicalMethodSignature},
-    {0, nullptr, 0, nullptr, nullptr},
-};
-const ClassDescriptor passwordClass = {"Password", passwordProperties, passwordMethods, pageFieldEvents};
+const ClassDescriptor passwordClass = {"Password", passwordProperties, ControlReleaseFocusMethods, pageFieldEvents};
 CDispatchMap *passwordClassMap = nullptr;
 
 PropertyDescriptor *const hiddenProperties[] = {
     &ClassNameRow,   &ControlLeftRow, &ControlTopRow,  &ControlValueRow, &ControlParentRow,
     &ControlFormRow, &ControlNameRow, &ControlPageNoRow, nullptr};
-MethodDescriptor hiddenMethods[] = {
-    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
-     &ControlLogicalMethodSignature},
-    {0, nullptr, 0, nullptr, nullptr},
-};
-const ClassDescriptor hiddenClass = {"Hidden", hiddenProperties, hiddenMethods, pageFieldEvents};
+const ClassDescriptor hiddenClass = {"Hidden", hiddenProperties, ControlReleaseMethods, pageFieldEvents};
 CDispatchMap *hiddenClassMap = nullptr;
+
+// The steps every constructor here shares; null after an error that let the
+// run go on.
+template <class Control>
+ISupports *NewPageControl(const char *nameWord, const CMethodArguments &arguments, const ClassDescriptor &descriptor,
+                          CDispatchMap *&classMap) {
+  const ControlPlace place = ReadControlArguments(nameWord, arguments);
+  if (!place.container) return nullptr;
+  auto *control = new Control(place.container, place.nameId);
+  return MakeControlScriptObject(*control, control->wrapper, descriptor, classMap);
+}
 
 ISupports *NewResetButton(int32_t count, ...) {
   va_list list;
   va_start(list, count);
-  const ControlPlace place = ReadControlArguments("reset", CMethodArguments(count, list));
+  const CMethodArguments arguments(count, list);
   va_end(list);
-  auto *reset = new COrvikResetButton(place.container, place.nameId);
-  return MakeControlScriptObject(*reset, reset->wrapper, resetClass, resetClassMap);
+  return NewPageControl<COrvikResetButton>("reset", arguments, resetClass, resetClassMap);
 }
 
 ISupports *NewPassword(int32_t count, ...) {
   va_list list;
   va_start(list, count);
-  const ControlPlace place = ReadControlArguments("password", CMethodArguments(count, list));
+  const CMethodArguments arguments(count, list);
   va_end(list);
-  auto *password = new COrvikPassword(place.container, place.nameId);
-  return MakeControlScriptObject(*password, password->wrapper, passwordClass, passwordClassMap);
+  return NewPageControl<COrvikPassword>("password", arguments, passwordClass, passwordClassMap);
 }
 
 ISupports *NewHidden(int32_t count, ...) {
   va_list list;
   va_start(list, count);
-  const ControlPlace place = ReadControlArguments("hidden", CMethodArguments(count, list));
+  const CMethodArguments arguments(count, list);
   va_end(list);
-  auto *hidden = new COrvikHidden(place.container, place.nameId);
-  return MakeControlScriptObject(*hidden, hidden->wrapper, hiddenClass, hiddenClassMap);
+  return NewPageControl<COrvikHidden>("hidden", arguments, hiddenClass, hiddenClassMap);
 }
 
 constexpr int32_t pageControlConstructorTypes[] = {kTypeObject};

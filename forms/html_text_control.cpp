@@ -10,11 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include "forms/control_args.h"
+#include "forms/control_script_object.h"
 #include "forms/control_container.h"
 #include "forms/control_font.h"
 #include "forms/display_format.h"
 #include "forms/html_filing.h"
+#include "forms/shared_control_rows.h"
 #include "foundation/interface_ids.h"
 #include "foundation/memo_string.h"
 #include "foundation/name_table.h"
@@ -184,16 +185,9 @@ PropertyDescriptor *const htmlTextProperties[] = {
     &htmlFontStrikeoutRow,    &htmlFontUnderlineRow, &htmlTextRow,
     &htmlBorderStyleRow,      &htmlPageNoRow,        nullptr};
 
-constexpr int32_t htmlTextLogicalResult[] = {kTypeLogical};
-constexpr NativeSignature htmlTextNoArguments = {1, htmlTextLogicalResult};
-MethodDescriptor htmlTextMethods[] = {
-    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
-     &htmlTextNoArguments},
-    {0, nullptr, 0, nullptr, nullptr},
-};
 // onServerLoad, onDesignLoad, onRender, canRender.
 constexpr int32_t htmlTextEvents[] = {41, 42, 81, 82, kEndOfEvents};
-const ClassDescriptor htmlTextClass = {"HTML", htmlTextProperties, htmlTextMethods, htmlTextEvents};
+const ClassDescriptor htmlTextClass = {"HTML", htmlTextProperties, ControlReleaseMethods, htmlTextEvents};
 
 constexpr int32_t htmlTextConstructorTypes[] = {kTypeObject};
 const BuiltinDescriptor htmlTextConstructorRecord = {"HTML::HTML", NativeEntryOf(&NewHtmlText),
@@ -371,21 +365,13 @@ ISupports *NewHtmlText(int32_t count, ...) {
   va_start(list, count);
   CMethodArguments arguments(count, list);
   va_end(list);
-  if (arguments.Count() < 1) {
-    RaiseErrorText(58, "1");
-    return nullptr;
-  }
-  IControlContainer *form = GetFormFromArgument(arguments[0]);
-  if (!form) return nullptr;
-  const int16_t nameId =
-      ControlNameFromArgs("HTML", arguments.Count(), *form, arguments.Count() > 1 ? &arguments[1] : nullptr);
-  if (nameId < 0) return nullptr;
-  auto *control = new COrvikText(form, nameId);
-  ISupports *face = control->NewScriptFace();
-  control->SetScriptFace(face);
+  const ControlPlace place = ReadControlArguments("HTML", arguments);
+  if (!place.container) return nullptr;
+  auto *control = new COrvikText(place.container, place.nameId);
+  ISupports *face = AdoptControlScriptObject(*control, control->NewScriptFace());
   if (control->CanUpdateWindow()) {
     control->CreateControlWindow();
     control->OnDataLinkChanged();
   }
-  return HandOverToFace(*control, face);
+  return face;
 }

@@ -50,14 +50,9 @@ PropertyDescriptor *const buttonProperties[] = {
     &ClassNameRow, &ControlVisibleRow, &ControlLeftRow,   &ControlTopRow,    &ControlWidthRow,
     &ControlTextRow, &ControlParentRow, &ControlFormRow, &ControlNameRow, &ControlPageNoRow,
     nullptr};
-MethodDescriptor buttonMethods[] = {
-    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
-     &ControlLogicalMethodSignature},
-    {0, nullptr, 0, nullptr, nullptr},
-};
 // onServerClick, onClick, onServerLoad, onDesignLoad.
 constexpr int32_t buttonEvents[] = {30, 29, 41, 42, kEndOfEvents};
-const ClassDescriptor buttonClass = {"Button", buttonProperties, buttonMethods, buttonEvents};
+const ClassDescriptor buttonClass = {"Button", buttonProperties, ControlReleaseMethods, buttonEvents};
 CDispatchMap *buttonClassMap = nullptr;
 
 ISupports *NewButton(int32_t count, ...) {
@@ -66,6 +61,7 @@ ISupports *NewButton(int32_t count, ...) {
   CMethodArguments arguments(count, list);
   va_end(list);
   const ControlPlace place = ReadControlArguments(kButtonNamePrefix, arguments);
+  if (!place.container) return nullptr;
   auto *button = new COrvikButton(place.container, place.nameId);
   button->SetClassWord("Button");
   return MakeControlScriptObject(*button, button->wrapper, buttonClass, buttonClassMap);

@@ -39,16 +39,9 @@ PropertyDescriptor *const radioProperties[] = {
     &ControlFontBoldRow, &ControlFontItalicRow, &ControlFontStrikeoutRow, &ControlFontUnderlineRow,
     &ControlValueRow,    &ControlNameRow,       &ControlPageNoRow,        &radioGroupNameRow,
     nullptr};
-MethodDescriptor radioMethods[] = {
-    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
-     &ControlLogicalMethodSignature},
-    {-1, "focus", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::Focus>(),
-     &ControlLogicalMethodSignature},
-    {0, nullptr, 0, nullptr, nullptr},
-};
 // onChange, onServerLoad, onDesignLoad, canRender, onRender.
 constexpr int32_t radioEvents[] = {34, 41, 42, 82, 81, kEndOfEvents};
-const ClassDescriptor radioClass = {"Radio", radioProperties, radioMethods, radioEvents};
+const ClassDescriptor radioClass = {"Radio", radioProperties, ControlReleaseFocusMethods, radioEvents};
 CDispatchMap *radioClassMap = nullptr;
 
 ISupports *NewRadio(int32_t count, ...) {
@@ -57,6 +50,7 @@ ISupports *NewRadio(int32_t count, ...) {
   CMethodArguments arguments(count, list);
   va_end(list);
   const ControlPlace place = ReadControlArguments("radio", arguments);
+  if (!place.container) return nullptr;
   auto *radio = new COrvikRadioButton(place.container, place.nameId);
   radio->SetClassWord("Radio");
   return MakeControlScriptObject(*radio, radio->wrapper, radioClass, radioClassMap);

@@ -14,7 +14,9 @@
 #include "data/access/rowset.h"
 #include "forms/control_container.h"
 #include "forms/display_format.h"
-#include "forms/edit_control_rows.h"
+#include "forms/control_script_object.h"
+#include "forms/edit_control_values.h"
+#include "forms/shared_control_rows.h"
 #include "forms/html_filing.h"
 #include "forms/image_source.h"
 #include "forms/panel_aggregate.h"
@@ -57,19 +59,18 @@ void SelectOptionsAccessor(void *part, PropertyValue &value, int set) {
   value.text = SelectOf(part).Options(value.text, set);
 }
 
-PropertyDescriptor selectDataLinkRow = PlainPropertyRow(kPropIdEditControlDataLink, "dataLink", kPropTypeValue, 0,
+PropertyDescriptor selectDataLinkRow = PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
                                                         IID_IControlProps2, SelectDataLinkAccessor);
 PropertyDescriptor selectOptionsRow =
     PlainPropertyRow(kPropIdSelectOptions, "options", kPropTypeText, 0, IID_IListBoxProps, SelectOptionsAccessor);
 
 PropertyDescriptor *const selectProperties[] = {
-    &ClassNameRow,        &EditControlVisibleRow, &EditControlLeftRow, &EditControlTopRow,
-    &EditControlWidthRow, &EditControlParentRow,  &EditControlFormRow, &selectDataLinkRow,
-    &selectOptionsRow,    &EditControlValueRow,   &EditControlNameRow, &EditControlPageNoRow,
-    nullptr};
+    &ClassNameRow,     &ControlVisibleRow, &ControlLeftRow,    &ControlTopRow,    &ControlWidthRow,
+    &ControlParentRow, &ControlFormRow,    &selectDataLinkRow, &selectOptionsRow, &ControlValueRow,
+    &ControlNameRow,   &ControlPageNoRow,  nullptr};
 constexpr int32_t selectEvents[] = {kEditEventFocus,      kEditEventBlur,       kEditEventChange,
                                     kEditEventServerLoad, kEditEventDesignLoad, kEndOfEvents};
-const ClassDescriptor selectClass = {"Select", selectProperties, EditControlMethods, selectEvents};
+const ClassDescriptor selectClass = {"Select", selectProperties, ControlReleaseFocusMethods, selectEvents};
 
 constexpr int32_t selectConstructorTypes[] = {kTypeObject};
 const BuiltinDescriptor selectConstructorRecord = {"Select::Select", NativeEntryOf(&NewSelect), 1 | kBuiltinVarArgs,
@@ -317,10 +318,8 @@ ISupports *NewSelect(int32_t count, ...) {
   va_start(list, count);
   CMethodArguments arguments(count, list);
   va_end(list);
-  const EditControlPlace place = EditControlPlaceFromArgs("select", arguments);
-  if (!place.form) return nullptr;
-  auto *control = new COrvikComboBox(place.form, place.nameId);
-  ISupports *face = control->NewScriptFace();
-  control->SetScriptFace(face);
-  return HandOverToFace(*control, face);
+  const ControlPlace place = ReadControlArguments("select", arguments);
+  if (!place.container) return nullptr;
+  auto *control = new COrvikComboBox(place.container, place.nameId);
+  return AdoptControlScriptObject(*control, control->NewScriptFace());
 }

@@ -73,3 +73,17 @@ PropertyDescriptor ControlFontUnderlineRow =
     FontRow<&IFontProps::FontUnderline>(kPropIdControlFontUnderline, "fontUnderline", kPropTypeLogical);
 
 const NativeSignature ControlLogicalMethodSignature = {1, controlMethodLogicalResult};
+
+MethodDescriptor ControlReleaseMethods[] = {
+    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
+     &ControlLogicalMethodSignature},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+MethodDescriptor ControlReleaseFocusMethods[] = {
+    {-1, "release", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::ReleaseControl>(),
+     &ControlLogicalMethodSignature},
+    {-1, "focus", IID_IControlAggregateProps, MethodEntry<&IControlAggregateProps::Focus>(),
+     &ControlLogicalMethodSignature},
+    {0, nullptr, 0, nullptr, nullptr},
+};

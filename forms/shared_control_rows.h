@@ -31,7 +31,10 @@ enum ControlPropertyId : uint32_t {
   kPropIdControlFontStrikeout,
   kPropIdControlFontUnderline,
   kPropIdControlGroupName,
-  kPropIdControlLast = kPropIdControlGroupName,
+  kPropIdTextAreaReadOnly,
+  kPropIdEntryTemplate,
+  kPropIdSelectOptions,
+  kPropIdControlLast = kPropIdSelectOptions,
 };
 
 // `text`: any value, shown as its display text; read as that text.
@@ -60,3 +63,7 @@ extern PropertyDescriptor ControlFontUnderlineRow;
 // The signature of the methods without arguments that answer a logical
 // (`release`, `focus` of `IControlAggregateProps`).
 extern const NativeSignature ControlLogicalMethodSignature;
+// `release`, the one method of most controls, and `release` and `focus`, the
+// methods of the controls that take typed input.
+extern MethodDescriptor ControlReleaseMethods[];
+extern MethodDescriptor ControlReleaseFocusMethods[];

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "controls/ed_buffer.h"
-#include "forms/edit_control_rows.h"
+#include "forms/control_script_object.h"
+#include "forms/edit_control_values.h"
+#include "forms/shared_control_rows.h"
 #include "forms/html_filing.h"
 #include "forms/image_source.h"
 #include "forms/panel_aggregate.h"
@@ -41,19 +43,19 @@ void TextAreaReadOnlyAccessor(void *part, PropertyValue &value, int set) {
   value.n = TextAreaOf(part).ReadOnly(value.n, set);
 }
 
-PropertyDescriptor textAreaDataLinkRow = PlainPropertyRow(kPropIdEditControlDataLink, "dataLink", kPropTypeValue, 0,
+PropertyDescriptor textAreaDataLinkRow = PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
                                                           IID_IEditorProps, TextAreaDataLinkAccessor);
 PropertyDescriptor textAreaReadOnlyRow = PlainPropertyRow(kPropIdTextAreaReadOnly, "readOnly", kPropTypeLogical, 0,
                                                           IID_IEditorProps, TextAreaReadOnlyAccessor);
 
 PropertyDescriptor *const textAreaProperties[] = {
-    &ClassNameRow,        &EditControlVisibleRow, &EditControlLeftRow,  &EditControlTopRow,
-    &EditControlWidthRow, &EditControlHeightRow,  &EditControlParentRow, &EditControlFormRow,
-    &EditControlNameRow,  &EditControlValueRow,   &textAreaDataLinkRow,  &EditControlPageNoRow,
-    &textAreaReadOnlyRow, nullptr};
+    &ClassNameRow,     &ControlVisibleRow, &ControlLeftRow,      &ControlTopRow,    &ControlWidthRow,
+    &ControlHeightRow, &ControlParentRow,  &ControlFormRow,      &ControlNameRow,   &ControlValueRow,
+    &textAreaDataLinkRow, &ControlPageNoRow, &textAreaReadOnlyRow, nullptr};
 constexpr int32_t textAreaEvents[] = {kEditEventFocus,      kEditEventBlur,       kEditEventSelect, kEditEventChange,
                                       kEditEventServerLoad, kEditEventDesignLoad, kEndOfEvents};
-const ClassDescriptor textAreaClass = {"TextArea", textAreaProperties, EditControlMethods, textAreaEvents};
+const ClassDescriptor textAreaClass = {"TextArea", textAreaProperties, ControlReleaseFocusMethods,
+                                       textAreaEvents};
 
 bool IsTextTyped(const CVar &value) { return (CVar::Flags(value) & (TF_CHARACTER | TF_MEMO)) != 0; }
 
@@ -320,11 +322,10 @@ ISupports *NewTextArea(int32_t count, ...) {
   va_start(list, count);
   CMethodArguments arguments(count, list);
   va_end(list);
-  const EditControlPlace place = EditControlPlaceFromArgs("textarea", arguments);
-  if (!place.form) return nullptr;
-  auto *control = new COrvikModiComm(place.form, place.nameId);
-  ISupports *face = control->NewScriptFace();
-  control->SetScriptFace(face);
+  const ControlPlace place = ReadControlArguments("textarea", arguments);
+  if (!place.container) return nullptr;
+  auto *control = new COrvikModiComm(place.container, place.nameId);
+  ISupports *face = AdoptControlScriptObject(*control, control->NewScriptFace());
   control->LoadText();
-  return HandOverToFace(*control, face);
+  return face;
 }

@@ -82,6 +82,14 @@ void SetApplicationObject(ISupports *application) {
 
 ISupports *ApplicationObject() { return applicationObject; }
 
+void CloseApplicationWrapper() {
+  CAutoDispatch *wrapper = applicationWrapper;
+  if (!wrapper) return;
+  applicationWrapper = nullptr;
+  wrapper->Close();
+  wrapper->Release();
+}
+
 IApplicationDatabases *ApplicationDatabases() { return dynamic_cast<IApplicationDatabases *>(applicationObject); }
 
 ISupports *GetApplicationObject() {

@@ -72,3 +72,7 @@ IApplicationDatabases *ApplicationDatabases();
 // The "APPLICATION" wrapper, made on the first call; each call adds a
 // reference for the caller. Null while no application object is recorded.
 ISupports *GetApplicationObject();
+// Before the object model goes: the wrapper is closed, so the objects that
+// scripts filed in it end while their classes still answer, and the cache
+// lets go of it.
+void CloseApplicationWrapper();

@@ -4,6 +4,7 @@
 // them.
 #include "objects/handler_source.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "foundation/dispatch.h"
@@ -14,15 +15,21 @@
 #include "objects/event_table.h"
 #include "objects/procedure_layout.h"
 #include "script/vm/call_frames.h"
+#include "script/vm/program.h"
 
 namespace {
 
-// The file the function's current definition was compiled from; empty when
-// it has none.
+// The file the function's definition was compiled from: the definition
+// bound to its name, else, once the run that bound it has ended (a served
+// form's program has returned before its page is written), the loaded
+// program that holds it. Empty when none does.
 std::string DefiningFileOf(int16_t function) {
   for (auto *record = static_cast<const ProcRecord *>(GetNameEntry(function).function); record;
        record = record->next)
     if (record->kind != kProcNative && record->fileName && *record->fileName) return record->fileName;
+  for (LoadedProgram *program : LoadedPrograms())
+    for (uint32_t i = 1; i < program->ProcCount(); ++i)
+      if (program->Procs()[i].nameId == function && *program->FileName()) return program->FileName();
   return {};
 }
 

@@ -2,6 +2,7 @@
 #include "objects/object_model.h"
 
 #include "foundation/window_lock_manager.h"
+#include "objects/application_object.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_manager.h"
 #include "objects/class_map.h"
@@ -60,6 +61,7 @@ void FreeObjectModel() {
   // the events' pending entries: they go first.
   FreeTaskQueue();
   ClearEventState();
+  CloseApplicationWrapper();
   FreeClassMaps();
   FreeTimerTable();
   FreeNativeFunctions();

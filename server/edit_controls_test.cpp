@@ -24,6 +24,7 @@
 #include "server/form_window.h"
 #include "server/html_writer.h"
 #include "server/posted_data.h"
+#include "server/served_page_body.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/foundation/serving_writer.h"
 #include "server/server_install.h"
@@ -56,26 +57,7 @@ class EditControlsTest : public TableScriptTest {
     ISupports *face = CVar::GetObject(*NameVariable(LookupName(variable)));
     return static_cast<T *>(GetInterfaceAs<COrvikPanelObject>(face, IID_COrvikPanelObject));
   }
-  // The body of the page the form's shown controls file, as the web front
-  // reads it.
-  std::string RenderPage() {
-    CapturedPage output;
-    CHTML &writer = GetPageWriter();
-    writer.PushOutput(&output);
-    writer.BeginBody();
-    for (int32_t i = 0; i < form->GetControlCount(); ++i) {
-      COrvikPanelObject *control = form->GetControl(i);
-      if (control->ShouldShow()) control->RenderHtml(control->PixelRect());
-    }
-    writer.WriteHeaderFields(-1, kNoBackgroundImage, "", "", "", "", "", nullptr);
-    writer.WriteBody(0, "");
-    writer.EndPage();
-    writer.PopOutput();
-    BufferedAnswer answer(output.bytes);
-    PageStream page;
-    EXPECT_EQ(ReadPageStream(answer, page, 1 << 20), AnswerRead::Complete);
-    return page.body;
-  }
+  std::string RenderPage() { return ShownControlsPageBody(*form); }
   // The form is served as a server agent serves it.
   void Serve() {
     SetServerModeValue(0);
@@ -103,14 +85,6 @@ class EditControlsTest : public TableScriptTest {
   CDefWind *form = nullptr;
 
  private:
-  class CapturedPage : public PageOutput {
-   public:
-    size_t Write(const void *data, size_t count) override {
-      bytes.append(static_cast<const char *>(data), count);
-      return count;
-    }
-    std::string bytes;
-  };
   ServingWriter serving_;
 };
 

@@ -30,21 +30,29 @@ class CLinkedControl : public COrvikPanelObject {
     }
   }
   bool failNextLink = false;
+  // The script object's link to the control: it clears it when it lets go,
+  // so it lives as long as the control does.
+  CAutoDispatch *faceLink = nullptr;
 };
+
+// The control's script object over the class; the control then belongs to
+// it, as to the script object its own class makes.
+inline ISupports *MakeTestControlFace(CLinkedControl &control, const ClassDescriptor &descriptor,
+                                      CDispatchMap *&classMap) {
+  ISupports *face = WrapperOf(&control, control.faceLink, descriptor, classMap);
+  control.SetScriptFace(face);
+  control.Release();
+  return face;
+}
 
 // A script object for the control, without members but with the events a
 // control fires (onBlur, onServerUnload, Valid, When, onChange,
-// onServerLoad); the control then belongs to it, as to the script object
-// its class makes.
+// onServerLoad).
 inline ISupports *MakeControlFace(CLinkedControl &control) {
   static PropertyDescriptor *const noProperties[] = {nullptr};
   static MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
   static const int32_t controlEvents[] = {3, 22, 23, 24, 34, 41, kEndOfEvents};
   static const ClassDescriptor plainClass = {"Object", noProperties, noMethods, controlEvents};
   static CDispatchMap *plainClassMap = nullptr;
-  CAutoDispatch *link = nullptr;
-  ISupports *face = WrapperOf(&control, link, plainClass, plainClassMap);
-  control.SetScriptFace(face);
-  control.Release();
-  return face;
+  return MakeTestControlFace(control, plainClass, plainClassMap);
 }

@@ -13,20 +13,12 @@
 #include "server/form_window.h"
 #include "server/html_writer.h"
 #include "server/posted_data.h"
+#include "server/served_page_body.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/serving_writer.h"
 #include "tests/support/objects/script_runtime.h"
 
 namespace {
-
-class ServedPageOutput : public PageOutput {
- public:
-  size_t Write(const void *bytes, size_t count) override {
-    bytes_.append(static_cast<const char *>(bytes), count);
-    return count;
-  }
-  std::string bytes_;
-};
 
 class ServedButtonsTest : public ScriptRuntimeTest {
  protected:
@@ -73,25 +65,7 @@ class ServedButtonsTest : public ScriptRuntimeTest {
     ScriptRuntimeTest::TearDown();
   }
 
-  // The body of the page the shown controls file.
-  std::string PageBody() {
-    CHTML &page = GetPageWriter();
-    ServedPageOutput output;
-    page.PushOutput(&output);
-    page.BeginBody();
-    for (int32_t i = 0; i < form->GetControlCount(); ++i) {
-      COrvikPanelObject *control = form->GetControl(i);
-      if (control->ShouldShow()) control->RenderHtml(control->PixelRect());
-    }
-    page.WriteHeaderFields(-1, kNoBackgroundImage, "", "", "", "", "", nullptr);
-    page.WriteBody(0, "");
-    page.EndPage();
-    page.PopOutput();
-    BufferedAnswer answer(output.bytes_);
-    PageStream stream;
-    EXPECT_EQ(ReadPageStream(answer, stream, 1 << 20), AnswerRead::Complete);
-    return stream.body;
-  }
+  std::string PageBody() { return ShownControlsPageBody(*form); }
 
   ServingWriter writer;
   CDefWind *form = nullptr;

@@ -12,13 +12,9 @@
 #include "objects/class_descriptor.h"
 #include "server/linked_control_fixture.h"
 
-// A linked control that keeps its script object's link to it for as long
-// as the object lives.
-class CServedControl : public CLinkedControl {
- public:
-  using CLinkedControl::CLinkedControl;
-  CAutoDispatch *faceLink = nullptr;
-};
+// The served tests' control: a linked control whose script object fires
+// more events.
+using CServedControl = CLinkedControl;
 
 // Its script object fires onBlur, onServerUnload, Valid, When, onClick,
 // onServerClick, onImageServerClick, onServerSubmit and onChange.
@@ -28,10 +24,7 @@ inline ISupports *MakeServedControlFace(CServedControl &control) {
   static const int32_t servedEvents[] = {3, 22, 23, 24, 29, 30, 31, 33, 34, kEndOfEvents};
   static const ClassDescriptor servedClass = {"Object", noProperties, noMethods, servedEvents};
   static CDispatchMap *servedClassMap = nullptr;
-  ISupports *face = WrapperOf(&control, control.faceLink, servedClass, servedClassMap);
-  control.SetScriptFace(face);
-  control.Release();
-  return face;
+  return MakeTestControlFace(control, servedClass, servedClassMap);
 }
 
 // Keeps the texts posted for it; a click has come when both coordinates did.

@@ -14,6 +14,7 @@
 #include "server/form_window.h"
 #include "server/html_writer.h"
 #include "server/posted_data.h"
+#include "server/served_page_body.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/serving_writer.h"
 #include "tests/support/objects/script_runtime.h"
@@ -43,39 +44,10 @@ class ServedSubmitTest : public ScriptRuntimeTest {
     ScriptRuntimeTest::TearDown();
   }
 
-  // The body of the page the form's controls file, as the web front reads
-  // it.
-  std::string RenderPage(CDefWind &form) {
-    CapturedPage output;
-    CHTML &writer = GetPageWriter();
-    writer.PushOutput(&output);
-    writer.BeginBody();
-    for (int32_t i = 0; i < form.GetControlCount(); ++i) {
-      COrvikPanelObject *control = form.GetControl(i);
-      if (control->ShouldShow()) control->RenderHtml(control->PixelRect());
-    }
-    writer.WriteHeaderFields(-1, kNoBackgroundImage, "", "", "", "", "", nullptr);
-    writer.WriteBody(0, "");
-    writer.EndPage();
-    writer.PopOutput();
-    BufferedAnswer answer(output.bytes);
-    PageStream page;
-    EXPECT_EQ(ReadPageStream(answer, page, 1 << 20), AnswerRead::Complete);
-    return page.body;
-  }
 
   ServingWriter writer_;
 
  private:
-  class CapturedPage : public PageOutput {
-   public:
-    size_t Write(const void *data, size_t count) override {
-      bytes.append(static_cast<const char *>(data), count);
-      return count;
-    }
-    std::string bytes;
-  };
-
   int previousMode_ = -1;
 };
 
@@ -89,7 +61,7 @@ TEST_F(ServedSubmitTest, PostedEntriesChangeTheControlsAndFireTheSubmit) {
     ASSERT_EQ(Run(line), "") << line;
   CDefWind *form = GetFormWindowAt(0);
   ASSERT_NE(form, nullptr);
-  const std::string page = RenderPage(*form);
+  const std::string page = ShownControlsPageBody(*form);
   for (const char *fragment :
        {"<input type = \"checkbox\" name=\"cbOK\"checked>", "value=\"rbSmall\"checked>", "value=\"rbLarge\">",
         "<TEXTAREA wrap=logical name=\"notes\"", "<input type=\"submit\" name=\"pushbutton\" value=\" OK\">"})

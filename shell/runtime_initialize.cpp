@@ -149,6 +149,7 @@ void FreeRuntimeBlocks() {
   SetRuntimeReady(false);
   FreeDatabaseLayer();
   FreeInterpreter();
+  ReleaseVariableObjects();
   FreeObjectModel();
   FreeLoadedCodeTable();
   FreeSaveStack();

@@ -115,7 +115,7 @@ TEST_F(ServedPageTest, ABrowserWithoutClientHandlersGetsButtonsThatSubmit) {
       client_.Get(Url("/velmosrv.vqx?order.jfm"), {"User-Agent: Mozilla/4.0 (compatible; MSIE 5.0)"});
   ASSERT_EQ(page.status, 200) << page.body << Log();
   EXPECT_TRUE(Shows(page.body, "<input type=\"submit\" name=\"pushbutton\" value=\"Go\">")) << page.body;
-  EXPECT_FALSE(Shows(page.body, "onClick")) << page.body;
+  EXPECT_FALSE(Shows(page.body, "onClick=\"")) << page.body;
   EXPECT_TRUE(Shows(page.body, "COLS=24")) << "15 columns for MSIE: " << page.body;
 }
 

@@ -117,6 +117,14 @@ void InitBuiltinVariables() {
   dateWrapper->Release();
 }
 
+void ReleaseVariableObjects() {
+  // An object's end may free or take pool cells: each cell's tag is read
+  // when it is reached, and the chain is followed as it stands then.
+  for (CVar *block = theVariableArea.chainHead; block; block = LinkOf(block).w0.cell)
+    for (int32_t i = 0; i < kPoolCellsPerBlock; ++i)
+      if (block[i].tag == TAG_OBJECT) CVar::Clear(block[i]);
+}
+
 void FreeVariableArea() {
   for (CVar *block = theVariableArea.chainHead; block;) {
     CVar *next = LinkOf(block).w0.cell;

@@ -25,6 +25,10 @@ int32_t VarPoolSize();
 // the shared cells, then (later) the built-in variables and shared objects.
 void InitVariableArea();
 void InitBuiltinVariables();
+// The run time's clean-up, before the object model goes: every variable
+// that holds an object lets go of it (and becomes false), so the objects end
+// while their classes still answer.
+void ReleaseVariableObjects();
 // The run time's final clean-up: frees the pool with every variable in it and
 // the shared values. Names bound to pool cells are left pointing at them.
 void FreeVariableArea();

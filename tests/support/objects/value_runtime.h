@@ -34,6 +34,7 @@ class ValueRuntimeTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    ReleaseVariableObjects();
     FreeObjectModel();
     FreeSaveStack();
     FreeVariableArea();
