@@ -206,6 +206,7 @@ void ServerRequests::DispatchRequest(const std::string &message) {
     ServerRequests &requests;
     const char *directory;
     ~RequestEnd() {
+      requests.ReturnRequestGrants();
       requests.m_dispatching = false;
       SetHtmlMessagePageWriter(nullptr);
       CHTML &pageWriter = GetPageWriter();
@@ -272,6 +273,7 @@ void ServerRequests::ServeFormRequest(RequestBodyReader &body) {
   std::vector<std::string> entries;
   if (!body.Text(pressedButton) || !body.U32(sessionId) || !body.Entries(entries)) return;
   m_sessionId = sessionId;
+  EnterGrantSession(sessionId);
   const int64_t handle = FindFormHandle(entries);
   if (handle == 0) return WriteErrorPage(RequestResourceText(kNoFormHandleText));
   if (!CheckPasswordReply(entries, sessionId)) return;
@@ -297,6 +299,7 @@ void ServerRequests::StartSession(RequestBodyReader &body) {
   session.clientAddress = clientAddress;
   session.remoteHost = remoteHost;
   session.referrer = referrer;
+  EnterGrantSession(sessionId);
   m_sessions.SetCurrentForm(nullptr);
   m_sessions.SetCurrentSession(&session);
   try {
