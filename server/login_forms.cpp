@@ -2,13 +2,18 @@
 // table login the agent cannot ask for shows a login form instead; the page
 // carries a random cookie, and the form's reply with that cookie stores the
 // login in the session and runs the interrupted script again with it.
+// What a login gave the engine serves only its own browser session: it
+// leaves the engine when the request ends and comes back for that
+// session's later requests.
 #include <string.h>
 #include <sys/random.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/engine/request_grants.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/res_string.h"
 #include "foundation/source_string.h"
@@ -164,4 +169,17 @@ bool ServerRequests::ScanLoginFields(ServerSession &session, const std::vector<s
   session.group = group;
   session.loginStored = true;
   return true;
+}
+
+void ServerRequests::EnterGrantSession(uint32_t sessionId) {
+  m_grantSessionId = sessionId;
+  if (ServerSession *session = m_sessions.Find(sessionId)) RestoreRequestGrants(std::move(session->grants));
+}
+
+void ServerRequests::ReturnRequestGrants() {
+  RequestGrants taken = TakeRequestGrants();
+  ServerSession *session = m_grantSessionId ? m_sessions.Find(*m_grantSessionId) : nullptr;
+  m_grantSessionId.reset();
+  // A session deleted meanwhile takes nothing: its grants are wiped here.
+  if (session) session->grants = std::move(taken);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_area_context.h"
@@ -18,6 +19,7 @@
 #include "foundation/startup_switches.h"
 #include "objects/application_object.h"
 #include "objects/sys_objects.h"
+#include "platform/engine/include/corda/properties.h"
 #include "platform/webfront/agent_answer.h"
 #include "platform/webfront/request_message.h"
 #include "reports/table_script_fixture.h"
@@ -87,6 +89,7 @@ class LoginFormsTest : public TableScriptTest {
     loginApplication_.reset();
     SetHtmlWriter(nullptr);
     SetServerModeValue(previousMode_);
+    SetDbSystemPath("");
     TableScriptTest::TearDown();
   }
 
@@ -98,9 +101,9 @@ class LoginFormsTest : public TableScriptTest {
     EXPECT_EQ(ReadPageStream(answer, page, 1 << 20), AnswerRead::Complete) << bytes.size() << " bytes";
     return page;
   }
-  PageStream StartSession(uint32_t sessionId) {
+  PageStream StartSession(uint32_t sessionId, const char *script = "vault.jfm") {
     NewSessionRequest request;
-    request.scriptReference = "vault.jfm";
+    request.scriptReference = script;
     request.sessionId = sessionId;
     started_.push_back(sessionId);
     return Serve(NewSessionMessage(request));
@@ -173,13 +176,66 @@ TEST_F(LoginFormsTest, ALoginReplyCompletesTheRunOnlyWithItsOwnCookieAndTheRight
     const PageStream opened = Reply(session, login, kVaultPassword, Hidden(login, "passwordCookie"));
     EXPECT_EQ(Title(opened), "Vault open") << session << opened.body;
     EXPECT_EQ(opened.field(PageField::BodyTag), "") << "the login form's marker is gone";
-    // The engine would keep the password for its whole session, which the
-    // agent's other browser sessions share: the agent took it back, so a
-    // session that never logged on is asked, as the first one was.
-    Run("close databases");
-    EXPECT_EQ(Title(StartSession(10 + session)), "Login: Paradox table") << session;
+    // The engine session serves every browser session: the password left
+    // it with the request that used it.
+    EXPECT_NE(EngineRemovePasswordFromCurrentSession(kVaultPassword), 0) << session;
   }
-  EXPECT_NE(EngineRemovePasswordFromCurrentSession(kVaultPassword), 0);
+}
+
+// One engine session serves every browser session of the agent, so what one
+// browser session's login gave the engine (a Paradox table's password, or
+// a logon checked against the security database) serves that browser
+// session alone: another one gets the login form, while the first one's
+// open table stays usable and its later runs open the table unasked.
+TEST_F(LoginFormsTest, ALoginServesOnlyTheBrowserSessionThatTypedIt) {
+  const std::string systemPath = WindowsName(temp_ / "DBSYSTEM.DB");
+  ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath));
+  SetDbSystemPath(systemPath);
+  const auto writeForm = [this](const char *file, const char *table) {
+    temp_.write(file, std::string("q = new Query()\n"
+                                  "q.sql = \"select * from ") + table + "\"\n"
+                                  "q.active = true\n"
+                                  "f = new Form(\"" + table + "\")\n"
+                                  "f.q = q\n"
+                                  "f.title = \"Open\"\n"
+                                  "f.onServerSubmit = {; this.title = \"Rows \" + this.q.rowset.count()}\n"
+                                  "f.open()\n");
+  };
+  writeForm("vault_rows.jfm", "vault.db");
+  writeForm("staff_rows.jfm", "staff");
+  const struct {
+    const char *script, *loginTitle, *group, *user, *password, *rows;
+  } cases[] = {
+      {"vault_rows.jfm", "Login: Paradox table", "", "ann", kVaultPassword, "Rows 0"},
+      {"staff_rows.jfm", "Login: Koral table", "SALES", "ANNA", "ANNA-PASS-1", "Rows 2"},
+  };
+  uint32_t nextSession = 20;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.script);
+    const uint32_t typed = ++nextSession, other = ++nextSession;
+    const PageStream login = StartSession(typed, c.script);
+    ASSERT_EQ(Title(login), c.loginTitle) << login.body;
+    const PageStream opened = Serve(FormRequestMessage(
+        "Log in", typed,
+        {{"session.FormHandle", Hidden(login, "session.FormHandle")},
+         {"group", c.group},
+         {"userName", c.user},
+         {"password", c.password},
+         {"passwordCookie", Hidden(login, "passwordCookie")},
+         {"passwordFormName", Hidden(login, "passwordFormName")}}));
+    ASSERT_EQ(Title(opened), "Open") << opened.body;
+    const std::string handle =
+        std::to_string(requests_.Sessions().CurrentHandleOf(requests_.Sessions().CurrentForm()));
+
+    EXPECT_EQ(Title(StartSession(other, c.script)), c.loginTitle) << "another browser session is asked to log in";
+    const PageStream submitted = Serve(FormRequestMessage("", typed, {{"session.FormHandle", handle}}));
+    EXPECT_EQ(Title(submitted), c.rows) << "the open table is read after its login left the engine\n"
+                                        << submitted.body;
+    EXPECT_EQ(Title(StartSession(typed, c.script)), "Open") << "the session's own later run needs no login";
+    EXPECT_EQ(Title(StartSession(other, c.script)), c.loginTitle) << "nor did that run leave the login behind";
+    EXPECT_NE(EngineRemovePasswordFromCurrentSession(c.password), 0);
+    EXPECT_EQ(GetSessionLogonText(CurrentContext(), kPropSessionLogonUser), "");
+  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <utility>
 
-#include "data/engine/login_sources.h"
 #include "foundation/current_directory.h"
 #include "foundation/database_layer_services.h"
 #include "foundation/error_presenter.h"
@@ -207,6 +206,7 @@ void ServerRequests::DispatchRequest(const std::string &message) {
     ServerRequests &requests;
     const char *directory;
     ~RequestEnd() {
+      requests.ReturnRequestGrants();
       requests.m_dispatching = false;
       SetHtmlMessagePageWriter(nullptr);
       CHTML &pageWriter = GetPageWriter();
@@ -221,10 +221,6 @@ void ServerRequests::DispatchRequest(const std::string &message) {
       }
       requests.m_buffer->Clear();
       SetRequestWorkingDirectory(directory);
-      // The engine keeps a logon for its whole session, which every browser
-      // session of this agent shares: a protected table opened later must
-      // ask for the logon of whoever asks then.
-      ForgetRequestLogon();
     }
   } end{*this, remembered};
 
@@ -277,6 +273,7 @@ void ServerRequests::ServeFormRequest(RequestBodyReader &body) {
   std::vector<std::string> entries;
   if (!body.Text(pressedButton) || !body.U32(sessionId) || !body.Entries(entries)) return;
   m_sessionId = sessionId;
+  EnterGrantSession(sessionId);
   const int64_t handle = FindFormHandle(entries);
   if (handle == 0) return WriteErrorPage(RequestResourceText(kNoFormHandleText));
   if (!CheckPasswordReply(entries, sessionId)) return;
@@ -302,6 +299,7 @@ void ServerRequests::StartSession(RequestBodyReader &body) {
   session.clientAddress = clientAddress;
   session.remoteHost = remoteHost;
   session.referrer = referrer;
+  EnterGrantSession(sessionId);
   m_sessions.SetCurrentForm(nullptr);
   m_sessions.SetCurrentSession(&session);
   try {

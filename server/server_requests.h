@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ class ServerRequests : public IHtmlWriter {
   bool ScanLoginFields(ServerSession &session, const std::vector<std::string> &entries,
                        const std::string &sessionIdText, bool &noMatch);
   std::string IssuePasswordCookie() const;
+  // The engine gets back what the session's logins gave it, for this
+  // request only; the request's end takes it all back into the session.
+  void EnterGrantSession(uint32_t sessionId);
+  void ReturnRequestGrants();
 
   PageOutput *m_answers;
   std::unique_ptr<AnswerBuffer> m_buffer;
@@ -87,6 +92,8 @@ class ServerRequests : public IHtmlWriter {
   // Interrupted script reference + session id in decimal -> its cookie.
   std::map<std::string, std::string> m_passwordMap;
   ServerSession *m_loginSession = nullptr;
+  // The session whose grants the engine holds during this request.
+  std::optional<uint32_t> m_grantSessionId;
 };
 
 // The program's request handler, installed as the run time's HTML writer.

@@ -369,3 +369,44 @@ TEST_F(ServerRequestsTest, AReleasedFormGivesWayToItsNeighbourInTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form class's own method as its submit handler: the posted event runs it,
+// and it calls another method of its class, after the run that opened the
+// form is over, from a later request; whether or not the class names its
+// file.
+TEST_F(ServerRequestsTest, AClassMethodHandlesASubmitOfALaterRequest) {
+  struct Case {
+    const char *file, *classLine;
+  } cases[] = {
+      {"classy.jfm", "class Classy extends Form(\"classy\") {\n"},
+      {"named.jfm", "class Classy extends Form(\"classy\") from \"named.jfm\" {\n"},
+  };
+  uint32_t session = 60;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    app_.write(c.file, std::string("f = new Classy()\n"
+                                   "f.open()\n") +
+                           c.classLine +
+                           "   this.title = \"Waiting\"\n"
+                           "   this.onServerSubmit = class::onServerSubmit\n"
+                           "   function onServerSubmit()\n"
+                           "   {\n"
+                           "      this.title = this.Stamp() + this.title\n"
+                           "   }\n"
+                           "   function Stamp()\n"
+                           "   {\n"
+                           "      return \"Submitted after \"\n"
+                           "   }\n"
+                           "}\n");
+    const PageStream page = StartSession(c.file, ++session);
+    ASSERT_EQ(Title(page), "Waiting") << Text(page);
+    const std::string handle = std::to_string(CurrentHandle());
+    const PageStream submitted = Submit(session, handle);
+    EXPECT_EQ(Title(submitted), "Submitted after Waiting") << Text(submitted);
+    EXPECT_EQ(Title(Submit(session, handle)), "Submitted after Submitted after Waiting") << "and again";
+  }
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "data/engine/request_grants.h"
+
 class ISupports;
 
 struct ServerSessionForm {
@@ -27,6 +29,9 @@ struct ServerSession {
   std::vector<ServerSessionForm> forms;  // in opening order
   std::string user, password, group;     // of the last login reply
   bool loginStored = false;              // a login reply matched
+  // What this session's logins gave the engine, out of the engine between
+  // this session's requests.
+  RequestGrants grants;
   std::string pendingScript;             // interrupted by a missing login
   std::string userAgent, remoteHost, referrer;
   uint32_t clientAddress = 0;

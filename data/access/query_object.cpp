@@ -22,6 +22,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/login_sources.h"
 #include "data/engine/progress_words.h"
+#include "data/engine/request_grants.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
@@ -83,7 +84,10 @@ bool AddObtainedPassword() {
   std::string password;
   if (!ObtainPassword(password)) return false;
   IDatabaseEngine *engine = GetEngineInterface();
-  const bool added = engine && engine->AddSessionPassword(CurrentContext().engineSession, password.c_str());
+  const ENGHandle session = CurrentContext().engineSession;
+  const bool added = engine && engine->AddSessionPassword(session, password.c_str());
+  // A login form's password serves only the browser session that typed it.
+  if (added && GetHtmlWriter().IsServingRequest()) NoteRequestPassword(session, password);
   explicit_bzero(password.data(), password.size());
   return added;
 }

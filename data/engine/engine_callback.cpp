@@ -14,6 +14,7 @@
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/login_sources.h"
 #include "data/engine/progress_words.h"
+#include "data/engine/request_grants.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/html_writer.h"
 #include "foundation/locale.h"
@@ -123,8 +124,15 @@ bool TakeRequestLogon(EngineLogon &logon) {
     // say refuses the logon.
   }
   explicit_bzero(password.data(), password.size());
-  if (!filled) explicit_bzero(&logon, sizeof logon);
-  return filled;
+  if (!filled) {
+    explicit_bzero(&logon, sizeof logon);
+    return false;
+  }
+  // The engine keeps the logon for its session, which serves every browser
+  // session: the request layer takes it back when this request ends.
+  ENGHandle session = 0;
+  if (EngineGetCurrentSession(&session) == 0) NoteRequestLogon(session, logon.group, logon.user, logon.password);
+  return true;
 }
 
 // Only the security database located at start-up can verify a logon, so

@@ -4,19 +4,13 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "data/engine/engine_calls.h"
 #include "foundation/html_writer.h"
-#include "platform/engine/include/corda/properties.h"
 
 namespace {
 
 int16_t currentQueryNameId = -1;
 int32_t loginAnswered = 0;
-// The passwords served requests handed the engine since it last forgot
-// them; the engine adds a table password to its session for good.
-std::vector<std::string> requestPasswords;
 ParadoxPasswordPrompt paradoxPasswordPrompt = nullptr;
 
 }  // namespace
@@ -34,23 +28,7 @@ int32_t LoginAnswered() { return loginAnswered; }
 
 bool TakeRequestLogin(std::string &group, std::string &user, std::string &password) {
   loginAnswered = GetHtmlWriter().GetRequestLogin(currentQueryNameId, group, user, password) ? 1 : 0;
-  if (loginAnswered && !password.empty()) requestPasswords.push_back(password);
   return loginAnswered != 0;
-}
-
-uint16_t ForgetRequestLogon() {
-  // A logon's password was never a table password: the engine has none to
-  // remove, which is no failure.
-  for (std::string &password : requestPasswords) {
-    EngineRemovePasswordFromCurrentSession(password.c_str());
-    explicit_bzero(password.data(), password.size());
-  }
-  requestPasswords.clear();
-  ENGHandle session = 0;
-  uint16_t result = EngineGetCurrentSession(&session);
-  for (uint32_t property : {kPropSessionLogonGroup, kPropSessionLogonUser, kPropSessionLogonPassword})
-    if (result == 0) result = EngineSetProperty(session, property, reinterpret_cast<uintptr_t>(""));
-  return result;
 }
 
 void SetParadoxPasswordPrompt(ParadoxPasswordPrompt prompt) { paradoxPasswordPrompt = prompt; }

@@ -265,8 +265,14 @@ namespace {
     CVar::Release(block);
     return;
   }
+  if (!definition && name >= 0 && std::string(NameText(name)).find("::") != std::string::npos) {
+    // A method kept in an object (an event handler posted to run later, a
+    // member called after the run that made the object) is called from the
+    // program that declared it.
+    definition = FindLoadedMethod(name);
+    if (!definition) RaiseStatementError(343, NameText(name));
+  }
   if (!definition) {
-    if (std::string(NameText(name)).find("::") != std::string::npos) RaiseStatementError(343, NameText(name));
     // A name bound to nothing names a program file.
     CallProgramFile(name, argc);
     return;

@@ -246,6 +246,18 @@ std::vector<LoadedProgram *> LoadedPrograms() {
   return programs;
 }
 
+ProcRecord *FindLoadedMethod(int16_t name) {
+  auto &programs = Programs();
+  for (auto at = programs.rbegin(); at != programs.rend(); ++at) {
+    LoadedProgram &program = **at;
+    for (uint32_t i = 1; i < program.ProcCount(); ++i) {
+      ProcRecord &record = program.Procs()[i];
+      if (record.nameId == name && record.kind == kProcFunction) return &record;
+    }
+  }
+  return nullptr;
+}
+
 void LinkProcedures(LoadedProgram &program, bool append) {
   for (uint32_t i = 1; i < program.ProcCount(); ++i) {
     ProcRecord &record = program.Procs()[i];

@@ -141,6 +141,11 @@ void FreeProgram(LoadedProgram *program);
 void FreeReplacedPrograms();
 // The loaded programs, oldest first.
 std::vector<LoadedProgram *> LoadedPrograms();
+// The method ("Class::name") that the newest loaded program declares, when
+// none is bound: the program that declared an object's class has ended, and
+// its methods left the name chains with its run, but the object and its
+// methods outlive that run. Null when no loaded program declares it.
+ProcRecord *FindLoadedMethod(int16_t name);
 // Compiles a program's preprocessed source in block mode into blocks kept
 // in memory and registers it under the base name of its file.
 LoadedProgram *CompileProgramStream(ITextFileStream &source, const std::string &fileName);
