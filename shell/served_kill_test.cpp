@@ -5,8 +5,8 @@
 // pool starts a new process that serves new sessions.
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
