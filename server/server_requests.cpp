@@ -249,6 +249,10 @@ void ServerRequests::DispatchRequest(const std::string &message) {
           m_pipe->CloseAfterThisRequest();
         else
           PostMessageA(GetFrameWindow(), WM_CLOSE, 0, 0);
+        // Sessions still live end as if they had timed out, so their forms
+        // are released before the agent goes rather than left open; the
+        // close is asked first, so that a failing handler cannot stop it.
+        for (uint32_t sessionId : m_sessions.SessionIds()) EndSessionForms(sessionId);
         break;
       default:
         break;
@@ -313,7 +317,10 @@ void ServerRequests::StartSession(RequestBodyReader &body) {
 
 void ServerRequests::EndSession(RequestBodyReader &body) {
   uint32_t sessionId = 0;
-  if (!body.U32(sessionId)) return;
+  if (body.U32(sessionId)) EndSessionForms(sessionId);
+}
+
+void ServerRequests::EndSessionForms(uint32_t sessionId) {
   for (ISupports *form : m_sessions.FormsOf(sessionId)) {
     RequestObjectHold hold(form);
     if (auto *window = GetInterfaceAs<CDefWind>(form, IID_CDefWind)) window->ReleaseForm();

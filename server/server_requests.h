@@ -67,6 +67,7 @@ class ServerRequests : public IHtmlWriter {
   void ServeFormRequest(RequestBodyReader &body);
   void StartSession(RequestBodyReader &body);
   void EndSession(RequestBodyReader &body);
+  void EndSessionForms(uint32_t sessionId);
   // Validates the reference and runs it in its folder; false (page 35502)
   // when its path may not be run.
   bool RunServerScript(const std::string &scriptReference);

@@ -233,6 +233,17 @@ TEST_F(ServerRequestsTest, ASessionLivesWhileItsScriptLeftAFormToShow) {
   EXPECT_EQ(Text(Submit(2, handle)), ErrorPageText(35502));
 }
 
+// An agent asked to close ends its live sessions first: their forms are
+// released (a property of one held a value that was otherwise never freed).
+TEST_F(ServerRequestsTest, ClosingTheAgentEndsTheSessionsStillLive) {
+  app_.write("kept.jfm", "f = new Form()\nf.title = \"Kept\"\nf.marker = \"kept\"\nf.open()\n");
+  for (uint32_t id : {4u, 5u}) ASSERT_EQ(Title(StartSession("kept.jfm", id)), "Kept");
+  ASSERT_NE(requests_.Sessions().Find(4), nullptr);
+  Serve(CloseServerMessage(), AnswerRead::Nothing);
+  EXPECT_TRUE(requests_.Sessions().SessionIds().empty());
+  EXPECT_EQ(requests_.Sessions().Find(4), nullptr);
+}
+
 TEST_F(ServerRequestsTest, OnlyScriptsInsideTheApplicationFolderRun) {
   app_.write("inside/f.jfm", SubmittedForm("Inside", ""));
   TempDir outside;

@@ -127,6 +127,12 @@ std::vector<ISupports *> ServerSessions::FormsOf(uint32_t sessionId) {
   return forms;
 }
 
+std::vector<uint32_t> ServerSessions::SessionIds() const {
+  std::vector<uint32_t> ids;
+  for (const auto &[id, session] : m_sessions) ids.push_back(id);
+  return ids;
+}
+
 bool ServerSessions::HandleInUse(uint32_t handle) const {
   for (const auto &[id, session] : m_sessions)
     for (const ServerSessionForm &entry : session->forms)

@@ -73,6 +73,8 @@ class ServerSessions {
   static ISupports *FindReplacementForm(const ServerSession &session, ISupports *form);
   // The session's forms, for closing them all.
   std::vector<ISupports *> FormsOf(uint32_t sessionId);
+  // Every live session's id, for ending them all when the agent closes.
+  std::vector<uint32_t> SessionIds() const;
 
  private:
   uint32_t IssueHandle();

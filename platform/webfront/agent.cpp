@@ -143,6 +143,9 @@ void Agent::Run() {
       Exchange(close);
     }
     if (!ask || !WaitForExit(kCloseGrace)) {
+      if (ask)
+        fprintf(stderr, "velmosrv: the agent on pipe %u did not close within %s and was ended\n", pipeNumber_,
+                Seconds(kCloseGrace).c_str());
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
