@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/access/field_object.h"
 #include "forms/control_container.h"
 #include "forms/display_format.h"
 #include "forms/edit_control_rows.h"
@@ -138,7 +139,11 @@ bool COrvikEntry::LinkedFieldSize(int32_t *width, int32_t *decimals) {
 
 int32_t COrvikEntry::LinkedDisplayWidth() {
   const CVar *value = IsLinked() ? PeekValueCell() : nullptr;
-  return value ? ValueTextSize(*value) - 1 : 0;
+  if (!value) return 0;
+  // A field object's value is the row's text without its padding.
+  if (BoundField() && (CVar::Flags(*value) & TF_CHARACTER) && !(CVar::Flags(*value) & TF_MEMO))
+    return BoundField()->Length();
+  return ValueTextSize(*value) - 1;
 }
 
 void COrvikEntry::LoadValue(bool useDefaultTemplate, const CVar &value) {
@@ -162,6 +167,9 @@ void COrvikEntry::LoadValue(bool useDefaultTemplate, const CVar &value) {
 }
 
 void COrvikEntry::Refresh(bool useDefaultTemplate) {
+  // The row may have moved since the field was last read: nothing tells
+  // the control.
+  if (BoundField()) ReadBoundField();
   ScopedCell current;
   CVar::Assign(GetValueCell(), *current);
   LoadValue(useDefaultTemplate, *current);
@@ -219,6 +227,7 @@ int32_t COrvikEntry::LinkedMaxLength() {
   if (!value) return static_cast<int32_t>(m_edit.m_text.size());
   const uint32_t flags = CVar::Flags(*value);
   if (flags & TF_MEMO) return kEntryMemoMaxLength;
+  if (BoundField() && (flags & TF_CHARACTER)) return LinkedDisplayWidth();
   if (flags & TF_FIELD) {
     const int32_t width = CVar::FieldWidth(*value);
     return (flags & TF_DATE) && GetRuntimeSettings().century ? width + 2 : width;

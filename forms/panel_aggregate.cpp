@@ -50,6 +50,17 @@ bool IsContainerMember(IControlContainer *container, int16_t nameId) {
   return bag && !bag->IsReleased() && bag->FindMember(nameId, &handle, 0);
 }
 
+// A form file assigns a control to its member before it names the control
+// after that member: the member holding the control itself is no clash.
+bool ContainerMemberHolds(IControlContainer *container, int16_t nameId, ISupports *face) {
+  IBDispatch *bag = ContainerBag(container);
+  uint32_t handle = 0;
+  if (!face || !bag || bag->IsReleased() || !bag->FindMember(nameId, &handle, 0)) return false;
+  ScopedCell held;
+  bag->GetValue(handle, *held);
+  return held->tag == TAG_OBJECT && CVar::GetObject(*held) == face;
+}
+
 long double MoveArgumentNumber(const CVar &value) {
   if (value.tag == TAG_INT) return value.w0.n;
   if (value.tag == TAG_FLOAT) return CVar::GetFloat(value);
@@ -127,7 +138,8 @@ const char *COrvikPanelAg::Name(const char *value, int set) {
     const int16_t newId = InternNameCopy(value);
     if (!sameName) {
       IControlContainer *container = m_control.Container();
-      if (IsContainerMember(container, newId)) RaiseErrorText(kErrorNameInUse, value);
+      if (IsContainerMember(container, newId) && !ContainerMemberHolds(container, newId, m_control.ScriptFace()))
+        RaiseErrorText(kErrorNameInUse, value);
       IBDispatch *bag = ContainerBag(container);
       auto *members = GetInterfaceAs<IBDispatchBag>(container ? container->GetObjectOfView() : nullptr,
                                                     IID_IBDispatchBag);

@@ -341,6 +341,26 @@ TEST_F(EditControlsTest, ASelectWhoseRowsetTakesAConditionOffersABlankChoice) {
   Run("q.rowset.applyFilter(); q = null");
 }
 
+// A served form moves its rowset in a button's handler: nothing tells the
+// entry field, which still shows the row it stands on and offers the
+// field's whole length, not the length of the first row's text.
+TEST_F(EditControlsTest, AnEntryBoundToAFieldObjectFollowsItsRowsetOnThePage) {
+  Serve();
+  for (const char *line : {"q = new Query(\"select * from people\")", "e = new Text(f, \"who\")",
+                           "e.dataLink = q.rowset.fields[\"name\"]", "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  EXPECT_NE(RenderPage().find("name=\"who\" maxLength=10 value=\"Ann\""), std::string::npos);
+  ASSERT_EQ(Run("q.rowset.next()"), "");
+  const std::string moved = RenderPage();
+  EXPECT_NE(moved.find("name=\"who\" maxLength=10 value=\"Bob\""), std::string::npos) << moved;
+  EXPECT_EQ(Unpadded(Value("e.value")), "Bob");
+  // A name longer than the first row's is kept whole.
+  SubmitPostedData(*form, {"session.FormHandle=1", "who=Barnabas"}, "");
+  ASSERT_EQ(Run("q.rowset.save()"), "");
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"name\"].value")), "Barnabas");
+  Run("q = null");
+}
+
 TEST_F(EditControlsTest, ControlsBoundToARowsetsFieldsEditItsRow) {
   for (const char *line :
        {"q = new Query(\"select * from people\")", "e = new Text(f)", "e.dataLink = q.rowset.fields[\"age\"]",

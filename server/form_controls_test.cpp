@@ -131,6 +131,18 @@ TEST_F(FormControlsTest, TheAggregateKeepsItsRanges) {
   EXPECT_EQ(aggregate.ReleaseControl(), 0);   // nothing to close without a script object
 }
 
+// A form file assigns each control to a member and then names the control
+// after it; only a member holding another control or value is a clash.
+TEST_F(FormControlsTest, AControlTakesTheNameOfTheMemberThatHoldsIt) {
+  Run("f.pick = new Button(f); f.other = new Button(f)");
+  EXPECT_EQ(Value("f.pick.name"), "button1");
+  EXPECT_EQ(Run("f.pick.name = \"pick\""), "");
+  EXPECT_EQ(Value("f.pick.name"), "pick");
+  EXPECT_EQ(Value("f.button1").rfind("! ", 0), 0u) << "the default name's member is gone";
+  EXPECT_EQ(Run("f.other.name = \"pick\""), Error(145, "pick"));
+  EXPECT_EQ(Value("f.other.name"), "button2");
+}
+
 TEST_F(FormControlsTest, MoveTakesOneToFourValues) {
   Run("f.metric = 6");
   COrvikPanelObject *control = Add("b");

@@ -1,5 +1,5 @@
 // The login round trip of a served form over a password-protected Paradox
-// table, with the fixture login forms beside the test program: a run that
+// table, with the shipped login forms beside the test program: a run that
 // needs the password shows the login form with a random cookie, and the
 // form's reply either completes the interrupted run or gets an error page.
 #include <gtest/gtest.h>

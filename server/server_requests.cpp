@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "data/engine/login_sources.h"
 #include "foundation/current_directory.h"
 #include "foundation/database_layer_services.h"
 #include "foundation/error_presenter.h"
@@ -220,6 +221,10 @@ void ServerRequests::DispatchRequest(const std::string &message) {
       }
       requests.m_buffer->Clear();
       SetWorkingDirectory(directory);
+      // The engine keeps a logon for its whole session, which every browser
+      // session of this agent shares: a protected table opened later must
+      // ask for the logon of whoever asks then.
+      ForgetRequestLogon();
     }
   } end{*this, remembered};
 

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "data/engine/engine_calls.h"
 #include "foundation/html_writer.h"
+#include "platform/engine/include/corda/properties.h"
 
 namespace {
 
@@ -28,6 +30,14 @@ int32_t LoginAnswered() { return loginAnswered; }
 bool TakeRequestLogin(std::string &group, std::string &user, std::string &password) {
   loginAnswered = GetHtmlWriter().GetRequestLogin(currentQueryNameId, group, user, password) ? 1 : 0;
   return loginAnswered != 0;
+}
+
+uint16_t ForgetRequestLogon() {
+  ENGHandle session = 0;
+  uint16_t result = EngineGetCurrentSession(&session);
+  for (uint32_t property : {kPropSessionLogonGroup, kPropSessionLogonUser, kPropSessionLogonPassword})
+    if (result == 0) result = EngineSetProperty(session, property, reinterpret_cast<uintptr_t>(""));
+  return result;
 }
 
 void SetParadoxPasswordPrompt(ParadoxPasswordPrompt prompt) { paradoxPasswordPrompt = prompt; }

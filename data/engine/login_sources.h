@@ -22,6 +22,11 @@ int32_t LoginAnswered();
 // the current query, keeping its answer as the login-answered word.
 bool TakeRequestLogin(std::string &group, std::string &user, std::string &password);
 
+// Drops the DBF logon the engine's current session took from a served
+// request, so that the next request, perhaps of another browser session,
+// is asked for its own. Answers the engine's result.
+uint16_t ForgetRequestLogon();
+
 // The Paradox password prompt: fills `password` (at least
 // kParadoxPasswordSize bytes, cleared first) and answers whether one was
 // entered; `table` names the table that wants it, or is empty. The dialog

@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""The web sample as a new user meets it, without a browser: prepare.sh
+makes the sample's folder, velmosrv serves it with two velmo agents, and an
+HTTP client opens the index page, moves through the customers, saves a
+changed customer (read back from customer.dbf by dbfdump and, where it is
+installed, python3-dbf) and logs on to the protected staff list.
+
+Usage: webapp_test.py BIN_DIR (velmo, velmosrv, make_security, dbfdump)."""
+
+import html
+import http.client
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+
+BIN = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
+SAMPLE = os.path.dirname(os.path.abspath(__file__))
+FORM_POST = {"Content-Type": "application/x-www-form-urlencoded"}
+
+
+class Page:
+    """A served page: its title, form action, fields and shown texts."""
+
+    def __init__(self, status, body):
+        self.status = status
+        self.body = body
+        found = re.search(r"<title>([^<]*)</title>", body)
+        self.title = html.unescape(found.group(1)) if found else ""
+        found = re.search(r'action="([^"]+)"', body)
+        self.action = found.group(1) if found else ""
+
+    def hidden(self):
+        return re.findall(r'<input type="hidden" name="([^"]+)" value="?([^">]*)"?>', self.body)
+
+    def entry(self, name):
+        found = re.search(r'<input size=\d+ name="%s" maxLength=(\d+) value="([^"]*)"' % name, self.body)
+        return (int(found.group(1)), html.unescape(found.group(2))) if found else (None, None)
+
+    def selected(self, name):
+        found = re.search(r'<select name="%s">(.*?)</select>' % name, self.body)
+        chosen = re.search(r"<option selected>([^<]*)", found.group(1)) if found else None
+        return html.unescape(chosen.group(1)) if chosen else None
+
+    def checked(self, name):
+        found = re.search(r'<input type = "checkbox" name="%s"(checked)?>' % name, self.body)
+        return bool(found and found.group(1))
+
+
+class SampleServed(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.temp = tempfile.mkdtemp(prefix="webapp_test.")
+        cls.app = os.path.join(cls.temp, "app")
+        subprocess.run(["bash", os.path.join(SAMPLE, "prepare.sh"), BIN, cls.app], check=True)
+        # Any free port; the front says which it took.
+        settings = os.path.join(cls.app, "VELMOSRV.INI")
+        with open(settings) as f:
+            text = f.read()
+        with open(settings, "w") as f:
+            f.write(re.sub(r"(?m)^Port=\d+$", "Port=0", text))
+        run = os.path.join(cls.temp, "run")
+        os.mkdir(run, 0o700)
+        env = dict(os.environ, VELMORA_RUN_DIR=run)
+        cls.log = open(os.path.join(cls.temp, "front.log"), "w+")
+        cls.front = subprocess.Popen([os.path.join(BIN, "velmosrv"), cls.app], stdout=subprocess.PIPE,
+                                     stderr=cls.log, env=env, text=True)
+        line = cls.front.stdout.readline()
+        found = re.search(r"http://([0-9.]+):(\d+)/", line)
+        if not found:
+            cls.front.kill()
+            cls.front.wait()
+            raise RuntimeError("velmosrv did not start: " + line + cls.front_log())
+        cls.host, cls.port = found.group(1), int(found.group(2))
+
+    @classmethod
+    def tearDownClass(cls):
+        # Ctrl-C ends the front, which ends its agents.
+        cls.front.send_signal(signal.SIGINT)
+        status = cls.front.wait(timeout=120)
+        log = cls.front_log()
+        cls.log.close()
+        shutil.rmtree(cls.temp, ignore_errors=True)
+        if status != 0:
+            raise RuntimeError("velmosrv ended with %d:\n%s" % (status, log))
+
+    @classmethod
+    def front_log(cls):
+        cls.log.flush()
+        cls.log.seek(0)
+        return cls.log.read()
+
+    def request(self, method, path, body=None, headers=None):
+        connection = http.client.HTTPConnection(self.host, self.port, timeout=120)
+        try:
+            connection.request(method, path, body, headers or {})
+            answer = connection.getresponse()
+            return Page(answer.status, answer.read().decode("utf-8", "replace"))
+        finally:
+            connection.close()
+
+    def open_form(self, name):
+        page = self.request("GET", "/velmosrv.vqx?" + name)
+        self.assertEqual(page.status, 200, page.body + self.front_log())
+        return page
+
+    def press(self, page, button, **fields):
+        """Posts the page back as a browser does: its hidden fields first, the
+        fields shown with what they show unless given, then the button."""
+        posted = list(page.hidden())
+        for name in ("textName", "textCity"):
+            if name in fields or page.entry(name)[1] is not None:
+                posted.append((name, fields.get(name, page.entry(name)[1])))
+        if page.selected("selectState") is not None:
+            posted.append(("selectState", fields.get("selectState", page.selected("selectState"))))
+        if fields.get("checkActive", page.checked("checkActive")):
+            posted.append(("checkActive", "on"))
+        posted.append(("pushbutton", button))
+        answer = self.request("POST", "/" + page.action, urllib.parse.urlencode(posted), FORM_POST)
+        self.assertEqual(answer.status, 200, answer.body)
+        return answer
+
+    def dump(self, *options):
+        return subprocess.run([os.path.join(BIN, "dbfdump"), *options, os.path.join(self.app, "customer.dbf")],
+                              capture_output=True, text=True)
+
+    def test_the_index_page_links_both_forms(self):
+        page = self.request("GET", "/index.html")
+        self.assertEqual(page.status, 200)
+        for form in ("customers.jfm", "staff.jfm"):
+            self.assertIn('href="/velmosrv.vqx?%s"' % form, page.body)
+        # The sample's settings and tables are not pages.
+        for private in ("/VELMOSRV.INI", "/SAMPLE.INI", "/customer.dbf", "/security/DBSYSTEM.DB"):
+            self.assertEqual(self.request("GET", private).status, 404, private)
+
+    def test_the_buttons_move_through_the_customers_and_stop_at_either_end(self):
+        page = self.open_form("customers.jfm")
+        self.assertEqual(page.title, "Customers")
+        self.assertEqual(page.entry("textName"), (30, "Ada Lindqvist"))
+        self.assertEqual((page.entry("textCity")[1], page.selected("selectState"), page.checked("checkActive")),
+                         ("Portland", "OR", True))
+        steps = [("Next", "Brook Hale", "TX", False), ("Next", "Cyd Moreno", "WA", True),
+                 ("Previous", "Brook Hale", "TX", False), ("Last", "Eli Varga", "CA", False),
+                 ("Next", "Eli Varga", "CA", False), ("First", "Ada Lindqvist", "OR", True),
+                 ("Previous", "Ada Lindqvist", "OR", True)]
+        for button, name, state, active in steps:
+            page = self.press(page, button)
+            self.assertEqual((page.entry("textName")[1], page.selected("selectState"), page.checked("checkActive")),
+                             (name, state, active), "after " + button + "\n" + page.body)
+
+    def test_a_saved_customer_is_in_the_table_as_other_programs_read_it(self):
+        page = self.press(self.press(self.open_form("customers.jfm"), "Last"), "Previous")
+        self.assertEqual(page.entry("textName")[1], "Dana Okafor")
+        # Longer than the name it replaces, and with characters a page escapes.
+        saved = self.press(page, "Save", textName='Dana "Dee" Okafor & Co', selectState="WA", checkActive=False)
+        self.assertEqual(saved.entry("textName")[1], 'Dana "Dee" Okafor & Co', saved.body)
+        # A choice the select never offered changes nothing.
+        refused = self.press(saved, "Save", selectState="ZZ")
+        self.assertEqual(refused.selected("selectState"), "WA")
+
+        listed = self.dump()
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        row = [line for line in listed.stdout.splitlines() if line.startswith("4 ")]
+        self.assertEqual(len(row), 1, listed.stdout)
+        self.assertEqual([cell.strip() for cell in row[0].split("|")[1:]],
+                         ["4", 'Dana "Dee" Okafor & Co', "Albany", "WA", "F"])
+        checked = self.dump("--check")
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        # A new session finds the record as it was saved.
+        again = self.press(self.press(self.open_form("customers.jfm"), "Last"), "Previous")
+        self.assertEqual((again.entry("textName")[1], again.checked("checkActive")), ('Dana "Dee" Okafor & Co', False))
+
+        if subprocess.run(["/usr/bin/python3", "-c", "import dbf"], capture_output=True).returncode != 0:
+            self.skipTest("python3-dbf is not installed")
+        read = subprocess.run(["/usr/bin/python3", "-c",
+                               "import dbf, sys\n"
+                               "t = dbf.Table(sys.argv[1]); t.open()\n"
+                               "r = t[3]; print(r.name.strip()); print(r.state); print(r.active)\n",
+                               os.path.join(self.app, "customer.dbf")], capture_output=True, text=True)
+        self.assertEqual(read.returncode, 0, read.stderr)
+        self.assertEqual(read.stdout.splitlines(), ['Dana "Dee" Okafor & Co', "WA", "False"])
+
+    def test_the_staff_list_asks_each_session_for_its_own_logon(self):
+        def log_on(group, user, password):
+            page = self.open_form("staff.jfm")
+            self.assertEqual(page.title, "Login: Koral table", page.body)
+            posted = page.hidden() + [("group", group), ("userName", user), ("password", password),
+                                      ("pushbutton", "Log in")]
+            return self.request("POST", "/" + page.action, urllib.parse.urlencode(posted), FORM_POST)
+
+        wrong = log_on("SAMPLE", "GUEST", "not-the-password")
+        self.assertEqual(wrong.status, 200)
+        self.assertIn("a valid logon is required", wrong.body)
+        self.assertNotIn("Ann Berg", wrong.body)
+        logon = {}
+        with open(os.path.join(self.app, "SAMPLE.INI")) as f:
+            for key, value in re.findall(r"(?m)^(Group|User|Password)=(.*)$", f.read()):
+                logon[key] = value.strip()
+        listed = log_on(logon["Group"], logon["User"], logon["Password"])
+        self.assertEqual(listed.title, "Staff", listed.body)
+        self.assertIn("Ann Berg, Accounts<br>Bob Carver, Warehouse<br>Cleo Dunn, Sales<br>", listed.body)
+        # The agents' engine kept no logon for the sessions that follow:
+        # each of them, on either agent, is asked again.
+        for _ in range(4):
+            self.assertEqual(self.open_form("staff.jfm").title, "Login: Koral table")
+
+
+if __name__ == "__main__":
+    unittest.main()
