@@ -53,26 +53,38 @@ def _program(variable):
     return path
 
 
-class ServedApp:
-    """velmosrv on a scratch copy of an application folder, with `agents`
-    velmo agents and a private run directory for their pipes."""
+def _front_settings(text, values):
+    """The settings text with the [WebFront] keys of `values` set, the rest
+    (the agents' own sections included) kept."""
+    lines = text.splitlines()
+    if "[WebFront]" not in (line.strip() for line in lines):
+        lines = ["[WebFront]"] + lines
+    start = [line.strip() for line in lines].index("[WebFront]") + 1
+    end = next((i for i in range(start, len(lines)) if lines[i].strip().startswith("[")), len(lines))
+    kept = [line for line in lines[start:end] if line.split("=", 1)[0].strip() not in values]
+    return "\n".join(lines[:start] + ["%s=%s" % item for item in values.items()] + kept + lines[end:]) + "\n"
 
-    def __init__(self, files, agents=2, first_pipe=41):
+
+class ServedApp:
+    """velmosrv on a scratch application folder that `prepare(folder)` fills,
+    with its own free port, pipe numbers from `first_pipe`, the built velmo
+    as its agents and a private run directory for their pipes."""
+
+    def __init__(self, prepare, first_pipe=41):
         self.scratch = tempfile.mkdtemp(prefix="velmora-browser-")
         self.folder = os.path.join(self.scratch, "app")
         self.run = os.path.join(self.scratch, "run")
         os.makedirs(self.folder)
         os.makedirs(self.run, mode=0o700)
-        for name, source in files.items():
-            target = os.path.join(self.folder, name)
-            if isinstance(source, bytes):
-                with open(target, "wb") as f:
-                    f.write(source)
-            else:
-                shutil.copyfile(source, target)
-        with open(os.path.join(self.folder, "VELMOSRV.INI"), "w") as ini:
-            ini.write("[WebFront]\nPort=0\nAgents=%d\nFirstPipe=%d\nAgentProgram=%s\nRequestTimeout=60\n" %
-                      (agents, first_pipe, _program("VELMO")))
+        prepare(self.folder)
+        settings = os.path.join(self.folder, "VELMOSRV.INI")
+        text = ""
+        if os.path.exists(settings):
+            with open(settings) as ini:
+                text = ini.read()
+        with open(settings, "w") as ini:
+            ini.write(_front_settings(text, {"Port": "0", "FirstPipe": str(first_pipe),
+                                             "AgentProgram": _program("VELMO"), "RequestTimeout": "60"}))
         self.log_path = os.path.join(self.scratch, "front.log")
         self._log = open(self.log_path, "wb")
         env = dict(os.environ, VELMORA_RUN_DIR=self.run)
@@ -118,6 +130,7 @@ class ServedApp:
             self.process.send_signal(signal.SIGTERM)
             status = self.process.wait(60)
         self._log.close()
+        self.process.stdout.close()
         shutil.rmtree(self.scratch, ignore_errors=True)
         return status
 

@@ -1,41 +1,39 @@
-# Served forms in a real browser: velmosrv with two velmo agents serves the
-# customers form to headless Chromium, whose page must look as its golden
-# picture does and whose Next and Previous buttons move through the table.
+# The web sample in a real browser: velmosrv with two velmo agents serves the
+# sample's folder (made by its prepare.sh) to headless Chromium. The
+# customers form must look as its golden picture does and move with its
+# buttons; the staff form must ask for a logon, refuse a wrong password and
+# show the staff to the sample's logon.
 import os
-import struct
+import re
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_harness import HERE, Browser, ServedApp, skip_without_browser  # noqa: E402
+from browser_harness import Browser, ServedApp, skip_without_browser  # noqa: E402
 from golden_png import check_golden  # noqa: E402
 
-CUSTOMERS = [("Ann Archer", "Boston", True), ("Bob Baker", "Denver", False), ("Cleo Carter", "Austin", True)]
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SAMPLE = os.path.join(SOURCE, "samples", "webapp")
 
 
-def koral_table(fields, records):
-    """A level-3 table: (name, type, width) fields and records of texts."""
-    header_length = 32 + 32 * len(fields) + 1
-    record_length = 1 + sum(width for _, _, width in fields)
-    out = struct.pack("<BBBBIHH20x", 3, 126, 12, 17, len(records), header_length, record_length)
-    for name, kind, width in fields:
-        out += struct.pack("<11sc4xBB14x", name.encode(), kind.encode(), width, 0)
-    out += b"\r"
-    for record in records:
-        out += b" " + b"".join(value.encode().ljust(width)[:width] for value, (_, _, width) in zip(record, fields))
-    return out + b"\x1a"
+def prepare_sample(folder):
+    bin_dir = os.path.dirname(os.environ["VELMO"])
+    made = subprocess.run(["bash", os.path.join(SAMPLE, "prepare.sh"), bin_dir, folder], capture_output=True,
+                          text=True)
+    if made.returncode != 0:
+        raise RuntimeError("prepare.sh failed:\n" + made.stdout + made.stderr)
 
 
-def customer_table():
-    return koral_table([("NAME", "C", 20), ("CITY", "C", 16), ("ACTIVE", "L", 1)],
-                       [(name, city, "T" if active else "F") for name, city, active in CUSTOMERS])
+def sample_logon():
+    with open(os.path.join(SAMPLE, "SAMPLE.INI")) as f:
+        return dict(re.findall(r"(?m)^(Group|User|Password)=(.*?)\s*$", f.read()))
 
 
-class CustomersFormInTheBrowser(unittest.TestCase):
+class WebSampleInTheBrowser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.app = ServedApp({"customers.jfm": os.path.join(HERE, "fixtures", "customers.jfm"),
-                             "customer.dbf": customer_table()})
+        cls.app = ServedApp(prepare_sample)
         try:
             cls.browser = Browser()
         except Exception:
@@ -50,48 +48,91 @@ class CustomersFormInTheBrowser(unittest.TestCase):
         if status != 0:
             raise AssertionError("velmosrv ended with status %s:\n%s" % (status, log))
 
-    def open_customers(self):
-        self.browser.open(self.app.base + "/velmosrv.vqx?customers.jfm")
-        self.assertEqual(self.browser.driver.title, "Customers", self.browser.driver.page_source)
+    @property
+    def page(self):
+        return self.browser.driver
 
-    def shown(self):
-        """The customer the page shows: name, city and the Active box, as a
-        user reads them off the page."""
+    def by_name(self, name):
         from selenium.webdriver.common.by import By
 
-        page = self.browser.driver
-        fields = page.find_elements(By.CSS_SELECTOR, "input[type=text], input:not([type])")
-        boxes = page.find_elements(By.CSS_SELECTOR, "input[type=checkbox]")
-        self.assertEqual((len(fields), len(boxes)), (2, 1), page.find_element(By.TAG_NAME, "body").text)
-        box = boxes[0]
-        return tuple(f.get_attribute("value").rstrip() for f in fields) + (box.is_selected(),)
+        found = self.page.find_elements(By.NAME, name)
+        body = self.page.find_element(By.TAG_NAME, "body").text if not found else ""
+        self.assertTrue(found, "the page has no %r:\n%s" % (name, body))
+        return found[0]
+
+    def open_form(self, name, title):
+        self.browser.open(self.app.base + "/velmosrv.vqx?" + name)
+        self.assertEqual(self.page.title, title, self.page.page_source)
 
     def press(self, caption):
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support import expected_conditions
         from selenium.webdriver.support.ui import WebDriverWait
 
-        page = self.browser.driver
-        button = page.find_element(By.CSS_SELECTOR, "input[type=submit][value='%s']" % caption)
+        button = self.page.find_element(By.CSS_SELECTOR, "input[type=submit][value='%s']" % caption)
         button.click()
         # The answer is a new page: the pressed button goes with the old one,
         # and the new one is read once it has loaded whole.
-        WebDriverWait(page, 60).until(expected_conditions.staleness_of(button))
-        WebDriverWait(page, 60).until(lambda d: d.execute_script("return document.readyState") == "complete")
+        WebDriverWait(self.page, 60).until(expected_conditions.staleness_of(button))
+        WebDriverWait(self.page, 60).until(lambda d: d.execute_script("return document.readyState") == "complete")
 
-    def test_the_first_customer_looks_as_its_golden(self):
-        self.open_customers()
-        self.assertEqual(self.shown(), CUSTOMERS[0])
-        problem = check_golden(self.browser.picture(), "tests/browser/goldens/customers_first.png")
+    def customer_shown(self):
+        """The customer as a user reads it off the page."""
+        from selenium.webdriver.support.ui import Select
+
+        return (self.by_name("textName").get_attribute("value"), self.by_name("textCity").get_attribute("value"),
+                Select(self.by_name("selectState")).first_selected_option.text,
+                self.by_name("checkActive").is_selected())
+
+    def expect_golden(self, golden):
+        problem = check_golden(self.browser.picture(), "tests/browser/goldens/" + golden)
         self.assertIsNone(problem, problem)
 
-    def test_next_and_previous_move_through_the_table(self):
-        self.open_customers()
-        # Past either end the page stays on the last or first customer.
-        steps = [("Next", 1), ("Next", 2), ("Next", 2), ("Previous", 1), ("Previous", 0), ("Previous", 0)]
-        for caption, expected in steps:
+    def test_the_customers_form_looks_as_its_golden_and_its_buttons_move(self):
+        self.open_form("customers.jfm", "Customers")
+        self.assertEqual(self.customer_shown(), ("Ada Lindqvist", "Portland", "OR", True))
+        self.expect_golden("customers_first.png")
+        # Either end holds: Next on the last and Previous on the first stay.
+        steps = [("Next", "Brook Hale", "TX", False), ("Next", "Cyd Moreno", "WA", True),
+                 ("Previous", "Brook Hale", "TX", False), ("Last", "Eli Varga", "CA", False),
+                 ("Next", "Eli Varga", "CA", False), ("First", "Ada Lindqvist", "OR", True),
+                 ("Previous", "Ada Lindqvist", "OR", True)]
+        for caption, name, state, active in steps:
             self.press(caption)
-            self.assertEqual(self.shown(), CUSTOMERS[expected], "after %s" % caption)
+            shown = self.customer_shown()
+            self.assertEqual((shown[0], shown[2], shown[3]), (name, state, active), "after " + caption)
+
+    def log_on(self, group, user, password):
+        """Opens the staff form in a new session and types the logon into
+        its login page as a user would."""
+        self.page.delete_all_cookies()
+        self.open_form("staff.jfm", "Login: Koral table")
+        for name, text in (("group", group), ("userName", user), ("password", password)):
+            field = self.by_name(name)
+            field.clear()
+            field.send_keys(text)
+        self.press("Log in")
+
+    def test_the_staff_form_asks_for_a_logon_and_shows_the_staff_to_the_sample_logon(self):
+        from selenium.webdriver.common.by import By
+
+        self.open_form("staff.jfm", "Login: Koral table")
+        self.assertEqual(self.by_name("password").get_attribute("type"), "password")
+        self.expect_golden("staff_login.png")
+
+        logon = sample_logon()
+        self.log_on(logon["Group"], logon["User"], "not-the-password")
+        shown = self.page.find_element(By.TAG_NAME, "body").text
+        self.assertIn("a valid logon is required", shown)
+        self.assertNotIn("Ann Berg", shown)
+        self.assertNotIn("not-the-password", self.page.page_source)
+
+        self.log_on(logon["Group"], logon["User"], logon["Password"])
+        self.assertEqual(self.page.title, "Staff", self.page.page_source)
+        self.assertEqual(self.page.find_element(By.TAG_NAME, "body").text.splitlines()[:3],
+                         ["Ann Berg, Accounts", "Bob Carver, Warehouse", "Cleo Dunn, Sales"])
+        self.assertNotIn(logon["Password"], self.page.page_source)
+        self.expect_golden("staff_list.png")
 
 
 if __name__ == "__main__":
