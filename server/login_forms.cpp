@@ -2,6 +2,7 @@
 // table login the agent cannot ask for shows a login form instead; the page
 // carries a random cookie, and the form's reply with that cookie stores the
 // login in the session and runs the interrupted script again with it.
+#include <string.h>
 #include <sys/random.h>
 
 #include <cstdio>
@@ -147,6 +148,11 @@ bool ServerRequests::ScanLoginFields(ServerSession &session, const std::vector<s
       session.pendingScript = value;
     }
   }
+  // The typed password lives on only in the session that it logs on.
+  struct PasswordWipe {
+    std::string &text;
+    ~PasswordWipe() { explicit_bzero(text.data(), text.size()); }
+  } wipe{password};
   if (!cookiePosted) return false;
   const auto found = m_passwordMap.find(session.pendingScript + sessionIdText);
   if (found == m_passwordMap.end() || !SameLoginCookie(found->second, cookie)) {

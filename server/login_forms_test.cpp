@@ -173,10 +173,13 @@ TEST_F(LoginFormsTest, ALoginReplyCompletesTheRunOnlyWithItsOwnCookieAndTheRight
     const PageStream opened = Reply(session, login, kVaultPassword, Hidden(login, "passwordCookie"));
     EXPECT_EQ(Title(opened), "Vault open") << session << opened.body;
     EXPECT_EQ(opened.field(PageField::BodyTag), "") << "the login form's marker is gone";
-    // The engine keeps a password it was given for its whole session.
+    // The engine would keep the password for its whole session, which the
+    // agent's other browser sessions share: the agent took it back, so a
+    // session that never logged on is asked, as the first one was.
     Run("close databases");
-    EXPECT_EQ(EngineRemovePasswordFromCurrentSession(kVaultPassword), 0);
+    EXPECT_EQ(Title(StartSession(10 + session)), "Login: Paradox table") << session;
   }
+  EXPECT_NE(EngineRemovePasswordFromCurrentSession(kVaultPassword), 0);
 }
 
 }  // namespace

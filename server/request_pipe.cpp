@@ -4,6 +4,9 @@
 // reaches nobody.
 #include "server/request_pipe.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <thread>
 #include <utility>
 
@@ -58,7 +61,14 @@ RequestPipeServer::RequestPipeServer(HandOver handOver, CloseAgent closeAgent)
 
 bool RequestPipeServer::Open(int pipeNumber) {
   if (!Create(pipeNumber)) return false;
+  // The worker starts with every signal blocked: it may start before the
+  // agent blocks the signals it takes on a thread of its own, and a signal
+  // delivered to the worker would end the agent without its orderly close.
+  sigset_t all, kept;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &kept);
   std::thread([this] { Run(); }).detach();
+  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
   return true;
 }
 

@@ -39,11 +39,11 @@
 namespace {
 
 enum RequestKindWord : uint32_t {
-  kFormRequest = 1,
-  kImageRequest = 2,
-  kNewSessionRequest = 8,
-  kEndSessionRequest = 16,
-  kCloseServerRequest = 32,
+  kFormRequestKind = 1,
+  kImageRequestKind = 2,
+  kNewSessionRequestKind = 8,
+  kEndSessionRequestKind = 16,
+  kCloseServerRequestKind = 32,
 };
 
 constexpr UINT kErrorPageCaption = 35495;
@@ -75,7 +75,7 @@ class RequestObjectHold {
 std::string RequestResourceText(UINT id) { return LoadResourceText(id, kResourceTextLength); }
 
 // Makes the directory current and the database session's directory.
-void SetWorkingDirectory(const std::string &path) {
+void SetRequestWorkingDirectory(const std::string &path) {
   std::string trimmed = path;
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
   trimmed.erase(0, std::min(trimmed.find_first_not_of(' '), trimmed.size()));
@@ -220,7 +220,7 @@ void ServerRequests::DispatchRequest(const std::string &message) {
           pageWriter.WriteBytes(answer.data(), answer.size());
       }
       requests.m_buffer->Clear();
-      SetWorkingDirectory(directory);
+      SetRequestWorkingDirectory(directory);
       // The engine keeps a logon for its whole session, which every browser
       // session of this agent shares: a protected table opened later must
       // ask for the logon of whoever asks then.
@@ -233,21 +233,21 @@ void ServerRequests::DispatchRequest(const std::string &message) {
   if (!body.U32(kind)) return;
   try {
     switch (kind) {
-      case kFormRequest:
+      case kFormRequestKind:
         ServeFormRequest(body);
         break;
-      case kImageRequest: {
+      case kImageRequestKind: {
         std::string query;
         if (body.Text(query)) ServeImageRequest(query);
         break;
       }
-      case kNewSessionRequest:
+      case kNewSessionRequestKind:
         StartSession(body);
         break;
-      case kEndSessionRequest:
+      case kEndSessionRequestKind:
         EndSession(body);
         break;
-      case kCloseServerRequest:
+      case kCloseServerRequestKind:
         // The agent closes once the worker has disconnected this client.
         if (m_pipe)
           m_pipe->CloseAfterThisRequest();
@@ -299,7 +299,6 @@ void ServerRequests::StartSession(RequestBodyReader &body) {
   m_sessionId = sessionId;
   ServerSession &session = m_sessions.Enter(sessionId);
   session.userAgent = userAgent;
-  session.isMsie = userAgent.find("MSIE") != std::string::npos;
   session.clientAddress = clientAddress;
   session.remoteHost = remoteHost;
   session.referrer = referrer;
@@ -337,7 +336,7 @@ bool ServerRequests::RunServerScript(const std::string &scriptReference) {
 }
 
 void ServerRequests::RunServerCommand(const std::string &directory, const std::string &command) {
-  SetWorkingDirectory(directory);
+  SetRequestWorkingDirectory(directory);
   RunCommandString(command.c_str());
   RenderCurrentForm();
   GetPageWriter().Session().bodyTagMarker.clear();

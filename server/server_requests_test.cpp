@@ -345,3 +345,27 @@ TEST_F(ServerRequestsTest, APageCarriesTheExportedMethodsAndCallsItsOnLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forms A, B and C of one session: a released form gives way to the nearest
+// form before it, else the one after it, and its handle reaches nothing.
+TEST_F(ServerRequestsTest, AReleasedFormGivesWayToItsNeighbourInTheSession) {
+  std::string source;
+  for (const char *name : {"A", "B", "C"})
+    source += std::string("f = new Form(\"") + name + "\")\nf.title = \"" + name +
+              "\"\nf.onServerSubmit = {; this.release()}\nf.open()\n";
+  app_.write("three.jfm", source);
+  EXPECT_EQ(Title(StartSession("three.jfm", 50)), "C");
+  ServerSession *session = requests_.Sessions().Find(50);
+  ASSERT_NE(session, nullptr);
+  ASSERT_EQ(session->forms.size(), 3u);
+  std::vector<std::string> handles;
+  for (const ServerSessionForm &entry : session->forms) handles.push_back(std::to_string(entry.handle));
+  EXPECT_EQ(Title(Submit(50, handles[2])), "B") << "C went";
+  EXPECT_EQ(Title(Submit(50, handles[0])), "B") << "A, the first, went";
+  EXPECT_EQ(Text(Submit(50, handles[0])), ErrorPageText(35502));
+  EXPECT_EQ(Text(Submit(50, handles[1])), ErrorPageText(35503)) << "B went and no form is left";
+}
+
+}  // namespace

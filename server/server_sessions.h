@@ -29,7 +29,6 @@ struct ServerSession {
   bool loginStored = false;              // a login reply matched
   std::string pendingScript;             // interrupted by a missing login
   std::string userAgent, remoteHost, referrer;
-  bool isMsie = false;
   uint32_t clientAddress = 0;
 };
 

@@ -8,7 +8,9 @@
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_area_context.h"
+#include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/named_pipe.h"
 #include "shell/recent_file_menu.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
@@ -565,10 +567,21 @@ TEST_F(Velmo, AServerAgentReadsItsOwnSettingsFileAndStaysUntilItIsClosed) {
   Result result = RunUntilThenClose(velmo, {"-C" + settings.path(), "-pn2", "-pw0"}, "server agent");
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "server agent\n");
-  // The request pipe cannot be served yet: -PR says so and the run goes on.
-  result = RunUntilThenClose(velmo, {"-C" + settings.path(), "-pw0", "-pr0"}, "server agent");
-  EXPECT_EQ(result.out, "server agent\n");
-  EXPECT_NE(result.err.find("request pipe cannot be opened"), std::string::npos) << result.err;
+  // -PR opens the request pipe of the -PN number in the run directory; one
+  // that another server holds cannot be opened: the agent says so and ends.
+  TempDir run;
+  ScopedEnv runDirectory("VELMORA_RUN_DIR", run.path().c_str());
+  result = RunUntilThenClose(velmo, {"-C" + settings.path(), "-pn2", "-pw0", "-pr0"}, "server agent");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err.find("request pipe"), std::string::npos) << result.err;
+  const HANDLE held = CreateNamedPipeA("\\\\.\\pipe\\VELMO2", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  result = RunUntilThenClose(velmo, {"-C" + settings.path(), "-pn2", "-pw0", "-pr0"}, "");
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.err.find("The request pipe \\\\.\\pipe\\VELMO2 cannot be opened."), std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.out, "") << "nothing ran";
+  CloseHandle(held);
 }
 
 TEST_F(Velmo, AServerAgentReachesItsLoopAndClosesInTheApplicationsOrder) {

@@ -3,6 +3,8 @@
 #include "data/engine/login_sources.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "data/engine/engine_calls.h"
 #include "foundation/html_writer.h"
@@ -12,6 +14,9 @@ namespace {
 
 int16_t currentQueryNameId = -1;
 int32_t loginAnswered = 0;
+// The passwords served requests handed the engine since it last forgot
+// them; the engine adds a table password to its session for good.
+std::vector<std::string> requestPasswords;
 ParadoxPasswordPrompt paradoxPasswordPrompt = nullptr;
 
 }  // namespace
@@ -29,10 +34,18 @@ int32_t LoginAnswered() { return loginAnswered; }
 
 bool TakeRequestLogin(std::string &group, std::string &user, std::string &password) {
   loginAnswered = GetHtmlWriter().GetRequestLogin(currentQueryNameId, group, user, password) ? 1 : 0;
+  if (loginAnswered && !password.empty()) requestPasswords.push_back(password);
   return loginAnswered != 0;
 }
 
 uint16_t ForgetRequestLogon() {
+  // A logon's password was never a table password: the engine has none to
+  // remove, which is no failure.
+  for (std::string &password : requestPasswords) {
+    EngineRemovePasswordFromCurrentSession(password.c_str());
+    explicit_bzero(password.data(), password.size());
+  }
+  requestPasswords.clear();
   ENGHandle session = 0;
   uint16_t result = EngineGetCurrentSession(&session);
   for (uint32_t property : {kPropSessionLogonGroup, kPropSessionLogonUser, kPropSessionLogonPassword})

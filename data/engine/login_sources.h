@@ -22,9 +22,9 @@ int32_t LoginAnswered();
 // the current query, keeping its answer as the login-answered word.
 bool TakeRequestLogin(std::string &group, std::string &user, std::string &password);
 
-// Drops the DBF logon the engine's current session took from a served
-// request, so that the next request, perhaps of another browser session,
-// is asked for its own. Answers the engine's result.
+// Drops the DBF logon and the table passwords the engine's current session
+// took from served requests, so that the next request, perhaps of another
+// browser session, is asked for its own. Answers the engine's result.
 uint16_t ForgetRequestLogon();
 
 // The Paradox password prompt: fills `password` (at least

@@ -23,7 +23,7 @@ FLOORS = [
     ["reports/engine", "images/viewer", "ide/formdesigner"],
     ["reports/designer"],
     ["shell"],
-    ["tools", "bench"],
+    ["tools", "bench", "samples"],
 ]
 SUPPORT = "tests/support"
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
