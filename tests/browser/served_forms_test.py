@@ -86,7 +86,8 @@ class WebSampleInTheBrowser(unittest.TestCase):
 
     def expect_golden(self, golden):
         problem = check_golden(self.browser.picture(), "tests/browser/goldens/" + golden)
-        self.assertIsNone(problem, problem)
+        if problem:
+            self.fail(problem)
 
     def test_the_customers_form_looks_as_its_golden_and_its_buttons_move(self):
         self.open_form("customers.jfm", "Customers")
