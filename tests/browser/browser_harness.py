@@ -173,6 +173,19 @@ class Browser:
         """The page area as a golden_png.Picture."""
         return read_png(self.driver.get_screenshot_as_png())
 
+    def fonts_used(self):
+        """The font families the page's text was drawn with, as the browser
+        reports them, with how many glyphs each drew."""
+        run = self.driver.execute_cdp_cmd
+        run("DOM.enable", {})
+        run("CSS.enable", {})
+        root = run("DOM.getDocument", {"depth": -1})["root"]["nodeId"]
+        used = {}
+        for node in run("DOM.querySelectorAll", {"nodeId": root, "selector": "body, body *"})["nodeIds"]:
+            for font in run("CSS.getPlatformFontsForNode", {"nodeId": node})["fonts"]:
+                used[font["familyName"]] = used.get(font["familyName"], 0) + font["glyphCount"]
+        return used
+
     def quit(self):
         try:
             self.driver.quit()

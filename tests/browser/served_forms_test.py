@@ -5,9 +5,12 @@
 # show the staff to the sample's logon.
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_harness import Browser, ServedApp, skip_without_browser  # noqa: E402
@@ -30,19 +33,38 @@ def sample_logon():
         return dict(re.findall(r"(?m)^(Group|User|Password)=(.*?)\s*$", f.read()))
 
 
+# A user's own font settings that would draw every page in other faces:
+# the pinned fonts must hold against them.
+HOSTILE_FONTS = """<?xml version="1.0"?>
+<fontconfig>
+%s
+</fontconfig>
+""" % "\n".join('<match target="pattern"><test name="family"><string>%s</string></test>'
+                '<edit name="family" mode="assign" binding="strong"><string>DejaVu Sans Mono</string></edit></match>' % f
+                for f in ("Arial", "Times New Roman", "Liberation Sans", "Liberation Serif", "sans-serif", "serif",
+                          "system-ui"))
+
+
 class WebSampleInTheBrowser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        cls.config = tempfile.mkdtemp(prefix="velmora-user-config-")
+        os.makedirs(os.path.join(cls.config, "fontconfig"))
+        with open(os.path.join(cls.config, "fontconfig", "fonts.conf"), "w") as f:
+            f.write(HOSTILE_FONTS)
         cls.app = ServedApp(prepare_sample)
         try:
-            cls.browser = Browser()
+            with mock.patch.dict(os.environ, {"XDG_CONFIG_HOME": cls.config}):
+                cls.browser = Browser()
         except Exception:
             cls.app.stop()
+            shutil.rmtree(cls.config, ignore_errors=True)
             raise
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.quit()
+        shutil.rmtree(cls.config, ignore_errors=True)
         log = cls.app.log()
         status = cls.app.stop()
         if status != 0:
@@ -85,6 +107,11 @@ class WebSampleInTheBrowser(unittest.TestCase):
                 self.by_name("checkActive").is_selected())
 
     def expect_golden(self, golden):
+        # Another font would fail the picture anyway: say which it was.
+        fonts = self.browser.fonts_used()
+        self.assertTrue(fonts, "the page drew no text")
+        self.assertLessEqual(set(fonts), {"Liberation Sans", "Liberation Serif", "Liberation Mono"},
+                             "the page was drawn with fonts other than the pinned set: %s" % fonts)
         problem = check_golden(self.browser.picture(), "tests/browser/goldens/" + golden)
         if problem:
             self.fail(problem)
