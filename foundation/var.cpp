@@ -475,8 +475,10 @@ void CVar::Assign(const CVar &from, CVar &target) {
   } else if (from.tag == TAG_SQL_CHAR) {
     int32_t width = FieldWidth(from);
     std::string text(width + 1, '\0');
-    GetFieldRefText(from, text.data(), 0, width, 0);
-    AssignTextCopy(text.data(), width, *to);
+    // The read ends the text where the field's characters end; the rest of
+    // the buffer is no part of the value.
+    const int32_t length = GetFieldRefText(from, text.data(), 0, width, 0);
+    AssignTextCopy(text.data(), std::clamp<int32_t>(length, 0, width), *to);
   } else {
     CVar copy = from;
     uint32_t flags = Flags(copy);

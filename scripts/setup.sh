@@ -53,6 +53,9 @@ packages=(
   # (tests only).
   libxcb1-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xtest0-dev libxcb-xfixes0-dev
   xvfb twm xclip
+  # Browser tests (label browser, tests only): Chromium driven through its
+  # driver by Selenium, fonts pinned to Liberation.
+  chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -375,6 +375,17 @@ TEST_F(EditControlsTest, EachControlFilesItsFragmentWithItsValueEscaped) {
   EXPECT_EQ(Value("n"), "2345.75");
 }
 
+// A character field shorter than its width shows its characters, and the
+// page goes on after them: nothing of the field's buffer past its text.
+TEST_F(EditControlsTest, AnEntryOverACharacterFieldShowsItsTextWhole) {
+  Serve();
+  for (const char *line : {"use people", "e = new Text(f, \"who\")", "e.dataLink = \"name\"", "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  const std::string page = RenderPage();
+  EXPECT_EQ(page.find('\0'), std::string::npos);
+  EXPECT_NE(page.find("value=\"Ann\"></td>"), std::string::npos) << page;
+}
+
 TEST_F(EditControlsTest, PostedEntriesReachTheLinkedFieldsOfATable) {
   Serve();
   for (const char *line :
