@@ -17,6 +17,8 @@ ISearchDialogs *installedSearchDialogs = nullptr;
 
 ISearchDialogs &SearchDialogs() { return installedSearchDialogs ? *installedSearchDialogs : missingSearchDialogs; }
 
+bool SearchDialogsInstalled() { return installedSearchDialogs != nullptr; }
+
 ISearchDialogs *SetSearchDialogs(ISearchDialogs *dialogs) {
   ISearchDialogs *previous = installedSearchDialogs;
   installedSearchDialogs = dialogs;

@@ -41,6 +41,9 @@ class ISearchDialogs {
 // The dialogs installed, else ones that fail with the run-time error of a
 // missing service: the dialogs are not available here.
 ISearchDialogs &SearchDialogs();
+// Whether dialogs are installed: the commands that open them are greyed
+// while none are.
+bool SearchDialogsInstalled();
 // Installs dialogs until they are replaced (null: none); the caller keeps
 // them alive. Returns the ones installed before.
 ISearchDialogs *SetSearchDialogs(ISearchDialogs *dialogs);

@@ -2,12 +2,17 @@
 // created through the file-call table, as every file the program opens.
 #include "foundation/scratch_files.h"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "foundation/database_layer_services.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/file_name_resolution.h"
+#include "foundation/file_types.h"
+#include "foundation/locale.h"
 #include "foundation/message_format.h"
+#include "foundation/res_string.h"
 #include "foundation/talk.h"
 #include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/file_info.h"
@@ -152,4 +157,38 @@ bool DeleteFileChecked(const char *name, bool report) {
   }
   if (report) ShowTalkMessage(FormatResourceText(kIdFileDeleted, name), false);
   return true;
+}
+
+namespace {
+constexpr UINT kIdScrapFilePrefix = 34278;
+constexpr size_t kScrapTextRead = 260;
+constexpr size_t kScrapTextKept = 14;
+constexpr size_t kScrapNameMax = 260;
+// Besides the characters a Windows name cannot hold, the slash goes too: a
+// dragged text must never name a path.
+constexpr const char *kScrapDroppedCharacters = "\\:\r*|<>?\"/";
+}  // namespace
+
+std::string MakeScrapFileName(const char *text, int fileType) {
+  std::string head = ScratchFolder();
+  if (!head.empty() && head.back() != '\\') head += '\\';
+  head += LoadResourceText(kIdScrapFilePrefix, 127);
+  head += " '";
+  std::string tail = std::string("...'") + GetFileTypeExtension(fileType);
+
+  const char *from = text ? text : "";
+  while (*from == ' ') ++from;
+  std::string part;
+  for (size_t i = 0; i < kScrapTextRead && from[i]; ++i) {
+    const char c = from[i];
+    if (std::strchr(kScrapDroppedCharacters, c)) continue;
+    const unsigned char code = static_cast<unsigned char>(c);
+    part += code < 0x20 || code == 0x7F ? ' ' : c;
+  }
+  while (!part.empty() && part.back() == ' ') part.pop_back();
+  const size_t room = head.size() + tail.size() < kScrapNameMax ? kScrapNameMax - head.size() - tail.size() : 0;
+  part.resize(std::min({part.size(), kScrapTextKept, room}));
+  part += tail;
+  LocaleInternalToWindows(part.data(), part.data(), static_cast<int>(part.size()));
+  return head + part;
 }

@@ -25,6 +25,15 @@ std::string ScratchFolder();
 // caller's; true on success, with the full name in `name`.
 bool MakeScratchFileName(std::string *name, const char *directory);
 
+// The name of a scrap file that carries a dragged text to another program:
+// the scratch folder, resource text 34278, " '", the text's first 14
+// characters (leading blanks skipped, characters that a name cannot hold or
+// that would name a path removed, other control characters made blanks,
+// trailing blanks cut; fewer when the name would pass 260 characters),
+// "...'" and the extension of the file type. The part from the text on is in
+// the Windows character set. Only the name is made; no file is created.
+std::string MakeScrapFileName(const char *text, int fileType);
+
 // Makes the template's six X characters unique and creates that file for
 // exclusive read-write access in `file` (which the caller closes with
 // Close()), readable by its owner only. 0 on success, with the name in `nameTemplate`; 1 when no unique

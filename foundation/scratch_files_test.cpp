@@ -98,6 +98,34 @@ TEST_F(ScratchFilesTest, TheScratchFolderIsNeverTheCurrentDirectory) {
   EXPECT_EQ(ScratchFolder(), "D:\\TEMP\\");
 }
 
+// A dragged text names its scrap file: what could make the name a path or
+// break it goes, the rest is cut to 14 characters (fewer when the folder is
+// deep enough for the name to pass 260 characters).
+TEST_F(ScratchFilesTest, ScrapNamesKeepTheTextsStartAndNeverAPath) {
+  SetTemporaryDirectory(directory_);
+  const struct {
+    const char *text;
+    const char *kept;
+  } cases[] = {
+      {"   hello world", "hello world"},
+      {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmn"},
+      {"a/b\\c:d*e|f<g>h?i\"j", "abcdefghij"},
+      {"../../etc/passwd", "....etcpasswd"},
+      {"one\r\ntwo\tthree", "one two three"},
+      {"trailing  \t\n", "trailing"},
+      {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(MakeScrapFileName(c.text, 38), directory_ + "Velmora '" + c.kept + "...'.txt") << c.text;
+  EXPECT_EQ(MakeScrapFileName(nullptr, 12), directory_ + "Velmora '...'.js");
+
+  const std::string deep = directory_ + std::string(241 - directory_.size(), 'd') + "\\";
+  SetTemporaryDirectory(deep);
+  const std::string name = MakeScrapFileName("abcdefghijklmnopq", 38);
+  EXPECT_EQ(name.size(), 260u);
+  EXPECT_EQ(name.substr(deep.size()), "Velmora 'a...'.txt");
+}
+
 TEST_F(ScratchFilesTest, UniqueFilesAreCreatedExclusively) {
   std::string name = directory_ + "SORTXXXXXX";
   CFile file;

@@ -47,6 +47,7 @@
 #include "script/vm/help_topics.h"
 #include "script/vm/registers.h"
 #include "shell/application_shutdown.h"
+#include "shell/code_editor_services.h"
 #include "shell/display_choice.h"
 #include "shell/fatal_error.h"
 #include "shell/frame_window.h"
@@ -225,6 +226,7 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   SetDbSystemPath(systemTablePath);
   FindProgramHelpFile();
   LoadStartupLayoutSettings();
+  InstallCodeEditorServices();
   WorkspaceTools().CreateDocumentTemplates();
   CreateMainFrame();
   // The code editor's host: the key maps, settings and kernel every editor
@@ -234,6 +236,7 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   editor::SetFontDescriptionSetter(
       [](void *fontInterface, const char *description) { static_cast<IFontProps *>(fontInterface)->SetFontText(description); });
   editor::EditorHost()->SetMainFrame(m_frame->m_hWnd);
+  ShowCodeEditorMenuKeys();
   ShowMainWindow();
   // Without a display nobody can answer the check's questions (and a server
   // agent never asks): it logs them instead and lets the start-up go on.
@@ -410,6 +413,7 @@ void CTheApp::QuitPath() {
   m_frame->DestroyWindow();  // the frame deletes itself
   DestroyToolBars();         // their windows went with the frame
   m_frame = nullptr;
+  UninstallCodeEditorServices();
   editor::StopEditorHost();
   m_pMainWnd = nullptr;
   SetFrameClientWindow(nullptr);

@@ -644,7 +644,8 @@ TEST_F(Velmo, TheExitStatusSaysWhetherTheStartUpWorkFailed) {
       {"fails.js", 1, "before\n", "Variable undefined:  missing"},
       {"quits.js", 0, "bye\n", ""},
       {"throws.js", 1, "", "Velmora"},
-      {"notes.txt", 1, "", "Design mode is not available"},  // a text opens in the editor, not here
+      // A text opens in the editor, which nobody sees without a display.
+      {"notes.txt", 0, "", "Editor window not shown: NOTES.TXT - Text"},
       {"classes.jco", 1, "", "classes.jco cannot be opened"},
       {"none.js", 1, "", "File not found"},
       {"a_start_up_name_of_over_255_characters_is_no_valid_name_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.js", 1, "",

@@ -396,14 +396,19 @@ int CScrivGlobal::SetFontOfAllViews(const char *description) {
   std::vector<CScrivEditWindow *> views = views_;
   for (CScrivEditWindow *view : views) {
     if (std::find(views_.begin(), views_.end(), view) == views_.end()) continue;
-    CWnd *window = view->Window() ? CWnd::FromHandlePermanent(view->Window()) : nullptr;
-    ISupports *font = window ? window->GetFontObject() : nullptr;
-    if (void *fontInterface = font ? font->GetInterface(IID_IFontProps) : nullptr) {
-      fontDescriptionSetter(fontInterface, description);
-      ++taken;
-    }
+    if (SetFontOfView(*view, description)) ++taken;
   }
   return taken;
+}
+
+bool CScrivGlobal::SetFontOfView(CScrivEditWindow &view, const char *description) {
+  if (!fontDescriptionSetter || !description) return false;
+  CWnd *window = view.Window() ? CWnd::FromHandlePermanent(view.Window()) : nullptr;
+  ISupports *font = window ? window->GetFontObject() : nullptr;
+  void *fontInterface = font ? font->GetInterface(IID_IFontProps) : nullptr;
+  if (!fontInterface) return false;
+  fontDescriptionSetter(fontInterface, description);
+  return true;
 }
 
 std::string CScrivGlobal::GetClipboardFormatName() {

@@ -76,6 +76,8 @@ class CScrivGlobal final : public CScrivKeyboard, public edit_kernel::EditorComm
   // Hands the description to the font object of every open view's window;
   // answers how many took it (none while no setter is installed).
   int SetFontOfAllViews(const char *description);
+  // The same for one view; false without a setter or a font object.
+  bool SetFontOfView(edit_kernel::CScrivEditWindow &view, const char *description);
 
   // The views: the one with the focus, and every open one.
   void SetActiveView(edit_kernel::CScrivEditWindow *view) { activeView_ = view; }

@@ -1,5 +1,6 @@
 // The compile sequence: the compile context around the preprocessor, the
 // source stream over its output, the object-file writer and the parser.
+#include "script/compiler/run_hooks.h"
 #include "script/compiler/compile_driver.h"
 
 #include "foundation/runtime_mode.h"
@@ -63,6 +64,7 @@ bool CompileProgramFileTo(const std::string &sourceName, const std::string &obje
     context.flags()[1] &= static_cast<uint8_t>(~kCompileShowProgress);
   CCompilePositionScope position(sourceName, programName);
 
+  EmptyCompileHook(sourceName.c_str());
   CPreProcessor preprocessor;
   const char *preprocessed = preprocessor.PreprocessFile(sourceName.c_str(), definitions);
   std::unique_ptr<ITextFileStream> stream = NewSourceTextFileStream();

@@ -537,19 +537,7 @@ void CPreProcessor::Pragma(const char *text) {
   }
 }
 
-// The file is found by its name as given; without an extension also with
-// ".h"; without a directory also in the home directory's "include" folder
-// and in the folder of "INCLUDE". It is preprocessed into a temporary file
-// of its own with the same macros and conditions, whose lines are then
-// copied into the output, each marked with the #include line's number.
-void CPreProcessor::Include(const char *text, ITextFileStream &output, LONG line) {
-  std::string name;
-  if (*text == '"' || *text == '<') {
-    const char *close = std::strchr(text + 1, *text == '"' ? '"' : '>');
-    name.assign(text + 1, close ? (size_t)(close - text - 1) : std::strlen(text + 1));
-  } else {
-    name.assign(text, std::strcspn(text, " "));
-  }
+bool FindIncludeFile(const std::string &name, std::string &found) {
   const char *lastSeparator = std::max(std::strrchr(name.c_str(), '\\'), std::strrchr(name.c_str(), '/'));
   const char *fileName = lastSeparator ? lastSeparator + 1 : name.c_str();
   bool hasDirectory = lastSeparator || name.find(':') != std::string::npos;
@@ -567,22 +555,36 @@ void CPreProcessor::Include(const char *text, ITextFileStream &output, LONG line
         if (include.size() + n.size() <= MAX_PATH - 1) candidates.push_back(include + n);
     }
   }
-  const std::string *found = nullptr;
   for (const std::string &candidate : candidates) {
     DWORD attributes = GetFileAttributesA(candidate.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      found = &candidate;
-      break;
+      found = candidate;
+      return true;
     }
   }
-  if (!found) Error(230, name.c_str());
+  return false;
+}
+
+// The file is found by FindIncludeFile. It is preprocessed into a temporary file
+// of its own with the same macros and conditions, whose lines are then
+// copied into the output, each marked with the #include line's number.
+void CPreProcessor::Include(const char *text, ITextFileStream &output, LONG line) {
+  std::string name;
+  if (*text == '"' || *text == '<') {
+    const char *close = std::strchr(text + 1, *text == '"' ? '"' : '>');
+    name.assign(text + 1, close ? (size_t)(close - text - 1) : std::strlen(text + 1));
+  } else {
+    name.assign(text, std::strcspn(text, " "));
+  }
+  std::string found;
+  if (!FindIncludeFile(name, found)) Error(230, name.c_str());
   if (NativeStackRemaining() < kIncludeStackReserve || m_includeDepth >= kMaxIncludeDepth) Error(327, name.c_str());
 
   CString included;
   ScratchFile scratch(included, m_keep);
   ++m_includeDepth;
   try {
-    PreprocessInto(found->c_str(), included);
+    PreprocessInto(found.c_str(), included);
   } catch (...) {
     --m_includeDepth;
     throw;

@@ -21,6 +21,12 @@
 
 class ITextFileStream;
 
+// Where #include finds a file: by its name as given; without an extension
+// also with ".h"; without a directory also in the home directory's
+// "include" folder and in the folder of "INCLUDE". True with the first
+// existing file's name in `found`.
+bool FindIncludeFile(const std::string &name, std::string &found);
+
 class CPreProcessor {
  public:
   // Takes the coverage setting as it is; the coverage pragma changes it for

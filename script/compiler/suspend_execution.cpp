@@ -9,6 +9,7 @@
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_mode.h"
 #include "script/compiler/native_stack.h"
+#include "script/compiler/run_hooks.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void SuspendExecution() {
     host.EndOutputLine();
     host.OutputText(LoadResourceText(kIdSuspended, kSuspendedTextLength), kOutputEndsLine, 0);
     if (host.GetRunWindowState() & kRunLayoutBits) host.SetRunWindowState(kSuspendedLayout);
+    SuspendHook(&mode);
     try {
       host.RunSuspendedLoop();
     } catch (const CEndSuspendException &e) {

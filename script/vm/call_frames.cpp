@@ -9,6 +9,7 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "script/compiler/save_stack.h"
+#include "script/compiler/run_hooks.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/calls.h"
 #include "script/compiler/loaded_code_table.h"
@@ -242,6 +243,7 @@ void PopCallFrame(CallFrame *stopFrame) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;
   if (&frame == theFrameTable) return;  // the outermost frame is never popped
+  FrameHook(0);
   if (r.callDepth > 0) --r.callDepth;
 
   DropTryRecordsOf(&frame);

@@ -23,6 +23,7 @@
 #include "foundation/name_table.h"
 #include "script/compiler/native_stack.h"
 #include "script/compiler/opcodes.h"
+#include "script/compiler/run_hooks.h"
 #include "foundation/runtime_error.h"
 #include "foundation/stored_cell.h"
 #include "script/compiler/variable_area.h"
@@ -1268,6 +1269,7 @@ step: {
 stopTest:
   if (R.stop) {
     SAVE();
+    InterruptHook();
     return;
   }
   DISPATCH();
@@ -1416,8 +1418,10 @@ void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const Progra
         Perform(action, raise);
       }
       Execute();
+      RunEndHook();
       return;
     } catch (const CEndIntExecException &e) {
+      FrameHook(1);
       switch (e.m_code) {
         case kEndExecReturnToNative:
           return;

@@ -48,6 +48,8 @@ class LineList : public Markers {
 
   void SetPageSize(int16_t bytes) { pageSize_ = bytes; }
   int16_t MaxLineLength() const { return maxLineLength_; }
+  // The host may raise the limit between loads (a text with longer lines).
+  void SetMaxLineLength(int16_t length) { maxLineLength_ = length; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
 
   // Lookup (lines from 1). Line returns null for a line beyond the last.

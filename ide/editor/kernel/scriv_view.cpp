@@ -677,8 +677,9 @@ void CScrivView::SelectAll(bool highlight) {
 void CScrivView::MarkRange(const BlockSpan &span, uint8_t type) {
   CommandString commands;
   commands.Op(kOpSetBlockType).Byte(type).Op(kOpMarkerSlot).Byte(0x11).Op(kOpHideBlock);
-  commands.GoTo(span.start.column, span.start.line).Op(kOpMarkerSlot).Byte(0x13);
-  commands.GoTo(span.end.column, span.end.line).Op(kOpMarkerSlot).Byte(0x12).Op(kOpHighlightBlock);
+  // Slot 2 is the block's start and slot 3 its end, where the cursor goes.
+  commands.GoTo(span.start.column, span.start.line).Op(kOpMarkerSlot).Byte(0x12);
+  commands.GoTo(span.end.column, span.end.line).Op(kOpMarkerSlot).Byte(0x13).Op(kOpHighlightBlock);
   commands.Op(kOpMarkerSlot).Byte(3).Return();
   Run(commands);
   UpdateViews(false);
@@ -905,6 +906,23 @@ void CScrivView::ReleaseSearchPattern() {
   searchState_ = nullptr;
 }
 
+uint8_t CScrivView::ReplaceMatch() {
+  CommandString commands;
+  commands.Op(kOpReplace);
+  const size_t statusAt = commands.Size() - 1;
+  commands.Pointer(&searchState_).Pointer(settings_->search.replacement).Op(kOpFixScreenPos).Return();
+  Run(commands);
+  return HasKernel() ? commands.Data()[statusAt] : 1;
+}
+
+bool CScrivView::SearchAgain() {
+  uint8_t found = 0;
+  CommandString commands;
+  commands.Op(kOpClearMatch).Op(kOpSearchAgain).Pointer(&searchState_).Pointer(&found).Op(kOpFixScreenPos).Return();
+  Run(commands);
+  return found != 0;
+}
+
 bool CScrivView::FindText(uint8_t *error) {
   bool found = SearchText(false, error);
   ReleaseSearchPattern();
@@ -920,18 +938,8 @@ bool CScrivView::ReplaceText(int (*answer)(void *user), void *user, uint8_t *err
   begin.Op(kOpBeginUndoGroup).Return();
   Run(begin);
   bool any = false;
-  auto replace = [this, &search]() {
-    CommandString commands;
-    commands.Op(kOpReplace).Pointer(&searchState_).Pointer(search.replacement).Op(kOpFixScreenPos).Return();
-    Run(commands);
-  };
-  auto again = [this]() {
-    uint8_t found = 0;
-    CommandString commands;
-    commands.Op(kOpClearMatch).Op(kOpSearchAgain).Pointer(&searchState_).Pointer(&found).Op(kOpFixScreenPos).Return();
-    Run(commands);
-    return found != 0;
-  };
+  auto replace = [this]() { ReplaceMatch(); };
+  auto again = [this]() { return SearchAgain(); };
   if (search.askEach) {
     long count = search.replaceAll ? -1 : 1;
     bool found = SearchText(false, error);

@@ -141,6 +141,13 @@ class CScrivView : public KernelViewHost {
   // reported through error (the record's status) and answers false.
   bool SearchText(bool replaceMode, uint8_t *error);
   void ReleaseSearchPattern();
+  // The compiled search of the last SearchText, kept for replacing one match
+  // at a time: whether there is one, replacing its current match with the
+  // record's replacement (the kernel's status: 0 done, else nothing was
+  // replaced), and moving on to its next match (false when there is none).
+  bool HasSearchPattern() const { return searchState_ != nullptr; }
+  uint8_t ReplaceMatch();
+  bool SearchAgain();
   bool FindText(uint8_t *error);
   // answer(user) for each match when the settings ask before each one: 0
   // replaces, 2 stops, anything else skips. True once something was found.

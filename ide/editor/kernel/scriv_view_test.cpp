@@ -310,5 +310,25 @@ TEST_F(ViewBase, TheSelectionOrTheWordAtTheCursor) {
   EXPECT_STREQ(word, "pha beta_2 gamma") << "the block, cut at its first line end";
 }
 
+// A range marked from the host (a search match, a dropped text) is the block
+// from its start to its end, whatever the cursor did before, which ends at
+// the range's end.
+TEST_F(ViewBase, AMarkedRangeRunsFromItsStartToItsEnd) {
+  RecordingView view(&settings);
+  view.Load("alpha beta\r\ngamma\r\n");
+  const struct {
+    BlockSpan span;
+    const char *text;
+  } cases[] = {{{1, {7, 1}, {11, 1}}, "beta"}, {{1, {3, 1}, {4, 2}}, "pha beta\r\ngam"}};
+  for (const auto &c : cases) {
+    view.MarkRange(c.span, kBlockNonInclusive);
+    const uint32_t length = GetKernelTextLength(view.Execute(), &view.View());
+    std::unique_ptr<char[]> text = view.GetBlockTextCopy(length);
+    ASSERT_TRUE(text) << c.text;
+    EXPECT_STREQ(text.get(), c.text);
+    EXPECT_EQ(view.View().cursor, c.span.end);
+  }
+}
+
 }  // namespace
 }  // namespace edit_kernel

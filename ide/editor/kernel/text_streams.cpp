@@ -55,6 +55,9 @@ bool EditKernel::InsertFromReader(bool replaceAll, TextReader reader, void *user
     if (end.line > start.line) View().ShiftRows(start.line + 1, end.line - start.line);
     Cursor() = {static_cast<int16_t>(ColumnOfOffset(end.line, end.column)), end.line};
   };
+  // The line limit is the instance's, which its host may have raised since
+  // the last load.
+  doc.SetMaxLineLength(maxLineLength);
   try {
     ctrlZ = doc.InsertFile(replaceAll, at, source, start, end, truncated);
   } catch (const KernelError &) {

@@ -70,6 +70,29 @@ TEST(TextStreams, AColumnBlockIsWrittenLineByLineWithCrLf) {
   EXPECT_EQ(t.BlockText(), "cde\r\njkl\r\n");
 }
 
+// A line past the limit is cut and told (notification 64); once the host
+// has raised the instance's limit the same text loads whole, also when it is
+// inserted rather than loaded.
+TEST(TextStreams, ARaisedLineLimitTakesTheLongLineWhole) {
+  TestKernel t;
+  int notices = 0;
+  t.K().listeners[0] = {kNotifyLineTooLong, +[](void *user, uint16_t, KernelStatus *) { ++*static_cast<int *>(user); },
+                        &notices};
+  const std::string longLine = std::string(t.K().maxLineLength + 10, 'x');
+  t.Load("a\r\n" + longLine + "\r\nb");
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(t.K().doc.Line(2)->text.size(), static_cast<size_t>(t.K().maxLineLength));
+  t.K().maxLineLength = static_cast<int16_t>(t.K().maxLineLength + 128);
+  EXPECT_EQ(t.Load("a\r\n" + longLine + "\r\nb"), 0);
+  EXPECT_EQ(t.K().doc.Line(2)->text, longLine);
+  StringSource source{longLine, 0, 8192};
+  Commands insert;
+  insert.GoTo(1, 3).Op(kOpInsertStream).Ptr(reinterpret_cast<const void *>(&ReadFromString)).Ptr(&source).End();
+  t.Run(insert);
+  EXPECT_EQ(t.K().doc.Line(3)->text, longLine + "b");
+  EXPECT_EQ(notices, 1);
+}
+
 TEST(TextStreams, AFailingReaderLeavesAnEmptyModifiedText) {
   TestKernel t;
   t.Load("old text");

@@ -1,0 +1,325 @@
+// Code-editor windows in an MDI frame, opened through the link the compiler
+// and program loading use: the title, two windows on one file, the kinds'
+// saved positions, and a caller that waits until the window closes and
+// learns whether the text was saved.
+#include "ide/editor/code_editor_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/settings_test_support.h"
+#include "ide/editor/editor_host.h"
+#include "ide/editor/kernel/kernel_status.h"
+#include "platform/mfc/mdi_wnd.h"
+#include "platform/mfc/supports.h"
+#include "platform/mfc/window_hooks.h"
+#include "platform/win32/comdlg/print_dialog.h"
+#include "platform/win32/gdi/gdi.h"
+#include "shell/frames/frame_services.h"
+#include "platform/mfc/resource_handle.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/module.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
+#include "script/compiler/code_editor_link.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/platform/temp_dir.h"
+#include "tests/support/script/vm/console_devices.h"
+
+namespace editor {
+namespace {
+
+// What a test does inside the wait of OpenEditorWindow: a message posted
+// before the call reaches this window from the wait's own message loop.
+constexpr UINT kDriveEditor = WM_USER + 7;
+std::function<void()> insideTheWait;
+LRESULT CALLBACK DriverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kDriveEditor && insideTheWait) {
+    insideTheWait();
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class CodeEditorFrameTest : public SettingsFileTest {
+ protected:
+  void SetUp() override {
+    SettingsFileTest::SetUp();
+    library = LoadLibraryA("velm0009");
+    ASSERT_NE(library, nullptr);
+    AfxSetResourceHandle(library);
+    ASSERT_TRUE(StartEditorHost());
+    InstallCodeEditor();
+    mainFrame = new CMDIFrameWnd;
+    ASSERT_TRUE(mainFrame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
+    mainFrame->ShowWindow(SW_SHOW);
+    app.m_pMainWnd = mainFrame;
+    driver = CreateWindowExA(0, driverClass.name(), "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                             nullptr);
+    previousPresenter = SetErrorPresenter(&presenter);
+  }
+  void TearDown() override {
+    SetErrorPresenter(previousPresenter);
+    insideTheWait = nullptr;
+    DestroyWindow(driver);
+    app.m_pMainWnd = nullptr;
+    mainFrame->DestroyWindow();
+    session.Pump();
+    UninstallCodeEditor();
+    StopEditorHost();
+    AfxSetResourceHandle(nullptr);
+  }
+
+  CEditor *ActiveEditor() { return dynamic_cast<CEditor *>(mainFrame->MDIGetActive()); }
+  std::string Title(CWnd *window) {
+    char text[256] = "";
+    ::GetWindowTextA(window->m_hWnd, text, sizeof text);
+    return text;
+  }
+  RECT NormalRect(CWnd *window) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    ::GetWindowPlacement(window->m_hWnd, &placement);
+    return placement.rcNormalPosition;
+  }
+  std::string Text(CScrivEditor *view) {
+    std::string all;
+    for (int32_t line = 1; line <= static_cast<int32_t>(view->Status()->lineCount); ++line)
+      all += (line > 1 ? "\n" : "") + view->LineText(line);
+    return all;
+  }
+  // Opens through the link as the compiler does, with the wait and the
+  // given actions run from inside it.
+  int OpenAndWait(const std::string &name, int kind, std::function<void()> inside) {
+    insideTheWait = std::move(inside);
+    PostMessageA(driver, kDriveEditor, 0, 0);
+    return ::OpenEditorWindow(name.c_str(), kEditorOpenPlaced, kind, 1);
+  }
+
+  WindowTestSession session;
+  TestWindowClass driverClass{"EditorFrameDriver", DriverProc};
+  HWND driver = nullptr;
+  HMODULE library = nullptr;
+  CMDIFrameWnd *mainFrame = nullptr;
+  RecordingPresenter presenter;
+  IErrorPresenter *previousPresenter = nullptr;
+  ConsolePrintDevices printers;
+  ConsoleOutputDevices devices;
+  TempDir files;
+};
+
+TEST_F(CodeEditorFrameTest, AWindowOpensTitledWithTheFileAndTheKindAndTwoWindowsShareOneText) {
+  const std::string name = WindowsName(files.write("a.js", "var a = 1\r\n"));
+  EXPECT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindScript, 1), kEditorNotOpened);
+  CEditor *first = ActiveEditor();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Title(first), "a.js - Program");
+  EXPECT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindScript, 1), kEditorNotOpened);
+  CEditor *second = ActiveEditor();
+  ASSERT_NE(second, first);
+  second->View()->InsertString("x");
+  EXPECT_EQ(Text(first->View()), "xvar a = 1") << "one text behind both windows";
+  first->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
+  EXPECT_EQ(Text(second->View()), "xvar a = 1") << "the other window keeps the text";
+  second->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
+  EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
+}
+
+// Bit 15 offsets the window by a quarter inch (24 pixels at 96 dots an
+// inch) and waits; the answer tells whether the text was saved meanwhile.
+TEST_F(CodeEditorFrameTest, AWaitingCallerLearnsWhetherTheTextWasSaved) {
+  // A person who could close the window.
+  struct DisplayScope {
+    DisplayScope() { SetDisplayAttached(true); }
+    ~DisplayScope() { SetDisplayAttached(false); }
+  } display;
+  WriteBehind("Editor", "Position", "10 20 410 320");
+  const std::string name = WindowsName(files.write("b.js", "old\r\n"));
+  RECT placed{};
+  const int unsaved = OpenAndWait(name, kEditorKindScript, [&] {
+    CEditor *editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    placed = NormalRect(editor);
+    editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  });
+  EXPECT_EQ(placed.left, 34);
+  EXPECT_EQ(placed.top, 44);
+  EXPECT_EQ(placed.right, 434);
+  EXPECT_NE(unsaved, kEditorNotOpened);
+  EXPECT_NE(unsaved, 1) << "closed without saving";
+  EXPECT_EQ(TempDir::read(files / "b.js"), "old\r\n");
+  const int saved = OpenAndWait(name, kEditorKindScript, [&] {
+    CEditor *editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->View()->InsertString("new ");
+    editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithSave, 0);
+  });
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(TempDir::read(files / "b.js"), "new old\r\n");
+  EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
+}
+
+// Without a display nobody could close a window the caller waits for: it
+// closes at once, unsaved, instead of waiting for ever.
+TEST_F(CodeEditorFrameTest, WithoutADisplayAWaitingOpenDoesNotWait) {
+  const std::string name = WindowsName(files.write("d.js", "d\r\n"));
+  const int answer = ::OpenEditorWindow(name.c_str(), kEditorOpenPlaced, kEditorKindScript, 1);
+  EXPECT_NE(answer, kEditorNotOpened);
+  EXPECT_NE(answer, 1);
+  session.Pump();
+  EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
+  EXPECT_EQ(TempDir::read(files / "d.js"), "d\r\n");
+}
+
+TEST_F(CodeEditorFrameTest, EachKindOpensAtItsPositionAndClosesIntoItsOwn) {
+  struct Case {
+    uint32_t kind;
+    const char *openedAt;   // the section whose position the window takes
+    const char *savedTo;    // the section it writes when it closes, or null
+  };
+  const Case cases[] = {
+      {kEditorKindMemo, "Editor", "MemoEditor"},
+      {kEditorKindProgram, "Editor", "Editor"},
+      {kEditorKindPlain, "TextEditor", "TextEditor"},
+      {kEditorKindSql, "TextEditor", "TextEditor"},
+  };
+  for (const Case &c : cases) {
+    WriteBehind("Editor", "Position", "5 6 305 206");
+    WriteBehind("TextEditor", "Position", "7 8 307 208");
+    WriteBehind("MemoEditor", "Position", "0 0 0 0");
+    const std::string name = WindowsName(files.write("c.txt", "text\r\n"));
+    EXPECT_EQ(OpenEditorWindow(name.c_str(), 1, c.kind, nullptr), 0) << "a window that does not wait answers 0";
+    CEditor *editor = ActiveEditor();
+    ASSERT_NE(editor, nullptr);
+    const RECT at = NormalRect(editor);
+    EXPECT_EQ(at.left, std::string(c.openedAt) == "Editor" ? 5 : 7) << c.kind;
+    editor->MoveWindow(40, 50, 200, 100, TRUE);
+    editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+    session.Pump();
+    EXPECT_EQ(FileValue(c.savedTo, "Position"), "40 50 240 150") << c.kind;
+    if (std::string(c.savedTo) != c.openedAt)
+      EXPECT_EQ(FileValue(c.openedAt, "Position"), "5 6 305 206") << "the opening position stays";
+  }
+}
+
+// A file that is read-only on disk opens protected: typing changes nothing.
+TEST_F(CodeEditorFrameTest, AReadOnlyFileOpensProtected) {
+  const std::string path = files.write("ro.txt", "fixed\r\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  ASSERT_NE(::OpenEditorWindow(WindowsName(path).c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+  CEditor *editor = ActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->View()->IsReadOnly());
+  session.Type("abc");
+  session.Key(VK_DELETE);
+  EXPECT_EQ(Text(editor->View()), "fixed");
+  EXPECT_FALSE(editor->View()->IsModified());
+  editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+// The frame whose view already closed goes without a question; a file that
+// cannot be loaded closes the new window again.
+TEST_F(CodeEditorFrameTest, AFailedLoadLeavesNoWindow) {
+  files.write("long.txt", std::string(5000, 'x') + "\r\n");
+  presenter.boxes = 0;
+  EXPECT_EQ(::OpenEditorWindow(WindowsName(files / "long.txt").c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+  session.Pump();
+  EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
+  EXPECT_GT(presenter.boxes, 0) << "the load said why";
+}
+
+// The font objects windows get once the object model fills the hooks: each
+// keeps the descriptions its interface 17 is given.
+std::vector<std::string> fontDescriptions;
+class DescribingFont : public CSupports {
+ public:
+  void *GetInterface(int id) override { return id == 17 ? this : nullptr; }
+};
+
+// A window opens in the Script Pad's input font when one is set, else in
+// the editor's fixed-pitch font.
+TEST_F(CodeEditorFrameTest, TheScriptPadsInputFontIsTheWindowsFont) {
+  CWndObjectHooks hooks;
+  hooks.newDefaultFont = []() -> ISupports * { return new DescribingFont; };
+  hooks.adviseFont = [](ISupports *, CWnd *) { return -1; };
+  hooks.unadviseFont = [](ISupports *, int) {};
+  AfxSetWindowObjectHooks(hooks);
+  SetFontDescriptionSetter([](void *, const char *text) { fontDescriptions.push_back(text); });
+  fontDescriptions.clear();
+  const std::string name = WindowsName(files.write("f.txt", "f\r\n"));
+  for (const char *font : {"", "Liberation Mono, 12"}) {
+    WriteBehind("ScriptPad", "InputPaneFont", font);
+    ASSERT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+    ActiveEditor()->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+    session.Pump();
+  }
+  SetFontDescriptionSetter(nullptr);
+  AfxSetWindowObjectHooks(CWndObjectHooks{});
+  EXPECT_EQ(fontDescriptions, std::vector<std::string>{"Liberation Mono, 12"});
+}
+
+// The window layer's print services with the record printer chosen in the
+// print dialog.
+class RecordPrinting : public IWindowPrinting {
+ public:
+  bool RunPrintDialog(CPrintDialog &dialog, HWND) override {
+    ++dialogs;
+    flags = dialog.m_pd.Flags;
+    dialog.m_pd.hDC = CreateDC("WINSPOOL", "Test Record", nullptr, nullptr);
+    return dialog.m_pd.hDC != nullptr;
+  }
+  std::unique_ptr<IPrintAbortBox> CreateAbortBox(HWND) override { return nullptr; }
+  bool CurrentPrintDevice(PrintDevice &) override { return false; }
+  bool PortraitOrientation() override { return true; }
+  int dialogs = 0;
+  DWORD flags = 0;
+};
+
+// 2029 prints the view's text page by page, not a picture of the window;
+// the dialog offers the selection only while the cursor is in the block.
+TEST_F(CodeEditorFrameTest, PrintingTheWindowPrintsItsTextPageByPage) {
+  TempDir settingsDir;
+  ScopedEnv settingsEnv{"VELMORA_SETTINGS_DIR", settingsDir.path().c_str()};
+  const std::string job = WindowsName(files / "job");
+  settingsDir.write("win.ini", "[windows]\ndevice=Test Record,Record," + job + "\n[devices]\nTest Record=Record," +
+                                   job + "\n[Test Record," + job + "]\nResolution=100\nPapers=9\n");
+  RecordPrinting printing;
+  SetWindowPrinting(&printing);
+  std::string text;
+  for (int i = 1; i <= 130; ++i) text += "line " + std::to_string(i) + "\r\n";
+  const std::string name = WindowsName(files.write("long.txt", text));
+  ASSERT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+  CEditor *editor = ActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  editor->SendMessage(WM_COMMAND, 2029, 0);
+  SetWindowPrinting(nullptr);
+  EXPECT_EQ(printing.dialogs, 1);
+  EXPECT_NE(printing.flags & PD_NOSELECTION, 0u) << "no block: no selection to offer";
+  int pages = 0;
+  while (std::filesystem::exists(files / ("job-" + std::to_string(pages + 1) + ".emf"))) ++pages;
+  EXPECT_GT(pages, 1) << "the text's pages, not one picture of the window";
+  EXPECT_LT(pages, 130);
+  editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
+}
+
+}  // namespace
+}  // namespace editor
