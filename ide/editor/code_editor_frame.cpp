@@ -48,18 +48,18 @@ namespace {
 
 constexpr DWORD kEditorFrameStyle = WS_CHILD | WS_OVERLAPPEDWINDOW;
 constexpr DWORD kEditorViewStyle = 0x54800000;  // child, visible, clipping siblings, border
-constexpr uint32_t kWaitForClose = 0x8000;
+constexpr uint32_t kEditorWaitForClose = 0x8000;
 
 // Bits 11 to 14 as a number: 1 SQL, 2 program, 4 plain text, 8 memo text.
-int KindNumber(uint32_t flags) { return static_cast<int>((flags >> 11) & 0xF); }
+int EditorKindNumber(uint32_t flags) { return static_cast<int>((flags >> 11) & 0xF); }
 
-UINT TemplateOfKind(uint32_t flags) {
+UINT EditorTemplateOfKind(uint32_t flags) {
   if (flags & kEditorKindSql) return kSqlEditorTemplate;
   if (flags & kEditorKindProgram) return kProgramEditorTemplate;
   return kTextEditorTemplate;
 }
 
-UINT IconOfKind(uint32_t flags) {
+UINT EditorIconOfKind(uint32_t flags) {
   if (flags & kEditorKindSql) return 4;
   if (flags & kEditorKindProgram) return 2;
   return 60;
@@ -67,7 +67,7 @@ UINT IconOfKind(uint32_t flags) {
 
 // The section whose "Position" the window closes with; null for none.
 const char *PositionSectionWritten(uint32_t flags) {
-  switch (KindNumber(flags)) {
+  switch (EditorKindNumber(flags)) {
     case 1:
     case 4:
       return "TextEditor";
@@ -83,8 +83,8 @@ const char *PositionSectionWritten(uint32_t flags) {
 // The rectangle a new window takes: the caller's for SQL texts that give
 // one, else the kind's saved position; an empty one leaves the placement to
 // the MDI client.
-RECT PlacementOfKind(uint32_t flags, const RECT *given) {
-  const int kind = KindNumber(flags);
+RECT EditorPlacementOfKind(uint32_t flags, const RECT *given) {
+  const int kind = EditorKindNumber(flags);
   if (kind == 1 && given) return *given;
   SettingRect saved;
   ReadRectSetting(saved, kind == 1 || kind == 4 ? "TextEditor" : "Editor", "Position");
@@ -102,9 +102,9 @@ struct EditorWait {
 
 CEditor::CEditor(CMDIFrameWnd *mainFrame, uint32_t flags, const RECT &rectangle) : flags_(flags) {
   const HCURSOR ibeam = ::LoadCursorA(nullptr, IDC_IBEAM);
-  const HICON icon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IconOfKind(flags)));
+  const HICON icon = ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(EditorIconOfKind(flags)));
   LPCSTR windowClass = AfxRegisterWndClass(CS_DBLCLKS, ibeam, nullptr, icon);
-  CMultiDocTemplate *docTemplate = EditorWorkspace().FindDocTemplate(TemplateOfKind(flags));
+  CMultiDocTemplate *docTemplate = EditorWorkspace().FindDocTemplate(EditorTemplateOfKind(flags));
   if (docTemplate) {
     m_hMenuShared = docTemplate->m_hMenuShared;
     m_hAccelShared = docTemplate->m_hAccelTable;
@@ -265,8 +265,8 @@ int OpenEditorWindow(const char *fileName, int32_t line, uint32_t flags, const R
   if (opened) *opened = false;
   auto *mainFrame = dynamic_cast<CMDIFrameWnd *>(AfxGetMainWnd());
   if (!mainFrame) return 0;
-  RECT place = PlacementOfKind(flags, rectangle);
-  if ((flags & kWaitForClose) && place.left != CW_USEDEFAULT) {
+  RECT place = EditorPlacementOfKind(flags, rectangle);
+  if ((flags & kEditorWaitForClose) && place.left != CW_USEDEFAULT) {
     HDC screen = ::GetDC(nullptr);
     const int dx = ::GetDeviceCaps(screen, LOGPIXELSX) / 4, dy = ::GetDeviceCaps(screen, LOGPIXELSY) / 4;
     ::ReleaseDC(nullptr, screen);
@@ -289,7 +289,7 @@ int OpenEditorWindow(const char *fileName, int32_t line, uint32_t flags, const R
   if (opened) *opened = true;
   if (fileName && *fileName) GetFileNameManager()->Register(frame->View()->FileName(), 0);
   frame->UpdateEditorTitle();
-  if (!(flags & kWaitForClose)) return 0;
+  if (!(flags & kEditorWaitForClose)) return 0;
   if (!IsDisplayAttached() || IsNonInteractiveMode()) {
     // Nobody sees the window, so nobody could end the wait: as a dialog
     // does in such a run, it says so and closes unsaved.

@@ -27,6 +27,7 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -128,6 +129,8 @@ TEST_F(CodeEditorFrameTest, AWindowOpensTitledWithTheFileAndTheKindAndTwoWindows
   CEditor *first = ActiveEditor();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Title(first), "a.js - Program");
+  EXPECT_GT(first->View()->CharWidth(), 0) << "the window has the editor's font to draw with";
+  EXPECT_GT(first->View()->VisibleRows(), 1);
   EXPECT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindScript, 1), kEditorNotOpened);
   CEditor *second = ActiveEditor();
   ASSERT_NE(second, first);
@@ -216,6 +219,21 @@ TEST_F(CodeEditorFrameTest, EachKindOpensAtItsPositionAndClosesIntoItsOwn) {
     if (std::string(c.savedTo) != c.openedAt)
       EXPECT_EQ(FileValue(c.openedAt, "Position"), "5 6 305 206") << "the opening position stays";
   }
+}
+
+// The view as it shows a script: the text in the editor's
+// font with the script's colours.
+TEST_F(CodeEditorFrameTest, TheWindowShowsTheScriptInItsColours) {
+  WriteBehind("Editor", "Position", "0 0 360 160");
+  const std::string name = WindowsName(files.write("pic.js", "// a comment\r\nvar n = 42\r\n? \"text\", n\r\n"));
+  ASSERT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindScript, 1), kEditorNotOpened);
+  CEditor *editor = ActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  session.Pump();
+  std::unique_ptr<Surface> picture = CaptureWindow(editor->View()->m_hWnd);
+  ExpectGolden(*picture, "ide/editor/testdata/code_editor_window.png");
+  editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
 }
 
 // A file that is read-only on disk opens protected: typing changes nothing.

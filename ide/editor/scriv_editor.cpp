@@ -399,7 +399,10 @@ void CScrivEditor::OnSetFocus(CWnd *) {
   if (host) host->SetActiveView(this);
   edit_kernel::IDEKBDFrameAPIImpl *frame = host ? host->Frame() : nullptr;
   // The host runs bindings with its own state record.
-  if (frame && frame->MacroState()) static_cast<edit_kernel::HostMacroState *>(frame->MacroState())->changed = 0;
+  if (frame && frame->MacroState()) {
+    static_cast<edit_kernel::HostMacroState *>(frame->MacroState())->changed = 0;
+    if (frame->PlayingBack()) frame->SetUndoGroupOpen(false);
+  }
   if (keyboardChild_) {
     keyboardChild_->SetFocus(m_hWnd);
     keyboardChild_->Activate();
@@ -416,6 +419,10 @@ void CScrivEditor::OnKillFocus(CWnd *) {
   if (frame && frame->MacroState() && HasKernel()) {
     if (static_cast<edit_kernel::HostMacroState *>(frame->MacroState())->changed)
       edit_kernel::RunKernelEnd(Execute(), &View());
+    if (frame->PlayingBack() && frame->UndoGroupOpen()) {
+      edit_kernel::EndMacroUndoGroup(Execute(), &View());
+      frame->SetUndoGroupOpen(false);
+    }
     UpdateViews(false);
   }
   if (keyboardChild_) keyboardChild_->KillFocus();

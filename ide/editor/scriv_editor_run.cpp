@@ -47,7 +47,7 @@ int IsFileNameCharacter(int c, void *) {
   return c != 0 && !std::strchr("\t\n\r'[]{}*|<>?\"", c);
 }
 
-std::string TrimBlanks(const std::string &text) {
+std::string TrimNameUnderCursor(const std::string &text) {
   const size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string::npos) return {};
   return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
@@ -66,7 +66,7 @@ std::string CScrivEditor::FindFileUnderCursor(bool &foundByInclude) {
   std::string name = word;
   if (name.empty()) return {};
   if (name[0] != '/' && name[0] != '\\' && (name.size() < 2 || (name[1] != '/' && name[1] != '\\'))) {
-    const std::string trimmed = TrimBlanks(name);
+    const std::string trimmed = TrimNameUnderCursor(name);
     if (trimmed.empty()) return {};
     try {
       CFileName full;

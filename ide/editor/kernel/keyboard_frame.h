@@ -84,6 +84,8 @@ class IDEKBDFrameAPIImpl final : public IDEKBDFrameAPI {
   bool Recording() const { return recording_; }
   bool PlayingBack() const { return playingBack_; }
   bool UndoGroupOpen() const { return undoGroupOpen_; }
+  // A view that gains or loses the focus during play-back closes the group.
+  void SetUndoGroupOpen(bool open) { undoGroupOpen_ = open; }
   int RecordedCount() const { return recordedCount_; }
 
   // What the host writes while a binding runs.
