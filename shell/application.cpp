@@ -313,7 +313,7 @@ void CTheApp::PostStartupArgument() {
   if (m_startup->isFile) {
     PostMessageA(m_frame->m_hWnd, kOpenFileMessage, 0, reinterpret_cast<LPARAM>(m_startup->text.c_str()));
   } else if (WorkspaceTools().CommandWindow()) {
-    WorkspaceTools().RunInCommandWindow(m_startup->text.c_str());
+    WorkspaceTools().PasteInCommandWindow(m_startup->text.c_str());
   } else {
     PostMessageA(m_frame->m_hWnd, kRunCommandMessage, 0, reinterpret_cast<LPARAM>(m_startup->text.c_str()));
   }
