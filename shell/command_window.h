@@ -49,6 +49,8 @@ class CCommandWnd : public editor::CScrivEditor {
   bool TrimHistory();
 
   bool IsExecuting() const { return executing_; }
+  // A suspended program that resumes runs from the pad again.
+  void SetExecuting(bool executing) { executing_ = executing; }
   bool IsCollapsedForRun() const { return collapsedForRun_; }
   int32_t Session() const { return session_; }
 

@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/frame_window_handles.h"
+#include "foundation/runtime_host.h"
 #include "foundation/settings_store.h"
 #include "ide/editor/editor_host.h"
 #include "ide/editor/kernel/kernel_status.h"
@@ -26,6 +28,7 @@
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
 #include "shell/command_window.h"
 #include "shell/doc_templates.h"
 #include "shell/frame_window.h"
@@ -329,6 +332,45 @@ TEST_F(ScriptPadTest, TheOldestLinesLeaveBeyondTheHistoryLimit) {
   EXPECT_EQ(Line(CCommandWnd::kHistoryLimit), "? 2");
   EXPECT_EQ(Input()->CursorLine(), CCommandWnd::kHistoryLimit + 1);
   EXPECT_EQ(Results(), "1\n2\n");
+}
+
+// A host that collapses the pad as the shell's does, and notes what the
+// pad looked like while the program ran.
+class CollapsingHost : public ScriptTestHost {
+ public:
+  void CollapseCommandWindowForRun(const std::string &title) override {
+    titles.push_back(title);
+    CCommandWnd::CollapseForRun(title.c_str());
+    CDualPaneView *view = GetScriptPadView();
+    collapsedDuringRun = view && view->IsCollapsed();
+  }
+  std::vector<std::string> titles;
+  bool collapsedDuringRun = false;
+};
+
+TEST_F(ScriptPadTest, AProgramStartedFromThePadRunsWithOnlyTheResultsShown) {
+  CDualPaneView *view = OpenPad();
+  ASSERT_NE(view, nullptr);
+  CollapsingHost collapsing;
+  SetRuntimeHost(&collapsing);
+  dir.write("shown.js", "? \"in the program\"\r\n");
+  ASSERT_EQ(Run("set path to \"" + dir.path() + "\""), "");
+  session.Type("shown()");
+  session.Key(VK_RETURN);
+  SetRuntimeHost(&host);
+  ASSERT_EQ(collapsing.titles.size(), 1u) << "only the program at the top collapses the pad";
+  EXPECT_EQ(collapsing.titles[0], "SHOWN.JS - Velmora Program");
+  EXPECT_TRUE(collapsing.collapsedDuringRun);
+  EXPECT_FALSE(view->IsCollapsed()) << "the pad grows back when the program ends";
+  EXPECT_FALSE(Input()->IsCollapsedForRun());
+  char title[64] = {};
+  ::GetWindowTextA(ScriptPadFrame()->m_hWnd, title, sizeof title);
+  EXPECT_STREQ(title, "Command Window");
+  EXPECT_NE(Results().find("in the program"), std::string::npos) << Results();
+
+  // Collapsing outside a command from the pad does nothing.
+  CCommandWnd::CollapseForRun("not from the pad");
+  EXPECT_FALSE(view->IsCollapsed());
 }
 
 // The start-up command is typed where the cursor is and runs when the
