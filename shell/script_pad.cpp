@@ -9,6 +9,7 @@
 #include "platform/mfc/doc_template.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/win_app.h"
+#include "platform/win32/comdlg/print_dialog.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
@@ -66,6 +67,7 @@ IMPLEMENT_DYNCREATE(CDualPaneWnd, CSystemMDIChildWnd)
 BEGIN_MESSAGE_MAP(CDualPaneWnd, CSystemMDIChildWnd)
   ON_WM_CLOSE()
   ON_MESSAGE(WM_MDIACTIVATE, OnPadActivate)
+  ON_COMMAND(2029, OnPrintPad)
 END_MESSAGE_MAP()
 
 CDualPaneWnd::CDualPaneWnd() = default;
@@ -134,6 +136,47 @@ LRESULT CDualPaneWnd::OnPadActivate(WPARAM wParam, LPARAM lParam) {
     if (main && ::GetActiveWindow() == main->m_hWnd) ::SetFocus(pane);
   }
   return result;
+}
+
+CPrintInfo &CDualPaneWnd::InputPrintInfo(CKXWPrintInfo *info) {
+  inputPrintInfo_.m_pPD = info->printDialog.get();
+  inputPrintInfo_.m_nCurPage = info->currentPage;
+  inputPrintInfo_.m_bContinuePrinting = info->continuePrinting ? TRUE : FALSE;
+  return inputPrintInfo_;
+}
+
+BOOL CDualPaneWnd::OnPreparePrinting(CKXWPrintInfo *info) {
+  DWORD &flags = info->printDialog->m_pd.Flags;
+  flags |= PD_HIDEPRINTTOFILE | PD_USEDEVMODECOPIES;
+  CCommandWnd *input = CommandWindow();
+  if (input && input->IsCursorInBlock())
+    flags &= ~static_cast<DWORD>(PD_NOSELECTION);
+  else
+    flags |= PD_NOSELECTION;
+  return CSystemMDIChildWnd::OnPreparePrinting(info);
+}
+
+void CDualPaneWnd::OnBeginPrinting(CDC *dc, CKXWPrintInfo *info) {
+  if (CCommandWnd *input = CommandWindow()) input->BeginPrinting(dc, &InputPrintInfo(info));
+}
+
+void CDualPaneWnd::OnPrepareDC(CDC *dc, CKXWPrintInfo *info) {
+  CCommandWnd *input = CommandWindow();
+  if (!input) {
+    info->continuePrinting = false;
+    return;
+  }
+  CPrintInfo &inputInfo = InputPrintInfo(info);
+  input->OnPrepareDC(dc, &inputInfo);
+  info->continuePrinting = inputInfo.m_bContinuePrinting != FALSE;
+}
+
+void CDualPaneWnd::OnPrint(CDC *dc, CKXWPrintInfo *info) {
+  if (CCommandWnd *input = CommandWindow()) input->PrintPage(dc, &InputPrintInfo(info));
+}
+
+void CDualPaneWnd::OnEndPrinting(CDC *dc, CKXWPrintInfo *info) {
+  if (CCommandWnd *input = CommandWindow()) input->EndPrinting(dc, &InputPrintInfo(info));
 }
 
 // ---- the separator bar ---------------------------------------------------------------------------------

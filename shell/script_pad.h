@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "platform/mfc/document.h"
+#include "platform/mfc/print_info.h"
 #include "platform/mfc/view.h"
 #include "platform/mfc/wnd.h"
+#include "shell/frames/kxw_print_info.h"
 #include "shell/frames/system_mdi_child.h"
 
 class CAugmentedDisplayWindow;
@@ -32,10 +34,23 @@ class CDualPaneWnd : public CSystemMDIChildWnd {
   // document title in the caption.
   BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentWnd, CCreateContext *pContext) override;
 
+  // The pad prints its command window's text: the selection is offered
+  // only while the cursor is in the block.
+  BOOL OnPreparePrinting(CKXWPrintInfo *info) override;
+  void OnBeginPrinting(CDC *dc, CKXWPrintInfo *info) override;
+  void OnPrepareDC(CDC *dc, CKXWPrintInfo *info) override;
+  void OnPrint(CDC *dc, CKXWPrintInfo *info) override;
+  void OnEndPrinting(CDC *dc, CKXWPrintInfo *info) override;
+
  protected:
   void OnClose();
+  void OnPrintPad() { OnFilePrint(); }
   LRESULT OnPadActivate(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  CPrintInfo &InputPrintInfo(CKXWPrintInfo *info);
+  CPrintInfo inputPrintInfo_;
 };
 
 class CSeparatorBarWnd : public CWnd {

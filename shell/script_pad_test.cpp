@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "ide/editor/kernel/kernel_status.h"
 #include "ide/editor/kernel/kernel_types.h"
 #include "platform/mfc/resource_handle.h"
+#include "platform/win32/comdlg/print_dialog.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
@@ -34,6 +39,7 @@
 #include "shell/frame_window.h"
 #include "shell/frames/console_output_window.h"
 #include "shell/frames/display_window.h"
+#include "shell/frames/frame_services.h"
 #include "shell/frames/template_classes.h"
 #include "shell/script_pad_layout.h"
 #include "shell/shell_state.h"
@@ -236,6 +242,43 @@ TEST_F(ScriptPadTest, ClosingWhileCollapsedKeepsTheExpandedRectangle) {
   ClosePad();
   ShellState().SetState(state);
   EXPECT_TRUE(SameRect(StoredPosition(), RECT{1, 2, 303, 204}));
+}
+
+// The window layer's print services with the record printer chosen in the
+// print dialog.
+class PadRecordPrinting : public IWindowPrinting {
+ public:
+  bool RunPrintDialog(CPrintDialog &dialog, HWND) override {
+    flags = dialog.m_pd.Flags;
+    dialog.m_pd.hDC = CreateDC("WINSPOOL", "Test Record", nullptr, nullptr);
+    return dialog.m_pd.hDC != nullptr;
+  }
+  std::unique_ptr<IPrintAbortBox> CreateAbortBox(HWND) override { return nullptr; }
+  bool CurrentPrintDevice(PrintDevice &) override { return false; }
+  bool PortraitOrientation() override { return true; }
+  DWORD flags = 0;
+};
+
+// The pad prints its history's text page by page, not a picture of itself.
+TEST_F(ScriptPadTest, PrintingThePadPrintsTheCommandWindowsText) {
+  TempDir settingsDir;
+  ScopedEnv settingsEnv{"VELMORA_SETTINGS_DIR", settingsDir.path().c_str()};
+  const std::string job = WindowsName(dir / "job");
+  settingsDir.write("win.ini", "[windows]\ndevice=Test Record,Record," + job + "\n[devices]\nTest Record=Record," +
+                                   job + "\n[Test Record," + job + "]\nResolution=100\nPapers=9\n");
+  ASSERT_NE(OpenPad(), nullptr);
+  std::string text;
+  for (int i = 1; i <= 130; ++i) text += "x = " + std::to_string(i) + "\n";
+  Input()->InsertString(text.c_str());
+  PadRecordPrinting printing;
+  SetWindowPrinting(&printing);
+  ScriptPadFrame()->SendMessage(WM_COMMAND, 2029, 0);
+  SetWindowPrinting(nullptr);
+  EXPECT_NE(printing.flags & PD_NOSELECTION, 0u) << "no block: no selection to offer";
+  int pages = 0;
+  while (std::filesystem::exists(dir / ("job-" + std::to_string(pages + 1) + ".emf"))) ++pages;
+  EXPECT_GT(pages, 1);
+  EXPECT_LT(pages, 130);
 }
 
 // ---- the command window -------------------------------------------------------------------------
