@@ -325,6 +325,10 @@ BOOL CCommandWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *
     case WM_CLOSE:
       if (CDualPaneWnd *frame = ScriptPadFrame()) ::PostMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
       return TRUE;
+    case WM_QUERYENDSESSION:
+      // The history is not saved anywhere, so there is nothing to ask.
+      *pResult = TRUE;
+      return TRUE;
     case kCommandWindowActivate:
       if (wParam) SetActiveSession(session_);
       return TRUE;

@@ -68,6 +68,7 @@ BEGIN_MESSAGE_MAP(CDualPaneWnd, CSystemMDIChildWnd)
   ON_WM_CLOSE()
   ON_MESSAGE(WM_MDIACTIVATE, OnPadActivate)
   ON_COMMAND(2029, OnPrintPad)
+  ON_MESSAGE(WM_QUERYENDSESSION, OnPadQueryEndSession)
 END_MESSAGE_MAP()
 
 CDualPaneWnd::CDualPaneWnd() = default;

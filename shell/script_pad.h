@@ -45,6 +45,8 @@ class CDualPaneWnd : public CSystemMDIChildWnd {
  protected:
   void OnClose();
   void OnPrintPad() { OnFilePrint(); }
+  // The pad's history is no file to save: the session may always end.
+  LRESULT OnPadQueryEndSession(WPARAM, LPARAM) { return TRUE; }
   LRESULT OnPadActivate(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 

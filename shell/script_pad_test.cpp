@@ -162,6 +162,12 @@ TEST_F(ScriptPadTest, WithoutSettingsThePadTakesTheLowerHalfWithTheInputPaneAQua
   EXPECT_EQ(view->ResultsPane()->Rows(), 25);
   EXPECT_EQ(view->ResultsPane()->Columns(), 80);
 
+  // The main frame's close asks every window first: the pad never refuses
+  // nor asks about its history.
+  Input()->InsertString("unsaved");
+  EXPECT_TRUE(::SendMessageA(ScriptPadFrame()->m_hWnd, WM_QUERYENDSESSION, 0, 0));
+  EXPECT_TRUE(Input()->SendMessage(WM_QUERYENDSESSION, 0, 0));
+  EXPECT_EQ(presenter.boxes, 0);
   ClosePad();
   EXPECT_EQ(ConsoleOutputWindow(), nullptr);
   EXPECT_EQ(CommandWindow(), nullptr);
