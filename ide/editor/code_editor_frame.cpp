@@ -195,7 +195,7 @@ void CEditor::OnClose() {
     CloseEditorFrame();
 }
 
-void CEditor::OnSize(UINT nType, int cx, int cy) {
+void CEditor::OnSize(UINT nType, int, int) {
   if (nType == SIZE_MINIMIZED) return;
   if (view_ && view_->m_hWnd) {
     RECT client{};
@@ -203,8 +203,6 @@ void CEditor::OnSize(UINT nType, int cx, int cy) {
     view_->MoveWindow(0, 0, client.right, client.bottom, TRUE);
   }
   Default();
-  (void)cx;
-  (void)cy;
 }
 
 LRESULT CEditor::OnQueryEndSession(WPARAM wParam, LPARAM lParam) {

@@ -30,11 +30,11 @@ namespace editor {
 
 namespace {
 
-constexpr UINT kRunProgramFormat = 35150;
+constexpr UINT kEditorRunProgramFormat = 35150;
 // The file types the open-file-under-cursor command falls back on.
-constexpr int kUnknownFileType = 41;
-constexpr int kHeaderFileType = 19;
-constexpr int kOpenForEditing = 3;
+constexpr int kUnknownTypeUnderCursor = 41;
+constexpr int kHeaderTypeUnderCursor = 19;
+constexpr int kOpenUnderCursorForEditing = 3;
 // A name longer than this that the include search did not find is shown cut.
 constexpr size_t kShownNameLength = 31;
 constexpr size_t kLongestNameUnderCursor = 260;
@@ -119,9 +119,9 @@ void CScrivEditor::OnOpenFileUnderCursor() {
   if (fileUnderCursor.empty()) return;
   const std::string name = fileUnderCursor;
   int type = GetFileTypeFromExtension(FindFileExtensionOrNull(name.c_str()));
-  if (type == kUnknownFileType || type <= 0) type = kHeaderFileType;
+  if (type == kUnknownTypeUnderCursor || type <= 0) type = kHeaderTypeUnderCursor;
   HWND window = m_hWnd;
-  EditorWorkspace().OpenFileByType(type, kOpenForEditing, name.c_str());
+  EditorWorkspace().OpenFileByType(type, kOpenUnderCursorForEditing, name.c_str());
   if (::IsWindow(window)) ::SetFocus(window);
 }
 
@@ -145,7 +145,7 @@ void CScrivEditor::OnRunProgram() {
   }
   if (!SaveBeforeRun()) return;
   const std::string name = EscapeSourceString(static_cast<const char *>(fileName_));
-  EditorCommands().ExecuteCommand(FormatResourceText(kRunProgramFormat, name.c_str()));
+  EditorCommands().ExecuteCommand(FormatResourceText(kEditorRunProgramFormat, name.c_str()));
 }
 
 void CScrivEditor::OnCompileProgram() {
