@@ -75,6 +75,8 @@ CCommandWnd::CCommandWnd(DWORD style, CWnd *parent, CDocument *document, const c
   SetActiveSession(session_);
   GetSessionContext(session_);
   commandWindow = this;
+  // F2 to F10 type their function-key texts here instead of closing.
+  SetF9Closes(false);
   if (m_hWnd) {
     DragAcceptFiles(m_hWnd, TRUE);
     if (title) ::SetWindowTextA(m_hWnd, title);
@@ -94,6 +96,10 @@ void CCommandWnd::InitCommandWindow() {
   char font[151] = {};
   GetProfileText("ScriptPad", "InputPaneFont", "", font, sizeof font);
   if (!font[0] || !editor::EditorHost() || !editor::EditorHost()->SetFontOfView(*this, font)) ApplyEditorFont();
+}
+
+void CCommandWnd::CloseView() {
+  if (CDualPaneWnd *frame = ScriptPadFrame()) ::PostMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
 }
 
 // ---- the history line --------------------------------------------------------------------------

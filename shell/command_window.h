@@ -54,6 +54,9 @@ class CCommandWnd : public editor::CScrivEditor {
   bool IsCollapsedForRun() const { return collapsedForRun_; }
   int32_t Session() const { return session_; }
 
+  // The pad closes instead: its history is no file to release.
+  void CloseView() override;
+
   BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) override;
   BOOL OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) override;
 
