@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/engine/clipboard_formats.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/runtime_host.h"
 #include "foundation/settings_store.h"
@@ -303,6 +304,34 @@ TEST_F(ScriptPadTest, EnterRunsTheLastLineIntoTheResultsWithoutACopy) {
   EXPECT_EQ(Lines(), 2);
   session.Key(VK_RETURN);
   EXPECT_EQ(Lines(), 2) << "an empty line runs nothing";
+}
+
+// The results pane's selection goes to the clipboard through the command
+// window's Copy; a press in the command window drops it; 2053 empties the
+// results.
+TEST_F(ScriptPadTest, CopyTakesTheResultsSelectionUntilAPressInTheCommandWindow) {
+  ASSERT_NE(OpenPad(), nullptr);
+  session.Type("? \"copied\"");
+  session.Key(VK_RETURN);
+  CDisplayWindow *results = GetScriptPadView()->ResultsPane();
+  const int height = results->LineHeight(), width = results->AverageWidth();
+  const LPARAM from = MAKELPARAM(0, height + height / 2), to = MAKELPARAM(6 * width, height + height / 2);
+  results->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  results->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, to);
+  results->SendMessage(WM_LBUTTONUP, 0, to);
+  ASSERT_TRUE(results->HasSelection());
+  Input()->SendMessage(WM_COMMAND, editor::kCmdEditCopy, 0);
+  char *text = GetClipboardText(CF_TEXT, true);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "copied");
+  FreeClipboardTextCopy(text);
+
+  session.Click(Input()->m_hWnd, POINT{5, 5});
+  EXPECT_FALSE(results->HasSelection());
+  Input()->SendMessage(WM_COMMAND, 2053, 0);
+  EXPECT_EQ(Results(), "");
+  EXPECT_EQ(results->CursorRow(), 0);
+  EXPECT_EQ(results->CursorColumn(), 0);
 }
 
 TEST_F(ScriptPadTest, AnEditedHistoryLineRunsItsNewTextAndGetsItsOldTextBack) {
