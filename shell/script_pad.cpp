@@ -4,6 +4,8 @@
 // the results pane around a program's run.
 #include "shell/script_pad.h"
 
+#include "forms/control_font.h"
+#include "foundation/interface_ids.h"
 #include "foundation/res_string.h"
 #include "foundation/settings_store.h"
 #include "platform/mfc/doc_template.h"
@@ -327,6 +329,11 @@ void CDualPaneView::OnInitialUpdate() {
     results_ = results;
     SetConsoleOutputWindow(results);
     DropClientEdge(results->m_hWnd);
+    char font[151] = {};
+    GetProfileText("ScriptPad", "ResultsPaneFont", "", font, sizeof font);
+    ISupports *fontObject = font[0] ? results->GetFontObject() : nullptr;
+    if (auto *props = fontObject ? static_cast<IFontProps *>(fontObject->GetInterface(IID_IFontProps)) : nullptr)
+      props->SetFontText(font);
   } else {
     delete results;
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -13,13 +14,17 @@
 #include <vector>
 
 #include "data/engine/clipboard_formats.h"
+#include "forms/control_font.h"
 #include "foundation/frame_window_handles.h"
+#include "foundation/interface_ids.h"
 #include "foundation/runtime_host.h"
 #include "foundation/settings_store.h"
 #include "ide/editor/editor_host.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "ide/editor/kernel/kernel_types.h"
 #include "platform/mfc/resource_handle.h"
+#include "platform/mfc/supports.h"
+#include "platform/mfc/window_hooks.h"
 #include "platform/win32/comdlg/print_dialog.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -173,6 +178,41 @@ TEST_F(ScriptPadTest, WithoutSettingsThePadTakesTheLowerHalfWithTheInputPaneAQua
   EXPECT_EQ(ConsoleOutputWindow(), nullptr);
   EXPECT_EQ(CommandWindow(), nullptr);
   EXPECT_EQ(ReadIntSetting("ScriptPad", "Open", 0), 1);
+}
+
+// The font objects windows get once the object model fills the hooks: each
+// keeps the description it is given.
+std::vector<std::string> padFontTexts;
+class DescribedFont : public CSupports, public IFontProps {
+ public:
+  void *GetInterface(int id) override { return id == IID_IFontProps ? static_cast<IFontProps *>(this) : nullptr; }
+  const char *FontName(const char *, int) override { return ""; }
+  long double FontPointSize(long double value, int) override { return value; }
+  long double FontWidth(long double value, int) override { return value; }
+  int32_t FontBold(int32_t value, int) override { return value; }
+  int32_t FontStrikeout(int32_t value, int) override { return value; }
+  int32_t FontUnderline(int32_t value, int) override { return value; }
+  int32_t FontItalic(int32_t value, int) override { return value; }
+  int32_t FontReserved() override { return 0; }
+  HFONT GetFontHandle() override { return nullptr; }
+  void SetFontText(const char *text) override { padFontTexts.push_back(text); }
+  void GetFontText(std::string &) override {}
+  void SetFontTextNoSize(const char *) override {}
+  void GetFontTextNoSize(std::string &) override {}
+};
+
+TEST_F(ScriptPadTest, TheResultsPaneTakesItsFontFromTheSettings) {
+  CWndObjectHooks hooks;
+  hooks.newDefaultFont = []() -> ISupports * { return new DescribedFont; };
+  hooks.adviseFont = [](ISupports *, CWnd *) { return -1; };
+  hooks.unadviseFont = [](ISupports *, int) {};
+  AfxSetWindowObjectHooks(hooks);
+  padFontTexts.clear();
+  WriteProfileText("ScriptPad", "ResultsPaneFont", "Liberation Mono, 12");
+  EXPECT_NE(OpenPad(), nullptr);
+  ClosePad();
+  AfxSetWindowObjectHooks(CWndObjectHooks{});
+  EXPECT_NE(std::find(padFontTexts.begin(), padFontTexts.end(), "Liberation Mono, 12"), padFontTexts.end());
 }
 
 TEST_F(ScriptPadTest, TheBarDraggedToTheTopStoresZeroWhichTheNextStartReadsAsAHalf) {
