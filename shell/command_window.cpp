@@ -34,7 +34,7 @@
 
 namespace {
 
-CCommandWnd *commandWindow = nullptr;
+CCommandWnd *theCommandWindow = nullptr;
 
 // The text a history line had when the cursor arrived on it. Empty: none
 // taken, or the line was empty.
@@ -54,7 +54,7 @@ constexpr UINT kCommandEditorOptionsDialog = 2203;
 
 }  // namespace
 
-CCommandWnd *CommandWindow() { return commandWindow; }
+CCommandWnd *CommandWindow() { return theCommandWindow; }
 
 std::string SingleCommandLine(std::string text) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -74,7 +74,7 @@ CCommandWnd::CCommandWnd(DWORD style, CWnd *parent, CDocument *document, const c
   session_ = CurrentSession();
   SetActiveSession(session_);
   GetSessionContext(session_);
-  commandWindow = this;
+  theCommandWindow = this;
   // F2 to F10 type their function-key texts here instead of closing.
   SetF9Closes(false);
   if (m_hWnd) {
@@ -85,7 +85,7 @@ CCommandWnd::CCommandWnd(DWORD style, CWnd *parent, CDocument *document, const c
 }
 
 CCommandWnd::~CCommandWnd() {
-  if (commandWindow == this) commandWindow = nullptr;
+  if (theCommandWindow == this) theCommandWindow = nullptr;
   historySnapshot = HistoryLineSnapshot{};
   VisitSession(session_, false);
 }
@@ -237,13 +237,13 @@ void CCommandWnd::RunCommandText(std::string text) {
   executing_ = true;
   RunCommandString(text.c_str());
   // The command may have closed the pad, and this window with it.
-  if (commandWindow != this) return;
+  if (theCommandWindow != this) return;
   executing_ = false;
   if (visible && ShellState().State() == kNormalDesktop) RestoreAfterRun(true);
 }
 
 void CCommandWnd::CollapseForRun(const char *title) {
-  CCommandWnd *window = commandWindow;
+  CCommandWnd *window = theCommandWindow;
   if (!window || !window->executing_ || window->collapsedForRun_) return;
   CDualPaneView *view = GetScriptPadView();
   if (!view) return;
@@ -254,7 +254,7 @@ void CCommandWnd::CollapseForRun(const char *title) {
 }
 
 void CCommandWnd::RestoreAfterRun(bool focus) {
-  CCommandWnd *window = commandWindow;
+  CCommandWnd *window = theCommandWindow;
   if (window && window->collapsedForRun_) {
     if (CDualPaneView *view = GetScriptPadView()) view->Expand();
     if (CDualPaneWnd *frame = ScriptPadFrame()) ::SetWindowTextA(frame->m_hWnd, LoadResourceText(31258, 256).c_str());
@@ -271,7 +271,7 @@ void CCommandWnd::OnEnter() {
   PeekMessageA(&pending, m_hWnd, WM_CHAR, WM_CHAR, PM_REMOVE);
   ExecuteCurrent();
   ShellState().UpdateAfterRun(false);
-  if (commandWindow == this) UpdateViews(false);
+  if (theCommandWindow == this) UpdateViews(false);
 }
 
 void CCommandWnd::OnMovementKey(UINT message, WPARAM key, LPARAM lParam, LRESULT *pResult) {
@@ -374,7 +374,7 @@ BOOL CCommandWnd::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
       return TRUE;
     case kCommandEditorOptionsDialog:
       if (EditorWorkspace().EditorOptionsAvailable()) EditorWorkspace().RunEditorOptions();
-      if (commandWindow == this) ::SetFocus(m_hWnd);
+      if (theCommandWindow == this) ::SetFocus(m_hWnd);
       return TRUE;
     case editor::kCmdEditCopy:
       if (results && results->HasSelection()) {

@@ -40,11 +40,11 @@ constexpr DWORD kScriptPadFrameTitleBit = 0x8000;
 constexpr DWORD kScriptPadPaneStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL;
 
 // The panes lose their sunken edge: the bar separates them.
-void DropClientEdge(HWND window) {
+void DropPaneClientEdge(HWND window) {
   if (CWnd *wnd = CWnd::FromHandlePermanent(window)) wnd->ModifyStyleEx(WS_EX_CLIENTEDGE, 0, SWP_FRAMECHANGED);
 }
 
-RECT NormalFrameRect(HWND frame) {
+RECT PadNormalFrameRect(HWND frame) {
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   ::GetWindowPlacement(frame, &placement);
@@ -115,7 +115,7 @@ void CDualPaneWnd::OnClose() {
     if (ShellState().State() == kNormalDesktop) {
       if (view->IsCollapsed()) CCommandWnd::RestoreAfterRun(false);
       if (view->IsCollapsed()) view->Expand();
-      const RECT normal = NormalFrameRect(m_hWnd);
+      const RECT normal = PadNormalFrameRect(m_hWnd);
       WriteRectSetting("ScriptPad", "Position", normal.left, normal.top, normal.right, normal.bottom);
     }
     WriteIntSetting("ScriptPad", "PaneRatio", static_cast<int>(view->Ratio() * 100.0f));
@@ -314,7 +314,7 @@ void CDualPaneView::OnInitialUpdate() {
   auto *input = new CCommandWnd(kScriptPadPaneStyle, this, GetDocument(), title.c_str(), 0);
   if (input->m_hWnd) {
     input_ = input;
-    DropClientEdge(input->m_hWnd);
+    DropPaneClientEdge(input->m_hWnd);
     input->InitCommandWindow();
     ::ShowWindow(input->m_hWnd, SW_SHOW);
   } else {
@@ -328,7 +328,7 @@ void CDualPaneView::OnInitialUpdate() {
   if (results->m_hWnd) {
     results_ = results;
     SetConsoleOutputWindow(results);
-    DropClientEdge(results->m_hWnd);
+    DropPaneClientEdge(results->m_hWnd);
     char font[151] = {};
     GetProfileText("ScriptPad", "ResultsPaneFont", "", font, sizeof font);
     ISupports *fontObject = font[0] ? results->GetFontObject() : nullptr;
@@ -413,7 +413,7 @@ void CDualPaneView::Collapse() {
   CWnd *frame = GetParentFrame();
   HWND frameWindow = frame ? frame->m_hWnd : nullptr;
   frameWasMinimized_ = frameWindow && ::IsIconic(frameWindow);
-  if (frameWindow) savedFrameRect_ = NormalFrameRect(frameWindow);
+  if (frameWindow) savedFrameRect_ = PadNormalFrameRect(frameWindow);
   RECT input{};
   if (input_) {
     ::GetWindowRect(input_->m_hWnd, &input);

@@ -9,12 +9,12 @@
 
 namespace {
 
-bool SameRect(const RECT &a, const RECT &b) {
+bool SamePadLayoutRect(const RECT &a, const RECT &b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 ::testing::AssertionResult RectIs(const RECT &actual, RECT expected) {
-  if (SameRect(actual, expected)) return ::testing::AssertionSuccess();
+  if (SamePadLayoutRect(actual, expected)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "{" << actual.left << "," << actual.top << "," << actual.right << ","
                                        << actual.bottom << "}";
 }

@@ -140,7 +140,7 @@ class ScriptPadTest : public PrintDriverRuntimeTest {
   CFrameWindow *frame = nullptr;
 };
 
-bool SameRect(const RECT &a, const RECT &b) {
+bool SamePadRect(const RECT &a, const RECT &b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
@@ -152,7 +152,7 @@ TEST_F(ScriptPadTest, WithoutSettingsThePadTakesTheLowerHalfWithTheInputPaneAQua
   RECT pad{};
   ::GetWindowRect(ScriptPadFrame()->m_hWnd, &pad);
   ::MapWindowPoints(nullptr, frame->m_hWndMDIClient, reinterpret_cast<POINT *>(&pad), 2);
-  EXPECT_TRUE(SameRect(pad, DefaultScriptPadRect(client)));
+  EXPECT_TRUE(SamePadRect(pad, DefaultScriptPadRect(client)));
   EXPECT_EQ(pad.top, client.bottom / 2 + 1);
   EXPECT_EQ(pad.right, client.right * 3 / 4);
 
@@ -278,7 +278,7 @@ TEST_F(ScriptPadTest, ClosingWhileCollapsedKeepsTheExpandedRectangle) {
   EXPECT_LE(std::abs(resultsAfter.top - resultsBefore.top), 6) << "the results stay in place";
 
   ClosePad();
-  EXPECT_TRUE(SameRect(StoredPosition(), before));
+  EXPECT_TRUE(SamePadRect(StoredPosition(), before));
 
   // Outside the normal desktop the position is not written at all.
   view = OpenPad();
@@ -288,7 +288,7 @@ TEST_F(ScriptPadTest, ClosingWhileCollapsedKeepsTheExpandedRectangle) {
   const int32_t state = ShellState().SetState(3);
   ClosePad();
   ShellState().SetState(state);
-  EXPECT_TRUE(SameRect(StoredPosition(), RECT{1, 2, 303, 204}));
+  EXPECT_TRUE(SamePadRect(StoredPosition(), RECT{1, 2, 303, 204}));
 }
 
 // The window layer's print services with the record printer chosen in the
@@ -402,6 +402,15 @@ TEST_F(ScriptPadTest, AnEditedHistoryLineRunsItsNewTextAndGetsItsOldTextBack) {
   session.Key(VK_UP);
   EXPECT_EQ(Line(2), "? 2");
   EXPECT_EQ(Input()->CursorLine(), 1);
+
+  // A press on another line puts the old text back as well.
+  session.Key(VK_END);
+  session.Type("7");
+  EXPECT_EQ(Line(1), "? 17");
+  session.Click(Input()->m_hWnd, POINT{Input()->LeftMargin() + 2, Input()->LineHeight() * 3 / 2});
+  EXPECT_EQ(Input()->CursorLine(), 2);
+  EXPECT_EQ(Line(1), "? 1");
+  session.Key(VK_UP);
 
   // An unchanged earlier line runs and is copied to the end.
   session.Key(VK_RETURN);
