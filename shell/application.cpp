@@ -407,11 +407,11 @@ int CTheApp::Run() {
       if (end.m_code == 0) running = false;
     } catch (const CEndPromptException &) {
       // Back at the prompt: the loop goes on with what is left.
-      CCommandWnd::RestoreAfterRun(true);
+      CCommandWnd::RestoreAfterFailedRun();
     } catch (const CException &failure) {
       ++m_startupFailures;
       ReportUnhandledException(failure);
-      CCommandWnd::RestoreAfterRun(true);
+      CCommandWnd::RestoreAfterFailedRun();
     }
   }
   try {

@@ -263,6 +263,11 @@ void CCommandWnd::RestoreAfterRun(bool focus) {
   }
 }
 
+void CCommandWnd::RestoreAfterFailedRun() {
+  RestoreAfterRun(true);
+  if (theCommandWindow && theCommandWindow->m_hWnd) ::SetFocus(theCommandWindow->m_hWnd);
+}
+
 // ---- messages ------------------------------------------------------------------------------------------
 
 void CCommandWnd::OnEnter() {

@@ -41,6 +41,9 @@ class CCommandWnd : public editor::CScrivEditor {
   // results; each does nothing when it does not apply.
   static void CollapseForRun(const char *title);
   static void RestoreAfterRun(bool focus);
+  // A run that ended back at the prompt or with an exception: the pad
+  // grows back and the command window takes the keyboard.
+  static void RestoreAfterFailedRun();
 
   // The history line under the cursor: its text as it was on arrival, that
   // text put back when it was edited, and the oldest lines dropped.
