@@ -62,6 +62,7 @@ int32_t DefaultRuntimeHost::GetRunWindowState() { return 0; }
 void DefaultRuntimeHost::SetRunWindowState(int32_t) {}
 void DefaultRuntimeHost::CloseFormOfThis() {}
 void DefaultRuntimeHost::RunSuspendedLoop() {}
+void DefaultRuntimeHost::CollapseCommandWindowForRun(const std::string &) {}
 bool DefaultRuntimeHost::EvaluateExpression(const char *, CVar &, bool &) {
   SetErrorWord(kErrorServiceMissing);
   SetErrorText(nullptr);

@@ -126,6 +126,9 @@ class IRuntimeHost {
   // call) or the prompt resumes the program or the application quits
   // (returns).
   virtual void RunSuspendedLoop() = 0;
+  // A program begins while no run from native code is active: the shell
+  // shows only the results of its command window while it runs, titled so.
+  virtual void CollapseCommandWindowForRun(const std::string &title) = 0;
   // Evaluates the text as one script expression quietly: false with the
   // error left pending (word and text) when it does not compile or run.
   // `namesField` tells whether the text is a table field's name alone
@@ -183,6 +186,8 @@ class DefaultRuntimeHost : public IRuntimeHost {
   // No message loop runs, so nothing could resume or cancel the program:
   // it resumes at once.
   void RunSuspendedLoop() override;
+  // No shell, so no command window.
+  void CollapseCommandWindowForRun(const std::string &title) override;
   // No interpreter: error 16 is left pending.
   bool EvaluateExpression(const char *text, CVar &result, bool &namesField) override;
   // No interpreter, so no help file is known: nothing opens.

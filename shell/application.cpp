@@ -41,6 +41,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
 #include "script/vm/color_names.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/color_table.h"
@@ -49,6 +50,7 @@
 #include "shell/application_shutdown.h"
 #include "server/server_requests.h"
 #include "shell/code_editor_services.h"
+#include "shell/command_window.h"
 #include "shell/display_choice.h"
 #include "shell/fatal_error.h"
 #include "shell/frame_window.h"
@@ -57,6 +59,7 @@
 #include "shell/run_trace.h"
 #include "shell/shell_state.h"
 #include "shell/runtime_initialize.h"
+#include "shell/script_pad.h"
 #include "shell/startup.h"
 #include "shell/status_bar.h"
 #include "shell/system_table_path.h"
@@ -117,7 +120,29 @@ const std::string &SystemTablePath() { return systemTablePath; }
 void CShellHost::ShutdownApplication() { ::ShutdownApplication(); }
 
 void CShellHost::RunSuspendedLoop() {
-  if (CMessageQue *queue = GetMessageQue()) ::RunSuspendedLoop(*queue, !IsServerAgent());
+  CMessageQue *queue = GetMessageQue();
+  if (!queue) return;
+  // The suspended program's pad shows its input again while the user works
+  // in it, and shrinks back once the program resumes.
+  CCommandWnd *window = CommandWindow();
+  const bool executing = window && window->IsExecuting();
+  const bool collapsed = window && window->IsCollapsedForRun();
+  std::string title;
+  if (collapsed && ScriptPadFrame()) {
+    char text[30] = {};
+    ::GetWindowTextA(ScriptPadFrame()->m_hWnd, text, sizeof text);
+    title = text;
+  }
+  if (collapsed) CCommandWnd::RestoreAfterRun(true);
+  ::RunSuspendedLoop(*queue, !IsServerAgent());
+  if (executing && CommandWindow() == window) {
+    window->SetExecuting(true);
+    if (collapsed) CCommandWnd::CollapseForRun(title.c_str());
+  }
+}
+
+void CShellHost::CollapseCommandWindowForRun(const std::string &title) {
+  if (ShellState().State() == kNormalDesktop) CCommandWnd::CollapseForRun(title.c_str());
 }
 
 void CShellHost::SetStatusPromptText(const std::string &text, bool repaint) {
@@ -317,7 +342,7 @@ void CTheApp::PostStartupArgument() {
   if (m_startup->isFile) {
     PostMessageA(m_frame->m_hWnd, kOpenFileMessage, 0, reinterpret_cast<LPARAM>(m_startup->text.c_str()));
   } else if (WorkspaceTools().CommandWindow()) {
-    WorkspaceTools().RunInCommandWindow(m_startup->text.c_str());
+    WorkspaceTools().PasteInCommandWindow(m_startup->text.c_str());
   } else {
     PostMessageA(m_frame->m_hWnd, kRunCommandMessage, 0, reinterpret_cast<LPARAM>(m_startup->text.c_str()));
   }
@@ -386,9 +411,11 @@ int CTheApp::Run() {
       if (end.m_code == 0) running = false;
     } catch (const CEndPromptException &) {
       // Back at the prompt: the loop goes on with what is left.
+      CCommandWnd::RestoreAfterFailedRun();
     } catch (const CException &failure) {
       ++m_startupFailures;
       ReportUnhandledException(failure);
+      CCommandWnd::RestoreAfterFailedRun();
     }
   }
   try {

@@ -38,6 +38,8 @@ class CShellHost : public CInterpreterHost {
   // The program's queue runs until the suspended program is resumed; a
   // designer resumes it once no work is left.
   void RunSuspendedLoop() override;
+  // In the normal desktop only.
+  void CollapseCommandWindowForRun(const std::string &title) override;
 };
 
 class CTheApp : public CWinApp, public CSupports, public IAppProps, public IApplicationDatabases {

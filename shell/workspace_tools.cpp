@@ -1,5 +1,6 @@
 // The workspace's tools: the shell's own (the splash screen, the document
-// templates and their bars) until the designer installs the rest.
+// templates and their bars, the Script Pad) until the designer installs the
+// rest.
 #include "shell/workspace_tools.h"
 
 #include <memory>
@@ -7,7 +8,9 @@
 #include "foundation/startup_switches.h"
 #include "shell/doc_templates.h"
 #include "shell/frames/template_classes.h"
+#include "shell/command_window.h"
 #include "shell/run_trace.h"
+#include "shell/script_pad.h"
 #include "shell/splash_screen.h"
 #include "shell/template_bars.h"
 
@@ -27,6 +30,7 @@ class ShellWorkspaceTools : public AbsentWorkspaceTools {
   // switching on activation.
   bool CreateDocumentTemplates() override {
     RegisterFrameTemplateClasses();
+    RegisterScriptPadClasses();
     CreateDocTemplates();
     InstallTemplateActivation();
     return GenericDocTemplate() != nullptr;
@@ -38,6 +42,16 @@ class ShellWorkspaceTools : public AbsentWorkspaceTools {
     ShowTemplateBars(generic, true);
     SetPreviousDocTemplate(generic);
     return true;
+  }
+  // The Script Pad and its command window.
+  bool OpenScriptPad() override { return OpenScriptPadWindow(); }
+  bool ScriptPadOpen() override { return ScriptPadFrame() != nullptr; }
+  HWND CommandWindow() override { return ::CommandWindow() ? ::CommandWindow()->m_hWnd : nullptr; }
+  void RunInCommandWindow(const char *text) override {
+    if (CCommandWnd *window = ::CommandWindow()) window->ExecuteText(text);
+  }
+  void PasteInCommandWindow(const char *text) override {
+    if (CCommandWnd *window = ::CommandWindow()) window->PasteAndExecute(text);
   }
 
  private:

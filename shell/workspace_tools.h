@@ -33,6 +33,9 @@ class IWorkspaceTools {
   // put into its input runs there.
   virtual HWND CommandWindow() = 0;
   virtual void RunInCommandWindow(const char *text) = 0;
+  // The start-up command: typed where the cursor is and run once the
+  // message queue gets to it.
+  virtual void PasteInCommandWindow(const char *text) = 0;
 };
 
 // The tools before the designer installs its own: each answers that it is
@@ -51,6 +54,7 @@ class AbsentWorkspaceTools : public IWorkspaceTools {
   std::string NavigatorSelection() override { return {}; }
   HWND CommandWindow() override { return nullptr; }
   void RunInCommandWindow(const char *) override {}
+  void PasteInCommandWindow(const char *) override {}
 };
 
 // The installed tools, else the shell's: the splash screen, the document

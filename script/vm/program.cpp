@@ -6,7 +6,11 @@
 #include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/compile_driver.h"
+#include "foundation/file_name.h"
+#include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_host.h"
+#include "foundation/window_helpers.h"
 #include "script/compiler/source_text_stream.h"
 #include "script/compiler/loaded_code_table.h"
 #include "script/vm/fused_instructions.h"
@@ -304,6 +308,11 @@ void EnterLoadedProgram(LoadedProgram &program, int argc, bool link) {
   if (link) {
     LinkProcedures(program, false);
     program.linkedByRun = true;
+  }
+  if (r.topLevel) {
+    const std::string application = LoadResourceText(31283, 256);
+    RuntimeHost().CollapseCommandWindowForRun(
+        FormatDocumentTitle(application.c_str(), GetFileNamePart(program.FileName())));
   }
   if (!MainCodeIsEmpty(*r.currentBlock)) return;
   // A file of functions only runs its function named like the file, in
