@@ -14,6 +14,7 @@
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/editor_host.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/mfc/supports.h"
@@ -97,12 +98,6 @@ class CodeEditorFrameTest : public SettingsFileTest {
     ::GetWindowPlacement(window->m_hWnd, &placement);
     return placement.rcNormalPosition;
   }
-  std::string Text(CScrivEditor *view) {
-    std::string all;
-    for (int32_t line = 1; line <= static_cast<int32_t>(view->Status()->lineCount); ++line)
-      all += (line > 1 ? "\n" : "") + view->LineText(line);
-    return all;
-  }
   // Opens through the link as the compiler does, with the wait and the
   // given actions run from inside it.
   int OpenAndWait(const std::string &name, int kind, std::function<void()> inside) {
@@ -135,10 +130,10 @@ TEST_F(CodeEditorFrameTest, AWindowOpensTitledWithTheFileAndTheKindAndTwoWindows
   CEditor *second = ActiveEditor();
   ASSERT_NE(second, first);
   second->View()->InsertString("x");
-  EXPECT_EQ(Text(first->View()), "xvar a = 1") << "one text behind both windows";
+  EXPECT_EQ(ViewText(first->View()), "xvar a = 1") << "one text behind both windows";
   first->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
   session.Pump();
-  EXPECT_EQ(Text(second->View()), "xvar a = 1") << "the other window keeps the text";
+  EXPECT_EQ(ViewText(second->View()), "xvar a = 1") << "the other window keeps the text";
   second->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
   session.Pump();
   EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
@@ -246,7 +241,7 @@ TEST_F(CodeEditorFrameTest, AReadOnlyFileOpensProtected) {
   EXPECT_TRUE(editor->View()->IsReadOnly());
   session.Type("abc");
   session.Key(VK_DELETE);
-  EXPECT_EQ(Text(editor->View()), "fixed");
+  EXPECT_EQ(ViewText(editor->View()), "fixed");
   EXPECT_FALSE(editor->View()->IsModified());
   editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
   session.Pump();

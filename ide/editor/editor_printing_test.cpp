@@ -16,6 +16,7 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/times.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/kernel/command_string.h"
 #include "ide/editor/kernel/kernel_api.h"
 #include "ide/editor/kernel/kernel_opcodes.h"
@@ -67,13 +68,7 @@ class EditorPrinting : public testing::Test {
     library = LoadLibraryA("VELM0009.DLL");
     ASSERT_NE(library, nullptr);
     SetResourceModule(library);
-    api = GetStandardEditKernelApi();
-    settings.api = api;
-    settings.CreateKernelInstance = api->CreateKernelInstance;
-    settings.ExecuteKernelCommands = api->ExecuteKernelCommands;
-    settings.DestroyKernelInstance = api->DestroyKernelInstance;
-    settings.GetBlockInfo = api->GetBlockInfo;
-    settings.GetDisplayLine = api->GetDisplayLine;
+    api = UseStandardKernel(settings);
     window = std::make_unique<CScrivEditWindow>(&settings, "Velmora editor block type", true);
     ASSERT_TRUE(window->HasKernel());
     std::string text;
