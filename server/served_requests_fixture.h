@@ -12,6 +12,7 @@
 #include "foundation/name_table.h"
 #include "foundation/var.h"
 #include "objects/application_object.h"
+#include "platform/mfc/supports.h"
 #include "platform/webfront/agent_answer.h"
 #include "server/html_page_stream.h"
 #include "server/server_requests.h"

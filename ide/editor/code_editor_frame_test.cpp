@@ -29,7 +29,6 @@
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/golden_image.h"
-#include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
@@ -45,18 +44,6 @@
 namespace editor {
 namespace {
 
-// What a test does inside the wait of OpenEditorWindow: a message posted
-// before the call reaches this window from the wait's own message loop.
-constexpr UINT kDriveEditor = WM_USER + 7;
-std::function<void()> insideTheWait;
-LRESULT CALLBACK DriverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kDriveEditor && insideTheWait) {
-    insideTheWait();
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class CodeEditorFrameTest : public SettingsFileTest {
  protected:
   void SetUp() override {
@@ -70,14 +57,10 @@ class CodeEditorFrameTest : public SettingsFileTest {
     ASSERT_TRUE(mainFrame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
     mainFrame->ShowWindow(SW_SHOW);
     app.m_pMainWnd = mainFrame;
-    driver = CreateWindowExA(0, driverClass.name(), "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                             nullptr);
     previousPresenter = SetErrorPresenter(&presenter);
   }
   void TearDown() override {
     SetErrorPresenter(previousPresenter);
-    insideTheWait = nullptr;
-    DestroyWindow(driver);
     app.m_pMainWnd = nullptr;
     mainFrame->DestroyWindow();
     session.Pump();
@@ -101,14 +84,12 @@ class CodeEditorFrameTest : public SettingsFileTest {
   // Opens through the link as the compiler does, with the wait and the
   // given actions run from inside it.
   int OpenAndWait(const std::string &name, int kind, std::function<void()> inside) {
-    insideTheWait = std::move(inside);
-    PostMessageA(driver, kDriveEditor, 0, 0);
+    driver.Post(std::move(inside));
     return ::OpenEditorWindow(name.c_str(), kEditorOpenPlaced, kind, 1);
   }
 
   WindowTestSession session;
-  TestWindowClass driverClass{"EditorFrameDriver", DriverProc};
-  HWND driver = nullptr;
+  WaitDriver driver;
   HMODULE library = nullptr;
   CMDIFrameWnd *mainFrame = nullptr;
   RecordingPresenter presenter;

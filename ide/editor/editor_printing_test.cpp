@@ -59,16 +59,14 @@ std::vector<PrintedText> TextsOfPage(const std::string &path) {
   return texts;
 }
 
-class EditorPrinting : public testing::Test {
+class EditorPrinting : public StandardKernelTest {
  protected:
   void SetUp() override {
     std::ofstream(dir.path() + "/win.ini") << "[windows]\ndevice=Test Record,Record,FILE:\n"
                                               "[devices]\nTest Record=Record,FILE:\n"
                                               "[Test Record,FILE:]\nResolution=100\nPapers=9\n";
-    library = LoadLibraryA("VELM0009.DLL");
-    ASSERT_NE(library, nullptr);
-    SetResourceModule(library);
-    api = UseStandardKernel(settings);
+    StandardKernelTest::SetUp();
+    if (HasFatalFailure()) return;
     window = std::make_unique<CScrivEditWindow>(&settings, "Velmora editor block type", true);
     ASSERT_TRUE(window->HasKernel());
     std::string text;
@@ -80,9 +78,7 @@ class EditorPrinting : public testing::Test {
   }
   void TearDown() override {
     window.reset();
-    api->free(api);
-    SetResourceModule(nullptr);
-    FreeLibrary(library);
+    StandardKernelTest::TearDown();
   }
   // Prints pages 1, 2, ... until a page says it was the last; answers the
   // pages' texts.
@@ -128,9 +124,6 @@ class EditorPrinting : public testing::Test {
 
   TempDir dir;
   ScopedEnv settingsDir{"VELMORA_SETTINGS_DIR", dir.path().c_str()};
-  HMODULE library = nullptr;
-  IDEEditAPI *api = nullptr;
-  EditorSettings settings;
   std::unique_ptr<CScrivEditWindow> window;
   int linesPerPage = 0;
   std::string date;

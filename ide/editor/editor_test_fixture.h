@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "foundation/resource_library.h"
 #include "foundation/settings_test_support.h"
@@ -18,6 +20,11 @@
 #include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace editor {
 
@@ -52,6 +59,41 @@ inline bool CommandEnabled(CScrivEditor *view, UINT id) {
   probe.DoUpdate(view, FALSE);
   return probe.enabled;
 }
+
+// A hidden window that runs an action when its message arrives. Posted just
+// before a call that waits in a message loop of its own, the action runs
+// inside that wait, where a user would act on the window it opened.
+class WaitDriver {
+ public:
+  WaitDriver()
+      : window_(CreateWindowExA(0, windowClass_.name(), "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr)) {}
+  ~WaitDriver() {
+    action_ = nullptr;
+    DestroyWindow(window_);
+  }
+  WaitDriver(const WaitDriver &) = delete;
+  WaitDriver &operator=(const WaitDriver &) = delete;
+
+  void Post(std::function<void()> action) {
+    action_ = std::move(action);
+    PostMessageA(window_, kRunAction, 0, 0);
+  }
+
+ private:
+  static constexpr UINT kRunAction = WM_USER + 7;
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRunAction && action_) {
+      action_();
+      return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+
+  static inline std::function<void()> action_;
+  TestWindowClass windowClass_{"EditorWaitDriver", Procedure};
+  HWND window_;
+};
 
 // Editor windows with their resources and the editor host running, over a
 // private settings file. A derived fixture tears its windows down before
