@@ -24,6 +24,7 @@
 #include "platform/webfront/request_message.h"
 #include "reports/table_script_fixture.h"
 #include "server/html_page_stream.h"
+#include "server/served_requests_fixture.h"
 #include "server/server_install.h"
 #include "server/server_requests.h"
 
@@ -45,18 +46,6 @@ class LoginApplication : public AbsentApplication {
   ISupports *forms_;
 };
 
-class LoginAnswers : public PageOutput {
- public:
-  size_t Write(const void *bytes, size_t count) override {
-    bytes_.append(static_cast<const char *>(bytes), count);
-    return count;
-  }
-  std::string Take() { return std::exchange(bytes_, {}); }
-
- private:
-  std::string bytes_;
-};
-
 class LoginFormsTest : public TableScriptTest {
  protected:
   void SetUp() override {
@@ -66,10 +55,7 @@ class LoginFormsTest : public TableScriptTest {
     previousMode_ = GetServerModeValue();
     SetServerModeValue(0);
     loginApplication_ = std::make_unique<LoginApplication>(application_);
-    SetApplicationObject(loginApplication_.get());
-    ISupports *face = GetApplicationObject();
-    CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, face);
-    face->Release();
+    InstallSysApplication(loginApplication_.get());
     requests_.SetApplicationDirectory(WindowsName(temp_.path()));
     ASSERT_EQ(MakePasswordParadoxTable(CurrentContext().databases[0]->handle, "vault.db", kVaultPassword), 0);
     temp_.write("vault.jfm",
@@ -93,14 +79,7 @@ class LoginFormsTest : public TableScriptTest {
     TableScriptTest::TearDown();
   }
 
-  PageStream Serve(const std::string &framed) {
-    requests_.DispatchRequest(framed.substr(4));
-    const std::string bytes = answers_.Take();
-    BufferedAnswer answer(bytes);
-    PageStream page;
-    EXPECT_EQ(ReadPageStream(answer, page, 1 << 20), AnswerRead::Complete) << bytes.size() << " bytes";
-    return page;
-  }
+  PageStream Serve(const std::string &framed) { return ServeFramed(requests_, answers_, framed); }
   PageStream StartSession(uint32_t sessionId, const char *script = "vault.jfm") {
     NewSessionRequest request;
     request.scriptReference = script;
@@ -127,7 +106,7 @@ class LoginFormsTest : public TableScriptTest {
   }
   static std::string Title(const PageStream &page) { return page.field(PageField::Title); }
 
-  LoginAnswers answers_;
+  CollectedAnswers answers_;
   ServerRequests requests_{&answers_};
   std::unique_ptr<LoginApplication> loginApplication_;
   std::vector<uint32_t> started_;

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "foundation/name_table.h"
@@ -22,8 +21,9 @@
 #include "platform/win32/kernel/path_functions.h"
 #include "platform/webfront/agent_answer.h"
 #include "platform/webfront/request_message.h"
-#include "server/html_page_stream.h"
 #include "server/form_window.h"
+#include "server/html_page_stream.h"
+#include "server/served_requests_fixture.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/serving_writer.h"
 #include "tests/support/objects/absent_application.h"
@@ -31,18 +31,6 @@
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
-
-class CollectedAnswers : public PageOutput {
- public:
-  size_t Write(const void *bytes, size_t count) override {
-    bytes_.append(static_cast<const char *>(bytes), count);
-    return count;
-  }
-  std::string Take() { return std::exchange(bytes_, {}); }
-
- private:
-  std::string bytes_;
-};
 
 // An application whose `_sys.forms` runs forms, as the agent's does.
 class FormsApplication : public AbsentApplication {
@@ -65,10 +53,7 @@ class ServerRequestsTest : public ScriptRuntimeTest {
     previousMode_ = GetServerModeValue();
     SetServerModeValue(0);
     application_ = std::make_unique<FormsApplication>();
-    SetApplicationObject(application_.get());
-    ISupports *face = GetApplicationObject();
-    CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, face);
-    face->Release();
+    InstallSysApplication(application_.get());
     home_ = std::filesystem::current_path().string();
     requests_.SetApplicationDirectory(WindowsName(app_.path()));
     ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(app_.path()).c_str()));
@@ -89,14 +74,7 @@ class ServerRequestsTest : public ScriptRuntimeTest {
   // The page that answered the message; an empty title with Nothing when
   // no answer came.
   PageStream Serve(const std::string &framed, AnswerRead expected = AnswerRead::Complete) {
-    requests_.DispatchRequest(Unframed(framed));
-    const std::string bytes = answers_.Take();
-    BufferedAnswer answer(bytes);
-    PageStream page;
-    EXPECT_EQ(ReadPageStream(answer, page, 1 << 20), expected) << bytes.size() << " bytes";
-    PageStream after;
-    EXPECT_EQ(ReadPageStream(answer, after, 1 << 20), AnswerRead::Nothing) << "one page answers a request";
-    return page;
+    return ServeFramed(requests_, answers_, framed, expected);
   }
 
   PageStream StartSession(const std::string &reference, uint32_t sessionId) {

@@ -2,18 +2,15 @@
 // shared table, end to end: the real velmosrv with a real velmo agent, a
 // browser (an HTTP client) that posts the page back, and the record read
 // back from the file by dbfdump.
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "data/engine/testing/koral_files.h"
-#include "platform/webfront/testing/front_process.h"
 #include "platform/webfront/testing/http_client.h"
+#include "shell/served_front_fixture.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
@@ -40,26 +37,13 @@ constexpr char kChoicesForm[] =
     "bSave.onServerClick = {; go top; this.form.title = \"Saved\"}\n"
     "f.open()\n";
 
-class ServedChoicesTest : public ::testing::Test {
+class ServedChoicesTest : public ServedFrontTest {
  protected:
   void SetUp() override {
-    mkdir(run_.c_str(), 0700);
-    temp_.write("app/VELMOSRV.INI",
-                "[WebFront]\nPort=0\nAgents=1\nFirstPipe=5\nAgentProgram=" VELMO_PATH "\nRequestTimeout=60\n");
     temp_.write("app/choices.jfm", kChoicesForm);
     temp_.write("app/tasks.dbf",
                 KoralTableBytes({{"NAME", 'C', 10, 0}, {"DONE", 'L', 1, 0}, {"SIZE", 'C', 1, 0}}, {{"Ann", "T", "S"}}));
-    std::string error;
-    ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_}, error, temp_ / "front.log")) << error;
-  }
-  void TearDown() override { EXPECT_TRUE(front_.Stop()) << Log(); }
-
-  std::string Log() const {
-    return std::filesystem::exists(temp_ / "front.log") ? TempDir::read(temp_ / "front.log") : "";
-  }
-  static std::string Find(const std::string &page, const std::string &pattern) {
-    std::smatch match;
-    return std::regex_search(page, match, std::regex(pattern)) ? match[1].str() : "";
+    StartFront(1, 5);
   }
   // What dbfdump lists of the table, and its exit status.
   std::string Dump(const char *options, int &status) const {
@@ -75,32 +59,21 @@ class ServedChoicesTest : public ::testing::Test {
     status = pclose(pipe);
     return out;
   }
-
-  TempDir temp_;
-  std::string app_ = temp_ / "app";
-  std::string run_ = temp_ / "run";
-  FrontProcess front_;
-  HttpClient client_;
 };
 
 TEST_F(ServedChoicesTest, APostedChoiceReachesTheRecord) {
-  const HttpResult page = client_.Get(front_.base() + "/velmosrv.vqx?choices.jfm");
+  const HttpResult page = client_.Get(Url("/velmosrv.vqx?choices.jfm"));
   ASSERT_EQ(page.status, 200) << page.body << Log();
   EXPECT_NE(page.body.find("name=\"cbDone\"checked>"), std::string::npos) << page.body;
   EXPECT_NE(page.body.find("name=\"Radiosize\" value=\"rbSmall\"checked>"), std::string::npos) << page.body;
   EXPECT_NE(page.body.find("name=\"Radiosize\" value=\"rbLarge\">"), std::string::npos) << page.body;
   EXPECT_NE(page.body.find("name=\"token\" value=\"a&quot;&lt;b&gt;\""), std::string::npos) << page.body;
-  const std::string action = Find(page.body, "action=\"([^\"]+)\"");
-  const std::string handle = Find(page.body, "name=\"session.FormHandle\" value=\"([0-9]+)\"");
-  ASSERT_FALSE(action.empty()) << page.body;
+  ASSERT_FALSE(ActionOf(page.body).empty()) << page.body;
 
   // The box left out is unchecked; the large radio chosen.
-  const HttpResult saved =
-      client_.Post(front_.base() + "/" + action,
-                   "session.FormHandle=" + handle + "&token=a%22%3Cb%3E&Radiosize=rbLarge&pushbutton=Save",
-                   {"Content-Type: application/x-www-form-urlencoded"});
+  const HttpResult saved = Post(page.body, "token=a%22%3Cb%3E&Radiosize=rbLarge&pushbutton=Save");
   ASSERT_EQ(saved.status, 200) << saved.body << Log();
-  EXPECT_EQ(Find(saved.body, "<title>([^<]*)</title>"), "Saved") << saved.body;
+  EXPECT_EQ(TitleOf(saved.body), "Saved") << saved.body;
   EXPECT_NE(saved.body.find("name=\"cbDone\">"), std::string::npos) << saved.body;
   EXPECT_NE(saved.body.find("value=\"rbLarge\"checked>"), std::string::npos) << saved.body;
 

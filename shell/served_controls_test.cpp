@@ -3,16 +3,13 @@
 // agent: every control stays on its form and shows on the page, and the page
 // carries the handler's function that its button calls. Then forms and
 // controls that outlive their run, through velmo's own end.
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/webfront/testing/front_process.h"
 #include "platform/webfront/testing/http_client.h"
+#include "shell/served_front_fixture.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
@@ -64,30 +61,13 @@ constexpr char kClicksForm[] =
     "f = new Clicks()\n"
     "f.open()\n";
 
-class ServedControlsTest : public ::testing::Test {
+class ServedControlsTest : public ServedFrontTest {
  protected:
   void SetUp() override {
-    mkdir(run_.c_str(), 0700);
-    temp_.write("app/VELMOSRV.INI",
-                "[WebFront]\nPort=0\nAgents=1\nFirstPipe=7\nAgentProgram=" VELMO_PATH "\nRequestTimeout=60\n");
     temp_.write("app/locals.jfm", kLocalsForm);
     temp_.write("app/clicks.jfm", kClicksForm);
-    std::string error;
-    ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_}, error, temp_ / "front.log")) << error;
+    StartFront(1, 7);
   }
-  void TearDown() override { EXPECT_TRUE(front_.Stop()) << Log(); }
-
-  std::string Log() const {
-    return std::filesystem::exists(temp_ / "front.log") ? TempDir::read(temp_ / "front.log") : "";
-  }
-  std::string Url(const std::string &path) const { return front_.base() + path; }
-  static bool Shows(const std::string &page, const std::string &text) { return page.find(text) != std::string::npos; }
-
-  TempDir temp_;
-  std::string app_ = temp_ / "app";
-  std::string run_ = temp_ / "run";
-  FrontProcess front_;
-  HttpClient client_;
 };
 
 TEST_F(ServedControlsTest, ControlsHeldOnlyByLocalsShowOnThePage) {

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,8 +16,8 @@
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/named_pipe.h"
-#include "platform/webfront/testing/front_process.h"
 #include "platform/webfront/testing/http_client.h"
+#include "shell/served_front_fixture.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
@@ -42,65 +41,37 @@ constexpr char kArgumentsScript[] =
     "  f.open()\n"
     "}\n";
 
-class FrontAndAgentsTest : public ::testing::Test {
+class FrontAndAgentsTest : public ServedFrontTest {
  protected:
   void SetUp() override {
-    mkdir(run_.c_str(), 0700);
-    temp_.write("app/VELMOSRV.INI",
-                "[WebFront]\nPort=0\nAgents=2\nFirstPipe=3\nAgentProgram=" VELMO_PATH "\nRequestTimeout=60\n");
     temp_.write("app/notes.jfm", kNotesForm);
     temp_.write("app/args.js", kArgumentsScript);
     temp_.write("outside.jfm", "f = new Form(\"outside\")\nf.open()\n");
-    std::string error;
-    ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_}, error, temp_ / "front.log")) << error;
+    StartFront(2, 3);
   }
-  void TearDown() override { EXPECT_TRUE(front_.Stop()) << Log(); }
-
-  std::string Log() const {
-    return std::filesystem::exists(temp_ / "front.log") ? TempDir::read(temp_ / "front.log") : "";
-  }
-  std::string Url(const std::string &path) const { return front_.base() + path; }
-  static std::string TitleOf(const std::string &page) {
-    std::smatch match;
-    return std::regex_search(page, match, std::regex("<title>([^<]*)</title>")) ? match[1].str() : "";
-  }
-  static std::string Find(const std::string &page, const std::string &pattern) {
-    std::smatch match;
-    return std::regex_search(page, match, std::regex(pattern)) ? match[1].str() : "";
-  }
-
-  TempDir temp_;
-  std::string app_ = temp_ / "app";
-  std::string run_ = temp_ / "run";
-  FrontProcess front_;
-  HttpClient client_;
 };
 
 TEST_F(FrontAndAgentsTest, AFormIsOpenedPostedAndShownAgain) {
   const HttpResult page = client_.Get(Url("/velmosrv.vqx?notes.jfm"));
   ASSERT_EQ(page.status, 200) << page.body << Log();
   EXPECT_EQ(TitleOf(page.body), "Notes") << page.body;
-  const std::string action = Find(page.body, "action=\"([^\"]+)\"");
-  const std::string handle = Find(page.body, "name=\"session.FormHandle\" value=\"([0-9]+)\"");
+  const std::string action = ActionOf(page.body);
+  const std::string handle = HandleOf(page.body);
   ASSERT_FALSE(action.empty()) << page.body;
   ASSERT_FALSE(handle.empty()) << page.body;
   EXPECT_NE(page.body.find("name=\"done\">"), std::string::npos) << page.body;
 
   // The box comes back checked, and the pressed button answered.
-  const HttpResult saved = client_.Post(Url("/" + action), "session.FormHandle=" + handle + "&done=on&pushbutton=Save",
-                                        {"Content-Type: application/x-www-form-urlencoded"});
+  const HttpResult saved = PostTo(action, "session.FormHandle=" + handle + "&done=on&pushbutton=Save");
   ASSERT_EQ(saved.status, 200) << saved.body << Log();
   EXPECT_EQ(TitleOf(saved.body), "Saved") << saved.body;
   EXPECT_NE(saved.body.find("name=\"done\"checked>"), std::string::npos) << saved.body;
-  EXPECT_EQ(Find(saved.body, "name=\"session.FormHandle\" value=\"([0-9]+)\""), handle);
+  EXPECT_EQ(HandleOf(saved.body), handle);
 
   // A handle the session never had is the page that says so.
-  const HttpResult stale =
-      client_.Post(Url("/" + action), "session.FormHandle=99999&pushbutton=Save",
-                   {"Content-Type: application/x-www-form-urlencoded"});
+  const HttpResult stale = PostTo(action, "session.FormHandle=99999&pushbutton=Save");
   EXPECT_NE(stale.body.find("This session or its form is no longer open"), std::string::npos) << stale.body;
-  const HttpResult none = client_.Post(Url("/" + action), "session.FormHandle=0",
-                                       {"Content-Type: application/x-www-form-urlencoded"});
+  const HttpResult none = PostTo(action, "session.FormHandle=0");
   EXPECT_NE(none.body.find("The page names no form"), std::string::npos) << none.body;
 }
 

@@ -3,16 +3,12 @@
 // a submit changes the controls the page offered and answers with the
 // pressed button or the form, and a browser that gets no client handlers
 // gets buttons that still submit.
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/webfront/testing/front_process.h"
 #include "platform/webfront/testing/http_client.h"
+#include "shell/served_front_fixture.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
@@ -46,40 +42,12 @@ constexpr char kOrderForm[] =
     "f = new Order()\n"
     "f.open()\n";
 
-class ServedPageTest : public ::testing::Test {
+class ServedPageTest : public ServedFrontTest {
  protected:
   void SetUp() override {
-    mkdir(run_.c_str(), 0700);
-    temp_.write("app/VELMOSRV.INI",
-                "[WebFront]\nPort=0\nAgents=1\nFirstPipe=5\nAgentProgram=" VELMO_PATH "\nRequestTimeout=60\n");
     temp_.write("app/order.jfm", kOrderForm);
-    std::string error;
-    ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_}, error, temp_ / "front.log")) << error;
+    StartFront(1, 5);
   }
-  void TearDown() override { EXPECT_TRUE(front_.Stop()) << Log(); }
-
-  std::string Log() const {
-    return std::filesystem::exists(temp_ / "front.log") ? TempDir::read(temp_ / "front.log") : "";
-  }
-  std::string Url(const std::string &path) const { return front_.base() + path; }
-  static std::string Find(const std::string &page, const std::string &pattern) {
-    std::smatch match;
-    return std::regex_search(page, match, std::regex(pattern)) ? match[1].str() : "";
-  }
-  static bool Shows(const std::string &page, const std::string &text) { return page.find(text) != std::string::npos; }
-  // Posts the page's form with `fields` after its handle.
-  HttpResult Post(const std::string &page, const std::string &fields) {
-    const std::string action = Find(page, "action=\"([^\"]+)\"");
-    const std::string handle = Find(page, "name=\"session.FormHandle\" value=\"([0-9]+)\"");
-    return client_.Post(Url("/" + action), "session.FormHandle=" + handle + "&" + fields,
-                        {"Content-Type: application/x-www-form-urlencoded"});
-  }
-
-  TempDir temp_;
-  std::string app_ = temp_ / "app";
-  std::string run_ = temp_ / "run";
-  FrontProcess front_;
-  HttpClient client_;
 };
 
 TEST_F(ServedPageTest, PostedTextsComeBackAsTheyWereShown) {
@@ -97,7 +65,7 @@ TEST_F(ServedPageTest, PostedTextsComeBackAsTheyWereShown) {
   const HttpResult saved =
       Post(page.body, "notes=say+%22hi%22+%3Cb%3E+a%26amp+b&Radio=rbLarge&pushbutton=Save");
   ASSERT_EQ(saved.status, 200) << saved.body << Log();
-  EXPECT_EQ(Find(saved.body, "<title>([^<]*)</title>"), "Saved") << saved.body;
+  EXPECT_EQ(TitleOf(saved.body), "Saved") << saved.body;
   EXPECT_TRUE(Shows(saved.body, ">say &quot;hi&quot; &lt;b&gt; a&amp;b</TEXTAREA>")) << saved.body;
   EXPECT_TRUE(Shows(saved.body, "value=\"rbSmall\">")) << saved.body;
   EXPECT_TRUE(Shows(saved.body, "value=\"rbLarge\"checked>")) << saved.body;
@@ -105,7 +73,7 @@ TEST_F(ServedPageTest, PostedTextsComeBackAsTheyWereShown) {
 
   // No button pressed: the form answers.
   const HttpResult submitted = Post(saved.body, "notes=&gift=on&Radio=rbLarge");
-  EXPECT_EQ(Find(submitted.body, "<title>([^<]*)</title>"), "Submitted") << submitted.body;
+  EXPECT_EQ(TitleOf(submitted.body), "Submitted") << submitted.body;
   EXPECT_TRUE(Shows(submitted.body, "name=\"gift\"checked>")) << submitted.body;
   EXPECT_TRUE(Shows(submitted.body, "></TEXTAREA>")) << submitted.body;
 }

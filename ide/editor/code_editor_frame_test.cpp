@@ -14,6 +14,7 @@
 
 #include "foundation/settings_test_support.h"
 #include "ide/editor/editor_host.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/mfc/supports.h"
@@ -28,7 +29,6 @@
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/golden_image.h"
-#include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
@@ -44,18 +44,6 @@
 namespace editor {
 namespace {
 
-// What a test does inside the wait of OpenEditorWindow: a message posted
-// before the call reaches this window from the wait's own message loop.
-constexpr UINT kDriveEditor = WM_USER + 7;
-std::function<void()> insideTheWait;
-LRESULT CALLBACK DriverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kDriveEditor && insideTheWait) {
-    insideTheWait();
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class CodeEditorFrameTest : public SettingsFileTest {
  protected:
   void SetUp() override {
@@ -69,14 +57,10 @@ class CodeEditorFrameTest : public SettingsFileTest {
     ASSERT_TRUE(mainFrame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
     mainFrame->ShowWindow(SW_SHOW);
     app.m_pMainWnd = mainFrame;
-    driver = CreateWindowExA(0, driverClass.name(), "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                             nullptr);
     previousPresenter = SetErrorPresenter(&presenter);
   }
   void TearDown() override {
     SetErrorPresenter(previousPresenter);
-    insideTheWait = nullptr;
-    DestroyWindow(driver);
     app.m_pMainWnd = nullptr;
     mainFrame->DestroyWindow();
     session.Pump();
@@ -97,23 +81,15 @@ class CodeEditorFrameTest : public SettingsFileTest {
     ::GetWindowPlacement(window->m_hWnd, &placement);
     return placement.rcNormalPosition;
   }
-  std::string Text(CScrivEditor *view) {
-    std::string all;
-    for (int32_t line = 1; line <= static_cast<int32_t>(view->Status()->lineCount); ++line)
-      all += (line > 1 ? "\n" : "") + view->LineText(line);
-    return all;
-  }
   // Opens through the link as the compiler does, with the wait and the
   // given actions run from inside it.
   int OpenAndWait(const std::string &name, int kind, std::function<void()> inside) {
-    insideTheWait = std::move(inside);
-    PostMessageA(driver, kDriveEditor, 0, 0);
+    driver.Post(std::move(inside));
     return ::OpenEditorWindow(name.c_str(), kEditorOpenPlaced, kind, 1);
   }
 
   WindowTestSession session;
-  TestWindowClass driverClass{"EditorFrameDriver", DriverProc};
-  HWND driver = nullptr;
+  WaitDriver driver;
   HMODULE library = nullptr;
   CMDIFrameWnd *mainFrame = nullptr;
   RecordingPresenter presenter;
@@ -135,10 +111,10 @@ TEST_F(CodeEditorFrameTest, AWindowOpensTitledWithTheFileAndTheKindAndTwoWindows
   CEditor *second = ActiveEditor();
   ASSERT_NE(second, first);
   second->View()->InsertString("x");
-  EXPECT_EQ(Text(first->View()), "xvar a = 1") << "one text behind both windows";
+  EXPECT_EQ(ViewText(first->View()), "xvar a = 1") << "one text behind both windows";
   first->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
   session.Pump();
-  EXPECT_EQ(Text(second->View()), "xvar a = 1") << "the other window keeps the text";
+  EXPECT_EQ(ViewText(second->View()), "xvar a = 1") << "the other window keeps the text";
   second->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
   session.Pump();
   EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
@@ -246,7 +222,7 @@ TEST_F(CodeEditorFrameTest, AReadOnlyFileOpensProtected) {
   EXPECT_TRUE(editor->View()->IsReadOnly());
   session.Type("abc");
   session.Key(VK_DELETE);
-  EXPECT_EQ(Text(editor->View()), "fixed");
+  EXPECT_EQ(ViewText(editor->View()), "fixed");
   EXPECT_FALSE(editor->View()->IsModified());
   editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
   session.Pump();

@@ -16,6 +16,7 @@
 #include "foundation/source_string.h"
 #include "ide/editor/code_editor_frame.h"
 #include "ide/editor/editor_host.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "objects/application_object.h"
 #include "objects/sys_objects.h"
 #include "platform/mfc/mdi_wnd.h"
@@ -27,7 +28,6 @@
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
-#include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
@@ -41,16 +41,6 @@
 
 namespace editor {
 namespace {
-
-constexpr UINT kDriveScriptEditor = WM_USER + 8;
-std::function<void()> insideTheDesignWait;
-LRESULT CALLBACK ScriptDriverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kDriveScriptEditor && insideTheDesignWait) {
-    insideTheDesignWait();
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 // The application object with the real `_sys.scripts`.
 class ScriptsApplication : public AbsentApplication {
@@ -97,14 +87,10 @@ class CodeEditorScripts : public ScriptRuntimeTest {
     CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, face);
     face->Release();
     previousCommands = SetEditorCommands(&commands);
-    driver = CreateWindowExA(0, driverClass.name(), "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                             nullptr);
     SetDisplayAttached(true);
   }
   void TearDown() override {
     SetDisplayAttached(false);
-    insideTheDesignWait = nullptr;
-    DestroyWindow(driver);
     SetEditorCommands(previousCommands);
     CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
     SetApplicationObject(nullptr);
@@ -136,8 +122,7 @@ class CodeEditorScripts : public ScriptRuntimeTest {
   std::unique_ptr<ScriptsApplication> application;
   RunningEditorCommands commands;
   IEditorCommands *previousCommands = nullptr;
-  TestWindowClass driverClass{"ScriptEditorDriver", ScriptDriverProc};
-  HWND driver = nullptr;
+  WaitDriver driver;
 };
 
 // F9, and the run command of a window a caller waits for, save and close.
@@ -149,7 +134,7 @@ TEST_F(CodeEditorScripts, DesignOpensAWindowWhoseKeysEditTheTextAndF9SavesAndClo
   for (const auto &close : closers) {
     dir.write("a.js", "? \"one\"\r\n");
     std::string title;
-    insideTheDesignWait = [&] {
+    driver.Post([&] {
       CEditor *editor = ActiveEditor();
       ASSERT_NE(editor, nullptr);
       char text[256] = "";
@@ -157,8 +142,7 @@ TEST_F(CodeEditorScripts, DesignOpensAWindowWhoseKeysEditTheTextAndF9SavesAndClo
       title = text;
       RetypeLine("? \"two\"");
       close(editor);
-    };
-    PostMessageA(driver, kDriveScriptEditor, 0, 0);
+    });
     EXPECT_EQ(Run("_sys.scripts.design(\"a.js\")"), "");
     EXPECT_EQ(title, "A.JS - Program");
     EXPECT_EQ(TempDir::read(dir / "a.js"), "? \"two\"\r\n");

@@ -16,6 +16,7 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/times.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/kernel/command_string.h"
 #include "ide/editor/kernel/kernel_api.h"
 #include "ide/editor/kernel/kernel_opcodes.h"
@@ -58,22 +59,14 @@ std::vector<PrintedText> TextsOfPage(const std::string &path) {
   return texts;
 }
 
-class EditorPrinting : public testing::Test {
+class EditorPrinting : public StandardKernelTest {
  protected:
   void SetUp() override {
     std::ofstream(dir.path() + "/win.ini") << "[windows]\ndevice=Test Record,Record,FILE:\n"
                                               "[devices]\nTest Record=Record,FILE:\n"
                                               "[Test Record,FILE:]\nResolution=100\nPapers=9\n";
-    library = LoadLibraryA("VELM0009.DLL");
-    ASSERT_NE(library, nullptr);
-    SetResourceModule(library);
-    api = GetStandardEditKernelApi();
-    settings.api = api;
-    settings.CreateKernelInstance = api->CreateKernelInstance;
-    settings.ExecuteKernelCommands = api->ExecuteKernelCommands;
-    settings.DestroyKernelInstance = api->DestroyKernelInstance;
-    settings.GetBlockInfo = api->GetBlockInfo;
-    settings.GetDisplayLine = api->GetDisplayLine;
+    StandardKernelTest::SetUp();
+    if (HasFatalFailure()) return;
     window = std::make_unique<CScrivEditWindow>(&settings, "Velmora editor block type", true);
     ASSERT_TRUE(window->HasKernel());
     std::string text;
@@ -85,9 +78,7 @@ class EditorPrinting : public testing::Test {
   }
   void TearDown() override {
     window.reset();
-    api->free(api);
-    SetResourceModule(nullptr);
-    FreeLibrary(library);
+    StandardKernelTest::TearDown();
   }
   // Prints pages 1, 2, ... until a page says it was the last; answers the
   // pages' texts.
@@ -133,9 +124,6 @@ class EditorPrinting : public testing::Test {
 
   TempDir dir;
   ScopedEnv settingsDir{"VELMORA_SETTINGS_DIR", dir.path().c_str()};
-  HMODULE library = nullptr;
-  IDEEditAPI *api = nullptr;
-  EditorSettings settings;
   std::unique_ptr<CScrivEditWindow> window;
   int linesPerPage = 0;
   std::string date;

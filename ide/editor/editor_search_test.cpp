@@ -14,6 +14,7 @@
 
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/kernel/command_string.h"
 #include "ide/editor/kernel/kernel_api.h"
 #include "ide/editor/kernel/kernel_opcodes.h"
@@ -26,19 +27,11 @@ namespace {
 
 using namespace edit_kernel;
 
-class EditorSearch : public testing::Test {
+class EditorSearch : public StandardKernelTest {
  protected:
   void SetUp() override {
-    library = LoadLibraryA("VELM0009.DLL");
-    ASSERT_NE(library, nullptr);
-    SetResourceModule(library);
-    api = GetStandardEditKernelApi();
-    settings.api = api;
-    settings.CreateKernelInstance = api->CreateKernelInstance;
-    settings.ExecuteKernelCommands = api->ExecuteKernelCommands;
-    settings.DestroyKernelInstance = api->DestroyKernelInstance;
-    settings.GetBlockInfo = api->GetBlockInfo;
-    settings.GetDisplayLine = api->GetDisplayLine;
+    StandardKernelTest::SetUp();
+    if (HasFatalFailure()) return;
     settings.search.wholeText = 1;
     settings.search.fromCursor = 1;
     settings.search.forward = 1;
@@ -48,9 +41,7 @@ class EditorSearch : public testing::Test {
   }
   void TearDown() override {
     view.reset();
-    api->free(api);
-    SetResourceModule(nullptr);
-    FreeLibrary(library);
+    StandardKernelTest::TearDown();
   }
   // The text as a load gives it: no block, the cursor at the start.
   void Load(const std::string &text) {
@@ -117,9 +108,6 @@ class EditorSearch : public testing::Test {
     return text ? std::string(text.get()) : std::string();
   }
 
-  HMODULE library = nullptr;
-  IDEEditAPI *api = nullptr;
-  EditorSettings settings;
   std::unique_ptr<CScrivView> view;
   SearchState state;
   std::vector<std::string> boxes;

@@ -14,6 +14,7 @@
 #include "foundation/file_name.h"
 #include "foundation/file_stream.h"
 #include "foundation/resource_library.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/kernel/command_string.h"
 #include "ide/editor/kernel/kernel_api.h"
 #include "ide/editor/kernel/kernel_opcodes.h"
@@ -29,28 +30,18 @@ namespace {
 
 using namespace edit_kernel;
 
-class EditorTextIo : public testing::Test {
+class EditorTextIo : public StandardKernelTest {
  protected:
   void SetUp() override {
-    library = LoadLibraryA("VELM0009.DLL");
-    ASSERT_NE(library, nullptr);
-    SetResourceModule(library);
-    api = GetStandardEditKernelApi();
+    StandardKernelTest::SetUp();
+    if (HasFatalFailure()) return;
     api->maxLineLength = 1024;
-    settings.api = api;
-    settings.CreateKernelInstance = api->CreateKernelInstance;
-    settings.ExecuteKernelCommands = api->ExecuteKernelCommands;
-    settings.DestroyKernelInstance = api->DestroyKernelInstance;
-    settings.GetBlockInfo = api->GetBlockInfo;
-    settings.GetDisplayLine = api->GetDisplayLine;
     view = std::make_unique<CScrivView>(&settings, true);
     ASSERT_TRUE(view->HasKernel());
   }
   void TearDown() override {
     view.reset();
-    api->free(api);
-    SetResourceModule(nullptr);
-    FreeLibrary(library);
+    StandardKernelTest::TearDown();
   }
   std::string File(const std::string &name, const std::string &bytes) { return WindowsName(dir.write(name, bytes)); }
   std::string Bytes(const std::string &name) { return TempDir::read(dir / name); }
@@ -68,9 +59,6 @@ class EditorTextIo : public testing::Test {
   int32_t Lines() const { return static_cast<int32_t>(view->Status()->lineCount); }
 
   TempDir dir;
-  HMODULE library = nullptr;
-  IDEEditAPI *api = nullptr;
-  EditorSettings settings;
   std::unique_ptr<CScrivView> view;
 };
 

@@ -20,6 +20,7 @@
 #include "foundation/settings_test_support.h"
 #include "ide/editor/editor_drag_source.h"
 #include "ide/editor/editor_host.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/kernel/command_string.h"
 #include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_opcodes.h"
@@ -69,15 +70,11 @@ LRESULT CALLBACK DropOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class ScrivEditorDrops : public SettingsFileTest {
+class ScrivEditorDrops : public EditorWindowTest {
  protected:
   void SetUp() override {
-    SettingsFileTest::SetUp();
-    library = LoadLibraryA("velm0009");
-    ASSERT_NE(library, nullptr);
-    AfxSetResourceHandle(library);
-    SetResourceModule(library);
-    ASSERT_TRUE(StartEditorHost());
+    EditorWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     SetInsertMode(true);
     framesDrops.clear();
   }
@@ -88,9 +85,7 @@ class ScrivEditorDrops : public SettingsFileTest {
     SetFrameWindow(nullptr);
     session.Pump();
     SetInsertMode(false);
-    StopEditorHost();
-    SetResourceModule(nullptr);
-    AfxSetResourceHandle(nullptr);
+    EditorWindowTest::TearDown();
   }
   // A view of `text` filling a popup owner at x on the screen.
   CScrivEditor *MakeView(const std::string &text, int x = 0) {
@@ -112,12 +107,7 @@ class ScrivEditorDrops : public SettingsFileTest {
     edit_kernel::ClearKernelUndo(view->Execute(), &view->View());
     return view;
   }
-  std::string Text(CScrivEditor *view) {
-    std::string all;
-    for (int32_t line = 1; line <= static_cast<int32_t>(view->Status()->lineCount); ++line)
-      all += (line > 1 ? "|" : "") + view->LineText(line);
-    return all;
-  }
+  static std::string Text(CScrivEditor *view) { return ViewText(view, "|"); }
   // The block from line/column to line/column (the end column not in it).
   void Mark(CScrivEditor *view, int32_t line, int16_t column, int32_t endLine, int16_t endColumn) {
     view->MarkRange(edit_kernel::BlockSpan{1, {column, line}, {endColumn, endLine}}, edit_kernel::kBlockNonInclusive);
@@ -150,7 +140,6 @@ class ScrivEditorDrops : public SettingsFileTest {
 
   WindowTestSession session;
   TestWindowClass ownerClass{"ScrivEditorDropOwner", DropOwnerProc};
-  HMODULE library = nullptr;
   std::vector<CScrivEditor *> views;
   std::vector<HWND> owners;
 };

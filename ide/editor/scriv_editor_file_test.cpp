@@ -24,6 +24,7 @@
 #include "foundation/resource_library.h"
 #include "foundation/settings_test_support.h"
 #include "ide/editor/editor_host.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/kernel/kernel_shortcuts.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "ide/editor/scriv_editor.h"
@@ -108,15 +109,11 @@ LRESULT CALLBACK EditorFileOwnerProc(HWND window, UINT message, WPARAM wParam, L
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class ScrivEditorFiles : public SettingsFileTest {
+class ScrivEditorFiles : public EditorWindowTest {
  protected:
   void SetUp() override {
-    SettingsFileTest::SetUp();
-    library = LoadLibraryA("velm0009");
-    ASSERT_NE(library, nullptr);
-    AfxSetResourceHandle(library);
-    SetResourceModule(library);
-    ASSERT_TRUE(StartEditorHost());
+    EditorWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     HWND window = CreateWindowExA(0, ownerClass.name(), "a.js - Program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                   400, 300, nullptr, nullptr, nullptr, nullptr);
     owner.Attach(window);
@@ -135,9 +132,7 @@ class ScrivEditorFiles : public SettingsFileTest {
     HWND window = owner.Detach();
     DestroyWindow(window);
     session.Pump();
-    StopEditorHost();
-    SetResourceModule(nullptr);
-    AfxSetResourceHandle(nullptr);
+    EditorWindowTest::TearDown();
   }
   CScrivEditor *MakeView(uint32_t flags = kEditorKindPlain) {
     auto *view = new CScrivEditor(0x54800000, &owner, nullptr, nullptr, flags);
@@ -159,25 +154,9 @@ class ScrivEditorFiles : public SettingsFileTest {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  std::string Text(CScrivEditor *view) {
-    std::string all;
-    for (int32_t line = 1; line <= static_cast<int32_t>(view->Status()->lineCount); ++line)
-      all += (line > 1 ? "\n" : "") + view->LineText(line);
-    return all;
-  }
   void Command(CScrivEditor *view, UINT id) {
     view->SendMessage(WM_COMMAND, id, 0);
     session.Pump();
-  }
-  // Whether the command is enabled, as its menu item would be updated.
-  static bool Enabled(CScrivEditor *view, UINT id) {
-    struct Probe : CCmdUI {
-      void Enable(BOOL on) override { enabled = on != FALSE; }
-      bool enabled = false;
-    } probe;
-    probe.m_nID = id;
-    probe.DoUpdate(view, FALSE);
-    return probe.enabled;
   }
   static std::string Format(UINT id, int value) {
     char text[400];
@@ -188,7 +167,6 @@ class ScrivEditorFiles : public SettingsFileTest {
   WindowTestSession session;
   TestWindowClass ownerClass{"ScrivEditorFilesOwner", EditorFileOwnerProc};
   CWnd owner;
-  HMODULE library = nullptr;
   BoxRecorder boxes;
   ScriptedFileDialogs files;
   ScriptedSearchDialogs search;
@@ -355,7 +333,7 @@ TEST_F(ScrivEditorFiles, TwoViewsOfOneFileEditOneText) {
   EXPECT_EQ(second->Status(), first->Status());
   EXPECT_EQ(first->Status()->hostShort, 2);
   session.Type("x");
-  EXPECT_EQ(Text(first), "xvar a;");
+  EXPECT_EQ(ViewText(first), "xvar a;");
   EXPECT_TRUE(first->AskToSave()) << "the other view still shows the text: no question";
   EXPECT_TRUE(boxes.boxes.empty());
   Close(second);
@@ -371,7 +349,7 @@ TEST_F(ScrivEditorFiles, ALineTooLongFailsTheLoadWithTheWarningAndKeepsAnInserti
   EXPECT_FALSE(view->LoadFileWithRetry(Name("wide.txt").c_str()));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0], Format(34100, 4096));
-  EXPECT_EQ(Text(view), "");
+  EXPECT_EQ(ViewText(view), "");
   boxes.boxes.clear();
   ASSERT_TRUE(view->LoadFileWithRetry(Name("fits.txt").c_str()));
   EXPECT_EQ(view->LineText(2).size(), 2000u);
@@ -383,13 +361,13 @@ TEST_F(ScrivEditorFiles, ALineTooLongFailsTheLoadWithTheWarningAndKeepsAnInserti
   session.Type("head");
   files.names = {Name("wide.txt"), Name("fits.txt")};
   Command(other, kCmdInsertFile);
-  EXPECT_EQ(Text(other), "head");
+  EXPECT_EQ(ViewText(other), "head");
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0], Format(34100, 4096));
   Command(other, kCmdInsertFile);
-  EXPECT_EQ(Text(other), "heada\n" + std::string(2000, 'f') + "\n");
+  EXPECT_EQ(ViewText(other), "heada\n" + std::string(2000, 'f') + "\n");
   edit_kernel::KernelUndo(other->Execute(), &other->View());
-  EXPECT_EQ(Text(other), "head");
+  EXPECT_EQ(ViewText(other), "head");
   EXPECT_EQ(files.titles, (std::vector<std::string>{LoadResString(33222), LoadResString(33222)}));
 }
 
@@ -401,7 +379,7 @@ TEST_F(ScrivEditorFiles, ATextFromAStreamIsSavedBackIntoIt) {
   source.Seek(5, 0);
   CScrivEditor *view = MakeView(kEditorKindProgram);
   ASSERT_TRUE(view->LoadFromStream(&source, "f.js"));
-  EXPECT_EQ(Text(view), "function f() {\n}") << "read from the start";
+  EXPECT_EQ(ViewText(view), "function f() {\n}") << "read from the start";
   EXPECT_EQ(view->StateFlags() & (kStateUntitled | kStateLoaded), 0u);
   EXPECT_FALSE(view->IsModified());
   session.Type("// ");
@@ -434,16 +412,16 @@ TEST_F(ScrivEditorFiles, TheSearchDialogsDriveTheView) {
   ASSERT_TRUE(view->LoadFile(Name("find.txt").c_str()));
   // Greyed while no dialogs are installed; 2062 only after a match.
   SetSearchDialogs(nullptr);
-  EXPECT_FALSE(Enabled(view, kCmdFind));
-  EXPECT_FALSE(Enabled(view, kCmdReplace));
+  EXPECT_FALSE(CommandEnabled(view, kCmdFind));
+  EXPECT_FALSE(CommandEnabled(view, kCmdReplace));
   Command(view, kCmdFind);  // a key bound to it: nothing opens, nothing fails
   Command(view, kCmdReplace);
   EXPECT_EQ(search.found, -1);
   EXPECT_TRUE(boxes.boxes.empty());
   SetSearchDialogs(&search);
-  EXPECT_TRUE(Enabled(view, kCmdFind));
-  EXPECT_TRUE(Enabled(view, kCmdReplace));
-  EXPECT_FALSE(Enabled(view, kCmdFindNext));
+  EXPECT_TRUE(CommandEnabled(view, kCmdFind));
+  EXPECT_TRUE(CommandEnabled(view, kCmdReplace));
+  EXPECT_FALSE(CommandEnabled(view, kCmdFindNext));
   // From 1,1 with no match: "not found" at once.
   search.typed = "zeta";
   Command(view, kCmdFind);
@@ -456,7 +434,7 @@ TEST_F(ScrivEditorFiles, TheSearchDialogsDriveTheView) {
   Command(view, kCmdFind);
   EXPECT_EQ(search.found, 1);
   EXPECT_EQ(view->CursorLine(), 1);
-  EXPECT_TRUE(Enabled(view, kCmdFindNext));
+  EXPECT_TRUE(CommandEnabled(view, kCmdFindNext));
   Command(view, kCmdFindNext);
   EXPECT_EQ(view->CursorLine(), 2);
   // Replace all is one undo group.
@@ -464,9 +442,9 @@ TEST_F(ScrivEditorFiles, TheSearchDialogsDriveTheView) {
   search.replacement = "B";
   Command(view, kCmdReplace);
   EXPECT_EQ(search.replaced, 2);
-  EXPECT_EQ(Text(view), "alpha B\nB gamma");
+  EXPECT_EQ(ViewText(view), "alpha B\nB gamma");
   edit_kernel::KernelUndo(view->Execute(), &view->View());
-  EXPECT_EQ(Text(view), "alpha beta\nbeta gamma");
+  EXPECT_EQ(ViewText(view), "alpha beta\nbeta gamma");
 }
 
 TEST_F(ScrivEditorFiles, TheViewPrintsItsTextPageByPageUnderTheOwnersTitle) {

@@ -15,6 +15,7 @@
 #include "foundation/resource_library.h"
 #include "foundation/settings_test_support.h"
 #include "ide/editor/editor_host.h"
+#include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/editor_workspace.h"
 #include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_shortcuts.h"
@@ -73,15 +74,11 @@ class RecordingEditorCommands : public IEditorCommands {
   std::vector<std::string> commands;
 };
 
-class ScrivEditorTest : public SettingsFileTest {
+class ScrivEditorTest : public EditorWindowTest {
  protected:
   void SetUp() override {
-    SettingsFileTest::SetUp();
-    library = LoadLibraryA("velm0009");
-    ASSERT_NE(library, nullptr);
-    AfxSetResourceHandle(library);
-    SetResourceModule(library);
-    ASSERT_TRUE(StartEditorHost());
+    EditorWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     ownerCommands.clear();
     HWND window = CreateWindowExA(0, ownerClass.name(), "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
                                   nullptr, nullptr, nullptr, nullptr);
@@ -97,9 +94,7 @@ class ScrivEditorTest : public SettingsFileTest {
     HWND window = owner.Detach();
     DestroyWindow(window);
     session.Pump();
-    StopEditorHost();
-    SetResourceModule(nullptr);
-    AfxSetResourceHandle(nullptr);
+    EditorWindowTest::TearDown();
   }
 
   // A view of the kind in the owner window, focused, holding the text.
@@ -114,35 +109,16 @@ class ScrivEditorTest : public SettingsFileTest {
     }
     return view;
   }
-  std::string Text(CScrivEditor *view) {
-    std::string all;
-    for (int32_t line = 1; line <= static_cast<int32_t>(view->Status()->lineCount); ++line) {
-      if (line > 1) all += "\n";
-      all += view->LineText(line);
-    }
-    return all;
-  }
   // Marks from one column to another (display columns, the end one past
   // the block); the cursor stays at the block's end.
   void Mark(CScrivEditor *view, int32_t firstLine, int16_t firstColumn, int32_t lastLine, int16_t lastColumn) {
     view->MarkRange(edit_kernel::BlockSpan{0, {firstColumn, firstLine}, {lastColumn, lastLine}},
                     edit_kernel::kBlockNonInclusive);
   }
-  // Whether the command is enabled, as its menu item would be updated.
-  bool Enabled(CScrivEditor *view, UINT id) {
-    struct Probe : CCmdUI {
-      void Enable(BOOL on) override { enabled = on != FALSE; }
-      bool enabled = false;
-    } probe;
-    probe.m_nID = id;
-    probe.DoUpdate(view, FALSE);
-    return probe.enabled;
-  }
 
   WindowTestSession session;
   TestWindowClass ownerClass{"ScrivEditorOwner", OwnerProc};
   CWnd owner;
-  HMODULE library = nullptr;
   RecordingEditorCommands shell;
   IEditorCommands *previousCommands = nullptr;
   RecordingPresenter presenter;
@@ -160,12 +136,12 @@ TEST_F(ScrivEditorTest, KeysTypedThroughTheKeyMapsEditTheTextAndTellTheOwner) {
   session.Type("var a");
   session.Key(VK_RETURN);
   session.Type("b");
-  EXPECT_EQ(Text(view), "var a\nb");
+  EXPECT_EQ(ViewText(view), "var a\nb");
   EXPECT_EQ(ownerCommands.front(), kNotifyTextModified);
   ownerCommands.clear();
   session.Key(VK_ESCAPE);
   EXPECT_EQ(ownerCommands, std::vector<UINT>{kNotifyEscapePressed});
-  EXPECT_EQ(Text(view), "var a\nb") << "Esc only tells the owner";
+  EXPECT_EQ(ViewText(view), "var a\nb") << "Esc only tells the owner";
   view->DestroyWindow();
 }
 
@@ -192,9 +168,9 @@ TEST_F(ScrivEditorTest, CommentingPutsSlashesBeforeEachLineAndUncommentingTakesO
     else
       view->GoTo(2, 1);
     view->SendMessage(WM_COMMAND, c.command, 0);
-    EXPECT_EQ(Text(view), c.after) << c.text;
+    EXPECT_EQ(ViewText(view), c.after) << c.text;
     view->SendMessage(WM_COMMAND, kCmdEditUndo, 0);
-    EXPECT_EQ(Text(view), c.text) << "one undo takes it back: " << c.text;
+    EXPECT_EQ(ViewText(view), c.text) << "one undo takes it back: " << c.text;
     view->DestroyWindow();
   }
 }
@@ -213,7 +189,7 @@ TEST_F(ScrivEditorTest, CaseConversionReplacesTheBlockWithItsConvertedText) {
     CScrivEditor *view = MakeView(kEditorKindProgram, "hello wORLD 3rd!");
     Mark(view, 1, 1, 1, 17);
     view->SendMessage(WM_COMMAND, c.command, 0);
-    EXPECT_EQ(Text(view), c.after);
+    EXPECT_EQ(ViewText(view), c.after);
     view->DestroyWindow();
   }
 }
@@ -223,14 +199,14 @@ TEST_F(ScrivEditorTest, CaseConversionReplacesTheBlockWithItsConvertedText) {
 TEST_F(ScrivEditorTest, AReadOnlyViewRefusesChangesAndGreysTheirCommands) {
   CScrivEditor *view = MakeView(kEditorKindProgram | kEditorReadOnly, "abc def");
   Mark(view, 1, 1, 1, 4);
-  EXPECT_TRUE(Enabled(view, kCmdEditCopy));
+  EXPECT_TRUE(CommandEnabled(view, kCmdEditCopy));
   for (UINT id : {kCmdEditCut, kCmdEditClear, kCmdUpperCase, kCmdCommentLines, kCmdEditPaste, kCmdSaveFile})
-    EXPECT_FALSE(Enabled(view, id)) << id;
+    EXPECT_FALSE(CommandEnabled(view, id)) << id;
   view->SendMessage(WM_COMMAND, kCmdUpperCase, 0);
-  EXPECT_EQ(Text(view), "abc def");
+  EXPECT_EQ(ViewText(view), "abc def");
   EXPECT_EQ(presenter.boxText, "This text is read-only and cannot be changed.");
   view->SetReadOnlyFlag(false);
-  EXPECT_TRUE(Enabled(view, kCmdEditCut));
+  EXPECT_TRUE(CommandEnabled(view, kCmdEditCut));
   EXPECT_TRUE(view->CanModify());
   view->DestroyWindow();
 }
@@ -347,9 +323,9 @@ TEST_F(ScrivEditorTest, GoingToALineAsksForItsNumberAndThePaneShowsWhereTheCurso
 
 TEST_F(ScrivEditorTest, BracketMatchingMovesToThePartnerAndIsEnabledOnlyOnABracket) {
   CScrivEditor *view = MakeView(kEditorKindProgram, "f(a[1], b) /* x */");
-  EXPECT_FALSE(Enabled(view, kCmdMatchForward));
+  EXPECT_FALSE(CommandEnabled(view, kCmdMatchForward));
   view->GoTo(1, 2);
-  EXPECT_TRUE(Enabled(view, kCmdMatchForward));
+  EXPECT_TRUE(CommandEnabled(view, kCmdMatchForward));
   view->SendMessage(WM_COMMAND, kCmdMatchForward, 0);
   EXPECT_EQ(view->CursorColumn(), 10);
   view->SendMessage(WM_COMMAND, kCmdMatchBackward, 0);
@@ -362,16 +338,16 @@ TEST_F(ScrivEditorTest, BracketMatchingMovesToThePartnerAndIsEnabledOnlyOnABrack
 
 TEST_F(ScrivEditorTest, RecordedKeysPlayBackAsOneUndoStep) {
   CScrivEditor *view = MakeView(kEditorKindProgram);
-  EXPECT_FALSE(Enabled(view, kCmdPlaybackKeyMacro));
+  EXPECT_FALSE(CommandEnabled(view, kCmdPlaybackKeyMacro));
   view->SendMessage(WM_COMMAND, kCmdRecordKeyMacro, 0);
   session.Type("ab");
   view->SendMessage(WM_COMMAND, kCmdRecordKeyMacro, 0);
-  EXPECT_TRUE(Enabled(view, kCmdPlaybackKeyMacro));
+  EXPECT_TRUE(CommandEnabled(view, kCmdPlaybackKeyMacro));
   view->SendMessage(WM_COMMAND, kCmdPlaybackKeyMacro, 0);
   view->SendMessage(WM_COMMAND, kCmdPlaybackKeyMacro, 0);
-  EXPECT_EQ(Text(view), "ababab");
+  EXPECT_EQ(ViewText(view), "ababab");
   view->SendMessage(WM_COMMAND, kCmdEditUndo, 0);
-  EXPECT_EQ(Text(view), "abab");
+  EXPECT_EQ(ViewText(view), "abab");
   view->DestroyWindow();
 }
 
