@@ -190,6 +190,7 @@ bool CScrivEditor::LoadFileOnce(const char *name) {
   }
   stateFlags_ |= kStateLoaded;
   if (ok) AfterLoad();
+  if (ok && name && *name) BindToDesignForm(name);
   return ok;
 }
 
