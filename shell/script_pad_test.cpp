@@ -500,6 +500,31 @@ TEST_F(ScriptPadTest, AProgramStartedFromThePadRunsWithOnlyTheResultsShown) {
   EXPECT_FALSE(view->IsCollapsed());
 }
 
+// The desktop coming back after a state of its own grows the pad again,
+// without taking the focus from where it is; asking for the state it is in
+// changes nothing.
+TEST_F(ScriptPadTest, TheDesktopComingBackGrowsThePadWithoutTakingTheFocus) {
+  CDualPaneView *view = OpenPad();
+  ASSERT_NE(view, nullptr);
+  Input()->SetExecuting(true);
+  CCommandWnd::CollapseForRun("a program");
+  Input()->SetExecuting(false);
+  ASSERT_TRUE(view->IsCollapsed());
+  const HWND focus = ::GetFocus();
+  ASSERT_NE(focus, Input()->m_hWnd);
+  EXPECT_EQ(ShellState().SetState(kNormalDesktop), kNormalDesktop);
+  EXPECT_TRUE(view->IsCollapsed()) << "no change of state, no change of the pad";
+  EXPECT_EQ(ShellState().SetState(3), kNormalDesktop);
+  EXPECT_TRUE(view->IsCollapsed());
+  EXPECT_EQ(ShellState().SetState(kNormalDesktop), 3);
+  EXPECT_FALSE(view->IsCollapsed());
+  EXPECT_FALSE(Input()->IsCollapsedForRun());
+  char title[64] = {};
+  ::GetWindowTextA(ScriptPadFrame()->m_hWnd, title, sizeof title);
+  EXPECT_STREQ(title, "Command Window");
+  EXPECT_EQ(::GetFocus(), focus);
+}
+
 // The start-up command is typed where the cursor is and runs when the
 // queue reaches it, as Enter would run it.
 TEST_F(ScriptPadTest, TheStartupCommandIsTypedIntoThePadAndRunsThere) {
