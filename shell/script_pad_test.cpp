@@ -22,6 +22,7 @@
 #include "ide/editor/editor_host.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "ide/editor/kernel/kernel_types.h"
+#include "ide/editor/printed_page_texts.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/supports.h"
 #include "platform/mfc/window_hooks.h"
@@ -317,6 +318,7 @@ TEST_F(ScriptPadTest, PrintingThePadPrintsTheCommandWindowsText) {
   std::string text;
   for (int i = 1; i <= 130; ++i) text += "x = " + std::to_string(i) + "\n";
   Input()->InsertString(text.c_str());
+  ::SetWindowTextA(ScriptPadFrame()->m_hWnd, "RUN.JS - Velmora Program");
   PadRecordPrinting printing;
   SetWindowPrinting(&printing);
   ScriptPadFrame()->SendMessage(WM_COMMAND, 2029, 0);
@@ -326,6 +328,11 @@ TEST_F(ScriptPadTest, PrintingThePadPrintsTheCommandWindowsText) {
   while (std::filesystem::exists(dir / ("job-" + std::to_string(pages + 1) + ".emf"))) ++pages;
   EXPECT_GT(pages, 1);
   EXPECT_LT(pages, 130);
+  // The command window's own title heads the pages, also while the pad's
+  // frame shows a running program's title.
+  const std::vector<editor::PrintedText> first = editor::TextsOfPage(dir / "job-1.emf");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first[0].text, "Command Window");
 }
 
 // ---- the command window -------------------------------------------------------------------------
