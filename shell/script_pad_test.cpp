@@ -20,9 +20,11 @@
 #include "foundation/runtime_host.h"
 #include "foundation/settings_store.h"
 #include "ide/editor/editor_host.h"
+#include "ide/editor/editor_workspace.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "ide/editor/kernel/kernel_types.h"
 #include "ide/editor/printed_page_texts.h"
+#include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/supports.h"
 #include "platform/mfc/window_hooks.h"
@@ -530,6 +532,43 @@ TEST_F(ScriptPadTest, TheDesktopComingBackGrowsThePadWithoutTakingTheFocus) {
   ::GetWindowTextA(ScriptPadFrame()->m_hWnd, title, sizeof title);
   EXPECT_STREQ(title, "Command Window");
   EXPECT_EQ(::GetFocus(), focus);
+}
+
+// The editor options come with the workspace's options dialog: while none
+// is installed the command is greyed and does nothing; with one it runs for
+// the command window, which has the keyboard again afterwards.
+TEST_F(ScriptPadTest, TheEditorOptionsRunOnlyWhereTheWorkspaceHasThem) {
+  ASSERT_NE(OpenPad(), nullptr);
+  struct OptionsWorkspace final : IEditorWorkspace {
+    CMultiDocTemplate *FindDocTemplate(UINT) override { return nullptr; }
+    bool OpenFileByTypeAvailable() override { return false; }
+    bool OpenFileByType(int, int, const char *) override { return false; }
+    bool EditorOptionsAvailable() override { return available; }
+    void RunEditorOptions() override {
+      ++runs;
+      ::SetFocus(GetScriptPadView()->ResultsPane()->m_hWnd);
+    }
+    bool available = false;
+    int runs = 0;
+  } workspace;
+  IEditorWorkspace *previous = SetEditorWorkspace(&workspace);
+  struct Probe : CCmdUI {
+    void Enable(BOOL on) override { enabled = on != FALSE; }
+    bool enabled = true;
+  };
+  for (const bool available : {false, true}) {
+    SCOPED_TRACE(available);
+    workspace.available = available;
+    Probe probe;
+    probe.m_nID = 2203;
+    probe.DoUpdate(Input(), FALSE);
+    EXPECT_EQ(probe.enabled, available);
+    workspace.runs = 0;
+    Input()->SendMessage(WM_COMMAND, 2203, 0);
+    EXPECT_EQ(workspace.runs, available ? 1 : 0);
+    EXPECT_EQ(::GetFocus(), Input()->m_hWnd);
+  }
+  SetEditorWorkspace(previous);
 }
 
 // The start-up command is typed where the cursor is and runs when the
