@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/engine/clipboard_formats.h"
+#include "data/engine/work_area_context.h"
 #include "forms/control_font.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
@@ -470,6 +471,23 @@ TEST_F(ScriptPadTest, TheOldestLinesLeaveBeyondTheHistoryLimit) {
   EXPECT_EQ(Results(), "1\n2\n");
 }
 
+// Page Down never leaves the cursor beyond the last line, even where the
+// pad lets a click put it there, and the pad's option is as it was after
+// the key.
+TEST_F(ScriptPadTest, PageDownStopsAtTheLastLine) {
+  ASSERT_NE(OpenPad(), nullptr);
+  Input()->InsertString("? 1\n? 2\n? 3\n");
+  Input()->GoTo(1, 1);
+  uint32_t &options = Input()->Status()->options;
+  options |= 0x20000;
+  for (int press = 0; press < 6; ++press) {
+    session.Key(VK_NEXT);
+    EXPECT_LE(Input()->CursorLine(), Lines()) << press;
+  }
+  EXPECT_NE(options & 0x20000, 0u);
+  EXPECT_EQ(Line(1), "? 1") << "no history line changed";
+}
+
 // A host that collapses the pad as the shell's does, and notes what the
 // pad looked like while the program ran.
 class CollapsingHost : public ScriptTestHost {
@@ -569,6 +587,23 @@ TEST_F(ScriptPadTest, TheEditorOptionsRunOnlyWhereTheWorkspaceHasThem) {
     EXPECT_EQ(::GetFocus(), Input()->m_hWnd);
   }
   SetEditorWorkspace(previous);
+}
+
+// The pad coming forward makes its command window's data session the
+// active one; going behind leaves the active session alone.
+TEST_F(ScriptPadTest, ActivatingThePadMakesItsSessionTheActiveOne) {
+  ASSERT_NE(OpenPad(), nullptr);
+  const int32_t padSession = Input()->Session();
+  const int32_t other = GetFreeSessionNumber();
+  ASSERT_NE(other, padSession);
+  CreateSessionContext(other, 0);
+  SetActiveSession(other);
+  const HWND pad = ScriptPadFrame()->m_hWnd;
+  ScriptPadFrame()->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(pad), 0);
+  EXPECT_EQ(ActiveSession(), other) << "deactivated";
+  ScriptPadFrame()->SendMessage(WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(pad));
+  EXPECT_EQ(ActiveSession(), padSession);
+  CloseSession(other);
 }
 
 // The start-up command is typed where the cursor is and runs when the
