@@ -35,6 +35,8 @@
 #include "platform/mfc/win_app.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
@@ -44,6 +46,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
+#include "shell/application.h"
 #include "shell/command_window.h"
 #include "shell/doc_templates.h"
 #include "shell/frame_window.h"
@@ -51,6 +54,7 @@
 #include "shell/frames/display_window.h"
 #include "shell/frames/frame_services.h"
 #include "shell/frames/template_classes.h"
+#include "shell/message_que.h"
 #include "shell/script_pad_layout.h"
 #include "shell/shell_state.h"
 #include "shell/system_tool_bars.h"
@@ -604,6 +608,57 @@ TEST_F(ScriptPadTest, ActivatingThePadMakesItsSessionTheActiveOne) {
   ScriptPadFrame()->SendMessage(WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(pad));
   EXPECT_EQ(ActiveSession(), padSession);
   CloseSession(other);
+}
+
+// What the pad looked like while a suspended program waited: a window
+// that notes it when the suspended state's loop delivers its message.
+struct SuspendedPadLook {
+  bool collapsed = true;
+  bool focusInInput = false;
+  std::string title;
+};
+SuspendedPadLook suspendedPadLook;
+
+LRESULT CALLBACK NoteSuspendedPadProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_USER + 1) return DefWindowProcA(hwnd, message, wParam, lParam);
+  suspendedPadLook.collapsed = GetScriptPadView()->IsCollapsed();
+  suspendedPadLook.focusInInput = ::GetFocus() == CommandWindow()->m_hWnd;
+  char title[64] = {};
+  ::GetWindowTextA(ScriptPadFrame()->m_hWnd, title, sizeof title);
+  suspendedPadLook.title = title;
+  return 0;
+}
+
+// A program started from the pad and suspended gives the pad back to the
+// user until it resumes; then the pad shrinks again under the program's
+// title and the program runs on from the pad.
+TEST_F(ScriptPadTest, ASuspendedProgramGivesThePadBackUntilItResumes) {
+  CDualPaneView *view = OpenPad();
+  ASSERT_NE(view, nullptr);
+  CMessageQue queue(16);
+  CMessageQue *previousQueue = GetMessageQue();
+  SetMessageQue(&queue);
+  Input()->SetExecuting(true);
+  CCommandWnd::CollapseForRun("RUN.JS - Velmora Program");
+  ASSERT_TRUE(view->IsCollapsed());
+  TestWindowClass noteClass{"NoteSuspendedPad", &NoteSuspendedPadProc};
+  const HWND note = CreateWindowExA(0, noteClass.name(), "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  suspendedPadLook = SuspendedPadLook{};
+  ::PostMessageA(note, WM_USER + 1, 0, 0);
+  CShellHost shellHost;
+  shellHost.RunSuspendedLoop();  // resumes once nothing is left to do
+  DestroyWindow(note);
+  EXPECT_FALSE(suspendedPadLook.collapsed);
+  EXPECT_TRUE(suspendedPadLook.focusInInput);
+  EXPECT_EQ(suspendedPadLook.title, "Command Window");
+  EXPECT_TRUE(view->IsCollapsed()) << "resumed";
+  EXPECT_TRUE(Input()->IsExecuting());
+  char title[64] = {};
+  ::GetWindowTextA(ScriptPadFrame()->m_hWnd, title, sizeof title);
+  EXPECT_STREQ(title, "RUN.JS - Velmora Program") << "the title it had";
+  Input()->SetExecuting(false);
+  CCommandWnd::RestoreAfterRun(false);
+  SetMessageQue(previousQueue);
 }
 
 // The start-up command is typed where the cursor is and runs when the
