@@ -22,6 +22,7 @@
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_record.h"
