@@ -19,9 +19,7 @@ class CMultiDocScrivTemplate : public CSystemDocTemplate {
   void AdjustMenu(HMENU menu) override;
   BOOL GetDocString(CString &text, enum DocStringIndex index) const override;
 
-  // The accelerator entries the menu shows, at most 64.
-  const std::vector<ACCEL> &Accelerators() const { return accelerators_; }
-
  private:
+  // The entries of the key table the menus show (at most 64).
   std::vector<ACCEL> accelerators_;
 };
