@@ -265,7 +265,6 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   editor::SetFontDescriptionSetter(
       [](void *fontInterface, const char *description) { static_cast<IFontProps *>(fontInterface)->SetFontText(description); });
   editor::EditorHost()->SetMainFrame(m_frame->m_hWnd);
-  ShowCodeEditorMenuKeys();
   ShowMainWindow();
   // Without a display nobody can answer the check's questions (and a server
   // agent never asks): it logs them instead and lets the start-up go on.

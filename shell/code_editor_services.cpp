@@ -3,13 +3,10 @@
 // would be told of (there is none).
 #include "shell/code_editor_services.h"
 
-#include <vector>
-
 #include "foundation/frame_window_handles.h"
 #include "ide/editor/code_editor_frame.h"
 #include "ide/editor/editor_host.h"
 #include "ide/editor/editor_workspace.h"
-#include "platform/win32/user/accelerator.h"
 #include "script/compiler/run_hooks.h"
 #include "shell/doc_templates.h"
 #include "shell/file_action.h"
@@ -30,9 +27,6 @@ class ShellEditorWorkspace final : public IEditorWorkspace {
 
 ShellEditorWorkspace shellEditorWorkspace;
 
-// Each code-editor template's copy of the accelerators its menu shows.
-std::vector<ACCEL> codeEditorAccelerators[3];
-
 }  // namespace
 
 void InstallCodeEditorServices() {
@@ -40,13 +34,6 @@ void InstallCodeEditorServices() {
   editor::InstallCodeEditor();
   SetEditorWorkspace(&shellEditorWorkspace);
   DebugShutdownHook();
-}
-
-void ShowCodeEditorMenuKeys() {
-  const UINT ids[3] = {editor::kProgramEditorTemplate, editor::kTextEditorTemplate, editor::kSqlEditorTemplate};
-  for (int i = 0; i < 3; ++i)
-    if (CSystemDocTemplate *docTemplate = ::FindDocTemplate(ids[i]))
-      editor::UpdateMenuKeyTexts(ids[i], docTemplate->m_hMenuShared, 1, codeEditorAccelerators[i]);
 }
 
 void UninstallCodeEditorServices() {

@@ -6,7 +6,5 @@
 
 // Before the document templates are made.
 void InstallCodeEditorServices();
-// After they are made: the code editors' menus show their keys.
-void ShowCodeEditorMenuKeys();
 // At shutdown, before the editor host goes.
 void UninstallCodeEditorServices();

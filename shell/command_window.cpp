@@ -357,6 +357,10 @@ BOOL CCommandWnd::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
       static_cast<CCmdUI *>(pExtra)->Enable(TRUE);
       return TRUE;
     }
+    if (nID == kCommandEditorOptionsDialog) {
+      static_cast<CCmdUI *>(pExtra)->Enable(EditorWorkspace().EditorOptionsAvailable());
+      return TRUE;
+    }
     return CScrivEditor::OnCmdMsg(nMessage, nID, nCode, pExtra);
   }
   if (nCode != CN_COMMAND) return CScrivEditor::OnCmdMsg(nMessage, nID, nCode, pExtra);

@@ -6,6 +6,7 @@
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/document.h"
 #include "platform/mfc/mdi_wnd.h"
+#include "shell/code_editor_template.h"
 #include "shell/frames/template_classes.h"
 #include "shell/system_tool_bars.h"
 
@@ -97,7 +98,9 @@ CSystemDocTemplate *MakeTemplate(const TemplateRow &row) {
   CRuntimeClass *frame = FindTemplateClass(row.frame);
   CRuntimeClass *view = FindTemplateClass(row.view);
   if (!document || !frame || !view) return nullptr;
-  auto *made = new CSystemDocTemplate(row.id, document, frame, view, row.codeEditor);
+  CSystemDocTemplate *made = std::string(row.frame) == "CEditor"
+                                 ? new CMultiDocScrivTemplate(row.id, document, frame, view)
+                                 : new CSystemDocTemplate(row.id, document, frame, view, row.codeEditor);
   made->m_definitions[0] = row.bar;
   made->m_definitionCount = 1;
   made->m_bars[0] = GetStandardToolBar();

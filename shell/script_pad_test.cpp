@@ -14,14 +14,18 @@
 #include <vector>
 
 #include "data/engine/clipboard_formats.h"
+#include "data/engine/work_area_context.h"
 #include "forms/control_font.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_host.h"
 #include "foundation/settings_store.h"
 #include "ide/editor/editor_host.h"
+#include "ide/editor/editor_workspace.h"
 #include "ide/editor/kernel/kernel_status.h"
 #include "ide/editor/kernel/kernel_types.h"
+#include "ide/editor/printed_page_texts.h"
+#include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/supports.h"
 #include "platform/mfc/window_hooks.h"
@@ -31,6 +35,8 @@
 #include "platform/mfc/win_app.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
@@ -40,6 +46,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
+#include "shell/application.h"
 #include "shell/command_window.h"
 #include "shell/doc_templates.h"
 #include "shell/frame_window.h"
@@ -47,6 +54,7 @@
 #include "shell/frames/display_window.h"
 #include "shell/frames/frame_services.h"
 #include "shell/frames/template_classes.h"
+#include "shell/message_que.h"
 #include "shell/script_pad_layout.h"
 #include "shell/shell_state.h"
 #include "shell/system_tool_bars.h"
@@ -317,6 +325,7 @@ TEST_F(ScriptPadTest, PrintingThePadPrintsTheCommandWindowsText) {
   std::string text;
   for (int i = 1; i <= 130; ++i) text += "x = " + std::to_string(i) + "\n";
   Input()->InsertString(text.c_str());
+  ::SetWindowTextA(ScriptPadFrame()->m_hWnd, "RUN.JS - Velmora Program");
   PadRecordPrinting printing;
   SetWindowPrinting(&printing);
   ScriptPadFrame()->SendMessage(WM_COMMAND, 2029, 0);
@@ -326,6 +335,11 @@ TEST_F(ScriptPadTest, PrintingThePadPrintsTheCommandWindowsText) {
   while (std::filesystem::exists(dir / ("job-" + std::to_string(pages + 1) + ".emf"))) ++pages;
   EXPECT_GT(pages, 1);
   EXPECT_LT(pages, 130);
+  // The command window's own title heads the pages, also while the pad's
+  // frame shows a running program's title.
+  const std::vector<editor::PrintedText> first = editor::TextsOfPage(dir / "job-1.emf");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first[0].text, "Command Window");
 }
 
 // ---- the command window -------------------------------------------------------------------------
@@ -461,6 +475,23 @@ TEST_F(ScriptPadTest, TheOldestLinesLeaveBeyondTheHistoryLimit) {
   EXPECT_EQ(Results(), "1\n2\n");
 }
 
+// Page Down never leaves the cursor beyond the last line, even where the
+// pad lets a click put it there, and the pad's option is as it was after
+// the key.
+TEST_F(ScriptPadTest, PageDownStopsAtTheLastLine) {
+  ASSERT_NE(OpenPad(), nullptr);
+  Input()->InsertString("? 1\n? 2\n? 3\n");
+  Input()->GoTo(1, 1);
+  uint32_t &options = Input()->Status()->options;
+  options |= 0x20000;
+  for (int press = 0; press < 6; ++press) {
+    session.Key(VK_NEXT);
+    EXPECT_LE(Input()->CursorLine(), Lines()) << press;
+  }
+  EXPECT_NE(options & 0x20000, 0u);
+  EXPECT_EQ(Line(1), "? 1") << "no history line changed";
+}
+
 // A host that collapses the pad as the shell's does, and notes what the
 // pad looked like while the program ran.
 class CollapsingHost : public ScriptTestHost {
@@ -498,6 +529,136 @@ TEST_F(ScriptPadTest, AProgramStartedFromThePadRunsWithOnlyTheResultsShown) {
   // Collapsing outside a command from the pad does nothing.
   CCommandWnd::CollapseForRun("not from the pad");
   EXPECT_FALSE(view->IsCollapsed());
+}
+
+// The desktop coming back after a state of its own grows the pad again,
+// without taking the focus from where it is; asking for the state it is in
+// changes nothing.
+TEST_F(ScriptPadTest, TheDesktopComingBackGrowsThePadWithoutTakingTheFocus) {
+  CDualPaneView *view = OpenPad();
+  ASSERT_NE(view, nullptr);
+  Input()->SetExecuting(true);
+  CCommandWnd::CollapseForRun("a program");
+  Input()->SetExecuting(false);
+  ASSERT_TRUE(view->IsCollapsed());
+  const HWND focus = ::GetFocus();
+  ASSERT_NE(focus, Input()->m_hWnd);
+  EXPECT_EQ(ShellState().SetState(kNormalDesktop), kNormalDesktop);
+  EXPECT_TRUE(view->IsCollapsed()) << "no change of state, no change of the pad";
+  EXPECT_EQ(ShellState().SetState(3), kNormalDesktop);
+  EXPECT_TRUE(view->IsCollapsed());
+  EXPECT_EQ(ShellState().SetState(kNormalDesktop), 3);
+  EXPECT_FALSE(view->IsCollapsed());
+  EXPECT_FALSE(Input()->IsCollapsedForRun());
+  char title[64] = {};
+  ::GetWindowTextA(ScriptPadFrame()->m_hWnd, title, sizeof title);
+  EXPECT_STREQ(title, "Command Window");
+  EXPECT_EQ(::GetFocus(), focus);
+}
+
+// The editor options come with the workspace's options dialog: while none
+// is installed the command is greyed and does nothing; with one it runs for
+// the command window, which has the keyboard again afterwards.
+TEST_F(ScriptPadTest, TheEditorOptionsRunOnlyWhereTheWorkspaceHasThem) {
+  ASSERT_NE(OpenPad(), nullptr);
+  struct OptionsWorkspace final : IEditorWorkspace {
+    CMultiDocTemplate *FindDocTemplate(UINT) override { return nullptr; }
+    bool OpenFileByTypeAvailable() override { return false; }
+    bool OpenFileByType(int, int, const char *) override { return false; }
+    bool EditorOptionsAvailable() override { return available; }
+    void RunEditorOptions() override {
+      ++runs;
+      ::SetFocus(GetScriptPadView()->ResultsPane()->m_hWnd);
+    }
+    bool available = false;
+    int runs = 0;
+  } workspace;
+  IEditorWorkspace *previous = SetEditorWorkspace(&workspace);
+  struct Probe : CCmdUI {
+    void Enable(BOOL on) override { enabled = on != FALSE; }
+    bool enabled = true;
+  };
+  for (const bool available : {false, true}) {
+    SCOPED_TRACE(available);
+    workspace.available = available;
+    Probe probe;
+    probe.m_nID = 2203;
+    probe.DoUpdate(Input(), FALSE);
+    EXPECT_EQ(probe.enabled, available);
+    workspace.runs = 0;
+    Input()->SendMessage(WM_COMMAND, 2203, 0);
+    EXPECT_EQ(workspace.runs, available ? 1 : 0);
+    EXPECT_EQ(::GetFocus(), Input()->m_hWnd);
+  }
+  SetEditorWorkspace(previous);
+}
+
+// The pad coming forward makes its command window's data session the
+// active one; going behind leaves the active session alone.
+TEST_F(ScriptPadTest, ActivatingThePadMakesItsSessionTheActiveOne) {
+  ASSERT_NE(OpenPad(), nullptr);
+  const int32_t padSession = Input()->Session();
+  const int32_t other = GetFreeSessionNumber();
+  ASSERT_NE(other, padSession);
+  CreateSessionContext(other, 0);
+  SetActiveSession(other);
+  const HWND pad = ScriptPadFrame()->m_hWnd;
+  ScriptPadFrame()->SendMessage(WM_MDIACTIVATE, reinterpret_cast<WPARAM>(pad), 0);
+  EXPECT_EQ(ActiveSession(), other) << "deactivated";
+  ScriptPadFrame()->SendMessage(WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(pad));
+  EXPECT_EQ(ActiveSession(), padSession);
+  CloseSession(other);
+}
+
+// What the pad looked like while a suspended program waited: a window
+// that notes it when the suspended state's loop delivers its message.
+struct SuspendedPadLook {
+  bool collapsed = true;
+  bool focusInInput = false;
+  std::string title;
+};
+SuspendedPadLook suspendedPadLook;
+
+LRESULT CALLBACK NoteSuspendedPadProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_USER + 1) return DefWindowProcA(hwnd, message, wParam, lParam);
+  suspendedPadLook.collapsed = GetScriptPadView()->IsCollapsed();
+  suspendedPadLook.focusInInput = ::GetFocus() == CommandWindow()->m_hWnd;
+  char title[64] = {};
+  ::GetWindowTextA(ScriptPadFrame()->m_hWnd, title, sizeof title);
+  suspendedPadLook.title = title;
+  return 0;
+}
+
+// A program started from the pad and suspended gives the pad back to the
+// user until it resumes; then the pad shrinks again under the program's
+// title and the program runs on from the pad.
+TEST_F(ScriptPadTest, ASuspendedProgramGivesThePadBackUntilItResumes) {
+  CDualPaneView *view = OpenPad();
+  ASSERT_NE(view, nullptr);
+  CMessageQue queue(16);
+  CMessageQue *previousQueue = GetMessageQue();
+  SetMessageQue(&queue);
+  Input()->SetExecuting(true);
+  CCommandWnd::CollapseForRun("RUN.JS - Velmora Program");
+  ASSERT_TRUE(view->IsCollapsed());
+  TestWindowClass noteClass{"NoteSuspendedPad", &NoteSuspendedPadProc};
+  const HWND note = CreateWindowExA(0, noteClass.name(), "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  suspendedPadLook = SuspendedPadLook{};
+  ::PostMessageA(note, WM_USER + 1, 0, 0);
+  CShellHost shellHost;
+  shellHost.RunSuspendedLoop();  // resumes once nothing is left to do
+  DestroyWindow(note);
+  EXPECT_FALSE(suspendedPadLook.collapsed);
+  EXPECT_TRUE(suspendedPadLook.focusInInput);
+  EXPECT_EQ(suspendedPadLook.title, "Command Window");
+  EXPECT_TRUE(view->IsCollapsed()) << "resumed";
+  EXPECT_TRUE(Input()->IsExecuting());
+  char title[64] = {};
+  ::GetWindowTextA(ScriptPadFrame()->m_hWnd, title, sizeof title);
+  EXPECT_STREQ(title, "RUN.JS - Velmora Program") << "the title it had";
+  Input()->SetExecuting(false);
+  CCommandWnd::RestoreAfterRun(false);
+  SetMessageQue(previousQueue);
 }
 
 // The start-up command is typed where the cursor is and runs when the

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/foundation_test_support.h"
 #include "foundation/frame_window_handles.h"
+#include "foundation/resource_library.h"
 #include "foundation/settings_test_support.h"
 #include "platform/mfc/document.h"
 #include "platform/mfc/view.h"
@@ -22,6 +25,7 @@
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
+#include "shell/doc_templates.h"
 #include "shell/frame_window.h"
 #include "shell/frames/dummy_doc.h"
 #include "shell/frames/system_mdi_child.h"
@@ -255,3 +259,35 @@ TEST_F(TemplateBars, NewDropsItsSubmenuUnderTheStandardBarsFirstButton) {
 }
 
 }  // namespace
+
+// The code editors' templates write the keys of their tables after the
+// items of their menus (a key text already there is replaced, not doubled),
+// and into a context menu about to show; only the text editor's template
+// filters for ".txt".
+TEST_F(TemplateBars, TheCodeEditorsMenusShowTheirKeysAndTheTextEditorFiltersForTxt) {
+  auto itemText = [](HMENU menu, UINT id) {
+    char text[160] = "";
+    ::GetMenuStringA(menu, id, text, sizeof text, MF_BYCOMMAND);
+    return std::string(text);
+  };
+  struct Case {
+    UINT id;
+    const char *filter;
+  };
+  for (const Case &c : {Case{1115, ""}, Case{1118, ".txt"}, Case{1121, ""}}) {
+    SCOPED_TRACE(c.id);
+    CSystemDocTemplate *docTemplate = FindDocTemplate(c.id);
+    ASSERT_NE(docTemplate, nullptr);
+    EXPECT_EQ(itemText(docTemplate->m_hMenuShared, 57642), "Select &All\tCtrl+A");
+    EXPECT_EQ(itemText(docTemplate->m_hMenuShared, 57634), "&Copy\tCtrl+C");
+    EXPECT_EQ(itemText(docTemplate->m_hMenuShared, 2101), "File &Navigator") << "no key, no text";
+    HMENU context = ::LoadMenuA(ResourceModule(), MAKEINTRESOURCEA(c.id + 1150));
+    ASSERT_NE(context, nullptr);
+    docTemplate->AdjustMenu(context);
+    EXPECT_EQ(itemText(context, 57635), "Cu&t\tCtrl+X");
+    ::DestroyMenu(context);
+    CString filter;
+    EXPECT_EQ(docTemplate->GetDocString(filter, CDocTemplate::filterExt) != FALSE, *c.filter != '\0');
+    EXPECT_STREQ(static_cast<const char *>(filter), c.filter);
+  }
+}

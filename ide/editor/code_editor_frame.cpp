@@ -30,9 +30,9 @@
 
 namespace editor {
 
-IMPLEMENT_DYNAMIC(CEditor, CSystemMDIChildWnd)
+IMPLEMENT_DYNAMIC(CEditor, CSystemFrameWnd)
 
-BEGIN_MESSAGE_MAP(CEditor, CSystemMDIChildWnd)
+BEGIN_MESSAGE_MAP(CEditor, CSystemFrameWnd)
   ON_MESSAGE(WM_ERASEBKGND, OnEraseBkgnd)
   ON_WM_CLOSE()
   ON_WM_SIZE()
@@ -183,7 +183,7 @@ BOOL CEditor::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
   if (nID != kNotifyViewClosing && nID != kNotifyFileNameChanged && nID != 2029 &&
       view_->OnCmdMsg(nMessage, nID, nCode, pExtra))
     return TRUE;
-  return CSystemMDIChildWnd::OnCmdMsg(nMessage, nID, nCode, pExtra);
+  return CSystemFrameWnd::OnCmdMsg(nMessage, nID, nCode, pExtra);
 }
 
 LRESULT CEditor::OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
@@ -225,7 +225,7 @@ BOOL CEditor::OnPreparePrinting(CKXWPrintInfo *info) {
     flags &= ~static_cast<DWORD>(PD_NOSELECTION);
   else
     flags |= PD_NOSELECTION;
-  return CSystemMDIChildWnd::OnPreparePrinting(info);
+  return CSystemFrameWnd::OnPreparePrinting(info);
 }
 
 void CEditor::OnBeginPrinting(CDC *dc, CKXWPrintInfo *info) {

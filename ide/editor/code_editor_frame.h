@@ -9,7 +9,7 @@
 #include "ide/editor/scriv_editor.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/mfc/print_info.h"
-#include "shell/frames/system_mdi_child.h"
+#include "ide/editor/system_frame_wnd.h"
 
 namespace editor {
 
@@ -18,7 +18,7 @@ constexpr UINT kProgramEditorTemplate = 1115;
 constexpr UINT kTextEditorTemplate = 1118;
 constexpr UINT kSqlEditorTemplate = 1121;
 
-class CEditor : public CSystemMDIChildWnd {
+class CEditor : public CSystemFrameWnd {
   DECLARE_DYNAMIC(CEditor)
 
  public:

@@ -10,9 +10,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/settings_test_support.h"
+#include "ide/editor/design_form_link.h"
 #include "ide/editor/editor_host.h"
 #include "ide/editor/editor_test_fixture.h"
 #include "ide/editor/kernel/kernel_status.h"
@@ -118,6 +120,124 @@ TEST_F(CodeEditorFrameTest, AWindowOpensTitledWithTheFileAndTheKindAndTwoWindows
   second->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
   session.Pump();
   EXPECT_EQ(mainFrame->MDIGetActive(), nullptr);
+}
+
+// A click into the view of an editor window behind another brings that
+// window forward, whether the program's window was active or not.
+TEST_F(CodeEditorFrameTest, AClickIntoAWindowBehindActivatesIt) {
+  const std::string a = WindowsName(files.write("a.txt", "a\r\n"));
+  const std::string b = WindowsName(files.write("b.txt", "b\r\n"));
+  ASSERT_NE(::OpenEditorWindow(a.c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+  CEditor *behind = ActiveEditor();
+  ASSERT_NE(::OpenEditorWindow(b.c_str(), 0, kEditorKindText, 1), kEditorNotOpened);
+  CEditor *front = ActiveEditor();
+  ASSERT_NE(front, behind);
+  ASSERT_TRUE(behind->IsMdiChild());
+  mainFrame->MoveWindow(0, 0, 800, 600);
+  behind->MoveWindow(0, 0, 300, 200);
+  front->MoveWindow(350, 0, 300, 200);
+  // The window layer asks the clicked window first when its top-level
+  // window is not active; the answer must let the click through.
+  const LRESULT answer = behind->View()->SendMessage(
+      WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(mainFrame->m_hWnd), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  EXPECT_TRUE(answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT);
+  session.Pump();
+  EXPECT_EQ(ActiveEditor(), behind);
+  session.Click(front->View()->m_hWnd, POINT{5, 5});
+  EXPECT_EQ(ActiveEditor(), front);
+  EXPECT_EQ(::GetFocus(), front->View()->m_hWnd);
+  for (CEditor *editor : {behind, front}) editor->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
+}
+
+// A scripted designer holding one open form: its source is what its
+// writer answers, and it tells its subscribers of changes.
+class ScriptedDesignForms final : public IDesignForms, public IDesignFormSource {
+ public:
+  explicit ScriptedDesignForms(std::string fileName) : fileName_(std::move(fileName)) {}
+  IDesignFormSource *FindDesignForm(const char *fileName) override {
+    ++searches;
+    return fileName_ == fileName ? this : nullptr;
+  }
+  bool WriteSource(std::string &text) override {
+    text = source;
+    return writes;
+  }
+  void Subscribe(const void *owner, std::function<void(int)> callback) override {
+    subscribers.emplace_back(owner, std::move(callback));
+  }
+  void Unsubscribe(const void *owner) override {
+    std::erase_if(subscribers, [owner](const auto &entry) { return entry.first == owner; });
+  }
+  void Tell(int flags) {
+    auto copy = subscribers;
+    for (auto &entry : copy) entry.second(flags);
+  }
+
+  std::string source;
+  bool writes = true;
+  int searches = 0;
+  std::vector<std::pair<const void *, std::function<void(int)>>> subscribers;
+
+ private:
+  std::string fileName_;
+};
+
+// A file an open design form holds shows the form's source, read-only, and
+// follows the form's changes until the form closes; a waiting window never
+// binds, and without a designer the file opens as it is on disk.
+TEST_F(CodeEditorFrameTest, AFileOfAnOpenDesignFormShowsTheFormsSource) {
+  const std::string name = WindowsName(files.write("f.wfm", "on disk\r\n"));
+  ASSERT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindScript, 1), kEditorNotOpened);
+  ASSERT_NE(ActiveEditor(), nullptr);
+  EXPECT_EQ(ViewText(ActiveEditor()->View()), "on disk") << "no designer: nothing binds";
+  EXPECT_FALSE(ActiveEditor()->View()->IsBoundToDesignForm());
+  const std::string stored = static_cast<const char *>(ActiveEditor()->View()->FileName());
+  ActiveEditor()->View()->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
+
+  ScriptedDesignForms designer(stored);
+  designer.source = "class F of Form\r\n  this.top = 1\r\nendclass\r\n";
+  SetDesignForms(&designer);
+  ASSERT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindScript, 1), kEditorNotOpened);
+  CEditor *editor = ActiveEditor();
+  ASSERT_NE(editor, nullptr);
+  CScrivEditor *view = editor->View();
+  EXPECT_TRUE(view->IsBoundToDesignForm());
+  EXPECT_EQ(ViewText(view), "class F of Form\n  this.top = 1\nendclass");
+  EXPECT_TRUE(view->IsReadOnly());
+  session.Type("abc");
+  EXPECT_EQ(ViewText(view), "class F of Form\n  this.top = 1\nendclass") << "typing changes nothing";
+  EXPECT_FALSE(view->IsModified());
+
+  designer.source = "class F of Form\r\n  this.top = 2\r\nendclass\r\n";
+  designer.Tell(kDesignFormChanged);
+  EXPECT_EQ(ViewText(view), "class F of Form\n  this.top = 2\nendclass");
+  EXPECT_FALSE(view->IsModified());
+
+  designer.writes = false;
+  presenter.boxes = 0;
+  designer.Tell(kDesignFormChanged);
+  EXPECT_EQ(ViewText(view), "") << "a source that could not be written leaves no stale text";
+  EXPECT_GT(presenter.boxes, 0) << "and says so";
+
+  designer.Tell(kDesignFormClosing);
+  EXPECT_TRUE(designer.subscribers.empty());
+  EXPECT_FALSE(view->IsBoundToDesignForm());
+  designer.writes = true;
+  designer.source = "changed after closing\r\n";
+  designer.Tell(kDesignFormChanged);
+  EXPECT_EQ(ViewText(view), "");
+  view->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+  session.Pump();
+
+  // A window opened to wait for the caller edits the file itself (here,
+  // with nobody to see it, it closes at once after loading).
+  const int searches = designer.searches;
+  ::OpenEditorWindow(name.c_str(), kEditorOpenPlaced, kEditorKindScript, 1);
+  session.Pump();
+  EXPECT_EQ(designer.searches, searches);
+  SetDesignForms(nullptr);
 }
 
 // Bit 15 offsets the window by a quarter inch (24 pixels at 96 dots an

@@ -15,6 +15,7 @@
 #include "foundation/insert_mode.h"
 #include "foundation/locale.h"
 #include "foundation/window_helpers.h"
+#include "ide/editor/design_form_link.h"
 #include "ide/editor/editor_host.h"
 #include "ide/editor/kernel/command_registration.h"
 #include "ide/editor/kernel/command_string.h"
@@ -113,6 +114,7 @@ CScrivEditor::CScrivEditor(DWORD style, CWnd *parent, CDocument *document, CCrea
 }
 
 CScrivEditor::~CScrivEditor() {
+  if (designForm_) designForm_->Unsubscribe(this);
   if (CScrivGlobal *host = EditorHost()) host->RemoveView(this);
   for (CScrivEditor **link = &firstEditorView; *link; link = &(*link)->nextView_) {
     if (*link != this) continue;

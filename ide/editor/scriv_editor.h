@@ -31,6 +31,8 @@ struct CCreateContext;
 
 namespace editor {
 
+class IDesignFormSource;
+
 // Creation flags.
 constexpr uint32_t kEditorReadOnly = 0x1;
 // Help context 408 instead of 337, and script colouring for any file.
@@ -202,6 +204,13 @@ class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow, public 
   // The text of a stream the caller keeps (saves go back to it); the name,
   // when given, is the text's name. False without a message.
   bool LoadFromStream(IFileStream *stream, const char *name);
+  // A file that an open design form holds: the view shows the form's
+  // source, read-only, and follows its changes until the form closes
+  // (design_form_link.cpp). Nothing binds while no designer is installed.
+  void BindToDesignForm(const char *name);
+  void ReloadFromDesignForm();
+  void OnDesignFormChanged(int flags);
+  bool IsBoundToDesignForm() const { return designForm_ != nullptr; }
   // Commands 2055 and 2056: a file into the text at the cursor, the block
   // (or the whole text) out to a file.
   void InsertFileAtCursor();
@@ -385,6 +394,7 @@ class CScrivEditor : public CView, public edit_kernel::CScrivEditWindow, public 
   bool *savedReport_ = nullptr;
   // Loading, saving and printing.
   IFileStream *sourceStream_ = nullptr;
+  IDesignFormSource *designForm_ = nullptr;
   std::unique_ptr<EditorPrintState> printState_;
   SearchState search_;
 

@@ -190,6 +190,7 @@ bool CScrivEditor::LoadFileOnce(const char *name) {
   }
   stateFlags_ |= kStateLoaded;
   if (ok) AfterLoad();
+  if (ok && name && *name) BindToDesignForm(name);
   return ok;
 }
 
@@ -431,8 +432,11 @@ void CScrivEditor::OnPrepareDC(CDC *pDC, CPrintInfo *pInfo) {
 
 void CScrivEditor::PrintPage(CDC *pDC, CPrintInfo *pInfo) {
   if (!printState_ || !pInfo) return;
+  // A view with a title of its own (the command window's) heads its pages
+  // with it; a file editor's pages carry its window's title.
   char title[256] = "";
-  if (owner_ && owner_->m_hWnd) ::GetWindowTextA(owner_->m_hWnd, title, sizeof title);
+  if (m_hWnd) ::GetWindowTextA(m_hWnd, title, sizeof title);
+  if (!*title && owner_ && owner_->m_hWnd) ::GetWindowTextA(owner_->m_hWnd, title, sizeof title);
   std::string heading = title;
   if (heading.empty()) {
     heading = static_cast<const char *>(fileName_);

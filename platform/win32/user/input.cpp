@@ -12,6 +12,7 @@
 #include "platform/win32/user/hit_test.h"
 #include "platform/win32/user/keyboard_layout.h"
 #include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/mdi_client.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/mouse_hook.h"
@@ -21,6 +22,7 @@
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_record.h"
@@ -138,6 +140,18 @@ RawEvent &Converted(RawEvent &event) {
   return event;
 }
 
+// The MDI child that holds the window (or is it) when it is not its
+// client's active child, else null.
+HWND InactiveMdiChildAround(HWND hwnd) {
+  for (HWND w = hwnd; w; w = GetParent(w)) {
+    if (!(GetWindowLongPtrA(w, GWL_STYLE) & WS_CHILD)) return nullptr;
+    if (!(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_MDICHILD)) continue;
+    HWND client = GetParent(w);
+    return client && reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) != w ? w : nullptr;
+  }
+  return nullptr;
+}
+
 // The steps a mouse message goes through as it is taken; false when one of
 // them discards it.
 bool DeliverMouse(const RawEvent &event) {
@@ -154,6 +168,13 @@ bool DeliverMouse(const RawEvent &event) {
       LRESULT answer = SendMessageA(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                     MAKELPARAM(event.hitTest, event.message));
       if (answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) ActivateByClick(top);
+      if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) return false;
+    } else if (HWND child = InactiveMdiChildAround(hwnd)) {
+      // Inside an active top-level window a press into a document window
+      // behind another asks the same question, naming the document window
+      // as the one to activate; its MDI handling brings it forward.
+      LRESULT answer = SendMessageA(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(child),
+                                    MAKELPARAM(event.hitTest, event.message));
       if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) return false;
     }
   }
