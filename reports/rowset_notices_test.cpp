@@ -1,0 +1,99 @@
+// The notices a rowset sends the objects bound to it, played by a recording
+// notifiee: a question before each operation that a refusal stops, a notice
+// after it, notices held back while notifyControls is off until
+// refreshControls sends the latest, and the last notices as the rowset goes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/access/rowset.h"
+#include "data/access/rowset_notify.h"
+#include "foundation/interface_ids.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class RecordingNotifiee : public IRowSetNotifiee {
+ public:
+  int32_t Notify(int32_t code) override {
+    heard.push_back(code);
+    return code == refused ? 0 : 1;
+  }
+  std::vector<int32_t> Take() {
+    std::vector<int32_t> taken;
+    taken.swap(heard);
+    return taken;
+  }
+  std::vector<int32_t> heard;
+  int32_t refused = -1;
+};
+
+class RowsetNoticesTest : public TableScriptTest {
+ protected:
+  IRowSetNotify &Notices(const char *expression) {
+    IRowSetNotify *notify = Native<IRowSetNotify>(
+        expression, [](ISupports *object) { return GetInterfaceAs<IRowSetNotify>(object, IID_IRowSetNotify); });
+    EXPECT_NE(notify, nullptr);
+    return *notify;
+  }
+};
+
+TEST_F(RowsetNoticesTest, EachOperationIsAskedAndTold) {
+  RunCases({{"q = new Query(\"select * from people\"); r = q.rowset", ""}});
+  RecordingNotifiee control;
+  Notices("r").AddNotifiee(&control, false);
+  struct Case {
+    const char *script, *shown;
+    std::vector<int32_t> heard;
+  };
+  const Case cases[] = {
+      {"? r.next()", "true\n", {6, 18}},
+      {"? r.beginEdit()", "true\n", {3, 15}},
+      {"r.fields[\"name\"].value = \"Al\"; ? r.save()", "true\n", {7, 19}},
+      {"? r.beginAppend()", "true\n", {2, 14}},
+      {"? r.abandon()", "true\n", {4, 16}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Run(c.script), c.shown) << c.script;
+    EXPECT_EQ(control.Take(), c.heard) << c.script;
+  }
+  // A refusal stops the operation where it stands.
+  control.refused = 6;
+  RunCases({{"? r.next() + \" \" + r.fields[\"name\"].value", "false Al\n"}});
+  EXPECT_EQ(control.Take(), (std::vector<int32_t>{6}));
+  control.refused = 7;
+  RunCases({{"r.fields[\"name\"].value = \"Bo\"; ? r.save()", "false\n"}});
+  control.refused = -1;
+  control.Take();
+  Notices("r").RemoveNotifiee(&control);
+  RunCases({{"? r.next()", "true\n"}});
+  EXPECT_TRUE(control.Take().empty());
+}
+
+TEST_F(RowsetNoticesTest, NoticesWaitWhileNotifyControlsIsOff) {
+  RunCases({{"q = new Query(\"select * from people\"); r = q.rowset", ""},
+            {"? r.refreshControls()", "true\n"}});
+  RecordingNotifiee control;
+  Notices("r").AddNotifiee(&control, false);
+  RunCases({{"r.notifyControls = false; r.next(); r.next()", ""}});
+  EXPECT_EQ(control.Take(), (std::vector<int32_t>{6, 6})) << "questions are always asked";
+  RunCases({{"? r.refreshControls()", "true\n"}});
+  EXPECT_EQ(control.Take(), (std::vector<int32_t>{18})) << "only the latest notice waited";
+  RunCases({{"? r.refreshControls()", "true\n"}});
+  EXPECT_EQ(control.Take(), (std::vector<int32_t>{kRowsetNoticeRefresh}));
+  control.refused = kRowsetNoticeRefresh;
+  RunCases({{"? r.refreshControls()", "false\n"}});
+  Notices("r").RemoveNotifiee(&control);
+}
+
+TEST_F(RowsetNoticesTest, TheRowsetSaysWhenItGoes) {
+  RunCases({{"q = new Query(\"select * from people\"); r = q.rowset", ""}});
+  RecordingNotifiee control, closing;
+  Notices("r").AddNotifiee(&control, false);
+  Notices("r").AddNotifiee(&closing, true);
+  RunCases({{"r = null; q = null", ""}});
+  EXPECT_EQ(control.Take(), (std::vector<int32_t>{kRowsetNoticeFieldsGone}));
+  EXPECT_EQ(closing.Take(), (std::vector<int32_t>{kRowsetNoticeDestroyed}));
+}
+
+}  // namespace
