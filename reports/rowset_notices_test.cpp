@@ -96,4 +96,34 @@ TEST_F(RowsetNoticesTest, TheRowsetSaysWhenItGoes) {
   EXPECT_EQ(closing.Take(), (std::vector<int32_t>{kRowsetNoticeDestroyed}));
 }
 
+// A query whose masterSource is another's rowset (or the query itself) runs
+// again whenever the master moves, its parameters taking the master's
+// fields of their names; past the master's rows they are blank.
+TEST_F(RowsetNoticesTest, AQueryFollowsItsMasterSource) {
+  constexpr const char *kDetailNames =
+      "s = \"\"; d = q2.rowset; d.first(); while (!d.endOfSet) { s = s + d.fields[\"name\"].value + \"|\"; "
+      "d.next() }; ? s + \"#\"";
+  RunCases({
+      {"q1 = new Query(\"select * from people\"); m = q1.rowset", ""},
+      {"q2 = new Query(); q2.sql = \"select name from people where state = :state order by name\"", ""},
+      {"q2.params[\"state\"] = \"NY\"; q2.masterSource = m; q2.active = true", ""},
+      {"? q2.masterSource == m", "true\n"},
+      {kDetailNames, "Ann|Cy|#\n"},
+      {"m.next()", ""},
+      {kDetailNames, "Bob|#\n"},
+      {"m.last(); m.next(); ? m.endOfSet", "true\n"},
+      {kDetailNames, "#\n"},
+      // Without a master the params entry counts again.
+      {"q2.masterSource = null; q2.requery()", ""},
+      {kDetailNames, "Bob|#\n"},
+      {"q2.masterSource = q1; m.first(); ? q2.masterSource == m", "true\n"},
+      {kDetailNames, "Ann|Cy|#\n"},
+      {"q2.masterSource = new TableDef()", Error(60)},
+      {"q2.AutoRequery = 1; ? q2.AutoRequery", "         1\n"},
+      // The master goes: the detail forgets it and stays as it is.
+      {"q2.masterSource = q1; q1 = null; m = null", ""},
+      {"? q2.masterSource == null", "true\n"},
+  });
+}
+
 }  // namespace
