@@ -52,6 +52,9 @@ TEST_F(RowsetNoticesTest, EachOperationIsAskedAndTold) {
       {"r.fields[\"name\"].value = \"Al\"; ? r.save()", "true\n", {7, 19}},
       {"? r.beginAppend()", "true\n", {2, 14}},
       {"? r.abandon()", "true\n", {4, 16}},
+      {"? r.beginLocate()", "true\n", {8, 20}},
+      {"? r.beginFilter()", "true\n", {9, 21}},
+      {"? r.abandon()", "true\n", {4, 16}},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(Run(c.script), c.shown) << c.script;
