@@ -11,6 +11,7 @@
 
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
+#include "platform/engine/include/corda/codes.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
