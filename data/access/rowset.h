@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/access/rowset_interfaces.h"
+#include "data/access/rowset_notify.h"
 #include "data/access/rowset_link.h"
 #include "data/engine/blob_files.h"
 #include "data/engine/engine_calls.h"
@@ -82,6 +83,9 @@ class IRowSetProps {
   virtual int32_t BeginAppend(const CMethodArguments &arguments) = 0;
   virtual int32_t BeginEdit(const CMethodArguments &arguments) = 0;
   virtual int32_t Save(const CMethodArguments &arguments) = 0;
+  // Delivers the notice the controls missed while notifyControls was off
+  // (a refresh when none is pending); true without notifiees.
+  virtual int32_t RefreshControls(const CMethodArguments &arguments) = 0;
   virtual int32_t Delete(const CMethodArguments &arguments) = 0;
   virtual int32_t Count(const CMethodArguments &arguments) = 0;
   virtual const char *Filter(const char *text, int set) = 0;
@@ -166,6 +170,7 @@ class CXenoRowSet : public CSupports,
                     public IRowSetLocate,
                     public IRowSetState,
                     public INotifyEventChanged,
+                    public IRowSetNotify,
                     public IName,
                     public IRowSetLink,
                     public IRowSetLock,
@@ -190,6 +195,9 @@ class CXenoRowSet : public CSupports,
   int32_t Handle() override { return static_cast<int32_t>(m_cursor); }
   const char *LdName() override { return m_charset.Name(); }
   int32_t NotifyControls(int32_t value, int set) override;
+  int32_t RefreshControls(const CMethodArguments &arguments) override;
+  void AddNotifiee(IRowSetNotifiee *notifiee, bool closeList) override;
+  void RemoveNotifiee(IRowSetNotifiee *notifiee) override;
   void LastUpdate(CVar &cell, int set) override;
   int32_t RowNo() override;
   int32_t Modified(int32_t value, int set) override;
@@ -378,6 +386,10 @@ class CXenoRowSet : public CSupports,
 
   bool CanCheck(Check check);
   bool FireCan(Check check);
+  // Sends a notice to the notifiees; with notifyControls off, a notice
+  // after an operation waits (only the latest) unless forced. The last
+  // notifiee's answer; true without notifiees.
+  bool TellNotifiees(int32_t code, bool force = false);
   void FireOn(int event);
   // Writes a modified row; 0 or the failing result (already raised unless force).
   bool WritePendingRow(bool force);
@@ -488,6 +500,9 @@ class CXenoRowSet : public CSupports,
   bool m_local = false;
   int32_t m_autoEdit = 1;
   int32_t m_notifyControls = 1;
+  std::vector<IRowSetNotifiee *> m_notifiees;       // not counted: each removes itself
+  std::vector<IRowSetNotifiee *> m_closeNotifiees;  // not counted
+  int32_t m_pendingNotice = -1;                     // -1: none
   std::vector<uint8_t> m_changed;  // one flag a field: typed since the last write
   int32_t m_locateOptions = 0;
   int32_t m_filterOptions = 0;

@@ -125,6 +125,9 @@ bool CXenoRowSet::BeginForm(bool locate) {
   m_rowRead = true;
   m_modified = false;
   std::fill(m_changed.begin(), m_changed.end(), 0);
+  // No script event: the bound controls hear that a form began.
+  constexpr int32_t kLocateBegan = 20, kFilterBegan = 21;
+  TellNotifiees(locate ? kLocateBegan : kFilterBegan);
   return true;
 }
 
