@@ -148,7 +148,7 @@ int32_t CDefWind::ReleaseForm() {
 
 void CDefWind::ReadModal(CVar &result) {
   const char *name = m_nameId >= 1 ? NameText(m_nameId) : "";
-  if (m_mdi) RaiseErrorText(kErrorModalMdiForm, name);
+  if (m_mdiChild) RaiseErrorText(kErrorModalMdiForm, name);
   if (HasWindow()) RaiseErrorText(kErrorModalOpenForm, name);
   // A form with neither controls nor a menu bar has nothing to read.
   CVar::Release(m_modalResult);

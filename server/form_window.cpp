@@ -72,7 +72,7 @@ int16_t NextGeneratedNameId() {
 CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::make_unique<CFormAg>(*this)) {
   MeasureCell();
   auto *notifier = static_cast<INotify *>(m_font->GetInterface(IID_INotify));
-  m_fontAdvice = notifier->Advise(kNotifyChanges, &CDefWind::OnFontChanged, this);
+  m_fontAdvice = notifier->Advise(kNotifyChanges, &CDefWind::OnFormFontChanged, this);
   if (nameId == -1) {
     nameId = NextGeneratedNameId();
   } else {
@@ -86,6 +86,7 @@ CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::ma
     replaced->ReleaseForm();
   }
   m_nameId = nameId;
+  m_mdiChild = true;
   FormWindowList().push_back(this);
   m_listIndex = FormWindowCount() - 1;
   SetSizeCentered(kStartWidthCells, kStartHeightRows);
@@ -112,7 +113,7 @@ CDefWind::~CDefWind() {
 
 void *CDefWind::GetInterface(int id) {
   switch (id) {
-    case IID_Self:
+    case IID_Self: return static_cast<ISupports *>(static_cast<CSupports *>(this));
     case IID_CDefWind: return this;
     case IID_IFormProps: return static_cast<IFormProps *>(this);
     case IID_IRunMode: return static_cast<IRunMode *>(this);
@@ -126,7 +127,7 @@ void *CDefWind::GetInterface(int id) {
     case IID_IFormAggregateProps:
     case IID_IRenderHTMLImage:
     case IID_IHTMLProps: return m_aggregate->GetInterface(id);
-    default: return nullptr;
+    default: return CDisplayWindow::GetInterface(id);
   }
 }
 
@@ -200,7 +201,7 @@ void CDefWind::MeasureCell() {
   m_charHeight = metrics.tmHeight;
 }
 
-void CDefWind::OnFontChanged(void *form, ISupports *, int) {
+void CDefWind::OnFormFontChanged(void *form, ISupports *, int) {
   auto *self = static_cast<CDefWind *>(form);
   if (self->m_fontChanged) return;
   // The old cell still holds: the sizes and places in units are what the
@@ -313,7 +314,7 @@ void CDefWind::SetSizeCentered(long double width, long double height) {
   Height(height, 1);
   RECT client{};
   if (HWND frameClient = GetFrameClientWindow()) {
-    GetClientRect(frameClient, &client);
+    ::GetClientRect(frameClient, &client);
   } else {
     client.right = GetSystemMetrics(SM_CXSCREEN);
   }

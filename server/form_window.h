@@ -3,10 +3,10 @@
 // geometry in pixels and hands it to scripts in the form's scale unit, and
 // owns the form aggregate with the form's other properties.
 //
-// The display window it is to derive from does not exist yet: the form
-// holds what it reads of one (the character cell of its font, scroll
-// offsets, the MDI flag) itself, and no form makes a window of its own. A
-// form opens as a served form does; any other first open raises 291.
+// It is a display window: its scroll offsets and MDI flag are the display
+// window's, while its character cell is measured from the form's own font
+// object. The object lives without a window until the form opens and goes
+// on without one after it closes; a served form never makes one.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 #include "platform/win32/types.h"
 #include "server/html_form.h"
 #include "server/table_list.h"
+#include "shell/frames/display_window.h"
 
 class CAutoDispatch;
 class CFormAg;
@@ -89,7 +90,7 @@ constexpr uint16_t kFormOptionMoveable = 0x08;
 constexpr uint16_t kFormOptionSysMenu = 0x10;
 constexpr uint16_t kFormOptionEnabled = 0x20;
 
-class CDefWind : public CSupports,
+class CDefWind : public CDisplayWindow,
                  public IFormProps,
                  public IRunMode,
                  public IGetFormObj,
@@ -164,9 +165,9 @@ class CDefWind : public CSupports,
   int32_t ListIndex() const { return m_listIndex; }
   int32_t OpenCount() const { return m_openCount; }
   bool IsRunning() const { return m_runMode; }
-  bool HasWindow() const { return m_window != nullptr; }
-  bool IsMdi() const { return m_mdi; }
-  void SetMdi(bool mdi) { m_mdi = mdi; }
+  bool HasWindow() const { return m_hWnd != nullptr; }
+  bool IsMdi() const { return m_mdiChild; }
+  void SetMdi(bool mdi) { m_mdiChild = mdi; }
   int32_t Session() const { return m_session; }
 
   // ---- IControlContainer ----
@@ -177,8 +178,8 @@ class CDefWind : public CSupports,
   int32_t MoveControlOrder(int32_t from, int32_t to) override;
   void RemoveEntryAt(int32_t index) override;
   int32_t FindControlIndex(COrvikPanelObject *control) override;
-  int32_t GetScrollX() override { return m_scrollX; }
-  int32_t GetScrollY() override { return m_scrollY; }
+  int32_t GetScrollX() override { return m_horizontalOffset; }
+  int32_t GetScrollY() override { return m_verticalOffset; }
   // The character cell of the form's font.
   int32_t GetRowHeight() override;
   int32_t GetCharWidth() override;
@@ -234,6 +235,8 @@ class CDefWind : public CSupports,
  protected:
   // Every control still listed ends with the form.
   void DestroyControls();
+  // The form object outlives its window: references, not the window, end it.
+  void PostNcDestroy() override {}
 
  private:
   void SetSizeCentered(long double width, long double height);
@@ -247,7 +250,7 @@ class CDefWind : public CSupports,
   // After the form's font changed: the cell is measured again and the
   // form keeps its width and height in its own units.
   void ApplyFontChange();
-  static void OnFontChanged(void *form, ISupports *font, int code);
+  static void OnFormFontChanged(void *form, ISupports *font, int code);
   void OpenFormCore();
   // Drops one of the references an open took on the script object.
   void DropOpenHold();
@@ -272,7 +275,6 @@ class CDefWind : public CSupports,
   bool m_runMode = true;
   bool m_visible = true;
   bool m_escExitCleared = false;
-  bool m_mdi = true;
   bool m_ready = false;
   bool m_closedDuringOpen = false;
   bool m_openedOnce = false;
@@ -291,12 +293,9 @@ class CDefWind : public CSupports,
     long double left, top, width, height;
   };
   std::vector<ControlUnits> m_controlsBeforeFont;
-  // Held from the display window that the form is to derive from.
+  // The cell of the form's font object, which its scale units follow.
   int32_t m_charWidth = 0;
   int32_t m_charHeight = 0;
-  int32_t m_scrollX = 0;
-  int32_t m_scrollY = 0;
-  void *m_window = nullptr;  // no form makes a window yet
   std::unique_ptr<CFormAg> m_aggregate;
   // In tab and z order; the list does not count its controls.
   std::vector<COrvikPanelObject *> m_controls;
