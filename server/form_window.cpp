@@ -86,7 +86,6 @@ CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::ma
     replaced->ReleaseForm();
   }
   m_nameId = nameId;
-  m_mdiChild = true;
   FormWindowList().push_back(this);
   m_listIndex = FormWindowCount() - 1;
   SetSizeCentered(kStartWidthCells, kStartHeightRows);
@@ -96,6 +95,10 @@ CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::ma
 
 CDefWind::~CDefWind() {
   m_refCount = kCountDuringCleanup;
+  // A window still there goes while this object can still answer it.
+  if (m_hWnd) DestroyWindow();
+  if (ModalFormIndex() == m_listIndex) SetModalFormIndex(-1);
+  else if (ModalFormIndex() > m_listIndex) SetModalFormIndex(ModalFormIndex() - 1);
   CVar::Release(m_modalResult);
   static_cast<INotify *>(m_font->GetInterface(IID_INotify))->Unadvise(m_fontAdvice);
   m_font->Release();

@@ -166,8 +166,10 @@ class CDefWind : public CDisplayWindow,
   int32_t OpenCount() const { return m_openCount; }
   bool IsRunning() const { return m_runMode; }
   bool HasWindow() const { return m_hWnd != nullptr; }
-  bool IsMdi() const { return m_mdiChild; }
-  void SetMdi(bool mdi) { m_mdiChild = mdi; }
+  // The form's MDI property; its window is an MDI child only when there is
+  // an MDI frame to hold it.
+  bool IsMdi() const { return m_mdi; }
+  void SetMdi(bool mdi) { m_mdi = mdi; }
   int32_t Session() const { return m_session; }
 
   // ---- IControlContainer ----
@@ -232,7 +234,57 @@ class CDefWind : public CDisplayWindow,
   // A window option bit as a logical property.
   int32_t FormOption(uint16_t bit, int32_t value, int set);
 
+  // ---- The window (form_window_create.cpp) ----
+  // Makes the form's window, an MDI child of the main frame when the form
+  // is one and a frame exists, else a popup; a modal read's is a popup
+  // (a dialog frame when it has neither scroll bars nor a window state).
+  // Raises 292 when the window cannot be made.
+  bool CreateFormWindow(bool modal, UINT id = 0, void *parameter = nullptr);
+  // The controls' windows in z order: control 0 on top.
+  void RestackControlWindows();
+  // The window of a control: the child with the control's window id.
+  HWND ControlWindowHandle(COrvikPanelObject *control) const;
+  // The title, or the default text when it is empty.
+  std::string FormTitle() const;
+  // The window rectangle whose client area is `client`.
+  RECT AdjustRectForFrame(const RECT &client) const;
+
+  // ---- Building and tearing down (form_lifecycle.cpp) ----
+  // Whether the form takes windows now: a form served without serverEcho
+  // takes none.
+  bool MayCreateWindowNow();
+  void BuildControlWindows();
+  // Width and height from the controls' extent plus two cells.
+  void FitToControls();
+  void CenterOnScreen();
+  // A modal read's system menu keeps Move and Close only.
+  void RemoveSystemMenuItems();
+  // Closes the window: the controls' edits saved, the close events fired,
+  // the window destroyed; in a modal read, the read ends instead.
+  void CloseWindow(int32_t value, bool hide);
+  void DestroyFormWindow();
+  void DestroyControlWindows();
+  void FlushControlEdits(bool destroying);
+  void SaveControlAreas();
+  // A control's Esc: closes the form when EscExit allows and its record may
+  // be left.
+  void CloseOnEscape();
+  bool InModalRead() const { return m_modalActive; }
+  // The first control, from the current one on, that may take the focus
+  // gets it.
+  void FocusFirstControl();
+  // Enabled, with a visible window, and of a kind that takes the focus.
+  bool ControlTakesFocus(COrvikPanelObject *control);
+  // The background colour of the form's colour text.
+  COLORREF BackgroundColor();
+
  protected:
+  // The form's background and nothing of the character cells.
+  void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
+                  int32_t verticalOffset) override;
+  void OnClose();
+  DECLARE_MESSAGE_MAP()
+
   // Every control still listed ends with the form.
   void DestroyControls();
   // The form object outlives its window: references, not the window, end it.
@@ -251,7 +303,9 @@ class CDefWind : public CDisplayWindow,
   // form keeps its width and height in its own units.
   void ApplyFontChange();
   static void OnFormFontChanged(void *form, ISupports *font, int code);
-  void OpenFormCore();
+  void OpenFormCore(bool showWithoutActivation, bool modal);
+  void ModalReadLoop();
+  void PumpModalMessages();
   // Drops one of the references an open took on the script object.
   void DropOpenHold();
   void ApplySetView(const std::string &text);
@@ -265,6 +319,10 @@ class CDefWind : public CDisplayWindow,
   std::string m_view;
   std::string m_designView;
   RECT m_rect{};
+  DWORD m_style = WS_CHILD | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+  DWORD m_exStyle = 0;
+  bool m_modalActive = false;
+  bool m_closingThroughMessage = false;
   int32_t m_widthPixels = -1;
   int32_t m_heightPixels = -1;
   uint16_t m_options = 63;
@@ -275,6 +333,7 @@ class CDefWind : public CDisplayWindow,
   bool m_runMode = true;
   bool m_visible = true;
   bool m_escExitCleared = false;
+  bool m_mdi = true;
   bool m_ready = false;
   bool m_closedDuringOpen = false;
   bool m_openedOnce = false;
@@ -306,6 +365,18 @@ class CDefWind : public CDisplayWindow,
   ISupports *m_elements = nullptr;  // counted script object of the collection
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
+
+// The window style bits the window options ask for.
+DWORD ApplyWindowOptionStyles(DWORD style, uint16_t options);
+// The list index of the form with that window, searched from the end; -1.
+int32_t FindFormByWindowHandle(HWND window);
+// At shutdown: every form's window torn down, the last first.
+void CloseAllFormWindows();
+// The list index of the form whose modal read runs; -1 when none.
+int32_t ModalFormIndex();
+// The modal reads running now.
+int32_t ModalReadDepth();
+void SetModalFormIndex(int32_t index);
 
 // The program's form list, in creation order.
 int32_t FormWindowCount();
