@@ -270,6 +270,8 @@ class CDefWind : public CDisplayWindow,
   // be left.
   void CloseOnEscape();
   bool InModalRead() const { return m_modalActive; }
+  // The cursor the MousePointer kind gives the window; null for none.
+  HCURSOR Cursor() const { return m_cursor; }
   // The first control, from the current one on, that may take the focus
   // gets it.
   void FocusFirstControl();
@@ -283,6 +285,7 @@ class CDefWind : public CDisplayWindow,
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                   int32_t verticalOffset) override;
   void OnClose();
+  LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   // Every control still listed ends with the form.
@@ -292,6 +295,12 @@ class CDefWind : public CDisplayWindow,
 
  private:
   void SetSizeCentered(long double width, long double height);
+  bool WindowInNormalState() const;
+  // The stored rectangle takes the window's place and its client's size.
+  void RefreshRectFromWindow();
+  // The window goes to the stored rectangle, its frame around it.
+  void PlaceWindow();
+  void ShowInWindowState(int32_t state);
   // Pixels beyond 32767 either way raise 192 for a running form; a designed
   // one is clamped.
   int32_t CheckedPixelOffset(int32_t pixels);
@@ -329,6 +338,7 @@ class CDefWind : public CDisplayWindow,
   int32_t m_windowState = 0;
   int32_t m_scrollBar = 2;
   int32_t m_mousePointer = 0;
+  HCURSOR m_cursor = nullptr;
   int32_t m_session = 0;
   bool m_runMode = true;
   bool m_visible = true;
@@ -366,6 +376,9 @@ class CDefWind : public CDisplayWindow,
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
 
+// The cursor of a MousePointer kind: 0 and 1 the arrow, 2-11 the system's
+// shapes, any other none.
+HCURSOR FormPointerCursor(int32_t kind);
 // The window style bits the window options ask for.
 DWORD ApplyWindowOptionStyles(DWORD style, uint16_t options);
 // The list index of the form with that window, searched from the end; -1.

@@ -15,6 +15,7 @@
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/window.h"
@@ -43,7 +44,15 @@ bool BuildTakesFocusKind(const COrvikPanelObject &control) {
 
 BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_WM_CLOSE()
+  ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
 END_MESSAGE_MAP()
+
+LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
+  // The form's pointer over its own client area; the frame keeps its own.
+  if (LOWORD(lParam) != HTCLIENT || reinterpret_cast<HWND>(wParam) != m_hWnd) return Default();
+  ::SetCursor(m_cursor);
+  return TRUE;
+}
 
 bool CDefWind::ControlTakesFocus(COrvikPanelObject *control) {
   if (!control || !BuildTakesFocusKind(*control) || !control->HasFlag(kControlEnabled)) return false;

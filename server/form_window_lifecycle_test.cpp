@@ -1,6 +1,7 @@
 // A form in its own window: the open that makes it and the close that tears
 // it down, the modal read with its nested loop (nested reads, release during
-// a read, a refused close), and the windows every form leaves at shutdown.
+// a read, a refused close), the windows every form leaves at shutdown, and
+// the properties that act on the window.
 // Controls here make a plain child window under their window id.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "foundation/name_table.h"
 #include "objects/method_arguments.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
@@ -214,6 +216,55 @@ TEST_F(FormWindowLifecycle, ShutdownTearsDownEveryWindowTheLastFirst) {
   EXPECT_FALSE(second->HasWindow());
   EXPECT_EQ(Run("? f.title == \"\""), "true\n") << "the forms live on without windows";
   Run("f = null; g = null");
+}
+
+using FormWindowProperties = FormWindowLifecycle;
+
+TEST_F(FormWindowProperties, GeometryIsTheClientAreaWhateverTheFrame) {
+  CDefWind *form = PopupForm("f");
+  Run("f.metric = 6; f.open(); f.left = 30; f.top = 40; f.width = 200; f.height = 120");
+  RECT client{}, window{};
+  ::GetClientRect(form->m_hWnd, &client);
+  ::GetWindowRect(form->m_hWnd, &window);
+  EXPECT_EQ(client.right, 200);
+  EXPECT_EQ(client.bottom, 120);
+  EXPECT_EQ(window.left, 30);
+  EXPECT_EQ(window.top, 40);
+  EXPECT_GT(window.right - window.left, 200) << "the frame lies outside the form's size";
+  // A move of the window itself is what the properties read.
+  ::SetWindowPos(form->m_hWnd, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(Run("? f.left, f.top, f.width, f.height"), "        50.00         60.00        200.00        120.00\n");
+  Run("f.close(); f = null");
+}
+
+TEST_F(FormWindowProperties, StateVisibilityTitleAndPointerReachTheWindow) {
+  CDefWind *form = PopupForm("f");
+  Run("f.open()");
+  ::ShowWindow(form->m_hWnd, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(Run("? f.windowState"), "         2\n") << "a maximized form says so";
+  Run("f.windowState = 0");
+  EXPECT_FALSE(::IsZoomed(form->m_hWnd));
+  Run("f.visible = false");
+  EXPECT_FALSE(::IsWindowVisible(form->m_hWnd));
+  ::ShowWindow(form->m_hWnd, SW_SHOWNA);
+  EXPECT_EQ(Run("? f.visible"), "true\n");
+  Run("f.title = \"Renamed\"");
+  char title[64] = "";
+  ::GetWindowTextA(form->m_hWnd, title, sizeof title);
+  EXPECT_STREQ(title, "Renamed");
+  struct Case {
+    int kind;
+    HCURSOR cursor;
+  } cases[] = {{1, ::LoadCursorA(nullptr, IDC_ARROW)}, {3, ::LoadCursorA(nullptr, IDC_IBEAM)}, {12, nullptr}};
+  for (const Case &c : cases) {
+    Run("f.MousePointer = " + std::to_string(c.kind));
+    EXPECT_EQ(form->Cursor(), c.cursor) << c.kind;
+    ::SendMessageA(form->m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(form->m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(::GetCursor(), c.cursor) << c.kind;
+  }
+  Run("f.Enabled = false");
+  EXPECT_FALSE(::IsWindowEnabled(form->m_hWnd));
+  Run("f.Enabled = true; f.close(); f = null");
 }
 
 }  // namespace
