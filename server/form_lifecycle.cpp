@@ -90,6 +90,7 @@ void CDefWind::OpenFormCore(bool showWithoutActivation, bool modal) {
       if (m_aggregate->AutoSize(0, 0)) FitToControls();
       if (m_runMode && m_aggregate->AutoCenter(0, 0)) CenterOnScreen();
       if (showWithoutActivation) ShowWindow(SW_SHOWNA);
+      UpdateScrollBars();
       if (m_controls.empty()) RuntimeHost().SetStatusPromptText(m_statusMessage, false);
       if (m_runMode) FocusFirstControl();
     }

@@ -235,7 +235,10 @@ int32_t CDefWind::MousePointer(int32_t value, int set) {
 }
 
 int32_t CDefWind::ScrollBar(int32_t value, int set) {
-  if (set) m_scrollBar = value;
+  if (set) {
+    m_scrollBar = value;
+    UpdateScrollBars();
+  }
   return m_scrollBar;
 }
 

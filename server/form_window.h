@@ -280,11 +280,24 @@ class CDefWind : public CDisplayWindow,
   // The background colour of the form's colour text.
   COLORREF BackgroundColor();
 
+  // ---- Scroll bars and pages (form_window_scroll.cpp) ----
+  // The largest left, top, right and bottom edges of the controls on the
+  // current page, scrolled contents included.
+  RECT GetControlsBounds();
+  // Bars by the ScrollBar mode: 0 none, 1 always, 2 while the controls
+  // reach past the client area (or the form is scrolled), else disabled.
+  void UpdateScrollBars();
+  // The current page's control windows shown and the others hidden; the
+  // focus leaves a control that went.
+  void ShowCurrentPage();
+
  protected:
   // The form's background and nothing of the character cells.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                   int32_t verticalOffset) override;
   void OnClose();
+  void OnSize(UINT type, int cx, int cy);
+  void ScrollFormTo(int32_t x, int32_t y);
   LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
@@ -331,6 +344,7 @@ class CDefWind : public CDisplayWindow,
   DWORD m_style = WS_CHILD | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
   DWORD m_exStyle = 0;
   bool m_modalActive = false;
+  bool m_buildingControls = false;
   bool m_closingThroughMessage = false;
   int32_t m_widthPixels = -1;
   int32_t m_heightPixels = -1;

@@ -14,6 +14,8 @@
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
@@ -39,9 +41,10 @@ class CWindowedTestControl : public COrvikPanelObject {
   }
   void CreateControlWindow() override {
     if (!m_form->HasWindow() || ::GetDlgItem(m_form->m_hWnd, WindowId())) return;
-    ::CreateWindowExA(0, m_className, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10 + 30 * (WindowId() % 4), 80,
-                      24, m_form->m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(WindowId())), nullptr,
-                      nullptr);
+    // One under the other, in list order.
+    const int top = 10 + 30 * m_form->FindControlIndex(this);
+    ::CreateWindowExA(0, m_className, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, top, 80, 24, m_form->m_hWnd,
+                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(WindowId())), nullptr, nullptr);
   }
 
  private:
@@ -265,6 +268,80 @@ TEST_F(FormWindowProperties, StateVisibilityTitleAndPointerReachTheWindow) {
   Run("f.Enabled = false");
   EXPECT_FALSE(::IsWindowEnabled(form->m_hWnd));
   Run("f.Enabled = true; f.close(); f = null");
+}
+
+using FormWindowScrolling = FormWindowLifecycle;
+
+TEST_F(FormWindowScrolling, TheModeDecidesTheBars) {
+  CDefWind *form = PopupForm("f");
+  Run("f.metric = 6; f.width = 300; f.height = 200; f.open()");
+  // The control lies well inside: automatic bars stay away. Mode 3's bars
+  // are disabled (the picture test shows them greyed).
+  const std::pair<int, int> cases[] = {{2, 0}, {3, 100}, {0, 0}, {1, 0}};
+  for (const auto &[mode, reach] : cases) {
+    Run("f.ScrollBar = " + std::to_string(mode));
+    for (int bar : {SB_HORZ, SB_VERT}) {
+      SCROLLINFO info{sizeof info, SIF_RANGE};
+      ::GetScrollInfo(form->m_hWnd, bar, &info);
+      if (mode == 1) {
+        EXPECT_GT(info.nMax, 0) << "always shown";
+      } else {
+        EXPECT_EQ(info.nMax, reach) << mode << " " << bar;
+      }
+    }
+  }
+  Run("f.close(); f = null");
+}
+
+TEST_F(FormWindowScrolling, AShrunkFormKeepsItsBarWhileScrolled) {
+  CDefWind *form = PopupForm("f");
+  Run("f.metric = 6; f.width = 300; f.height = 200; f.open()");
+  // Too short for the control: a vertical bar appears.
+  Run("f.height = 10");
+  SCROLLINFO info{sizeof info, SIF_RANGE};
+  ::GetScrollInfo(form->m_hWnd, SB_VERT, &info);
+  const int reach = info.nMax;
+  EXPECT_GT(reach, 0);
+  // Scrolled down, then tall again: the bar stays until the offset is 0.
+  ::SendMessageA(form->m_hWnd, WM_SIZE, SIZE_RESTORED, 0);
+  Run("f.height = 200");
+  ::GetScrollInfo(form->m_hWnd, SB_VERT, &info);
+  EXPECT_EQ(info.nMax, 0) << "nothing was scrolled";
+  Run("f.close(); f = null");
+}
+
+TEST_F(FormWindowScrolling, APageShowsItsOwnControls) {
+  CDefWind *form = PopupForm("f", false);
+  struct Placed {
+    int32_t page;
+    COrvikPanelObject *control;
+  } placed[] = {{0, nullptr}, {1, nullptr}, {255, nullptr}};
+  for (Placed &p : placed) {
+    p.control = new CWindowedTestControl(form, controlClass.name());
+    p.control->SetPageNo(p.page);
+  }
+  Run("f.open()");
+  auto shown = [&] {
+    std::string pages;
+    for (const Placed &p : placed)
+      if (::IsWindowVisible(form->ControlWindowHandle(p.control))) pages += std::to_string(p.page) + " ";
+    return pages;
+  };
+  const std::pair<int, const char *> cases[] = {{1, "0 1 "}, {255, "255 "}, {0, "0 1 255 "}};
+  for (const auto &[page, expected] : cases) {
+    Run("f.pageno = " + std::to_string(page));
+    EXPECT_EQ(shown(), expected) << page;
+  }
+  Run("f.close(); f = null");
+}
+
+TEST_F(FormWindowScrolling, AnOpenFormMatchesItsPicture) {
+  CDefWind *form = PopupForm("f");
+  Run("f.metric = 6; f.left = 0; f.top = 0; f.width = 160; f.height = 90; f.color = \"teal\"; f.title = \"Teal\"");
+  Run("f.ScrollBar = 3; f.open()");
+  session.Pump();
+  ExpectGolden(*CaptureWindow(form->m_hWnd), "server/testdata/form_window_teal.png");
+  Run("f.close(); f = null");
 }
 
 }  // namespace
