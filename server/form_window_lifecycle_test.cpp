@@ -52,6 +52,12 @@ class CWindowedTestControl : public COrvikPanelObject {
   const char *m_className;
 };
 
+// A control of the base, which makes no window.
+class CWindowlessTestControl : public COrvikPanelObject {
+ public:
+  explicit CWindowlessTestControl(CDefWind *form) : COrvikPanelObject(form, kControlButton, -1) {}
+};
+
 class FormWindowLifecycle : public ScriptRuntimeTest {
  protected:
   void SetUp() override {
@@ -207,6 +213,32 @@ TEST_F(FormWindowLifecycle, ClosingTheOuterOfTwoNestedReadsEndsBoth) {
   EXPECT_FALSE(::IsWindowVisible(inner->m_hWnd));
   EXPECT_TRUE(::IsWindowEnabled(inner->m_hWnd));
   CVar::Release(innerResult);
+  Run("g.close(); f = null; g = null");
+}
+
+TEST_F(FormWindowLifecycle, AReadWhoseOpenFailsLeavesNothingSet) {
+  CDefWind *form = PopupForm("f", false);
+  CDefWind *other = PopupForm("g");
+  Run("g.open()");
+  // A control that makes no window of its own fails the open.
+  auto *windowless = new CWindowlessTestControl(form);
+  CVar result;
+  CVar::Init(result);
+  EXPECT_EQ(RaisedError([&] { form->ReadModal(result); }), 292);
+  EXPECT_FALSE(form->InModalRead());
+  EXPECT_FALSE(form->HasWindow()) << "the failed open took its window back";
+  EXPECT_EQ(ModalReadDepth(), 0);
+  EXPECT_EQ(ModalFormIndex(), -1);
+  EXPECT_TRUE(::IsWindowEnabled(other->m_hWnd));
+  // The form is still usable: without that control a read runs and ends by
+  // the window's close.
+  windowless->DestroyControl();
+  new CWindowedTestControl(form, controlClass.name());
+  session.OnModal([&](HWND) { ::PostMessageA(form->m_hWnd, WM_CLOSE, 0, 0); });
+  form->ReadModal(result);
+  EXPECT_FALSE(form->HasWindow());
+  EXPECT_EQ(ModalReadDepth(), 0);
+  CVar::Release(result);
   Run("g.close(); f = null; g = null");
 }
 
