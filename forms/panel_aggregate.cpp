@@ -15,6 +15,8 @@
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
 #include "objects/method_arguments.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
 
 namespace {
 
@@ -103,12 +105,18 @@ const char *COrvikPanelAg::StatusMessage(const char *value, int set) {
 }
 
 int32_t COrvikPanelAg::Enabled(int32_t value, int set) {
-  if (set) m_control.SetFlag(kControlEnabled, value != 0);
+  if (set) {
+    m_control.SetFlag(kControlEnabled, value != 0);
+    if (HWND hwnd = m_control.Window()) EnableWindow(hwnd, value != 0);
+  }
   return m_control.HasFlag(kControlEnabled);
 }
 
 int32_t COrvikPanelAg::Visible(int32_t value, int set) {
-  if (set) m_control.SetFlag(kControlVisible, value != 0);
+  if (set) {
+    m_control.SetFlag(kControlVisible, value != 0);
+    if (HWND hwnd = m_control.Window()) ShowWindow(hwnd, m_control.ShouldShow() ? SW_SHOWNA : SW_HIDE);
+  }
   return m_control.HasFlag(kControlVisible);
 }
 

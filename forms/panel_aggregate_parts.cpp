@@ -10,6 +10,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
+#include "platform/win32/user/focus.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ int32_t COrvikPanelAg::BorderStyle(int32_t value, int set) {
     if (value == kBorderStyleClientEdge) style |= kControlExStyleClientEdge;
     if (value == kBorderStyleModalFrame) style |= kControlExStyleModalFrame;
     m_control.SetExStyle(style);
+    // The border is the window's non-client area: a new one needs a new window.
+    m_control.RecreateWindow();
   }
   return m_borderStyle;
 }
@@ -86,6 +89,10 @@ ISupports *COrvikPanelAg::Before(ISupports *value, int set) {
 }
 
 int32_t COrvikPanelAg::Focus() {
+  if (HWND hwnd = m_control.Window()) {
+    SetFocus(hwnd);
+    return 1;
+  }
   if (IFormServices *form = FormOf(m_control)) form->SetPendingFocus(&m_control);
   return 1;
 }

@@ -1,0 +1,353 @@
+// Control windows over a small form double: the Tab walk with its wraps
+// and Enter as Tab, the handle map when a parent takes the windows with it,
+// the window order, the borders' client areas and pictures, and remaking a
+// window in place.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "forms/control_border.h"
+#include "forms/control_container.h"
+#include "forms/control_window_host.h"
+#include "forms/form_services.h"
+#include "forms/panel_aggregate.h"
+#include "forms/panel_object.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/system_colors.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+
+namespace {
+
+// The form's surface is white, so that dark borders show against it.
+LRESULT CALLBACK WhiteFormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_ERASEBKGND) return DefWindowProcA(hwnd, message, wParam, lParam);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  return 1;
+}
+
+// A control shown as a plain button window of the window layer.
+class CWindowTestControl : public COrvikPanelObject {
+ public:
+  CWindowTestControl(IControlContainer *container, int32_t kind, RECT rect) : COrvikPanelObject(container, kind, -1) {
+    SetRect(rect.left, rect.top, rect.right, rect.bottom);
+    SetStyle(kControlStyleTabStop);
+  }
+  const char *WindowClassName() override { return className; }
+  const char *className = "BUTTON";
+};
+
+// The form around the controls: a plain top-level window as their owner,
+// pixels as its unit, and a record of what the controls asked of it.
+class CWindowTestForm : public IControlContainer, public IFormServices, public IControlWindowHost, public CSupports {
+ public:
+  CWindowTestForm() : m_class("ControlWindowTestForm", &WhiteFormProc) {
+    owner = CreateWindowExA(0, m_class.name(), "Form", WS_POPUP | WS_VISIBLE, 0, 0, 200, 120, nullptr, nullptr,
+                            nullptr, nullptr);
+  }
+  ~CWindowTestForm() {
+    DropControls();
+    if (IsWindow(owner)) DestroyWindow(owner);
+  }
+
+  // Each control's end takes it out of the list.
+  void DropControls() {
+    while (!controls.empty()) controls.back()->Release();
+  }
+  COrvikPanelObject &At(int32_t index) { return *controls[static_cast<size_t>(index)]; }
+
+  CWindowTestControl *Add(int32_t kind, RECT rect) {
+    auto *control = new CWindowTestControl(this, kind, rect);
+    control->CreateControlWindow();
+    return control;
+  }
+
+  // IControlContainer: the list owns its controls.
+  int32_t GetControlCount() override { return static_cast<int32_t>(controls.size()); }
+  COrvikPanelObject *GetControl(int32_t index) override {
+    return index >= 0 && index < GetControlCount() ? controls[static_cast<size_t>(index)] : nullptr;
+  }
+  int IsReportContainer() override { return 0; }
+  void AddControl(COrvikPanelObject *control) override { controls.push_back(control); }
+  int32_t MoveControlOrder(int32_t, int32_t to) override { return to; }
+  void RemoveEntryAt(int32_t index) override { controls.erase(controls.begin() + index); }
+  int32_t FindControlIndex(COrvikPanelObject *control) override {
+    for (size_t i = 0; i < controls.size(); ++i)
+      if (controls[i] == control) return static_cast<int32_t>(i);
+    return -1;
+  }
+  int32_t GetScrollX() override { return 0; }
+  int32_t GetScrollY() override { return 0; }
+  int32_t GetRowHeight() override { return 1; }
+  int32_t GetCharWidth() override { return 1; }
+  int HasControlNamed(const char *) override { return 0; }
+  int32_t GetPageNo() override { return 1; }
+  ISupports *GetObjectOfView() override { return nullptr; }
+  int32_t GetMetric() override { return 6; }
+  int32_t UnitsToPixelsX(long double value) override { return static_cast<int32_t>(value); }
+  int32_t UnitsToPixelsY(long double value) override { return static_cast<int32_t>(value); }
+  long double PixelsToUnitsX(long double pixels) override { return pixels; }
+  long double PixelsToUnitsY(long double pixels) override { return pixels; }
+  ISupports *GetTopObject() override { return nullptr; }
+  int IsContainerRunning() override { return 1; }
+  IFormServices *GetFormServices() override { return this; }
+  IControlWindowHost *GetWindowHost() override { return this; }
+
+  // IFormServices
+  bool SetReady(bool on) override { return std::exchange(ready, on); }
+  bool HasFormWindow() override { return true; }
+  ISupports *FormWindowObject() override { return this; }
+  bool EchoesServedControls() override { return true; }
+  void SetPendingFocus(COrvikPanelObject *) override {}
+  void SetFirstControl(COrvikPanelObject *) override {}
+  RECT FormWindowRect() override { return RECT{0, 0, 200, 120}; }
+  void BindToWorkArea(uint16_t) override {}
+  bool LockLinkedRecord(COrvikPanelObject &, bool, bool) override { return true; }
+
+  // IControlWindowHost
+  HWND GetOwnerWnd() override { return owner; }
+  COrvikPanelObject *GetCurrentControl() override { return COrvikPanelObject::FromWindow(current); }
+  void SetCurrentControl(HWND window) override { current = window; }
+  HBRUSH GetBackgroundBrush() override { return static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)); }
+  void ShowStatusLine(const char *text) override { statusLine = text; }
+  void OnControlEnter(COrvikPanelObject &control) override { entered.push_back(FindControlIndex(&control)); }
+  void CloseOnEscape() override { ++escapes; }
+  void FormHelp() override {}
+  const char *FormHelpFile() override { return ""; }
+  const char *FormStatusText() override { return "form status"; }
+  bool SetReadyBit(bool on) override { return std::exchange(readyBit, on); }
+
+  void *GetInterface(int) override { return nullptr; }
+
+  // The index of the control whose window has the focus; -1 for none.
+  int32_t Focused() {
+    COrvikPanelObject *control = COrvikPanelObject::FromWindow(GetFocus());
+    return control ? FindControlIndex(control) : -1;
+  }
+
+  HWND owner = nullptr;
+  HWND current = nullptr;
+  std::vector<COrvikPanelObject *> controls;
+  std::vector<int32_t> entered;
+  std::string statusLine;
+  int escapes = 0;
+  bool ready = true;
+  bool readyBit = true;
+
+ private:
+  TestWindowClass m_class;
+};
+
+class ControlWindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetControlEnterKeyOrdinary(false); }
+
+  // Three buttons in a row.
+  void AddRow(std::vector<int32_t> kinds) {
+    int x = 10;
+    for (int32_t kind : kinds) {
+      form.Add(kind, RECT{x, 10, x + 40, 30});
+      x += 50;
+    }
+  }
+  void FocusOn(int32_t index) {
+    SetActiveWindow(form.owner);
+    SetFocus(form.At(index).Window());
+    session.Pump();
+  }
+
+  WindowTestSession session;
+  CWindowTestForm form;
+};
+
+TEST_F(ControlWindowTest, TabAndEnterWalkTheFocusableControlsAndWrap) {
+  struct Case {
+    const char *what;
+    int32_t start;
+    BYTE key;
+    bool shift;
+    bool enterOrdinary;
+    int32_t focused;
+    std::vector<int32_t> entered;
+  };
+  const std::vector<Case> cases = {
+      {"Tab moves on, skipping the disabled control", 0, VK_TAB, false, false, 2, {}},
+      {"Tab on the last control wraps to the first", 3, VK_TAB, false, false, 0, {}},
+      {"Shift+Tab on the first wraps to the last", 0, VK_TAB, true, false, 3, {}},
+      {"Shift+Tab skips the disabled control backwards", 2, VK_TAB, true, false, 0, {}},
+      {"Enter in an entry field moves on", 2, VK_RETURN, false, false, 3, {}},
+      {"with the Enter setting on, Enter stays", 2, VK_RETURN, false, true, 2, {2}},
+      {"Enter in a push button reaches the form", 0, VK_RETURN, false, false, 0, {0}},
+  };
+  AddRow({kControlButton, kControlButton, kControlEntry, kControlButton});
+  form.At(1).Aggregate().Enabled(0, 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    form.entered.clear();
+    SetControlEnterKeyOrdinary(c.enterOrdinary);
+    FocusOn(c.start);
+    ASSERT_EQ(form.Focused(), c.start);
+    if (c.shift)
+      session.Key(c.key, {VK_SHIFT});
+    else
+      session.Key(c.key);
+    EXPECT_EQ(form.Focused(), c.focused);
+    EXPECT_EQ(form.entered, c.entered);
+  }
+}
+
+TEST_F(ControlWindowTest, TheFocusNamesTheCurrentControlAndItsStatusText) {
+  AddRow({kControlButton, kControlButton});
+  form.At(1).StatusText() = "second";
+  FocusOn(0);
+  EXPECT_EQ(form.statusLine, "form status") << "a control without a text shows the form's";
+  FocusOn(1);
+  EXPECT_EQ(form.current, form.At(1).Window());
+  EXPECT_EQ(form.statusLine, "second");
+  session.Key(VK_ESCAPE);
+  EXPECT_EQ(form.escapes, 1);
+}
+
+TEST_F(ControlWindowTest, ADisabledOrHiddenControlTakesNoFocusFromTheWalk) {
+  AddRow({kControlButton, kControlButton, kControlButton});
+  form.At(1).Aggregate().Visible(0, 1);
+  EXPECT_FALSE(IsWindowVisible(form.At(1).Window()));
+  form.At(2).Aggregate().Enabled(0, 1);
+  EXPECT_FALSE(IsWindowEnabled(form.At(2).Window()));
+  FocusOn(0);
+  session.Key(VK_TAB);
+  EXPECT_EQ(form.Focused(), 0) << "the walk comes back to its start";
+  form.At(2).Aggregate().Enabled(1, 1);
+  session.Key(VK_TAB);
+  EXPECT_EQ(form.Focused(), 2);
+}
+
+TEST_F(ControlWindowTest, WindowsGoneWithTheirParentLeaveNoHandleBehind) {
+  AddRow({kControlButton, kControlButton});
+  const HWND first = form.At(0).Window();
+  ASSERT_EQ(COrvikPanelObject::FromWindow(first), &form.At(0));
+  DestroyWindow(form.owner);
+  EXPECT_EQ(form.At(0).Window(), nullptr);
+  EXPECT_EQ(COrvikPanelObject::FromWindow(first), nullptr);
+  // The controls end after their windows without touching them again.
+  form.DropControls();
+}
+
+TEST_F(ControlWindowTest, AControlDestroyedFirstTakesItsWindowAndEntry) {
+  AddRow({kControlButton});
+  const HWND window = form.At(0).Window();
+  form.DropControls();
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(COrvikPanelObject::FromWindow(window), nullptr);
+}
+
+TEST_F(ControlWindowTest, TheWindowOrderFollowsTheControlList) {
+  AddRow({kControlButton, kControlButton, kControlButton});
+  // Each window lies below the window of the control before it.
+  std::vector<HWND> order;
+  for (HWND w = GetWindow(form.owner, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) order.push_back(w);
+  const std::vector<HWND> expected = {form.At(2).Window(), form.At(1).Window(),
+                                      form.At(0).Window()};
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(ControlWindowTest, EachBorderStyleLeavesItsClientArea) {
+  struct Case {
+    int32_t style;
+    RECT client;
+  };
+  const std::vector<Case> cases = {
+      {0, RECT{0, 0, 40, 20}},  {1, RECT{0, 0, 38, 18}}, {2, RECT{0, 0, 38, 18}},  {3, RECT{0, 0, 40, 20}},
+      {4, RECT{0, 0, 38, 18}},  {5, RECT{0, 0, 30, 10}}, {6, RECT{0, 0, 34, 14}},  {9, RECT{0, 0, 36, 16}},
+      {10, RECT{0, 0, 36, 16}},
+  };
+  AddRow({kControlButton});
+  COrvikPanelObject &control = form.At(0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.style);
+    control.Aggregate().BorderStyle(c.style, 1);
+    RECT client{};
+    GetClientRect(control.Window(), &client);
+    EXPECT_EQ(client.right, c.client.right);
+    EXPECT_EQ(client.bottom, c.client.bottom);
+    RECT window{};
+    GetWindowRect(control.Window(), &window);
+    EXPECT_EQ(window.right - window.left, 40) << "the window keeps its size";
+  }
+}
+
+TEST_F(ControlWindowTest, RemakingAWindowKeepsPlaceFocusAndReadyBit) {
+  AddRow({kControlButton, kControlButton});
+  COrvikPanelObject &control = form.At(1);
+  FocusOn(1);
+  const HWND before = control.Window();
+  control.Aggregate().BorderStyle(5, 1);
+  EXPECT_NE(control.Window(), before);
+  EXPECT_FALSE(IsWindow(before));
+  EXPECT_EQ(form.Focused(), 1);
+  EXPECT_TRUE(form.readyBit);
+  RECT rect{};
+  control.SyncRectFromWindow(rect);
+  EXPECT_EQ(rect.left, 60);
+  EXPECT_EQ(rect.right, 100);
+}
+
+TEST_F(ControlWindowTest, AWindowThatCannotBeMadeRaises292) {
+  auto *control = new CWindowTestControl(&form, kControlButton, RECT{0, 0, 10, 10});
+  control->className = "NoSuchControlClass";
+  EXPECT_EQ(RaisedError([&] { control->CreateControlWindow(); }), 292);
+  EXPECT_EQ(control->Window(), nullptr);
+}
+
+TEST_F(ControlWindowTest, BordersMatchTheirPictures) {
+  int x = 4;
+  for (int32_t style : {1, 2, 4, 5, 6, 9, 10}) {
+    CWindowTestControl *control = form.Add(kControlButton, RECT{x, 10, x + 24, 34});
+    control->Aggregate().BorderStyle(style, 1);
+    x += 28;
+  }
+  session.Pump();
+  ExpectGolden(*CaptureWindow(form.owner), "forms/testdata/control_borders.png", GoldenTolerance{8, 0.01});
+}
+
+TEST(ControlBorderTest, PrinterInsetsAndTextColours) {
+  HDC screen = CreateCompatibleDC(nullptr);
+  struct Case {
+    int32_t style;
+    RECT insets;
+  };
+  const int one = 1440 / GetDeviceCaps(screen, LOGPIXELSX);
+  const int five = 7200 / GetDeviceCaps(screen, LOGPIXELSX);
+  for (const Case &c : std::vector<Case>{{0, RECT{0, 0, 0, 0}},
+                                         {3, RECT{0, 0, 0, 0}},
+                                         {7, RECT{one, one, one, one}},
+                                         {5, RECT{five, five, five, five}},
+                                         {6, RECT{one, one, five, five}},
+                                         {11, RECT{0, 0, 0, 0}}}) {
+    RECT out{-1, -1, -1, -1};
+    GetBorderInsets(screen, c.style, out);
+    EXPECT_EQ(out.left, c.insets.left) << c.style;
+    EXPECT_EQ(out.bottom, c.insets.bottom) << c.style;
+  }
+  DeleteDC(screen);
+  const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+  EXPECT_EQ(PickTextColor(0x123456, 7), grey);
+  EXPECT_EQ(PickTextColor(grey, 7), grey == shadow ? 7u : shadow);
+}
+
+}  // namespace
