@@ -62,6 +62,18 @@ COrvikPanelObject *COrvikPanelObject::FromWindow(HWND hwnd) {
   return found == map.end() ? nullptr : found->second;
 }
 
+bool ReflectControlNotification(WPARAM wParam, LPARAM lParam) {
+  COrvikPanelObject *control = COrvikPanelObject::FromWindow(reinterpret_cast<HWND>(lParam));
+  if (!control) return false;
+  control->AddRef();
+  struct ReleaseNotified {
+    COrvikPanelObject *control;
+    ~ReleaseNotified() { control->Release(); }
+  } release{control};
+  control->OnNotification(HIWORD(wParam));
+  return true;
+}
+
 IControlWindowHost *COrvikPanelObject::WindowHost() { return m_container ? m_container->GetWindowHost() : nullptr; }
 
 void COrvikPanelObject::CreateControlWindow() {

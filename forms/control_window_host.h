@@ -43,3 +43,6 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 void SetControlEnterKeyOrdinary(bool on);
 // Forgets the last position OnMouseMove reported (a run's start).
 void ResetControlMousePosition();
+// A child's notification (WM_COMMAND) handed to the control whose window
+// sent it; false when the sender is no control's window.
+bool ReflectControlNotification(WPARAM wParam, LPARAM lParam);

@@ -9,12 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "forms/check_box.h"
 #include "forms/control_border.h"
 #include "forms/control_container.h"
 #include "forms/control_window_host.h"
 #include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "forms/push_button.h"
+#include "forms/radio_button.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
@@ -26,13 +29,19 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/window_procedure.h"
+#include "script/vm/conversions.h"
+#include "tests/support/objects/value_runtime.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 
 // The form's surface is white, so that dark borders show against it.
+// It hands its controls' notifications back to them, as a form window does.
 LRESULT CALLBACK WhiteFormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && ReflectControlNotification(wParam, lParam)) return 0;
   if (message != WM_ERASEBKGND) return DefWindowProcA(hwnd, message, wParam, lParam);
   RECT client{};
   GetClientRect(hwnd, &client);
@@ -152,9 +161,15 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   TestWindowClass m_class;
 };
 
-class ControlWindowTest : public ::testing::Test {
+// The buttons keep their captions in script values: the value run time
+// lives around the form.
+class ControlWindowTest : public ValueRuntimeTest {
  protected:
-  void TearDown() override { SetControlEnterKeyOrdinary(false); }
+  void TearDown() override {
+    SetControlEnterKeyOrdinary(false);
+    form.DropControls();
+    ValueRuntimeTest::TearDown();
+  }
 
   // Three buttons in a row.
   void AddRow(std::vector<int32_t> kinds) {
@@ -322,6 +337,109 @@ TEST_F(ControlWindowTest, BordersMatchTheirPictures) {
   }
   session.Pump();
   ExpectGolden(*CaptureWindow(form.owner), "forms/testdata/control_borders.png", GoldenTolerance{8, 0.01});
+}
+
+// The form buttons in their windows.
+class ButtonWindowTest : public ControlWindowTest {
+ protected:
+  template <class Button>
+  Button *Place(RECT rect, const char *caption = "") {
+    auto *button = new Button(&form, -1);
+    button->SetCaption(caption);
+    button->SetRect(rect.left, rect.top, rect.right, rect.bottom);
+    button->CreateControlWindow();
+    return button;
+  }
+  static bool Checked(COrvikPanelObject &control) {
+    CVar value{};
+    control.Value(value, 0);
+    return value.tag == TAG_LOGICAL && ValueToLogical(value) != 0;
+  }
+};
+
+TEST_F(ButtonWindowTest, ArrowKeysStepThroughTheGroupOverADisabledButton) {
+  struct Case {
+    int32_t start;
+    BYTE key;
+    int32_t focused;
+  };
+  for (int i = 0; i < 3; ++i) Place<COrvikButton>(RECT{10 + 50 * i, 10, 50 + 50 * i, 30});
+  form.At(1).Aggregate().Group(0, 1);
+  form.At(2).Aggregate().Group(0, 1);
+  form.At(1).Aggregate().Enabled(0, 1);
+  for (const Case &c : std::vector<Case>{{0, VK_RIGHT, 2}, {2, VK_RIGHT, 0}, {0, VK_LEFT, 2}, {2, VK_UP, 0},
+                                         {0, VK_DOWN, 2}}) {
+    SCOPED_TRACE(::testing::Message() << c.start << " key " << int{c.key});
+    FocusOn(c.start);
+    session.Key(c.key);
+    EXPECT_EQ(form.Focused(), c.focused);
+  }
+  // A button that starts its own group keeps the focus.
+  form.At(2).Aggregate().Group(1, 1);
+  FocusOn(2);
+  session.Key(VK_LEFT);
+  EXPECT_EQ(form.Focused(), 2);
+}
+
+TEST_F(ButtonWindowTest, RadiosInWindowsCheckOneOfTheirGroup) {
+  std::vector<COrvikRadioButton *> radios;
+  for (int i = 0; i < 3; ++i) radios.push_back(Place<COrvikRadioButton>(RECT{10, 10 + 25 * i, 90, 30 + 25 * i}));
+  EXPECT_TRUE(Checked(*radios[0]));
+  EXPECT_FALSE(Checked(*radios[1])) << "a radio after another starts unchecked";
+  session.Click(radios[2]->Window(), POINT{5, 5});
+  EXPECT_EQ(form.Focused(), 2);
+  EXPECT_TRUE(Checked(*radios[2]));
+  EXPECT_FALSE(Checked(*radios[0])) << "checking the third unchecks the first";
+  EXPECT_EQ(SendMessageA(radios[0]->Window(), BM_GETCHECK, 0, 0), 0) << "the window shows it";
+  // The arrow keys inside the group check the radio they reach.
+  session.Key(VK_UP);
+  EXPECT_EQ(form.Focused(), 1);
+  EXPECT_TRUE(Checked(*radios[1]));
+  EXPECT_FALSE(Checked(*radios[2]));
+}
+
+TEST_F(ButtonWindowTest, ACheckBoxClickTogglesItsValue) {
+  auto *box = Place<COrvikCheckBox>(RECT{10, 10, 90, 30});
+  EXPECT_FALSE(Checked(*box));
+  session.Click(box->Window(), POINT{5, 5});
+  EXPECT_TRUE(Checked(*box));
+  session.Click(box->Window(), POINT{5, 5});
+  EXPECT_FALSE(Checked(*box));
+  session.Key(VK_SPACE);
+  EXPECT_TRUE(Checked(*box)) << "the space bar is a click";
+  CVar value{};
+  CVar::SetLogical(value, 0);
+  box->Value(value, 1);
+  EXPECT_EQ(SendMessageA(box->Window(), BM_GETCHECK, 0, 0), 0) << "a set shows in the window";
+}
+
+TEST_F(ButtonWindowTest, TheFocusCarriesTheDefaultLook) {
+  auto *save = Place<COrvikButton>(RECT{10, 10, 70, 30});
+  auto *other = Place<COrvikButton>(RECT{80, 10, 140, 30});
+  auto *box = Place<COrvikCheckBox>(RECT{10, 40, 90, 60});
+  save->Default(1, 1);
+  auto isDefault = [](COrvikButton *b) { return (GetWindowLongPtrA(b->Window(), GWL_STYLE) & 1) != 0; };
+  FocusOn(1);
+  EXPECT_TRUE(isDefault(other));
+  EXPECT_FALSE(isDefault(save)) << "the focused button has the look";
+  FocusOn(2);
+  EXPECT_FALSE(isDefault(other));
+  EXPECT_TRUE(isDefault(save)) << "a control that is no button gives it back";
+  EXPECT_EQ(box->Window(), GetFocus());
+}
+
+TEST_F(ButtonWindowTest, ButtonsMatchTheirPicture) {
+  Place<COrvikButton>(RECT{10, 10, 80, 34}, "&Save")->Default(1, 1);
+  Place<COrvikButton>(RECT{90, 10, 160, 34}, "Cancel");
+  // Check boxes and radios take the width of their captions.
+  auto *box = Place<COrvikCheckBox>(RECT{10, 44, 20, 64}, "Paid");
+  CVar on{};
+  CVar::SetLogical(on, 1);
+  box->Value(on, 1);
+  Place<COrvikRadioButton>(RECT{10, 74, 20, 94}, "One");
+  Place<COrvikRadioButton>(RECT{90, 74, 100, 94}, "Two");
+  session.Pump();
+  ExpectGolden(*CaptureWindow(form.owner), "forms/testdata/button_windows.png", GoldenTolerance{8, 0.01});
 }
 
 TEST(ControlBorderTest, PrinterInsetsAndTextColours) {

@@ -204,6 +204,8 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   virtual bool OnChar(WPARAM character);
   // The Key event: false refuses the character; a number replaces it.
   bool FireKey(WPARAM &character);
+  // A notification the window sent its parent, handed back to the control.
+  virtual void OnNotification(UINT) {}
   // The message after the control's own handling.
   virtual LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // The control's page is shown and it is visible (or designed).
