@@ -72,7 +72,7 @@ int16_t NextGeneratedNameId() {
 CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::make_unique<CFormAg>(*this)) {
   MeasureCell();
   auto *notifier = static_cast<INotify *>(m_font->GetInterface(IID_INotify));
-  m_fontAdvice = notifier->Advise(kNotifyChanges, &CDefWind::OnFontChanged, this);
+  m_fontAdvice = notifier->Advise(kNotifyChanges, &CDefWind::OnFormFontChanged, this);
   if (nameId == -1) {
     nameId = NextGeneratedNameId();
   } else {
@@ -95,6 +95,10 @@ CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::ma
 
 CDefWind::~CDefWind() {
   m_refCount = kCountDuringCleanup;
+  // A window still there goes while this object can still answer it.
+  if (m_hWnd) DestroyWindow();
+  if (ModalFormIndex() == m_listIndex) SetModalFormIndex(-1);
+  else if (ModalFormIndex() > m_listIndex) SetModalFormIndex(ModalFormIndex() - 1);
   CVar::Release(m_modalResult);
   static_cast<INotify *>(m_font->GetInterface(IID_INotify))->Unadvise(m_fontAdvice);
   m_font->Release();
@@ -112,7 +116,7 @@ CDefWind::~CDefWind() {
 
 void *CDefWind::GetInterface(int id) {
   switch (id) {
-    case IID_Self:
+    case IID_Self: return static_cast<ISupports *>(static_cast<CSupports *>(this));
     case IID_CDefWind: return this;
     case IID_IFormProps: return static_cast<IFormProps *>(this);
     case IID_IRunMode: return static_cast<IRunMode *>(this);
@@ -126,7 +130,7 @@ void *CDefWind::GetInterface(int id) {
     case IID_IFormAggregateProps:
     case IID_IRenderHTMLImage:
     case IID_IHTMLProps: return m_aggregate->GetInterface(id);
-    default: return nullptr;
+    default: return CDisplayWindow::GetInterface(id);
   }
 }
 
@@ -200,7 +204,7 @@ void CDefWind::MeasureCell() {
   m_charHeight = metrics.tmHeight;
 }
 
-void CDefWind::OnFontChanged(void *form, ISupports *, int) {
+void CDefWind::OnFormFontChanged(void *form, ISupports *, int) {
   auto *self = static_cast<CDefWind *>(form);
   if (self->m_fontChanged) return;
   // The old cell still holds: the sizes and places in units are what the
@@ -313,7 +317,7 @@ void CDefWind::SetSizeCentered(long double width, long double height) {
   Height(height, 1);
   RECT client{};
   if (HWND frameClient = GetFrameClientWindow()) {
-    GetClientRect(frameClient, &client);
+    ::GetClientRect(frameClient, &client);
   } else {
     client.right = GetSystemMetrics(SM_CXSCREEN);
   }
