@@ -215,6 +215,8 @@ class CDefWind : public CDisplayWindow,
   const char *FormHelpFile() override;
   const char *FormStatusText() override { return m_statusMessage.c_str(); }
   bool SetReadyBit(bool on) override { return std::exchange(m_ready, on); }
+  // The control windows of the current page shown, the others hidden.
+  void ShowPageControls();
 
   // ---- IFormServices (form_record_checks.cpp) ----
   bool SetReady(bool ready) override;
