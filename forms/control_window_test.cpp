@@ -204,6 +204,13 @@ TEST_F(ControlWindowTest, AWindowThatCannotBeMadeRaises292) {
   control->className = "NoSuchControlClass";
   EXPECT_EQ(RaisedError([&] { control->CreateControlWindow(); }), 292);
   EXPECT_EQ(control->Window(), nullptr);
+  // Remaking a window that cannot be made again leaves the form ready.
+  CWindowTestControl *placed = form.Add(kControlButton, RECT{0, 20, 10, 30});
+  ASSERT_NE(placed->Window(), nullptr);
+  placed->className = "NoSuchControlClass";
+  EXPECT_EQ(RaisedError([&] { placed->Aggregate().BorderStyle(5, 1); }), 292);
+  EXPECT_TRUE(form.readyBit);
+  EXPECT_EQ(placed->Window(), nullptr);
 }
 
 TEST_F(ControlWindowTest, BordersMatchTheirPictures) {
