@@ -127,6 +127,14 @@ TEST_F(ControlWindowTest, ADisabledOrHiddenControlTakesNoFocusFromTheWalk) {
   form.At(2).Aggregate().Enabled(1, 1);
   session.Key(VK_TAB);
   EXPECT_EQ(form.Focused(), 2);
+  // A control moved to another page is hidden and skipped.
+  form.At(2).Aggregate().PageNo(2, 1);
+  EXPECT_FALSE(IsWindowVisible(form.At(2).Window()));
+  FocusOn(0);
+  session.Key(VK_TAB);
+  EXPECT_EQ(form.Focused(), 0);
+  form.At(2).Aggregate().PageNo(1, 1);
+  EXPECT_TRUE(IsWindowVisible(form.At(2).Window()));
 }
 
 TEST_F(ControlWindowTest, WindowsGoneWithTheirParentLeaveNoHandleBehind) {
@@ -188,15 +196,17 @@ TEST_F(ControlWindowTest, RemakingAWindowKeepsPlaceFocusAndReadyBit) {
   COrvikPanelObject &control = form.At(1);
   FocusOn(1);
   const HWND before = control.Window();
-  control.Aggregate().BorderStyle(5, 1);
+  // The user moved the window: the new one goes where the old one was.
+  MoveWindow(before, 65, 10, 40, 20, TRUE);
+  control.Aggregate().TabStop(0, 1);
   EXPECT_NE(control.Window(), before);
   EXPECT_FALSE(IsWindow(before));
   EXPECT_EQ(form.Focused(), 1);
   EXPECT_TRUE(form.readyBit);
   RECT rect{};
   control.SyncRectFromWindow(rect);
-  EXPECT_EQ(rect.left, 60);
-  EXPECT_EQ(rect.right, 100);
+  EXPECT_EQ(rect.left, 65);
+  EXPECT_EQ(rect.right, 105);
 }
 
 TEST_F(ControlWindowTest, AWindowThatCannotBeMadeRaises292) {
@@ -208,7 +218,7 @@ TEST_F(ControlWindowTest, AWindowThatCannotBeMadeRaises292) {
   CWindowTestControl *placed = form.Add(kControlButton, RECT{0, 20, 10, 30});
   ASSERT_NE(placed->Window(), nullptr);
   placed->className = "NoSuchControlClass";
-  EXPECT_EQ(RaisedError([&] { placed->Aggregate().BorderStyle(5, 1); }), 292);
+  EXPECT_EQ(RaisedError([&] { placed->Aggregate().ID(7, 1); }), 292);
   EXPECT_TRUE(form.readyBit);
   EXPECT_EQ(placed->Window(), nullptr);
 }

@@ -11,6 +11,8 @@
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 
 namespace {
 
@@ -34,9 +36,19 @@ IFormServices *FormOf(COrvikPanelObject &control) {
 
 }  // namespace
 
-int32_t COrvikPanelAg::TabStop(int32_t value, int set) { return StyleBit(m_control, kControlStyleTabStop, value, set); }
+int32_t COrvikPanelAg::TabStop(int32_t value, int set) {
+  const int32_t before = StyleBit(m_control, kControlStyleTabStop, 0, 0);
+  const int32_t after = StyleBit(m_control, kControlStyleTabStop, value, set);
+  // The window keeps the style it was made with.
+  if (set && after != before) m_control.RecreateWindow();
+  return after;
+}
 
-int32_t COrvikPanelAg::Group(int32_t value, int set) { return StyleBit(m_control, kControlStyleGroup, value, set); }
+int32_t COrvikPanelAg::Group(int32_t value, int set) {
+  const int32_t after = StyleBit(m_control, kControlStyleGroup, value, set);
+  if (set) m_control.RecreateWindow();
+  return after;
+}
 
 int32_t COrvikPanelAg::Border(int32_t value, int set) {
   if (set && (value != 0) != (m_border != 0)) {
@@ -53,8 +65,18 @@ int32_t COrvikPanelAg::BorderStyle(int32_t value, int set) {
     if (value == kBorderStyleClientEdge) style |= kControlExStyleClientEdge;
     if (value == kBorderStyleModalFrame) style |= kControlExStyleModalFrame;
     m_control.SetExStyle(style);
-    // The border is the window's non-client area: a new one needs a new window.
-    m_control.RecreateWindow();
+    if (HWND window = m_control.Window()) {
+      // The frame is measured and drawn again: a change of the extended
+      // style, then a size one pixel wider and back.
+      SetWindowLongPtrA(window, GWL_EXSTYLE, static_cast<LONG_PTR>(style));
+      RECT rect{};
+      GetWindowRect(window, &rect);
+      const int width = rect.right - rect.left;
+      const int height = rect.bottom - rect.top;
+      constexpr UINT kFrameOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+      SetWindowPos(window, nullptr, 0, 0, width + 1, height, kFrameOnly);
+      SetWindowPos(window, nullptr, 0, 0, width, height, kFrameOnly);
+    }
   }
   return m_borderStyle;
 }
