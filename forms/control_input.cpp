@@ -15,6 +15,7 @@
 #include "objects/event_firing.h"
 #include "objects/events.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/messages.h"
@@ -274,4 +275,14 @@ void COrvikPanelObject::FireGotFocus() {
   ScopedFocusEventFlag running;
   FireOnFocus(face);
   if (IKoralSchedule *queue = GetTaskQueue()) queue->RunAll();
+}
+
+bool COrvikPanelObject::SetControlCursor() {
+  if (m_cursor) {
+    ::SetCursor(m_cursor);
+    return true;
+  }
+  if (m_kind != kControlImage) return false;
+  ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  return true;
 }

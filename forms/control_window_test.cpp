@@ -20,6 +20,7 @@
 #include "forms/push_button.h"
 #include "forms/radio_button.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_colors.h"
@@ -154,6 +155,22 @@ TEST_F(ControlWindowTest, AControlDestroyedFirstTakesItsWindowAndEntry) {
   form.DropControls();
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(COrvikPanelObject::FromWindow(window), nullptr);
+}
+
+TEST_F(ControlWindowTest, MousePointersChooseTheControlsCursor) {
+  struct Case {
+    int32_t pointer;
+    LPCSTR cursor;  // null: the window's own cursor applies
+  };
+  AddRow({kControlButton});
+  COrvikPanelObject &control = form.At(0);
+  for (const Case &c : std::vector<Case>{{1, IDC_ARROW}, {3, IDC_IBEAM}, {11, IDC_WAIT}, {0, nullptr}, {12, nullptr}}) {
+    SCOPED_TRACE(c.pointer);
+    control.Aggregate().MousePointer(c.pointer, 1);
+    ::SetCursor(nullptr);
+    EXPECT_EQ(control.SetControlCursor(), c.cursor != nullptr);
+    if (c.cursor) EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, c.cursor));
+  }
 }
 
 TEST_F(ControlWindowTest, TheWindowOrderFollowsTheControlList) {

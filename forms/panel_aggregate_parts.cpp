@@ -1,6 +1,8 @@
 // The control aggregate's style and tab-order properties, its focus, and
 // the parts by which collections, locks, positioning and rowsets reach the
 // control.
+#include <iterator>
+
 #include "forms/control_container.h"
 #include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
@@ -10,7 +12,9 @@
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/hit_test.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 
@@ -87,7 +91,21 @@ int32_t COrvikPanelAg::OldStyle(int32_t value, int set) {
 }
 
 int32_t COrvikPanelAg::MousePointer(int32_t value, int set) {
-  if (set) m_mousePointer = value;
+  if (!set) return m_mousePointer;
+  m_mousePointer = value;
+  static const LPCSTR kPointerCursors[] = {nullptr,      IDC_ARROW,    IDC_CROSS,  IDC_IBEAM,   IDC_ICON, IDC_SIZE,
+                                           IDC_SIZENESW, IDC_SIZENS,   IDC_SIZENWSE, IDC_SIZEWE, IDC_UPARROW, IDC_WAIT};
+  const bool known = value > 0 && value < static_cast<int32_t>(std::size(kPointerCursors));
+  HCURSOR cursor = known ? LoadCursorA(nullptr, kPointerCursors[value]) : nullptr;
+  m_control.SetCursor(cursor);
+  if (!cursor) {
+    ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  } else if (HWND window = m_control.Window()) {
+    // Shown at once when the pointer is over the control.
+    POINT at{};
+    GetCursorPos(&at);
+    if (WindowFromPoint(at) == window) ::SetCursor(cursor);
+  }
   return m_mousePointer;
 }
 

@@ -192,6 +192,11 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   void ShowHelp();
   void ShowStatusText();
   void FireGotFocus();
+  // The cursor of the control's mouse pointer kind; none: the window's own.
+  void SetCursor(HCURSOR cursor) { m_cursor = cursor; }
+  // Shows the control's cursor: true when it set one (its own, or the
+  // arrow over an image); false leaves the window's default.
+  bool SetControlCursor();
   // Gives a control that takes the focus itself (a button group) the
   // chance to; false moves the walk on.
   virtual bool TakeTabFocus() {
@@ -396,4 +401,5 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   int32_t m_holds = 0;
   HWND m_hwnd = nullptr;
   WNDPROC m_previousProcedure = nullptr;
+  HCURSOR m_cursor = nullptr;
 };
