@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/control_container.h"
+#include "forms/control_window_host.h"
 #include "forms/form_services.h"
 #include "foundation/var.h"
 #include "objects/wrapper_parts.h"
@@ -98,6 +100,7 @@ class CDefWind : public CDisplayWindow,
                  public ITableWindow,
                  public IControlContainer,
                  public IFormServices,
+                 public IControlWindowHost,
                  public IHTMLForm {
  public:
   // nameId -1: an unnamed form with a generated id. A named form replaces
@@ -197,6 +200,21 @@ class CDefWind : public CDisplayWindow,
   ISupports *GetTopObject() override { return ScriptObject(); }
   int IsContainerRunning() override { return m_runMode; }
   IFormServices *GetFormServices() override { return this; }
+  IControlWindowHost *GetWindowHost() override { return this; }
+
+  // ---- What the controls' windows ask (form_control_host.cpp) ----
+  HWND GetOwnerWnd() override { return m_hWnd; }
+  COrvikPanelObject *GetCurrentControl() override { return m_currentControl; }
+  void SetCurrentControl(HWND window) override;
+  HBRUSH GetBackgroundBrush() override;
+  void ShowStatusLine(const char *text) override;
+  // Enter in a control: its value committed, a push button pressed, else
+  // the form's OnSelection with the control's id.
+  void OnControlEnter(COrvikPanelObject &control) override;
+  void FormHelp() override;
+  const char *FormHelpFile() override;
+  const char *FormStatusText() override { return m_statusMessage.c_str(); }
+  bool SetReadyBit(bool on) override { return std::exchange(m_ready, on); }
 
   // ---- IFormServices (form_record_checks.cpp) ----
   bool SetReady(bool ready) override;
@@ -268,7 +286,7 @@ class CDefWind : public CDisplayWindow,
   void SaveControlAreas();
   // A control's Esc: closes the form when EscExit allows and its record may
   // be left.
-  void CloseOnEscape();
+  void CloseOnEscape() override;
   bool InModalRead() const { return m_modalActive; }
   // The cursor the MousePointer kind gives the window; null for none.
   HCURSOR Cursor() const { return m_cursor; }

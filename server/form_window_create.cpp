@@ -115,6 +115,7 @@ bool CDefWind::CreateFormWindow(bool modal, UINT id, void *parameter) {
 
 HWND CDefWind::ControlWindowHandle(COrvikPanelObject *control) const {
   if (!m_hWnd || !control) return nullptr;
+  if (HWND own = control->Window()) return own;
   return ::GetDlgItem(m_hWnd, control->WindowId());
 }
 
