@@ -11,7 +11,6 @@
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/win_thread.h"
 #include "platform/win32/user/win_help.h"
-#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_aggregate.h"
@@ -36,11 +35,6 @@ class ScopedControlEnterFlag {
 void CDefWind::SetCurrentControl(HWND window) {
   if (COrvikPanelObject *control = COrvikPanelObject::FromWindow(window); control && FindControlIndex(control) >= 0)
     m_currentControl = control;
-}
-
-void CDefWind::ShowPageControls() {
-  for (COrvikPanelObject *control : m_controls)
-    if (HWND window = control->Window()) ::ShowWindow(window, control->ShouldShow() ? SW_SHOWNA : SW_HIDE);
 }
 
 HBRUSH CDefWind::GetBackgroundBrush() { return GetCachedSolidBrush(BackgroundColor()); }

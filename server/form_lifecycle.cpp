@@ -82,14 +82,19 @@ void CDefWind::OpenFormCore(bool showWithoutActivation, bool modal) {
   ISupports *script = ScriptObject();
   script->AddRef();
   ++m_openHolds;
+  bool madeWindow = false;
   try {
     if (MayCreateWindowNow()) {
-      if (!m_hWnd && !CreateFormWindow(modal)) RaiseError(kErrorFormWindowMissing);
+      if (!m_hWnd) {
+        if (!CreateFormWindow(modal)) RaiseError(kErrorFormWindowMissing);
+        madeWindow = true;
+      }
       if (modal) RemoveSystemMenuItems();
       BuildControlWindows();
       if (m_aggregate->AutoSize(0, 0)) FitToControls();
       if (m_runMode && m_aggregate->AutoCenter(0, 0)) CenterOnScreen();
       if (showWithoutActivation) ShowWindow(SW_SHOWNA);
+      UpdateScrollBars();
       if (m_controls.empty()) RuntimeHost().SetStatusPromptText(m_statusMessage, false);
       if (m_runMode) FocusFirstControl();
     }
@@ -107,6 +112,9 @@ void CDefWind::OpenFormCore(bool showWithoutActivation, bool modal) {
     }
   } catch (...) {
     if (!m_runMode) m_ready = readyBefore;
+    // A window this open made goes again: the form stays closed and can
+    // open later.
+    if (madeWindow) DestroyFormWindow();
     DropOpenHold();
     throw;
   }

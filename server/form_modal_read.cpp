@@ -9,6 +9,7 @@
 #include "foundation/frame_window_handles.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/runtime_host.h"
+#include "objects/auto_dispatch.h"
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"

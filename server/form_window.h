@@ -215,8 +215,6 @@ class CDefWind : public CDisplayWindow,
   const char *FormHelpFile() override;
   const char *FormStatusText() override { return m_statusMessage.c_str(); }
   bool SetReadyBit(bool on) override { return std::exchange(m_ready, on); }
-  // The control windows of the current page shown, the others hidden.
-  void ShowPageControls();
 
   // ---- IFormServices (form_record_checks.cpp) ----
   bool SetReady(bool ready) override;
@@ -290,6 +288,8 @@ class CDefWind : public CDisplayWindow,
   // be left.
   void CloseOnEscape() override;
   bool InModalRead() const { return m_modalActive; }
+  // The cursor the MousePointer kind gives the window; null for none.
+  HCURSOR Cursor() const { return m_cursor; }
   // The first control, from the current one on, that may take the focus
   // gets it.
   void FocusFirstControl();
@@ -298,11 +298,25 @@ class CDefWind : public CDisplayWindow,
   // The background colour of the form's colour text.
   COLORREF BackgroundColor();
 
+  // ---- Scroll bars and pages (form_window_scroll.cpp) ----
+  // The largest left, top, right and bottom edges of the controls on the
+  // current page, scrolled contents included.
+  RECT GetControlsBounds();
+  // Bars by the ScrollBar mode: 0 none, 1 always, 2 while the controls
+  // reach past the client area (or the form is scrolled), else disabled.
+  void UpdateScrollBars();
+  // The current page's control windows shown and the others hidden; the
+  // focus leaves a control that went.
+  void ShowCurrentPage();
+
  protected:
   // The form's background and nothing of the character cells.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                   int32_t verticalOffset) override;
   void OnClose();
+  void OnSize(UINT type, int cx, int cy);
+  void ScrollFormTo(int32_t x, int32_t y);
+  LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   // Every control still listed ends with the form.
@@ -312,6 +326,12 @@ class CDefWind : public CDisplayWindow,
 
  private:
   void SetSizeCentered(long double width, long double height);
+  bool WindowInNormalState() const;
+  // The stored rectangle takes the window's place and its client's size.
+  void RefreshRectFromWindow();
+  // The window goes to the stored rectangle, its frame around it.
+  void PlaceWindow();
+  void ShowInWindowState(int32_t state);
   // Pixels beyond 32767 either way raise 192 for a running form; a designed
   // one is clamped.
   int32_t CheckedPixelOffset(int32_t pixels);
@@ -342,6 +362,7 @@ class CDefWind : public CDisplayWindow,
   DWORD m_style = WS_CHILD | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
   DWORD m_exStyle = 0;
   bool m_modalActive = false;
+  bool m_buildingControls = false;
   bool m_closingThroughMessage = false;
   int32_t m_widthPixels = -1;
   int32_t m_heightPixels = -1;
@@ -349,6 +370,7 @@ class CDefWind : public CDisplayWindow,
   int32_t m_windowState = 0;
   int32_t m_scrollBar = 2;
   int32_t m_mousePointer = 0;
+  HCURSOR m_cursor = nullptr;
   int32_t m_session = 0;
   bool m_runMode = true;
   bool m_visible = true;
@@ -386,6 +408,9 @@ class CDefWind : public CDisplayWindow,
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
 
+// The cursor of a MousePointer kind: 0 and 1 the arrow, 2-11 the system's
+// shapes, any other none.
+HCURSOR FormPointerCursor(int32_t kind);
 // The window style bits the window options ask for.
 DWORD ApplyWindowOptionStyles(DWORD style, uint16_t options);
 // The list index of the form with that window, searched from the end; -1.

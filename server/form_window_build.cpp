@@ -15,6 +15,7 @@
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/window.h"
@@ -28,8 +29,9 @@
 
 namespace {
 
-// Page 255 shows every control: the windows are all built at once.
-constexpr int32_t kEveryPage = 255;
+// The windows are built while the form is on page 255, where only that
+// page's controls show; the page coming back shows its own.
+constexpr int32_t kPageWhileBuilding = 255;
 constexpr UINT kComboShowDropDown = 0x014F;  // CB_SHOWDROPDOWN
 
 // HTML texts, lines and shapes, and the kinds that only show a value, never
@@ -43,7 +45,16 @@ bool BuildTakesFocusKind(const COrvikPanelObject &control) {
 
 BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_WM_CLOSE()
+  ON_WM_SIZE()
+  ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
 END_MESSAGE_MAP()
+
+LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
+  // The form's pointer over its own client area; the frame keeps its own.
+  if (LOWORD(lParam) != HTCLIENT || reinterpret_cast<HWND>(wParam) != m_hWnd) return Default();
+  ::SetCursor(m_cursor);
+  return TRUE;
+}
 
 bool CDefWind::ControlTakesFocus(COrvikPanelObject *control) {
   if (!control || !BuildTakesFocusKind(*control) || !control->HasFlag(kControlEnabled)) return false;
@@ -53,7 +64,8 @@ bool CDefWind::ControlTakesFocus(COrvikPanelObject *control) {
 
 void CDefWind::BuildControlWindows() {
   const int32_t page = m_aggregate->GetPageNo();
-  m_aggregate->PageNo(kEveryPage, 1);
+  m_aggregate->PageNo(kPageWhileBuilding, 1);
+  m_buildingControls = true;
   int32_t focusable = 0;
   try {
     for (int32_t i = 0; i < GetControlCount() && !m_closedDuringOpen; ++i) {
@@ -63,10 +75,12 @@ void CDefWind::BuildControlWindows() {
       if (BuildTakesFocusKind(*control)) ++focusable;
     }
   } catch (...) {
+    m_buildingControls = false;
     m_aggregate->PageNo(page, 1);
     m_ready = true;
     throw;
   }
+  m_buildingControls = false;
   if (m_runMode && !m_controls.empty() && !m_closedDuringOpen && focusable > 0) {
     // The current control is the first that may take the focus.
     COrvikPanelObject *chosen = nullptr;
@@ -83,6 +97,7 @@ void CDefWind::BuildControlWindows() {
     m_closedDuringOpen = true;
   }
   m_aggregate->PageNo(page, 1);
+  ShowCurrentPage();
   if (m_runMode && m_hWnd) ::UpdateWindow(m_hWnd);
 }
 
