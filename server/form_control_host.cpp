@@ -32,6 +32,11 @@ class ScopedControlEnterFlag {
 
 }  // namespace
 
+BOOL CDefWind::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (lParam && ReflectControlNotification(wParam, lParam)) return TRUE;
+  return CDisplayWindow::OnCommand(wParam, lParam);
+}
+
 void CDefWind::SetCurrentControl(HWND window) {
   if (COrvikPanelObject *control = COrvikPanelObject::FromWindow(window); control && FindControlIndex(control) >= 0)
     m_currentControl = control;
