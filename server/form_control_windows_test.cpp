@@ -71,6 +71,15 @@ TEST_F(FormControlWindows, OpeningBuildsTheWindowsAndTabWalksThem) {
   EXPECT_EQ(form->GetControl(0)->Window(), nullptr) << "closing takes the control windows";
 }
 
+TEST_F(FormControlWindows, ClicksInAnOpenFormReachTheirControls) {
+  Run("clicks = 0; s.onClick = {|| clicks = clicks + 1}; f.open()");
+  session.Click(form->GetControl(0)->Window(), POINT{5, 5});
+  EXPECT_EQ(Run("? str(clicks, 1)"), "1\n");
+  // A click on the check box goes to the box, which toggles.
+  session.Click(form->GetControl(1)->Window(), POINT{5, 5});
+  EXPECT_EQ(Run("? c.checked"), "true\n");
+}
+
 TEST_F(FormControlWindows, TheOpenFormMatchesItsPicture) {
   Run("f.open()");
   Run("c.checked = true");
