@@ -274,16 +274,20 @@ TEST(KeySorting, SpilledRunsMergeToTheInMemoryOrder) {
     KeyOrder order;
     std::function<std::vector<uint8_t>(std::mt19937 &)> key;
   };
+  auto sharedFirstBytes = [](std::mt19937 &random) {
+    std::string text =
+        "ABCDEFGH" + std::string(1, char('a' + random() % 3)) + "  " + std::string(1, char('a' + random() % 26));
+    if (random() % 5 == 0) text[random() % 8] = char('A' + random() % 26);
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  const LanguageDriver *western = LanguageDriver::Find("KR1252WE");
+  ASSERT_NE(western, nullptr);
   const std::vector<Case> cases = {
       {"numbers", {KeyKind::Double, 8, nullptr, false},
        [](std::mt19937 &random) { return DoubleKeyOf(double(random() % 700) - 350); }},
-      {"shared first bytes", {KeyKind::Character, 12, nullptr, false},
-       [](std::mt19937 &random) {
-         std::string text = "ABCDEFGH" + std::string(1, char('a' + random() % 3)) + "  " +
-                            std::string(1, char('a' + random() % 26));
-         if (random() % 5 == 0) text[random() % 8] = char('A' + random() % 26);
-         return std::vector<uint8_t>(text.begin(), text.end());
-       }},
+      {"shared first bytes", {KeyKind::Character, 12, nullptr, false}, sharedFirstBytes},
+      {"shared first bytes, a driver's order", {KeyKind::Character, 12, western, false}, sharedFirstBytes},
+      {"shared first bytes, descending", {KeyKind::Character, 12, nullptr, true}, sharedFirstBytes},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,7 +310,7 @@ TEST(KeySorting, SpilledRunsMergeToTheInMemoryOrder) {
       size_t i = 0;
       while (s->Next(e)) {
         ASSERT_LT(i, model.size());
-        ASSERT_EQ(c.order.Compare(e.key, model[i].first.data()), 0) << i;
+        ASSERT_EQ(std::memcmp(e.key, model[i].first.data(), c.order.length), 0) << i;
         ASSERT_EQ(e.record, model[i].second) << i;
         ++i;
       }

@@ -21,7 +21,9 @@ constexpr size_t kRunBuffer = 64 * 1024;
 KeySorter::KeySorter(const KeyOrder &order, size_t memoryBytes)
     : order_(order),
       sortLength_(order.NormalisedLength() + 4),
-      element_(sortLength_ + order.length),
+      // A character key's bytes stand in its normalised form: stored once.
+      keyAt_(order.KeyBytesInNormalised() >= 0 ? size_t(order.KeyBytesInNormalised()) : sortLength_),
+      element_(keyAt_ < sortLength_ ? sortLength_ : sortLength_ + order.length),
       limit_(std::max(memoryBytes, element_ * 16)) {}
 
 KeySorter::~KeySorter() {
@@ -38,7 +40,7 @@ void KeySorter::Add(const uint8_t *key, uint32_t record) {
   order_.Normalise(key, e);
   size_t n = order_.NormalisedLength();
   for (int i = 0; i < 4; ++i) e[n + i] = uint8_t(record >> (24 - 8 * i));
-  std::memcpy(e + sortLength_, key, order_.length);
+  if (keyAt_ == sortLength_) std::memcpy(e + sortLength_, key, order_.length);
   if (buffer_.size() + element_ > limit_) Spill();
 }
 
@@ -123,6 +125,6 @@ bool KeySorter::Next(TreeEntry &entry) {
   size_t n = order_.NormalisedLength();
   entry.record = uint32_t(current_[n]) << 24 | uint32_t(current_[n + 1]) << 16 | uint32_t(current_[n + 2]) << 8 |
                  current_[n + 3];
-  entry.key = current_.data() + sortLength_;
+  entry.key = current_.data() + keyAt_;
   return true;
 }

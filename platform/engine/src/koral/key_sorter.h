@@ -40,7 +40,8 @@ class KeySorter {
 
   KeyOrder order_;
   size_t sortLength_;  // normalised key + record number
-  size_t element_;     // + the stored key
+  size_t keyAt_;       // where the key's bytes lie in an element
+  size_t element_;     // + the stored key, unless the normalised form holds it
   size_t limit_;
   // The sort moves small slots, each with the key's first 8 bytes read as
   // a big-endian number, so most comparisons touch neither the elements nor
