@@ -21,6 +21,7 @@ extern const bool htmlTextClassRegistered;
 extern const bool textAreaClassRegistered;
 extern const bool entryFieldClassRegistered;
 extern const bool selectClassRegistered;
+extern const bool listBoxClassRegistered;
 extern const bool buttonClassRegistered;
 extern const bool checkBoxClassRegistered;
 extern const bool radioClassRegistered;
@@ -44,6 +45,7 @@ void InstallFormServices() {
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
   if (!htmlTextClassRegistered) std::fputs("The HTML class could not be registered.\n", stderr);
   InstallHtmlImages();
+  if (!listBoxClassRegistered) std::fputs("The list box class could not be registered.\n", stderr);
   if (!textAreaClassRegistered || !entryFieldClassRegistered || !selectClassRegistered)
     std::fputs("The text area, entry field or select class could not be registered.\n", stderr);
   if (!buttonClassRegistered || !checkBoxClassRegistered || !radioClassRegistered || !pageControlClassesRegistered ||
