@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "forms/html_filing.h"
+#include "forms/line_control.h"
 #include "forms/list_box.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/compiler_messages.h"
@@ -262,6 +263,45 @@ TEST_F(PageControlsTest, ANewListBoxIsTheRegisteredListBox) {
   int32_t kind = -1;
   EXPECT_TRUE(ControlKindOfClass("ListBox", kind));
   EXPECT_EQ(kind, 9);
+}
+
+TEST_F(PageControlsTest, ARuleIsALineOfItsFormWrittenAsAHorizontalRule) {
+  ASSERT_EQ(Run("l = new Rule(f)"), "");
+  auto *line = ControlNamed<COrvikLine>("rule1");
+  ASSERT_NE(line, nullptr);
+  // A new line is 8 characters long (form units are characters here).
+  ExpectValues({{"l.className", "Rule"}, {"l.size", "2"}, {"l.left", "0.00"}, {"l.right", "8.00"}});
+  EXPECT_EQ(line->PixelRect().right - line->PixelRect().left, 8 * form->GetCharWidth());
+
+  ASSERT_EQ(Run("l.left = 2; l.top = 3; l.size = 3"), "");
+  EXPECT_EQ(line->Bottom(0, 0), 3) << "top moves both ends";
+  const RECT placed = line->PixelRect();
+  EXPECT_EQ(placed.top, form->UnitsToPixelsY(3));
+  EXPECT_EQ(placed.bottom, placed.top);
+  EXPECT_EQ(Render(*line), std::vector<std::string>{"rule " + std::to_string(form->UnitsToPixelsX(2)) + "," +
+                                                    std::to_string(placed.top) + " " +
+                                                    std::to_string(form->UnitsToPixelsX(6)) + " size 3"});
+
+  // A slanted end still renders as a rule at the top; the ends reversed
+  // turn the direction.
+  line->Bottom(5, 1);
+  EXPECT_TRUE(line->Direction());
+  line->Right(1, 1);
+  EXPECT_FALSE(line->Direction());
+  const RECT slanted = line->PixelRect();
+  EXPECT_EQ(Render(*line), std::vector<std::string>{"rule " + std::to_string(form->UnitsToPixelsX(1)) + "," +
+                                                    std::to_string(slanted.top) + " " +
+                                                    std::to_string(slanted.right - slanted.left) + " size 3"});
+
+  // A pen style outside 0 to 4 keeps the old one; a negative size raises
+  // 192 while the form runs and changes nothing.
+  EXPECT_EQ(line->Pen(3, 1), 3);
+  EXPECT_EQ(line->Pen(7, 1), 3);
+  EXPECT_EQ(Run("l.size = -1"), Error(192));
+  ExpectValues({{"l.size", "3"}});
+  int32_t kind = -1;
+  EXPECT_TRUE(ControlKindOfClass("Rule", kind));
+  EXPECT_EQ(kind, 2);
 }
 
 }  // namespace

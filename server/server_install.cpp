@@ -22,6 +22,7 @@ extern const bool textAreaClassRegistered;
 extern const bool entryFieldClassRegistered;
 extern const bool selectClassRegistered;
 extern const bool listBoxClassRegistered;
+extern const bool ruleClassRegistered;
 extern const bool buttonClassRegistered;
 extern const bool checkBoxClassRegistered;
 extern const bool radioClassRegistered;
@@ -45,7 +46,8 @@ void InstallFormServices() {
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
   if (!htmlTextClassRegistered) std::fputs("The HTML class could not be registered.\n", stderr);
   InstallHtmlImages();
-  if (!listBoxClassRegistered) std::fputs("The list box class could not be registered.\n", stderr);
+  if (!listBoxClassRegistered || !ruleClassRegistered)
+    std::fputs("The list box or rule class could not be registered.\n", stderr);
   if (!textAreaClassRegistered || !entryFieldClassRegistered || !selectClassRegistered)
     std::fputs("The text area, entry field or select class could not be registered.\n", stderr);
   if (!buttonClassRegistered || !checkBoxClassRegistered || !radioClassRegistered || !pageControlClassesRegistered ||
