@@ -80,7 +80,6 @@ class COrvikListBox final : public COrvikPanelObject {
   CVar m_sourceArray{};
   CVar m_selection{};
   int32_t m_pendingSelection = 0;
-  int32_t m_lastSelection = -1;
   CAutoDispatch *m_wrapper = nullptr;
 };
 

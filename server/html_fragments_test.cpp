@@ -50,6 +50,7 @@ class FixedImageHandles : public IHTMLImages {
   int32_t ImageHandle(ISupports *) override { return 42; }
   bool StreamImageFile(const char *) override { return false; }
   void StreamImageField(const CVar &, int32_t) override {}
+  void StreamImageFailure() override {}
 };
 
 // The filed cell: "td" or "th" with its attributes, and its contents.

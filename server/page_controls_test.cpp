@@ -11,14 +11,20 @@
 #include <vector>
 
 #include "forms/html_filing.h"
+#include "forms/image_control.h"
 #include "forms/line_control.h"
 #include "forms/list_box.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/compiler_messages.h"
+#include "foundation/current_directory.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/startup_switches.h"
+#include "images/image_viewer.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/handle_table.h"
 #include "objects/control_registry.h"
 #include "objects/events.h"
 #include "server/form_window.h"
@@ -105,6 +111,72 @@ class PageControlsRecording final : public IHTML {
   std::vector<int32_t> asked;
 };
 
+// What image requests would send: the file's bytes as they were when
+// streamed, and whether it was a failure answer.
+class PageImageRecording final : public IHTMLImages {
+ public:
+  int32_t ImageHandle(ISupports *) override { return 1; }
+  bool StreamImageFile(const char *path) override {
+    files.push_back(path);
+    bytes.clear();
+    // Read through the file layer: the names are the program's own.
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char block[4096];
+    DWORD got = 0;
+    while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
+    CloseHandle(file);
+    return !bytes.empty();
+  }
+  void StreamImageField(const CVar &, int32_t) override {}
+  void StreamImageFailure() override { ++failures; }
+
+  std::vector<std::string> files;
+  std::string bytes;
+  int failures = 0;
+};
+
+// A single-frame GIF and a two-frame one, one pixel each.
+std::string TinyGif(bool animated) {
+  const std::string header("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+  const std::string loop("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  const std::string frame("\x21\xf9\x04\x00\x0a\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                          "\x02\x02\x44\x01\x00",
+                          23);
+  return animated ? header + loop + frame + frame + ";" : header + frame + ";";
+}
+
+// A width by height 24-bit BMP, all grey.
+std::string GreyBitmapFile(int width, int height) {
+  const int row = (width * 3 + 3) / 4 * 4;
+  const uint32_t size = 54 + static_cast<uint32_t>(row * height);
+  std::string bytes(size, '\0');
+  auto put = [&](size_t at, uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, size, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(width), 4);
+  put(22, static_cast<uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (size_t at = 54; at < bytes.size(); ++at) bytes[at] = '\x80';
+  return bytes;
+}
+
+// The picture size a GIF's header or a JPEG's frame header gives.
+std::pair<int, int> PictureSize(const std::string &bytes) {
+  auto byte = [&](size_t at) { return static_cast<int>(static_cast<uint8_t>(bytes[at])); };
+  if (bytes.size() >= 10 && bytes.compare(0, 3, "GIF") == 0) return {byte(6) | byte(7) << 8, byte(8) | byte(9) << 8};
+  for (size_t at = 2; at + 8 < bytes.size(); ++at)
+    if (byte(at) == 0xFF && (byte(at + 1) == 0xC0 || byte(at + 1) == 0xC2))
+      return {byte(at + 7) << 8 | byte(at + 8), byte(at + 5) << 8 | byte(at + 6)};
+  return {-1, -1};
+}
+
 // A form whose controls are made, rendered and posted to directly; open
 // as a server agent serves it where its controls' handlers must count.
 class PageControlsTest : public ScriptRuntimeTest {
@@ -113,17 +185,19 @@ class PageControlsTest : public ScriptRuntimeTest {
     ScriptRuntimeTest::SetUp();
     InstallFormServices();
     previousFiling = SetHtmlFiling(&filing);
+    previousImages = SetHtmlImages(&images);
     ASSERT_EQ(Run("f = new Form()"), "");
     form = GetFormWindowAt(0);
     ASSERT_NE(form, nullptr);
   }
   void TearDown() override {
     if (served) Run("f.close()");
-    Run("l = null; a = null; s = null; f.release(); f = null");
+    Run("l = null; a = null; s = null; i = null; f.release(); f = null");
     if (served) {
       SetHtmlWriter(nullptr);
       SetServerModeValue(previousMode);
     }
+    SetHtmlImages(previousImages);
     SetHtmlFiling(previousFiling);
     ScriptRuntimeTest::TearDown();
   }
@@ -160,6 +234,8 @@ class PageControlsTest : public ScriptRuntimeTest {
   bool served = false;
   int previousMode = -1;
   IHTML *previousFiling = nullptr;
+  PageImageRecording images;
+  IHTMLImages *previousImages = nullptr;
   CDefWind *form = nullptr;
   TempDir temp;
 };
@@ -302,6 +378,101 @@ TEST_F(PageControlsTest, ARuleIsALineOfItsFormWrittenAsAHorizontalRule) {
   int32_t kind = -1;
   EXPECT_TRUE(ControlKindOfClass("Rule", kind));
   EXPECT_EQ(kind, 2);
+}
+
+TEST_F(PageControlsTest, AnImageTakesItsPictureFromAFileOrItsOwnResources) {
+  temp.write("one.gif", TinyGif(false));
+  ASSERT_EQ(Run("i = new Image(f)"), "");
+  auto *image = ControlNamed<COrvikImage>("image1");
+  ASSERT_NE(image, nullptr);
+  // Names are kept in the program's stored form, on its drive.
+  const std::string gif = "C:" + (temp / "one.gif");
+  RunCases({
+      {"i.dataSource = \"FILE " + gif + "\"", ""},
+      {"i.dataSource = \"FI " + gif + "\"", Error(97, "FI")},
+      {"i.dataSource = \"picture x\"", Error(97, "picture")},
+      {"i.dataSource = \"filename " + temp.path() + "/missing.gif\"", Error(2, ("C:" + (temp / "missing.gif")).c_str())},
+  });
+  // The refusals left the picture and its text as they were.
+  EXPECT_EQ(Value("i.dataSource"), "filename " + gif);
+  int32_t width = 0, height = 0;
+  EXPECT_TRUE(image->GetImageSize(width, height));
+  EXPECT_EQ(width, 1);
+  temp.write("text.gif", "not a picture");
+  EXPECT_EQ(Run("i.dataSource = \"filename " + temp.path() + "/text.gif\""),
+            Error(188, ("C:" + (temp / "text.gif")).c_str()));
+  EXPECT_EQ(Run("i.dataSource = \"RESO 1075 other.dll\""), Error(304, "other.dll"));
+  EXPECT_EQ(Value("i.dataSource"), "filename " + gif);
+  EXPECT_EQ(Run("i.dataSource = \"\""), "");
+  EXPECT_EQ(Value("i.dataSource"), "");
+  EXPECT_FALSE(image->GetImageSize(width, height));
+}
+
+TEST_F(PageControlsTest, AnImageRequestGetsTheFileItselfOrAConvertedCopyThatIsThenGone) {
+  temp.write("one.gif", TinyGif(false));
+  temp.write("moving.gif", TinyGif(true));
+  temp.write("square.bmp", GreyBitmapFile(50, 50));
+  ASSERT_EQ(Run("i = new Image(f)"), "");
+  auto *image = ControlNamed<COrvikImage>("image1");
+  ASSERT_NE(image, nullptr);
+  struct Case {
+    const char *file;
+    int alignment;
+    bool unchanged;
+  } cases[] = {
+      {"one.gif", 4, true}, {"one.gif", 0, false}, {"moving.gif", 0, true}, {"moving.gif", 3, true},
+      {"square.bmp", 1, false}, {"square.bmp", 4, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.alignment));
+    ASSERT_EQ(Run("i.dataSource = \"filename " + (temp / c.file) + "\"; i.alignment = " +
+                  std::to_string(c.alignment)),
+              "");
+    images.files.clear();
+    image->RenderHtmlImage(0);
+    ASSERT_EQ(images.files.size(), 1u);
+    EXPECT_EQ(images.files[0] == "C:" + (temp / c.file), c.unchanged) << images.files[0];
+    if (!c.unchanged) EXPECT_FALSE(FileExists(images.files[0].c_str())) << "the converted copy is deleted";
+    EXPECT_EQ(images.failures, 0);
+  }
+
+  // Fitted keeping its aspect: a 50 by 50 picture in 200 by 100 pixels.
+  image->SetRect(0, 0, 200, 100);
+  ASSERT_EQ(Run("i.dataSource = \"filename " + (temp / "square.bmp") + "\"; i.alignment = 3"), "");
+  image->RenderHtmlImage(0);
+  EXPECT_EQ(PictureSize(images.bytes), std::make_pair(100, 100));
+
+  // Nothing to serve: the placeholder picture goes out instead.
+  ASSERT_EQ(Run("i.dataSource = \"\""), "");
+  images.files.clear();
+  image->RenderHtmlImage(0);
+  ASSERT_EQ(images.files.size(), 1u);
+  EXPECT_FALSE(images.bytes.empty());
+  EXPECT_FALSE(FileExists(images.files[0].c_str()));
+}
+
+TEST_F(PageControlsTest, AnImageIsASubmitButtonOnlyWhenTheServerTakesItsClicks) {
+  ASSERT_EQ(Run("i = new Image(f); clicked = \"\""), "");
+  auto *image = ControlNamed<COrvikImage>("image1");
+  ASSERT_NE(image, nullptr);
+  OpenServed();
+  EXPECT_EQ(Render(*image), std::vector<std::string>{"image \"image1\" click \"\" extra \"\" parameter 0"});
+  ASSERT_EQ(Run("i.onImageClick = {; zoom()}"), "");
+  EXPECT_EQ(Render(*image), std::vector<std::string>{"image \"image1\" click \" zoom()\" extra \"\" parameter 0"});
+  ASSERT_EQ(Run("i.onImageServerClick = {|x, y| clicked = \"\" + x + \",\" + y}"), "");
+  EXPECT_EQ(Render(*image),
+            std::vector<std::string>{"imagebutton \"image1\" click \"\" extra \"\" parameter 0"});
+
+  // One coordinate alone is no click; both are, and stand for the submit.
+  image->ResetForPostedData();
+  image->ApplyPostedValue("12.x");
+  EXPECT_FALSE(image->FinishPostedData());
+  EXPECT_EQ(Value("clicked"), "");
+  image->ResetForPostedData();
+  image->ApplyPostedValue("12.x");
+  image->ApplyPostedValue("7.y");
+  EXPECT_TRUE(image->FinishPostedData());
+  EXPECT_EQ(Value("clicked"), "12,7");
 }
 
 }  // namespace
