@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/applet_controls.h"
 #include "forms/html_filing.h"
 #include "forms/image_control.h"
 #include "forms/line_control.h"
@@ -192,7 +193,7 @@ class PageControlsTest : public ScriptRuntimeTest {
   }
   void TearDown() override {
     if (served) Run("f.close()");
-    Run("l = null; a = null; s = null; i = null; f.release(); f = null");
+    Run("l = null; a = null; s = null; i = null; j = null; x = null; f.release(); f = null");
     if (served) {
       SetHtmlWriter(nullptr);
       SetServerModeValue(previousMode);
@@ -473,6 +474,45 @@ TEST_F(PageControlsTest, AnImageIsASubmitButtonOnlyWhenTheServerTakesItsClicks) 
   image->ApplyPostedValue("7.y");
   EXPECT_TRUE(image->FinishPostedData());
   EXPECT_EQ(Value("clicked"), "12,7");
+}
+
+TEST_F(PageControlsTest, AppletsAndObjectsFileTheirTextsAndParametersEscaped) {
+  ASSERT_EQ(Run("j = new JavaApplet(f); x = new ActiveX(f, \"obj\")"), "");
+  auto *applet = ControlNamed<COrvikJavaApplet>("javaapplet1");
+  auto *object = ControlNamed<COrvikActiveX>("obj");
+  ASSERT_NE(applet, nullptr);
+  ASSERT_NE(object, nullptr);
+  ExpectValues({{"j.className + \"|\" + x.className", "JavaApplet|ActiveX"},
+                {"\"[\" + j.code + j.codeBase + j.alt + x.classId + \"]\"", "[]"}});
+  // The placeholder pictures of the program's resource library.
+  int32_t width = 0, height = 0;
+  EXPECT_TRUE(applet->GetImageSize(width, height));
+  EXPECT_TRUE(object->GetImageSize(width, height));
+  EXPECT_EQ(applet->Align(nullptr, 0), std::string("top"));
+
+  const std::string size = std::to_string(form->UnitsToPixelsX(8)) + "x" + std::to_string(form->UnitsToPixelsY(5));
+  EXPECT_EQ(Render(*applet),
+            std::vector<std::string>{"applet \"\" \"\" " + size + " \"\" \"javaapplet1\" \"top\" [=]"});
+  EXPECT_EQ(Render(*object), std::vector<std::string>{"activex \"\" \"\" " + size + " \"\" \"obj\" [=]"});
+
+  ASSERT_EQ(Run("j.code = \"A.class\"; j.params[\"mode\"] = \"say \\\"hi\\\"\"; j.params[\"n\"] = 5; "
+                "x.classId = \"clsid:1\"; x.alt = \"no\""),
+            "");
+  const std::vector<std::string> filed = Render(*applet);
+  ASSERT_EQ(filed.size(), 1u);
+  std::vector<std::string> names, values;
+  applet->CollectParameters(names, values);
+  ASSERT_EQ(names.size(), 2u);
+  const size_t mode = names[0] == "mode" ? 0 : 1;
+  EXPECT_EQ(values[mode], "say \"hi\"");
+  EXPECT_EQ(Render(*object),
+            std::vector<std::string>{"activex \"clsid:1\" \"\" " + size + " \"no\" \"obj\" [=]"});
+  EXPECT_EQ(Run("j.params = 1"), Error(282, "params"));
+  int32_t kind = -1;
+  EXPECT_TRUE(ControlKindOfClass("JavaApplet", kind));
+  EXPECT_EQ(kind, 30);
+  EXPECT_TRUE(ControlKindOfClass("ActiveX", kind));
+  EXPECT_EQ(kind, 35);
 }
 
 }  // namespace
