@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "platform/win32/gdi/gdi.h"
@@ -264,6 +265,42 @@ TEST_F(HtmlFormatterFonts, MeasuringSumsThePiecesInTheirOwnFonts) {
   int32_t none = 1;
   formatter_.MeasureText(dc_, 4, 0, &none, &height);
   EXPECT_EQ(none, 0);
+}
+
+// Texts pieced together from tags, quotes, line ends and stray brackets:
+// the runs stay ordered inside the plain text, and every line of it lays
+// out into runs that cover it exactly.
+TEST_F(HtmlFormatterFonts, AnyMixOfTagsGivesOrderedRunsThatCoverTheText) {
+  const char *pieces[] = {"a",      "bc ",    "<B>",   "</B>",  "<I>",     "</I>",   "<PRE>", "</PRE>", "<CODE>",
+                          "</CODE>", "<UL>",  "</UL>", "<OL>",  "</OL>",   "<LI>",   "<SUB>", "</SUB>", "<SUP>",
+                          "</SUP>", "<BIG>",  "</BIG>", "<SMALL>", "<H2>", "</H2>",  "<BR>",  "<P>",    "</P>",
+                          "<FONT SIZE=6>", "<FONT SIZE=-3>", "<FONT COLOR=red>", "</FONT>", "<A HREF=x>", "</A>",
+                          "\"",    "\\\"",  "\r\n", "\t",    "\x8D\n", ">",     "<TT>",  "</TT>",  "<STRONG>"};
+  std::mt19937 random(86);
+  for (int round = 0; round < 400; ++round) {
+    std::string html;
+    const int count = static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) html += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+    if (random() % 8 == 0) html += "<B";  // cut at an unclosed tag
+    Format(html.c_str());
+    const int32_t length = static_cast<int32_t>(strlen(formatter_.GetText()));
+    for (size_t r = 1; r < formatter_.FontRunCount(); ++r) {
+      ASSERT_LT(formatter_.FontRunStart(r - 1), formatter_.FontRunStart(r)) << html;
+      ASSERT_LE(formatter_.FontRunStart(r), length) << html;
+    }
+    for (size_t r = 1; r < formatter_.ColorRunCount(); ++r)
+      ASSERT_LE(formatter_.ColorRunStart(r - 1), formatter_.ColorRunStart(r)) << html;
+    CLineListEntry line;
+    line.length = length;
+    formatter_.LayoutLine(line);
+    int32_t covered = 0;
+    for (const CLineDisplayEntry &run : line.runs) {
+      ASSERT_EQ(run.start, covered) << html;
+      ASSERT_GT(run.length, 0) << html;
+      covered += run.length;
+    }
+    EXPECT_EQ(covered, length) << html;
+  }
 }
 
 // Drawing onto a white bitmap.
