@@ -31,6 +31,7 @@
 #include "server/form_window.h"
 #include "server/server_install.h"
 #include "server/html_writer.h"
+#include "server/posted_data.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/foundation/serving_writer.h"
 #include "tests/support/objects/script_runtime.h"
@@ -474,6 +475,23 @@ TEST_F(PageControlsTest, AnImageIsASubmitButtonOnlyWhenTheServerTakesItsClicks) 
   image->ApplyPostedValue("7.y");
   EXPECT_TRUE(image->FinishPostedData());
   EXPECT_EQ(Value("clicked"), "12,7");
+}
+
+TEST_F(PageControlsTest, ASubmitTakesTheListsChoicesAndTheImageClickInsteadOfTheButton) {
+  ASSERT_EQ(Run("i = new Image(f, \"map\"); l = new ListBox(f, \"pick\"); a = new Array(); a.add(\"x\"); "
+                "a.add(\"y\"); l.options = \"array a\"; l.multiple = true; b = new Button(f, \"ok\"); "
+                "b.text = \"OK\"; clicked = \"\"; said = \"\""),
+            "");
+  OpenServed();
+  ASSERT_EQ(Run("i.onImageServerClick = {|x, y| clicked = \"\" + x + \",\" + y}; "
+                "b.onServerClick = {; said = said + \"click \"}; f.onServerSubmit = {; said = said + \"submit \"}"),
+            "");
+  SubmitPostedData(*form, {"session.FormHandle=1", "pick=y", "pick=z", "pick=x", "map.x=3", "map.y=4"}, "OK");
+  ExpectValues({{"clicked", "3,4"}, {"\"[\" + said + \"]\"", "[]"}, {"l.value", "y"}, {"l.selected.length", "2"},
+                {"l.selected[1]", "x"}});
+  SubmitPostedData(*form, {"session.FormHandle=1", "map.x=5"}, "OK");
+  ExpectValues({{"clicked", "3,4"}, {"said", "click "}});
+  Run("b = null");
 }
 
 TEST_F(PageControlsTest, AppletsAndObjectsFileTheirTextsAndParametersEscaped) {
