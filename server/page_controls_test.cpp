@@ -405,6 +405,10 @@ TEST_F(PageControlsTest, AnImageTakesItsPictureFromAFileOrItsOwnResources) {
             Error(188, ("C:" + (temp / "text.gif")).c_str()));
   EXPECT_EQ(Run("i.dataSource = \"RESO 1075 other.dll\""), Error(304, "other.dll"));
   EXPECT_EQ(Value("i.dataSource"), "filename " + gif);
+  EXPECT_EQ(Run("i.dataSource = \"RESO   1076\""), "");
+  EXPECT_EQ(Value("i.dataSource"), "RESO 1076");
+  EXPECT_TRUE(image->GetImageSize(width, height));
+  EXPECT_EQ(width, 32) << "the placeholder bitmap of the program's own library";
   EXPECT_EQ(Run("i.dataSource = \"\""), "");
   EXPECT_EQ(Value("i.dataSource"), "");
   EXPECT_FALSE(image->GetImageSize(width, height));
