@@ -6,9 +6,10 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/notify.h"
+#include "foundation/var.h"
 #include "objects/dispatch_bag.h"
+#include "platform/mfc/supports.h"
 #include "script/vm/calls.h"
-#include "script/vm/name_lookup.h"
 #include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
