@@ -320,6 +320,19 @@ TEST_F(Velmo, RunsFormsAsScriptClasses) {
   EXPECT_EQ(result.out, "Orders 480.00\n        96.00\nopen true\ngrid        192\nreleased        281\ntrue\n");
 }
 
+// Without a display nobody can close a form the script left open: the run
+// ends, and the form with it.
+TEST_F(Velmo, AFormLeftOpenEndsWithTheRunWithoutADisplay) {
+  TempDir dir;
+  const std::string path = dir.write("left.js",
+                                     "f = new Form(\"left\")\n"
+                                     "b = new Button(f, \"ok\")\n"
+                                     "? f.open()\n");
+  const Result result = RunVelmo({path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "true\n");
+}
+
 // The object file of a program of the folder, found without regard to case
 // (the system names it after the source's resolved, upper-cased name).
 std::string ObjectFile(const TempDir &dir, const std::string &program) {

@@ -112,6 +112,8 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;
+    // A window with nothing of its own to save lets the session end.
+    case WM_QUERYENDSESSION: return TRUE;
     case WM_NCACTIVATE: return DefaultNcActivate(hWnd, static_cast<BOOL>(wParam));
     case WM_PAINT: return DefaultPaint(hWnd);
     case WM_ERASEBKGND: return DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
