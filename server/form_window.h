@@ -333,6 +333,20 @@ class CDefWind : public CDisplayWindow,
   void OnSize(UINT type, int cx, int cy);
   void ScrollFormTo(int32_t x, int32_t y);
   LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+  // The mouse over the client area (form_mouse.cpp).
+  void FireMouseEvent(int event, WPARAM flags, LPARAM lParam);
+  void CloseDropDownLists();
+  LRESULT DefaultThenMouseEvent(int event, WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormLeftDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormLeftUp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormMouseMove(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormLeftDouble(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormRightDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormRightUp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormRightDouble(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormMiddleDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormMiddleUp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormMiddleDouble(WPARAM wParam, LPARAM lParam);
   LRESULT OnMayLeaveRecord(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMoved(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordWritten(WPARAM wParam, LPARAM lParam);
