@@ -319,6 +319,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   bool ValidateOnLeave();
   // Stores the edited value; the base has none.
   virtual bool CommitValue() { return false; }
+  // Whether the control's own text may be left as it stands (an entry's
+  // impossible date may not); a refusal has shown its message.
+  virtual bool CheckBeforeLeave() { return true; }
   // The control shows its new link.
   virtual void OnDataLinkChanged() {}
   std::string &ValidationMessage() { return m_validationMessage; }
