@@ -149,6 +149,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // off); a window that cannot be made raises 292.
   virtual void CreateControlWindow();
   virtual void DestroyControlWindow();
+  // Makes the window itself (the system's window of the control's class;
+  // a control whose window object makes its own window answers that one);
+  // null when it cannot be made.
+  virtual HWND MakeControlWindow(DWORD style, const RECT &rect, HWND owner);
   // The window made again in the place the old one had, keeping the focus;
   // nothing while a with block sets properties.
   void RecreateWindow();
