@@ -9,6 +9,7 @@
 
 #include "forms/control_window_test_form.h"
 #include "forms/entry_field.h"
+#include "forms/html_controls.h"
 #include "forms/panel_object.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/insert_mode.h"
@@ -16,7 +17,9 @@
 #include "foundation/runtime_settings.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
+#include "platform/win32/user/controls/clipboard_text.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
@@ -147,6 +150,27 @@ TEST_F(EntryWindowTest, ArrowsLeaveAtTheEndsOfTheField) {
   session.Key(VK_RIGHT);
   EXPECT_EQ(form.Focused(), 0) << "Right inside the maximum length moves the caret only";
   EXPECT_EQ(first->Edit().m_nCaret, 2);
+}
+
+TEST_F(EntryWindowTest, APasswordKeepsItsCharactersInsideTheControl) {
+  auto *secret = new COrvikPassword(&form, -1);
+  secret->SetRect(10, 10, 150, 32);
+  secret->CreateControlWindow();
+  PutClipboardText("before");
+  FocusOn(*secret);
+  session.Type("abc");
+  ScopedCell value;
+  secret->Value(*value, 0);
+  EXPECT_EQ(std::string(CVar::GetText(*value)).substr(0, 3), "abc");
+  char text[16] = {};
+  SendMessageA(secret->Window(), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(std::string(text).substr(0, 3), "***");
+  session.Key(VK_HOME);
+  session.Key(VK_END, {VK_SHIFT});
+  session.Key('C', {VK_CONTROL});
+  session.Key('X', {VK_CONTROL});
+  EXPECT_EQ(ClipboardText().value_or(""), "before") << "copy and cut give nothing away";
+  EXPECT_EQ(secret->EditText().substr(0, 3), "abc");
 }
 
 }  // namespace
