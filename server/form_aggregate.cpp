@@ -128,8 +128,10 @@ int32_t CFormAg::PageNo(int32_t value, int set) {
   if (set) {
     if (m_owner.IsRunning() && (value < 0 || value > kLastFormPage)) RaiseError(kErrorAggregateValueRange);
     // A designed form keeps the page's low byte, as the page field holds it.
-    m_pageNo = value & kLastFormPage;
-    m_owner.ShowCurrentPage();
+    const int32_t page = value & kLastFormPage;
+    const bool changed = page != m_pageNo;
+    m_pageNo = page;
+    if (changed) m_owner.ShowCurrentPage();
   }
   return m_pageNo;
 }

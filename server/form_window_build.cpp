@@ -47,6 +47,12 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_WM_CLOSE()
   ON_WM_SIZE()
   ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
+  ON_MESSAGE(3024, OnMayLeaveRecord)
+  ON_MESSAGE(3025, OnRecordMoved)
+  ON_MESSAGE(3027, OnRecordWritten)
+  ON_MESSAGE(3030, OnTableClosing)
+  ON_MESSAGE(3035, OnRecordReread)
+  ON_MESSAGE(3038, OnCurrentValueChanged)
 END_MESSAGE_MAP()
 
 LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
