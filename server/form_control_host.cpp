@@ -11,7 +11,6 @@
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/win_thread.h"
 #include "platform/win32/user/win_help.h"
-#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_aggregate.h"
@@ -32,6 +31,11 @@ class ScopedControlEnterFlag {
 };
 
 }  // namespace
+
+BOOL CDefWind::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (lParam && ReflectControlNotification(wParam, lParam)) return TRUE;
+  return CDisplayWindow::OnCommand(wParam, lParam);
+}
 
 void CDefWind::SetCurrentControl(HWND window) {
   if (COrvikPanelObject *control = COrvikPanelObject::FromWindow(window); control && FindControlIndex(control) >= 0)

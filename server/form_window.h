@@ -205,6 +205,8 @@ class CDefWind : public CDisplayWindow,
   IControlWindowHost *GetWindowHost() override { return this; }
 
   // ---- What the controls' windows ask (form_control_host.cpp) ----
+  // A control's notification goes back to the control.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   HWND GetOwnerWnd() override { return m_hWnd; }
   COrvikPanelObject *GetCurrentControl() override { return m_currentControl; }
   void SetCurrentControl(HWND window) override;
