@@ -349,6 +349,11 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnFormMiddleDown(WPARAM wParam, LPARAM lParam);
   LRESULT OnFormMiddleUp(WPARAM wParam, LPARAM lParam);
   LRESULT OnFormMiddleDouble(WPARAM wParam, LPARAM lParam);
+  // Alt and a letter (form_mnemonics.cpp): true when a control took it.
+  bool MnemonicKey(char key);
+  bool MnemonicMayTake(COrvikPanelObject &control);
+  LRESULT OnMenuCharMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSysCommandMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnMayLeaveRecord(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMoved(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordWritten(WPARAM wParam, LPARAM lParam);

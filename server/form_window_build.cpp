@@ -14,6 +14,7 @@
 #include "platform/mfc/message_map.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/messages.h"
@@ -57,6 +58,8 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(WM_MBUTTONDOWN, OnFormMiddleDown)
   ON_MESSAGE(WM_MBUTTONUP, OnFormMiddleUp)
   ON_MESSAGE(WM_MBUTTONDBLCLK, OnFormMiddleDouble)
+  ON_MESSAGE(WM_MENUCHAR, OnMenuCharMessage)
+  ON_MESSAGE(WM_SYSCOMMAND, OnSysCommandMessage)
   ON_MESSAGE(3024, OnMayLeaveRecord)
   ON_MESSAGE(3025, OnRecordMoved)
   ON_MESSAGE(3027, OnRecordWritten)
