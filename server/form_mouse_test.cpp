@@ -1,13 +1,15 @@
 // The mouse over an open form, given through the real input path: each
 // button's press and release (and the moves before them) become the form's
 // events with the position in the form's unit, and a move to the point the
-// mouse already was at fires nothing.
+// mouse already was at fires nothing. Sizing and moving the window fire the
+// form's OnSize and OnMove in the same unit.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
@@ -69,6 +71,22 @@ TEST_F(FormMouse, ButtonsAndMovesBecomeTheFormsEvents) {
     EXPECT_EQ(Run("? lastX"), Run("? " + std::to_string(static_cast<double>(form->PixelsToUnitsX(c.at.x)))));
     EXPECT_EQ(Run("? lastY"), Run("? " + std::to_string(static_cast<double>(form->PixelsToUnitsY(c.at.y)))));
   }
+}
+
+TEST_F(FormMouse, SizingAndMovingTheWindowFireOnSizeAndOnMove) {
+  Run("sizeW = 0; sizeH = 0; f.OnSize = {|t, w, h| seen = seen + \"s\", sizeW = w, sizeH = h}");
+  Run("f.OnMove = {|x, y, n| seen = seen + \"m\"}");
+  Run("seen = \"\"");
+  ::MoveWindow(form->m_hWnd, 40, 50, 300, 200, TRUE);
+  EXPECT_EQ(Seen(), "ms|\n");
+  RECT client{};
+  ::GetClientRect(form->m_hWnd, &client);
+  EXPECT_EQ(Run("? sizeW"), Run("? " + std::to_string(static_cast<double>(form->PixelsToUnitsX(client.right)))));
+  EXPECT_EQ(Run("? sizeH"), Run("? " + std::to_string(static_cast<double>(form->PixelsToUnitsY(client.bottom)))));
+  // Only a move: no size.
+  Run("seen = \"\"");
+  ::SetWindowPos(form->m_hWnd, nullptr, 60, 70, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(Seen(), "m|\n");
 }
 
 }  // namespace

@@ -332,7 +332,10 @@ class CDefWind : public CDisplayWindow,
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                   int32_t verticalOffset) override;
   void OnClose();
+  // The form's OnSize and OnMove hear the new client size and place in the
+  // form's unit, scrolled contents included.
   void OnSize(UINT type, int cx, int cy);
+  void OnMove(int x, int y);
   void ScrollFormTo(int32_t x, int32_t y);
   LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
   // The mouse over the client area (form_mouse.cpp).

@@ -47,6 +47,7 @@ bool BuildTakesFocusKind(const COrvikPanelObject &control) {
 BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_WM_CLOSE()
   ON_WM_SIZE()
+  ON_WM_MOVE()
   ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
   ON_MESSAGE(WM_LBUTTONDOWN, OnFormLeftDown)
   ON_MESSAGE(WM_LBUTTONUP, OnFormLeftUp)
