@@ -1,7 +1,8 @@
 // Alt and a letter on an open form, typed through the real input path: the
 // button whose caption marks the letter is pressed wherever it lies in the
 // list, a check box is toggled and focused, and a letter nobody marks
-// changes nothing.
+// changes nothing. The focus the form's own window receives goes on to its
+// current control.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
@@ -80,6 +82,25 @@ TEST_F(FormMnemonics, AltAndALetterPressesTheControlThatMarksIt) {
     EXPECT_EQ(SendMessageA(form->GetControl(1)->Window(), BM_GETCHECK, 0, 0) == BST_CHECKED ? "true\n" : "false\n",
               std::string(c.paid));
   }
+}
+
+TEST_F(FormMnemonics, FocusGivenToTheFormGoesToItsCurrentControl) {
+  ASSERT_TRUE(form->HasWindow());
+  for (int32_t current : {2, 1, 0}) {
+    SCOPED_TRACE(current);
+    SetFocus(form->GetControl(current)->Window());
+    session.Pump();
+    SetFocus(form->m_hWnd);
+    session.Pump();
+    EXPECT_EQ(Focused(), current);
+  }
+  // A disabled current control keeps the focus on the form.
+  SetFocus(form->GetControl(2)->Window());
+  session.Pump();
+  EnableWindow(form->GetControl(2)->Window(), FALSE);
+  SetFocus(form->m_hWnd);
+  session.Pump();
+  EXPECT_EQ(GetFocus(), form->m_hWnd);
 }
 
 }  // namespace

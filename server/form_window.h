@@ -357,6 +357,14 @@ class CDefWind : public CDisplayWindow,
   bool MnemonicMayTake(COrvikPanelObject &control);
   LRESULT OnMenuCharMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommandMessage(WPARAM wParam, LPARAM lParam);
+  // form_window_messages.cpp
+  // The current control (the first that takes it when none is) gets the
+  // focus when it is enabled and shown.
+  void FocusCurrentControl();
+  LRESULT OnSetFocusMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnQueryEndSessionMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcLeftDownMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCloseDropDownsMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnMayLeaveRecord(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMoved(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordWritten(WPARAM wParam, LPARAM lParam);
