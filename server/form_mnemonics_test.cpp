@@ -12,6 +12,7 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/schedule_koral.h"

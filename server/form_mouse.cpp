@@ -15,30 +15,30 @@
 
 namespace {
 
-constexpr int kEventLeftDblClick = 4;
-constexpr int kEventLeftMouseDown = 5;
-constexpr int kEventLeftMouseUp = 6;
-constexpr int kEventMiddleDblClick = 9;
-constexpr int kEventMiddleMouseDown = 10;
-constexpr int kEventMiddleMouseUp = 11;
-constexpr int kEventRightDblClick = 12;
-constexpr int kEventRightMouseDown = 13;
-constexpr int kEventRightMouseUp = 14;
-constexpr int kEventMouseMove = 15;
+constexpr int kFormEventLeftDblClick = 4;
+constexpr int kFormEventLeftMouseDown = 5;
+constexpr int kFormEventLeftMouseUp = 6;
+constexpr int kFormEventMiddleDblClick = 9;
+constexpr int kFormEventMiddleMouseDown = 10;
+constexpr int kFormEventMiddleMouseUp = 11;
+constexpr int kFormEventRightDblClick = 12;
+constexpr int kFormEventRightMouseDown = 13;
+constexpr int kFormEventRightMouseUp = 14;
+constexpr int kFormEventMouseMove = 15;
 constexpr UINT kComboHideDropDown = 0x014F;  // CB_SHOWDROPDOWN
 
 // The position of the last mouse move over any form, program-wide: one move
 // reported twice (the layer repeats a move after a window change) fires once.
 POINT lastFormMousePoint{0, 0};
 
-int32_t MouseX(LPARAM lParam) { return static_cast<int16_t>(LOWORD(lParam)); }
-int32_t MouseY(LPARAM lParam) { return static_cast<int16_t>(HIWORD(lParam)); }
+int32_t FormMouseX(LPARAM lParam) { return static_cast<int16_t>(LOWORD(lParam)); }
+int32_t FormMouseY(LPARAM lParam) { return static_cast<int16_t>(HIWORD(lParam)); }
 
 }  // namespace
 
 void CDefWind::FireMouseEvent(int event, WPARAM flags, LPARAM lParam) {
-  const long double x = PixelsToUnitsX(MouseX(lParam) + m_horizontalOffset);
-  const long double y = PixelsToUnitsY(MouseY(lParam) + m_verticalOffset);
+  const long double x = PixelsToUnitsX(FormMouseX(lParam) + m_horizontalOffset);
+  const long double y = PixelsToUnitsY(FormMouseY(lParam) + m_verticalOffset);
   FireEvent(event, ScriptObject(), static_cast<int>(flags), x, y);
 }
 
@@ -50,24 +50,24 @@ void CDefWind::CloseDropDownLists() {
 
 LRESULT CDefWind::OnFormLeftDown(WPARAM wParam, LPARAM lParam) {
   CloseDropDownLists();
-  CDisplayWindow::OnLButtonDown(static_cast<UINT>(wParam), CPoint(MouseX(lParam), MouseY(lParam)));
-  FireMouseEvent(kEventLeftMouseDown, wParam, lParam);
+  CDisplayWindow::OnLButtonDown(static_cast<UINT>(wParam), CPoint(FormMouseX(lParam), FormMouseY(lParam)));
+  FireMouseEvent(kFormEventLeftMouseDown, wParam, lParam);
   return 0;
 }
 
 LRESULT CDefWind::OnFormLeftUp(WPARAM wParam, LPARAM lParam) {
-  CDisplayWindow::OnLButtonUp(static_cast<UINT>(wParam), CPoint(MouseX(lParam), MouseY(lParam)));
-  FireMouseEvent(kEventLeftMouseUp, wParam, lParam);
+  CDisplayWindow::OnLButtonUp(static_cast<UINT>(wParam), CPoint(FormMouseX(lParam), FormMouseY(lParam)));
+  FireMouseEvent(kFormEventLeftMouseUp, wParam, lParam);
   return 0;
 }
 
 LRESULT CDefWind::OnFormMouseMove(WPARAM wParam, LPARAM lParam) {
   if (m_mousePointer != 0) ::SetCursor(m_cursor);
-  CDisplayWindow::OnMouseMove(static_cast<UINT>(wParam), CPoint(MouseX(lParam), MouseY(lParam)));
-  const POINT at{MouseX(lParam), MouseY(lParam)};
+  CDisplayWindow::OnMouseMove(static_cast<UINT>(wParam), CPoint(FormMouseX(lParam), FormMouseY(lParam)));
+  const POINT at{FormMouseX(lParam), FormMouseY(lParam)};
   if (at.x == lastFormMousePoint.x && at.y == lastFormMousePoint.y) return 0;
   lastFormMousePoint = at;
-  FireMouseEvent(kEventMouseMove, wParam, lParam);
+  FireMouseEvent(kFormEventMouseMove, wParam, lParam);
   return 0;
 }
 
@@ -78,10 +78,10 @@ LRESULT CDefWind::DefaultThenMouseEvent(int event, WPARAM wParam, LPARAM lParam)
   return 0;
 }
 
-LRESULT CDefWind::OnFormLeftDouble(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kEventLeftDblClick, w, l); }
-LRESULT CDefWind::OnFormRightDown(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kEventRightMouseDown, w, l); }
-LRESULT CDefWind::OnFormRightUp(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kEventRightMouseUp, w, l); }
-LRESULT CDefWind::OnFormRightDouble(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kEventRightDblClick, w, l); }
-LRESULT CDefWind::OnFormMiddleDown(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kEventMiddleMouseDown, w, l); }
-LRESULT CDefWind::OnFormMiddleUp(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kEventMiddleMouseUp, w, l); }
-LRESULT CDefWind::OnFormMiddleDouble(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kEventMiddleDblClick, w, l); }
+LRESULT CDefWind::OnFormLeftDouble(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventLeftDblClick, w, l); }
+LRESULT CDefWind::OnFormRightDown(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventRightMouseDown, w, l); }
+LRESULT CDefWind::OnFormRightUp(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventRightMouseUp, w, l); }
+LRESULT CDefWind::OnFormRightDouble(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventRightDblClick, w, l); }
+LRESULT CDefWind::OnFormMiddleDown(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventMiddleMouseDown, w, l); }
+LRESULT CDefWind::OnFormMiddleUp(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventMiddleMouseUp, w, l); }
+LRESULT CDefWind::OnFormMiddleDouble(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventMiddleDblClick, w, l); }
