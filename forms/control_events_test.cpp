@@ -8,6 +8,12 @@
 #include "forms/control_window_host.h"
 #include "forms/control_window_test_form.h"
 #include "forms/push_button.h"
+#include "forms/select_control.h"
+#include "foundation/scoped_cell.h"
+#include "foundation/var.h"
+#include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window_geometry.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/name_table.h"
 #include "platform/win32/user/focus.h"
@@ -18,6 +24,7 @@
 #include "platform/win32/user/window_procedure.h"
 #include "tests/support/objects/script_runtime.h"
 #include "tests/support/objects/task_frame.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 
@@ -90,6 +97,35 @@ TEST_F(ControlEventsTest, ARefusingValidKeepsTheFocusFromAClick) {
   Run("ok = true");
   session.Click(second.Window(), POINT{5, 5});
   EXPECT_EQ(GetFocus(), second.Window());
+}
+
+TEST_F(ControlEventsTest, ASelectionChangeIsWrittenToTheLinkOnceTheListCloses) {
+  Run("colours = {\"red\", \"green\", \"blue\"}; picked = \"red\"");
+  auto *select = new COrvikComboBox(&form, -1);
+  select->SetRect(10, 10, 110, 30);
+  select->Options("array colours", 1);
+  ScopedCell link;
+  CVar::SetCString(*link, "picked");
+  select->LinkProperty(*link, 1);
+  select->CreateControlWindow();
+  ASSERT_EQ(SendMessageA(select->Window(), CB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(select->Window(), CB_GETCURSEL, 0, 0), 0);
+  RECT window{};
+  GetWindowRect(select->Window(), &window);
+  EXPECT_GT(window.bottom - window.top, 20) << "the window is high enough for the dropped list";
+  SetActiveWindow(form.owner);
+  SetFocus(select->Window());
+  session.Pump();
+  session.Key(VK_DOWN);
+  EXPECT_EQ(Run("? picked"), "green\n");
+  // A value set chooses its item and writes the link.
+  ScopedCell blue;
+  CVar::SetCString(*blue, "BL");
+  select->Value(*blue, 1);
+  session.Pump();
+  EXPECT_EQ(SendMessageA(select->Window(), CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(Run("? picked"), "blue\n");
+  EXPECT_EQ(RaisedError([&] { select->DropDownHeight(1, 1); }), 192);
 }
 
 }  // namespace

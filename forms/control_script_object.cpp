@@ -29,6 +29,8 @@ ISupports *AdoptControlScriptObject(COrvikPanelObject &control, ISupports *face)
   control.SetScriptFace(face);
   control.Release();
   control.RegisterInForm();
+  // A control made while its form is open shows at once.
+  if (control.CanUpdateWindow()) control.CreateControlWindow();
   return face;
 }
 

@@ -2,6 +2,7 @@
 // the control sees its messages first, listed in the program's handle map
 // while it lives, kept in the container's order among its siblings and
 // remade in place when a property needs a new window.
+#include <string>
 #include <unordered_map>
 
 #include "forms/control_border.h"
@@ -90,12 +91,9 @@ void COrvikPanelObject::CreateControlWindow() {
   if (m_aggregate->Border(0, 0)) style |= WS_BORDER;
   HWND hwnd = nullptr;
   if (GetFreeSystemResourcesPercent(0) >= kLeastFreeResourcesPercent) {
-    const int x = m_rect.left - m_container->GetScrollX();
-    const int y = m_rect.top - m_container->GetScrollY();
-    const std::string caption = WindowCaption();
-    hwnd = CreateWindowExA(m_exStyle, className, caption.c_str(), style, x, y, m_rect.right - m_rect.left,
-                           m_rect.bottom - m_rect.top, owner, reinterpret_cast<HMENU>(static_cast<intptr_t>(m_windowId)),
-                           nullptr, nullptr);
+    RECT rect = m_rect;
+    OffsetRect(&rect, -m_container->GetScrollX(), -m_container->GetScrollY());
+    hwnd = MakeControlWindow(style, rect, owner);
   }
   if (!hwnd) RaiseError(kErrorControlWindowMissing);
   m_hwnd = hwnd;
@@ -106,6 +104,13 @@ void COrvikPanelObject::CreateControlWindow() {
   if (show) ShowWindow(hwnd, SW_SHOWNA);
   EnableWindow(hwnd, HasFlag(kControlEnabled));
   PlaceInZOrder();
+}
+
+HWND COrvikPanelObject::MakeControlWindow(DWORD style, const RECT &rect, HWND owner) {
+  const std::string caption = WindowCaption();
+  return CreateWindowExA(m_exStyle, WindowClassName(), caption.c_str(), style, rect.left, rect.top,
+                         rect.right - rect.left, rect.bottom - rect.top, owner,
+                         reinterpret_cast<HMENU>(static_cast<intptr_t>(m_windowId)), nullptr, nullptr);
 }
 
 void COrvikPanelObject::DestroyControlWindow() {

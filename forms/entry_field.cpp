@@ -29,6 +29,7 @@
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
+#include "platform/win32/user/window_geometry.h"
 #include "script/vm/conversions.h"
 
 namespace {
@@ -114,7 +115,12 @@ COrvikEntry::COrvikEntry(IControlContainer *container, int16_t nameId)
   AutoSize();
 }
 
-COrvikEntry::~COrvikEntry() { m_edit.m_pOwner = nullptr; }
+COrvikEntry::~COrvikEntry() {
+  // The window goes while the field is whole: its last messages reach the
+  // edit and the field's handlers.
+  DestroyControlWindow();
+  m_edit.m_pOwner = nullptr;
+}
 
 ISupports *COrvikEntry::NewScriptFace() {
   static CDispatchMap *classMap = nullptr;
@@ -178,24 +184,10 @@ void COrvikEntry::Refresh(bool useDefaultTemplate) {
 
 void COrvikEntry::Value(CVar &value, int set) {
   if (!set) {
-    if (IsLinked()) Refresh(false);
-    std::string text = m_edit.m_text.substr(0, static_cast<size_t>(m_edit.m_nMaxLength));
-    const CVar &bound = GetValueCell();
-    const bool stringResult = (CVar::Flags(bound) & TF_MEMO) || bound.tag == TAG_FIELD_BY_NAME || bound.tag == TAG_RAW;
-    // A text nobody typed in is the data shown: the data is the value, as
-    // a shown form (currency fill, separators) need not read back.
-    if (!m_edit.m_bModified && !stringResult) {
-      CVar::Assign(bound, value);
-      if (CVar::Flags(value) & TF_FIELD) FieldRefToValue(value);
-      return;
-    }
-    m_edit.ExtractValueText(bound, text, m_edit.m_nLastEntered, static_cast<int32_t>(text.size()));
-    if (stringResult) {
-      CVar::SetString(value, text.data(), static_cast<int32_t>(text.size()));
-      return;
-    }
-    if (CVar::Flags(bound) & TF_NUMERIC) text.erase(text.find_last_not_of(' ') + 1);
-    EditControlTypedValue(text, value, bound);
+    // A shown field holds what the user typed; only a field nobody sees
+    // reads its data again.
+    if (IsLinked() && (!Window() || !IsWindowVisible(Window()))) Refresh(false);
+    EditedValue(m_edit.m_text.substr(0, static_cast<size_t>(m_edit.m_nMaxLength)), GetValueCell(), value);
     return;
   }
   if (!CanEditBoundField() || m_edit.m_bBlobField) return;
@@ -221,6 +213,24 @@ void COrvikEntry::Value(CVar &value, int set) {
   }
   if (CVar::IsStringTag(given.tag) && ValueLength(given) == 0) m_edit.SetText("");
   m_edit.m_nCaret = std::min<int32_t>(m_edit.m_nCaret, static_cast<int32_t>(m_edit.m_text.size()));
+}
+
+void COrvikEntry::EditedValue(std::string text, const CVar &bound, CVar &value) {
+  const bool stringResult = (CVar::Flags(bound) & TF_MEMO) || bound.tag == TAG_FIELD_BY_NAME || bound.tag == TAG_RAW;
+  // A text nobody typed in is the data shown: the data is the value, as
+  // a shown form (currency fill, separators) need not read back.
+  if (!m_edit.m_bModified && !stringResult) {
+    CVar::Assign(bound, value);
+    if (CVar::Flags(value) & TF_FIELD) FieldRefToValue(value);
+    return;
+  }
+  m_edit.ExtractValueText(bound, text, m_edit.m_nLastEntered, static_cast<int32_t>(text.size()));
+  if (stringResult) {
+    CVar::SetString(value, text.data(), static_cast<int32_t>(text.size()));
+    return;
+  }
+  if (CVar::Flags(bound) & TF_NUMERIC) text.erase(text.find_last_not_of(' ') + 1);
+  EditControlTypedValue(text, value, bound);
 }
 
 int32_t COrvikEntry::LinkedMaxLength() {

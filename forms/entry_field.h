@@ -48,6 +48,26 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
   // The text loaded again from the control's data.
   void Refresh(bool useDefaultTemplate);
   const std::string &EditText() const { return m_edit.m_text; }
+  CStringEdit &Edit() { return m_edit; }
+
+  // ---- The field's window (entry_window.cpp) ----
+  const char *WindowClassName() override;
+  // The template edit becomes the window's object, so that it draws and
+  // answers the edit messages; the control still sees every message first.
+  void CreateControlWindow() override;
+  LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool OnKeyDown(WPARAM key) override;
+  bool OnChar(WPARAM character) override;
+  // Stores an edited text (a date or time checked first) and fires
+  // onChange; false when the text was refused.
+  bool CommitValue() override;
+  bool CheckBeforeLeave() override;
+  // Validation and commit, then the focus to the next (1) or previous (-1)
+  // control.
+  void LeaveTo(int direction);
+  // The caret home and, unless the field is read-only or its value blank,
+  // the text up to its last non-blank character selected.
+  void SelectText();
 
   // ---- IEntryOwner ----
   const CVar *BoundValue() override;
@@ -65,8 +85,20 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
   // a field whose size was never set is shown.
   void AutoSize();
 
+  // The edit text read as a value of the bound value's type.
+  void EditedValue(std::string text, const CVar &bound, CVar &out);
+  // A date, time or date-time text that names no such value shows its
+  // message and is refused.
+  bool CheckDateTimeText(std::string &text, const CVar &bound);
+  bool IsEntryReadOnly() const;
+  // Deleting and typing need the linked record locked; refused: the bell.
+  bool MayEditNow();
+  void PaintEntry();
+
   CStringEdit m_edit;
   CAutoDispatch *m_wrapper = nullptr;
+  std::string m_highlight = "WindowText/Window";
+  bool m_selectAll = true;
 };
 
 const ClassDescriptor &EntryFieldClass();

@@ -26,6 +26,10 @@ class COrvikPassword final : public COrvikEntry {
   // The input's size and maximum length; its value never goes into the
   // page.
   void RenderHtml(const RECT &rect) override;
+  // In a window (password_window.cpp) the characters show as asterisks,
+  // and the window's text and the clipboard never get them.
+  LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool OnChar(WPARAM character) override;
 
   CAutoDispatch *wrapper = nullptr;
 };

@@ -408,6 +408,7 @@ int32_t COrvikPanelObject::ValueTextSize(const CVar &value) {
 bool COrvikPanelObject::CanEnter() { return EventAllows(FireWhen(ScriptFace())); }
 
 bool COrvikPanelObject::ValidateOnLeave() {
+  if (!CheckBeforeLeave()) return false;
   if (!EventAllows(FireValid(ScriptFace()))) {
     IFormServices *form = m_container ? m_container->GetFormServices() : nullptr;
     const bool wasReady = form && form->SetReady(false);

@@ -151,6 +151,7 @@ long double COrvikPanelObject::Left(long double value, int set) {
     m_left = value;
     m_rect.right += left - m_rect.left;
     m_rect.left = left;
+    MoveWindowToRect();
     BecomeMostRecent();
   }
   return m_left;
@@ -163,6 +164,7 @@ long double COrvikPanelObject::Top(long double value, int set) {
     m_top = value;
     m_rect.bottom += top - m_rect.top;
     m_rect.top = top;
+    MoveWindowToRect();
     BecomeMostRecent();
   }
   return m_top;
@@ -179,6 +181,7 @@ long double COrvikPanelObject::Width(long double value, int set) {
     m_width = value;
     m_rect.right = m_rect.left + pixels;
     SetFlag(kControlWidthSet, true);
+    MoveWindowToRect();
     BecomeMostRecent();
   }
   return m_width;
@@ -194,6 +197,7 @@ long double COrvikPanelObject::Height(long double value, int set) {
     const int32_t pixels = CheckedPixels(m_container->UnitsToPixelsY(value));
     m_height = value;
     m_rect.bottom = m_rect.top + pixels;
+    MoveWindowToRect();
     BecomeMostRecent();
   }
   return m_height;

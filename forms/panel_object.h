@@ -149,6 +149,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // off); a window that cannot be made raises 292.
   virtual void CreateControlWindow();
   virtual void DestroyControlWindow();
+  // Makes the window itself (the system's window of the control's class;
+  // a control whose window object makes its own window answers that one);
+  // null when it cannot be made.
+  virtual HWND MakeControlWindow(DWORD style, const RECT &rect, HWND owner);
   // The window made again in the place the old one had, keeping the focus;
   // nothing while a with block sets properties.
   void RecreateWindow();
@@ -319,6 +323,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   bool ValidateOnLeave();
   // Stores the edited value; the base has none.
   virtual bool CommitValue() { return false; }
+  // Whether the control's own text may be left as it stands (an entry's
+  // impossible date may not); a refusal has shown its message.
+  virtual bool CheckBeforeLeave() { return true; }
   // The control shows its new link.
   virtual void OnDataLinkChanged() {}
   std::string &ValidationMessage() { return m_validationMessage; }

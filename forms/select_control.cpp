@@ -117,7 +117,12 @@ COrvikComboBox::COrvikComboBox(IControlContainer *container, int16_t nameId)
   }
 }
 
-COrvikComboBox::~COrvikComboBox() { CVar::Release(m_sourceValue); }
+COrvikComboBox::~COrvikComboBox() {
+  // The window goes while the control is whole: its last messages reach
+  // the control's handlers.
+  DestroyControlWindow();
+  CVar::Release(m_sourceValue);
+}
 
 ISupports *COrvikComboBox::NewScriptFace() {
   static CDispatchMap *classMap = nullptr;
@@ -208,6 +213,7 @@ void COrvikComboBox::FillList() {
     SelectText(m_text);
   else if (!m_options.empty())
     SelectText(m_options.front());
+  FillWindowList();
 }
 
 void COrvikComboBox::SelectText(const std::string &text) {
@@ -248,6 +254,15 @@ void COrvikComboBox::LinkProperty(CVar &value, int set) {
 
 void COrvikComboBox::Value(CVar &value, int set) {
   if (!set) {
+    if (Window()) {
+      // The window holds the choice: the linked value reads it as its type.
+      m_text = ChosenText();
+      if (IsLinked())
+        EditControlTypedValue(m_text, value, GetValueCell());
+      else
+        CVar::SetString(value, m_text.data(), static_cast<int32_t>(m_text.size()));
+      return;
+    }
     if (IsLinked()) {
       ReadBoundField();
       CVar::Assign(GetValueCell(), value);
@@ -264,6 +279,7 @@ void COrvikComboBox::Value(CVar &value, int set) {
     m_text = FormatValueToText(value, false);
   }
   SelectText(m_text);
+  FillWindowList();
   if (!IsLinked() || !EditControlLockForEdit(*this)) return;
   ScopedCell typed;
   if (CVar::IsStringTag(value.tag))

@@ -46,7 +46,27 @@ class COrvikComboBox final : public COrvikPanelObject {
 
   const std::vector<std::string> &OptionTexts() const { return m_options; }
 
+  // ---- The control's window (select_window.cpp) ----
+  const char *WindowClassName() override { return "COMBOBOX"; }
+  HWND MakeControlWindow(DWORD style, const RECT &rect, HWND owner) override;
+  // The list filled and the text chosen; a window lower than the font's
+  // height times (drop-down height + 1/2) is made that high, so that the
+  // dropped list shows about that many lines.
+  void CreateControlWindow() override;
+  // A selection change commits through a message the control posts itself.
+  void OnNotification(UINT code) override;
+  LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The chosen value written to the link and onChange fired, when the
+  // selection changed; a refusal or an error of the handler ends it quietly.
+  bool CommitValue() override;
+  // Not above 1: 192.
+  int32_t DropDownHeight(int32_t value, int set);
+
  private:
+  // The window's list made of the options, the text chosen in it.
+  void FillWindowList();
+  // The text of the window's chosen item; the text kept without a window.
+  std::string ChosenText();
   void FillList();
   // The first option that begins with the text (any case) becomes the
   // text; none matching leaves the text as it is.
@@ -63,6 +83,8 @@ class COrvikComboBox final : public COrvikPanelObject {
   std::string m_text;
   std::vector<std::string> m_options;
   CAutoDispatch *m_wrapper = nullptr;
+  int32_t m_dropDownHeight = 6;
+  int32_t m_lastSelection = -1;
 };
 
 const ClassDescriptor &SelectClass();

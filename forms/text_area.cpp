@@ -98,6 +98,9 @@ COrvikModiComm::COrvikModiComm(IControlContainer *container, int16_t nameId)
 }
 
 COrvikModiComm::~COrvikModiComm() {
+  // The window goes while the control is whole: its last messages reach
+  // the editor and the control's handlers.
+  DestroyControlWindow();
   m_editor.DetachBuffer();
   CVar::Release(m_linkedField);
   CVar::Release(m_memoField);

@@ -15,6 +15,13 @@
 class CAutoDispatch;
 class CMethodArguments;
 
+// The memo editor of a text area: a member of its control, so the end of
+// its window never deletes it, as a frame's end deletes a frame.
+class CTextAreaEditor final : public CMEdit {
+ public:
+  void PostNcDestroy() override {}
+};
+
 // The longest text the value gives or takes.
 constexpr int32_t kTextAreaLongestValue = 59999;
 
@@ -52,6 +59,17 @@ class COrvikModiComm final : public COrvikPanelObject {
   const std::string &LinkText() const { return m_linkText; }
   CMEdit &Editor() { return m_editor; }
 
+  // ---- The control's window (text_area_window.cpp) ----
+  // The editor's own character-cell window, made as the control's.
+  const char *WindowClassName() override;
+  HWND MakeControlWindow(DWORD style, const RECT &rect, HWND owner) override;
+  void CreateControlWindow() override;
+  LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Enter and Backspace reach the editor; Tab walks unless CUATab is off;
+  // Ctrl+W saves; other control characters do nothing.
+  bool OnChar(WPARAM character) override;
+  bool OnKeyDown(WPARAM key) override;
+
  private:
   // The document's text; 181 when it holds more than the value may.
   std::string DocumentText();
@@ -62,7 +80,7 @@ class COrvikModiComm final : public COrvikPanelObject {
   // the control's.
   void OpenLinkedValue(const CVar &bound);
 
-  CMEdit m_editor;
+  CTextAreaEditor m_editor;
   std::string m_linkSource;  // the normalised "filename NAME" text
   std::string m_linkText;    // the file name, or the link text of a memo link
   bool m_memoLink = false;

@@ -90,4 +90,51 @@ TEST_F(FormControlWindows, TheOpenFormMatchesItsPicture) {
   ExpectGolden(*CaptureWindow(form->m_hWnd), "server/testdata/form_control_windows.png", GoldenTolerance{8, 0.01});
 }
 
+// The demo form: a template entry field, a check box, a radio group of
+// three, a select, a text area and two buttons, as the user sees it.
+class DemoFormWindow : public ScriptRuntimeTest {
+ protected:
+  void SetUp() override {
+    ScriptRuntimeTest::SetUp();
+    InstallFormServices();
+    Run("f = new Form(); f.MDI = false; f.text = \"Order\"; f.width = 40; f.height = 14");
+    form = GetFormWindowAt(FormWindowCount() - 1);
+    Run("code = new Text(f, \"code\"); code.value = 42; code.template = \"999\"; code.left = 2; code.top = 1");
+    Run("paid = new CheckBox(f, \"paid\"); paid.text = \"Paid\"; paid.left = 2; paid.top = 3");
+    for (int i = 0; i < 3; ++i) {
+      const std::string n = std::to_string(i + 1);
+      Run("r" + n + " = new Radio(f, \"r" + n + "\"); r" + n + ".text = \"Ship " + n + "\"; r" + n +
+          ".left = 2; r" + n + ".top = " + std::to_string(5 + i));
+    }
+    Run("colours = {\"red\", \"green\", \"blue\"}");
+    Run("pick = new Select(f, \"pick\"); pick.options = \"array colours\"; pick.left = 16; pick.top = 1");
+    Run("notes = new TextArea(f, \"notes\"); notes.value = \"Leave at the door\"; notes.left = 16; notes.top = 3; notes.height = 5");
+    Run("ok = new Button(f, \"ok\"); ok.text = \"OK\"; ok.left = 2; ok.top = 10");
+    Run("cancel = new Button(f, \"cancel\"); cancel.text = \"Cancel\"; cancel.left = 16; cancel.top = 10");
+  }
+  void TearDown() override {
+    CloseAllFormWindows();
+    session.Pump();
+    ScriptRuntimeTest::TearDown();
+  }
+  void ExpectPicture(const char *golden) {
+    session.Pump();
+    ExpectGolden(*CaptureWindow(form->m_hWnd), golden, GoldenTolerance{8, 0.01});
+  }
+
+  WindowTestSession session;
+  CDefWind *form = nullptr;
+};
+
+TEST_F(DemoFormWindow, MatchesItsPicturesAsTheFocusMovesAndAControlIsAdded) {
+  EXPECT_EQ(Run("f.open()"), "");
+  for (int32_t i = 0; i < form->GetControlCount(); ++i) EXPECT_NE(form->GetControl(i)->Window(), nullptr) << i;
+  ExpectPicture("server/testdata/demo_form.png");
+  session.Key(VK_TAB);
+  session.Key(VK_TAB);
+  ExpectPicture("server/testdata/demo_form_tabbed.png");
+  Run("extra = new Text(f, \"extra\"); extra.value = \"framed\"; extra.left = 28; extra.top = 10; extra.width = 8; extra.borderStyle = 5");
+  ExpectPicture("server/testdata/demo_form_border5.png");
+}
+
 }  // namespace

@@ -92,6 +92,13 @@ void CDefWind::ModalReadLoop() {
     CDefWind *form;
     ~Drop() { form->Release(); }
   } drop{this};
+  // Row notices inside the read are shown at once, not put off until the
+  // task that started the read ends.
+  struct TaskDepthAside {
+    int32_t saved = TaskDepth();
+    TaskDepthAside() { SetTaskDepth(0); }
+    ~TaskDepthAside() { SetTaskDepth(saved); }
+  } taskDepthAside;
   auto giveFocusBack = [focus] {
     if (focus && ::IsWindow(focus)) ::SetFocus(focus);
   };

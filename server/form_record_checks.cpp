@@ -114,5 +114,7 @@ bool CDefWind::LockLinkedRecord(COrvikPanelObject &control, bool report, bool re
   }
   if (changed.empty()) return true;
   if (report) ShowErrorBox(LoadResourceText(kRecordChangedMessageId, 255), nullptr);
+  // The controls show what another user wrote before this one edits it.
+  for (uint16_t area : changed) RefreshAreaControls(area, 0);
   return !resultWhenChanged;
 }

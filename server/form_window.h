@@ -149,8 +149,10 @@ class CDefWind : public CDisplayWindow,
   ISupports *GetFormObject() override;
   int GetFormState() override { return m_ready; }
   int ActivateContext() override;
-  // A form has no window of its own yet.
-  HWND GetTableWindowHandle() override { return nullptr; }
+  // Row notices reach the form through its window; without one it hears
+  // none.
+  HWND GetTableWindowHandle() override { return m_hWnd; }
+  bool DeferRowNotice(uint32_t message) override;
 
   // ---- IHTMLForm ----
   void SubmitPostedData(const std::vector<std::string> &entries, const std::string &pressedButton) override;
@@ -311,14 +313,64 @@ class CDefWind : public CDisplayWindow,
   // focus leaves a control that went.
   void ShowCurrentPage();
 
+  // ---- Row notices (form_row_notices.cpp) ----
+  // After the outermost queued script task: the notices it put off, the
+  // re-read (else the write) first, then the move, each for every area.
+  // True when any was pending.
+  bool FlushRowNotices();
+  // The visible controls of the area (0xFFFF: every area) show its record
+  // again; a list box that sent the change keeps its list. 0 while the
+  // window is hidden.
+  int32_t RefreshAreaControls(uint16_t workArea, LPARAM sender);
+  // The area's controls repaint their values; `full` leaves list boxes.
+  void RepaintAreaControls(uint16_t workArea, bool full);
+  // The form's CanNavigate: a form that is not ready, or no result, allows.
+  bool CanNavigateCheck(uint16_t workArea);
+
  protected:
   // The form's background and nothing of the character cells.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                   int32_t verticalOffset) override;
   void OnClose();
+  // The form's OnSize and OnMove hear the new client size and place in the
+  // form's unit, scrolled contents included.
   void OnSize(UINT type, int cx, int cy);
+  void OnMove(int x, int y);
   void ScrollFormTo(int32_t x, int32_t y);
   LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+  // The mouse over the client area (form_mouse.cpp).
+  void FireMouseEvent(int event, WPARAM flags, LPARAM lParam);
+  void CloseDropDownLists();
+  LRESULT DefaultThenMouseEvent(int event, WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormLeftDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormLeftUp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormMouseMove(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormLeftDouble(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormRightDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormRightUp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormRightDouble(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormMiddleDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormMiddleUp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormMiddleDouble(WPARAM wParam, LPARAM lParam);
+  // Alt and a letter (form_mnemonics.cpp): true when a control took it.
+  bool MnemonicKey(char key);
+  bool MnemonicMayTake(COrvikPanelObject &control);
+  LRESULT OnMenuCharMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSysCommandMessage(WPARAM wParam, LPARAM lParam);
+  // form_window_messages.cpp
+  // The current control (the first that takes it when none is) gets the
+  // focus when it is enabled and shown.
+  void FocusCurrentControl();
+  LRESULT OnSetFocusMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnQueryEndSessionMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcLeftDownMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCloseDropDownsMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMayLeaveRecord(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRecordMoved(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRecordWritten(WPARAM wParam, LPARAM lParam);
+  LRESULT OnTableClosing(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRecordReread(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCurrentValueChanged(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   // Every control still listed ends with the form.
@@ -406,6 +458,10 @@ class CDefWind : public CDisplayWindow,
   COrvikPanelObject *m_currentControl = nullptr;
   COrvikPanelObject *m_pendingFocus = nullptr;
   bool m_insideValidation = false;
+  // Row notices put off until the outermost queued script task ends.
+  bool m_pendingReread = false;
+  bool m_pendingWrite = false;
+  bool m_pendingMove = false;
   ISupports *m_elements = nullptr;  // counted script object of the collection
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
@@ -419,6 +475,9 @@ DWORD ApplyWindowOptionStyles(DWORD style, uint16_t options);
 int32_t FindFormByWindowHandle(HWND window);
 // At shutdown: every form's window torn down, the last first.
 void CloseAllFormWindows();
+// When the outermost queued script task ends: the row notices the forms put
+// off are shown.
+void FlushRowNoticesOfTask(ISupports *object);
 // The list index of the form whose modal read runs; -1 when none.
 int32_t ModalFormIndex();
 // The modal reads running now.

@@ -14,6 +14,7 @@
 #include "platform/mfc/message_map.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/messages.h"
@@ -46,7 +47,30 @@ bool BuildTakesFocusKind(const COrvikPanelObject &control) {
 BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_WM_CLOSE()
   ON_WM_SIZE()
+  ON_WM_MOVE()
   ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
+  ON_MESSAGE(WM_LBUTTONDOWN, OnFormLeftDown)
+  ON_MESSAGE(WM_LBUTTONUP, OnFormLeftUp)
+  ON_MESSAGE(WM_MOUSEMOVE, OnFormMouseMove)
+  ON_MESSAGE(WM_LBUTTONDBLCLK, OnFormLeftDouble)
+  ON_MESSAGE(WM_RBUTTONDOWN, OnFormRightDown)
+  ON_MESSAGE(WM_RBUTTONUP, OnFormRightUp)
+  ON_MESSAGE(WM_RBUTTONDBLCLK, OnFormRightDouble)
+  ON_MESSAGE(WM_MBUTTONDOWN, OnFormMiddleDown)
+  ON_MESSAGE(WM_MBUTTONUP, OnFormMiddleUp)
+  ON_MESSAGE(WM_MBUTTONDBLCLK, OnFormMiddleDouble)
+  ON_MESSAGE(WM_MENUCHAR, OnMenuCharMessage)
+  ON_MESSAGE(WM_SYSCOMMAND, OnSysCommandMessage)
+  ON_MESSAGE(WM_SETFOCUS, OnSetFocusMessage)
+  ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSessionMessage)
+  ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLeftDownMessage)
+  ON_MESSAGE(5044, OnCloseDropDownsMessage)
+  ON_MESSAGE(3024, OnMayLeaveRecord)
+  ON_MESSAGE(3025, OnRecordMoved)
+  ON_MESSAGE(3027, OnRecordWritten)
+  ON_MESSAGE(3030, OnTableClosing)
+  ON_MESSAGE(3035, OnRecordReread)
+  ON_MESSAGE(3038, OnCurrentValueChanged)
 END_MESSAGE_MAP()
 
 LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/panel_object.h"
+#include "objects/event_firing.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
@@ -139,4 +140,11 @@ void CDefWind::ShowCurrentPage() {
 void CDefWind::OnSize(UINT type, int cx, int cy) {
   CDisplayWindow::OnSize(type, cx, cy);
   UpdateScrollBars();
+  FireOnSize(ScriptObject(), static_cast<int16_t>(type), PixelsToUnitsX(cx + m_horizontalOffset),
+             PixelsToUnitsY(cy + m_verticalOffset));
+}
+
+void CDefWind::OnMove(int x, int y) {
+  Default();
+  FireOnMove(ScriptObject(), PixelsToUnitsX(x + m_horizontalOffset), PixelsToUnitsY(y + m_verticalOffset), 0);
 }

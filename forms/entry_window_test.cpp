@@ -1,0 +1,176 @@
+// Entry fields in their windows, typed into through the real input path:
+// a full template moves the focus on unless the confirm setting holds it,
+// the typed number is committed when the focus leaves, an impossible date
+// keeps the focus with its message, and the arrow keys leave at the ends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forms/control_window_test_form.h"
+#include "forms/entry_field.h"
+#include "forms/html_controls.h"
+#include "forms/panel_object.h"
+#include "foundation/foundation_test_support.h"
+#include "foundation/insert_mode.h"
+#include "foundation/res_string.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/scoped_cell.h"
+#include "foundation/var.h"
+#include "platform/win32/user/controls/clipboard_text.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "script/vm/conversions.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
+
+namespace {
+
+class EntryWindowTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    saved = GetRuntimeSettings();
+    SetInsertMode(false);
+  }
+  void TearDown() override {
+    session.Pump();
+    form.DropControls();
+    GetRuntimeSettings() = saved;
+    SetInsertMode(false);
+    ValueRuntimeTest::TearDown();
+  }
+  // A field in a row of its own holding the value.
+  COrvikEntry *Field(int row, const CVar &value, const char *pictureTemplate = "") {
+    auto *field = new COrvikEntry(&form, -1);
+    ScopedCell copy;
+    CVar::Assign(value, *copy);
+    field->Value(*copy, 1);
+    if (*pictureTemplate) field->Template(pictureTemplate, 1);
+    field->SetRect(10, 10 + 30 * row, 150, 32 + 30 * row);
+    field->CreateControlWindow();
+    return field;
+  }
+  void FocusOn(COrvikPanelObject &control) {
+    SetActiveWindow(form.owner);
+    SetFocus(control.Window());
+    session.Pump();
+  }
+  static long double Number(COrvikPanelObject &control) {
+    ScopedCell value;
+    control.Value(*value, 0);
+    return ValueToFloat(*value);
+  }
+
+  ScopedResourceLibrary resources;
+  ErrorHostScope<> errors;
+  RuntimeSettings saved;
+  WindowTestSession session;
+  CWindowTestForm form;
+};
+
+TEST_F(EntryWindowTest, AFullTemplateMovesOnUnlessConfirmHoldsIt) {
+  struct Case {
+    bool confirm;
+    int32_t focusedAfterTyping;
+  };
+  for (const Case &c : std::vector<Case>{{false, 1}, {true, 0}}) {
+    SCOPED_TRACE(c.confirm ? "confirm on" : "confirm off");
+    GetRuntimeSettings().confirm = c.confirm;
+    CVar zero{};
+    CVar::SetInt(zero, 0);
+    COrvikEntry *number = Field(0, zero, "999");
+    Field(1, zero);
+    FocusOn(*number);
+    session.Type("123");
+    EXPECT_EQ(form.Focused(), c.focusedAfterTyping);
+    if (c.confirm) session.Key(VK_TAB);
+    EXPECT_EQ(form.Focused(), 1);
+    EXPECT_EQ(Number(*number), 123) << "the typed number was committed on leaving";
+    form.DropControls();
+  }
+}
+
+TEST_F(EntryWindowTest, AnImpossibleDateKeepsTheFocusWithItsMessage) {
+  GetRuntimeSettings().dateFormat = 0;
+  GetRuntimeSettings().century = false;
+  struct Case {
+    const char *what;
+    BYTE key;  // 0: a click on the other field
+  };
+  for (const Case &c : std::vector<Case>{{"left by Tab", VK_TAB}, {"left by Enter", VK_RETURN}, {"left by a click", 0}}) {
+    SCOPED_TRACE(c.what);
+    ScopedCell date;
+    CVar::SetDate(*date, 2450000);
+    COrvikEntry *day = Field(0, *date);
+    COrvikEntry *other = Field(1, *date);
+    auto leave = [&] {
+      if (c.key)
+        session.Key(c.key);
+      else
+        session.Click(other->Window(), POINT{5, 5});
+      // The next click is no double click.
+      session.Advance(1000);
+    };
+    FocusOn(*day);
+    const int boxesBefore = errors.presenter.boxes;
+    session.Key(VK_HOME);
+    session.Type("023096");
+    leave();
+    EXPECT_EQ(form.Focused(), 0) << day->EditText();
+    EXPECT_EQ(errors.presenter.boxes, boxesBefore + 1);
+    EXPECT_EQ(errors.presenter.boxText, LoadResString(20573));
+    // A possible date lets it go, and is the field's value.
+    session.Key(VK_HOME);
+    session.Type("022896");
+    leave();
+    EXPECT_EQ(form.Focused(), 1) << day->EditText();
+    EXPECT_EQ(errors.presenter.boxes, boxesBefore + 1);
+    ScopedCell value;
+    day->Value(*value, 0);
+    EXPECT_EQ(CVar::Flags(*value) & TF_DATE, TF_DATE);
+    EXPECT_EQ(day->EditText(), "02/28/96");
+    form.DropControls();
+  }
+}
+
+TEST_F(EntryWindowTest, ArrowsLeaveAtTheEndsOfTheField) {
+  ScopedCell text;
+  CVar::SetCString(*text, "ab");
+  COrvikEntry *first = Field(0, *text);
+  COrvikEntry *second = Field(1, *text);
+  FocusOn(*second);
+  session.Key(VK_HOME);
+  session.Key(VK_LEFT);
+  EXPECT_EQ(form.Focused(), 0) << "Left at the first position leaves backwards";
+  session.Key(VK_END);
+  session.Key(VK_RIGHT);
+  EXPECT_EQ(form.Focused(), 0) << "Right inside the maximum length moves the caret only";
+  EXPECT_EQ(first->Edit().m_nCaret, 2);
+}
+
+TEST_F(EntryWindowTest, APasswordKeepsItsCharactersInsideTheControl) {
+  auto *secret = new COrvikPassword(&form, -1);
+  secret->SetRect(10, 10, 150, 32);
+  secret->CreateControlWindow();
+  PutClipboardText("before");
+  FocusOn(*secret);
+  session.Type("abc");
+  ScopedCell value;
+  secret->Value(*value, 0);
+  EXPECT_EQ(std::string(CVar::GetText(*value)).substr(0, 3), "abc");
+  char text[16] = {};
+  SendMessageA(secret->Window(), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(std::string(text).substr(0, 3), "***");
+  session.Key(VK_HOME);
+  session.Key(VK_END, {VK_SHIFT});
+  session.Key('C', {VK_CONTROL});
+  session.Key('X', {VK_CONTROL});
+  EXPECT_EQ(ClipboardText().value_or(""), "before") << "copy and cut give nothing away";
+  EXPECT_EQ(secret->EditText().substr(0, 3), "abc");
+}
+
+}  // namespace

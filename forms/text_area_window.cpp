@@ -1,0 +1,80 @@
+// The text area's window: the memo editor's own character-cell window made
+// as the control's, Enter and Backspace reaching the editor rather than
+// moving the focus, and the edited text written back when the focus moves
+// to another control of the form.
+#include <string>
+
+#include "controls/memo_edit.h"
+#include "forms/control_container.h"
+#include "forms/panel_aggregate.h"
+#include "forms/panel_object.h"
+#include "forms/text_area.h"
+#include "platform/mfc/wnd.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+
+namespace {
+
+constexpr WPARAM kTextAreaCharSave = 23;
+constexpr WPARAM kTextAreaCharDelete = 127;
+
+bool TextAreaKeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+}  // namespace
+
+const char *COrvikModiComm::WindowClassName() { return "JSEditor"; }
+
+HWND COrvikModiComm::MakeControlWindow(DWORD style, const RECT &rect, HWND owner) {
+  style |= WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL;
+  if (!m_editor.CreateChild(style, CWnd::FromHandle(owner), rect, static_cast<UINT>(WindowId()))) return nullptr;
+  return m_editor.m_hWnd;
+}
+
+void COrvikModiComm::CreateControlWindow() {
+  if (Window()) return;
+  COrvikPanelObject::CreateControlWindow();
+  if (!Window()) return;
+  LoadText();
+  m_editor.ResetView();
+  InvalidateRect(Window(), nullptr, TRUE);
+}
+
+bool COrvikModiComm::OnChar(WPARAM character) {
+  if (!FireKey(character)) return true;
+  switch (character) {
+    case VK_BACK:
+    case VK_RETURN: return false;
+    case VK_TAB: return Aggregate().CUATab(0, 0) != 0;
+    case kTextAreaCharSave: m_editor.Save(false); return true;
+    case kTextAreaCharDelete: return true;
+    default: return character < 0x20;
+  }
+}
+
+bool COrvikModiComm::OnKeyDown(WPARAM key) {
+  switch (key) {
+    case VK_F1: ShowHelp(); return true;
+    // Enter breaks the line; with Ctrl it does nothing.
+    case VK_RETURN: return TextAreaKeyIsDown(VK_CONTROL);
+    case VK_TAB:
+      if (!Aggregate().CUATab(0, 0)) return false;
+      return COrvikPanelObject::OnKeyDown(key);
+    case VK_ESCAPE:
+    case VK_DELETE: return COrvikPanelObject::OnKeyDown(key);
+    default: return false;
+  }
+}
+
+LRESULT COrvikModiComm::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KILLFOCUS) {
+    // Only a move inside the form writes the text back: a text area left
+    // for another window keeps its edit for when it comes back.
+    const COrvikPanelObject *next = FromWindow(reinterpret_cast<HWND>(wParam));
+    if (next && next != this && next->Container() == Container()) CommitValue();
+  }
+  return COrvikPanelObject::HandleWindowMessage(message, wParam, lParam);
+}

@@ -1,0 +1,77 @@
+// Text areas in their windows, typed into through the real input path:
+// Enter breaks the line instead of moving on, Tab moves on and the edited
+// text becomes the value of the control, or of the variable it is linked
+// to, once the focus is in another control of the form.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forms/control_window_test_form.h"
+#include "forms/entry_field.h"
+#include "forms/panel_aggregate.h"
+#include "forms/text_area.h"
+#include "foundation/foundation_test_support.h"
+#include "foundation/insert_mode.h"
+#include "foundation/scoped_cell.h"
+#include "foundation/var.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
+
+namespace {
+
+class TextAreaWindowTest : public ValueRuntimeTest {
+ protected:
+  void TearDown() override {
+    session.Pump();
+    form.DropControls();
+    SetInsertMode(false);
+    ValueRuntimeTest::TearDown();
+  }
+  COrvikModiComm *Area(RECT rect) {
+    auto *area = new COrvikModiComm(&form, -1);
+    area->SetRect(rect.left, rect.top, rect.right, rect.bottom);
+    area->CreateControlWindow();
+    return area;
+  }
+  static std::string ValueOf(COrvikPanelObject &control) {
+    ScopedCell value;
+    control.Value(*value, 0);
+    return CVar::GetText(*value);
+  }
+
+  ScopedResourceLibrary resources;
+  ErrorHostScope<> errors;
+  WindowTestSession session;
+  CWindowTestForm form;
+};
+
+TEST_F(TextAreaWindowTest, EnterBreaksTheLineAndTabMovesOnWithTheText) {
+  SetInsertMode(true);
+  COrvikModiComm *area = Area(RECT{10, 10, 190, 80});
+  COrvikModiComm *other = Area(RECT{10, 85, 190, 115});
+  ASSERT_NE(area->Window(), nullptr);
+  SetActiveWindow(form.owner);
+  SetFocus(area->Window());
+  session.Pump();
+  session.Type("ab");
+  session.Key(VK_RETURN);
+  session.Type("c");
+  EXPECT_EQ(form.Focused(), 0) << "Enter stays in the text area";
+  session.Key(VK_TAB);
+  EXPECT_EQ(form.Focused(), 1);
+  EXPECT_EQ(ValueOf(*area), "ab\r\nc");
+  EXPECT_EQ(ValueOf(*other), "");
+  // With CUATab off the Tab character goes into the text.
+  other->Aggregate().CUATab(0, 1);
+  session.Type("x");
+  session.Key(VK_TAB);
+  EXPECT_EQ(form.Focused(), 1);
+  EXPECT_NE(ValueOf(*other).find('\t'), std::string::npos) << ValueOf(*other);
+}
+
+}  // namespace
