@@ -113,13 +113,7 @@ void COrvikButton::CreateControlWindow() {
   GlyphMessage(window, kGlyphCodeCreated, kGlyphCreatedValue);
   GlyphMessage(window, kGlyphCodeToggle, (m_state & kStateToggle) ? 1 : 0);
   GlyphMessage(window, kGlyphCodeMode, 1);
-  if (const char *colors = Color(nullptr, 0); colors && *colors) {
-    COLORREF foreground = 0;
-    COLORREF background = 0;
-    ParseColorText(colors, &foreground, &background);
-    GlyphMessage(window, kGlyphCodeForeground, static_cast<LPARAM>(foreground));
-    if (background != foreground) GlyphMessage(window, kGlyphCodeBackground, static_cast<LPARAM>(background));
-  }
+  OnColorChanged();
   static constexpr WPARAM kSlotCodes[kGlyphSlots] = {kGlyphCodeUp, kGlyphCodeDown, kGlyphCodeDisabled, kGlyphCodeFocus};
   bool anyGlyph = false;
   for (int slot = 0; slot < kGlyphSlots; ++slot) {
@@ -134,6 +128,32 @@ void COrvikButton::CreateControlWindow() {
   }
   GlyphMessage(window, kGlyphCodeCount, m_glyphCount);
   SetDefaultLook((Style() & kButtonStyleDefault) != 0);
+}
+
+void COrvikButton::OnColorChanged() {
+  HWND window = Window();
+  const char *colors = Color(nullptr, 0);
+  if (!window || Kind() != kControlButton || !colors || !*colors) return;
+  COLORREF foreground = 0;
+  COLORREF background = 0;
+  ParseColorText(colors, &foreground, &background);
+  GlyphMessage(window, kGlyphCodeForeground, static_cast<LPARAM>(foreground));
+  if (background != foreground) GlyphMessage(window, kGlyphCodeBackground, static_cast<LPARAM>(background));
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+void COrvikButton::ApplyGlyph(GlyphSlot slot) {
+  HWND window = Window();
+  if (!window || Kind() != kControlButton) return;
+  static constexpr WPARAM kCodes[kGlyphSlots] = {kGlyphCodeUp, kGlyphCodeDown, kGlyphCodeDisabled, kGlyphCodeFocus};
+  GlyphMessage(window, kCodes[slot], reinterpret_cast<LPARAM>(m_glyphs[slot]));
+  if (m_glyphs[slot]) {
+    GlyphMessage(window, kGlyphCodeMode, 1);
+    GlyphMessage(window, kGlyphCodeTransparent, static_cast<LPARAM>(CGlyphButton::kTransparent));
+    GlyphMessage(window, kGlyphCodeFace, 1);
+  }
+  if (slot == kGlyphUp) GlyphMessage(window, kGlyphCodeCount, m_glyphCount);
+  InvalidateRect(window, nullptr, TRUE);
 }
 
 void COrvikButton::SetDefaultLook(bool on) {

@@ -19,7 +19,9 @@
 #include "forms/panel_object.h"
 #include "forms/push_button.h"
 #include "forms/radio_button.h"
+#include "foundation/foundation_test_support.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
@@ -323,6 +325,30 @@ TEST_F(ButtonWindowTest, ACheckBoxClickTogglesItsValue) {
   CVar::SetLogical(value, 0);
   box->Value(value, 1);
   EXPECT_EQ(SendMessageA(box->Window(), BM_GETCHECK, 0, 0), 0) << "a set shows in the window";
+}
+
+TEST_F(ButtonWindowTest, GlyphsSetOnAnOpenButtonShowAndGo) {
+  ScopedResourceLibrary resources;
+  auto *button = Place<COrvikButton>(RECT{10, 10, 110, 40}, "Go");
+  session.Pump();
+  const std::unique_ptr<Surface> plain = CaptureWindow(button->Window());
+  button->UpBitmap("resource 610", 1);
+  session.Pump();
+  const std::unique_ptr<Surface> glyph = CaptureWindow(button->Window());
+  // The old picture goes while the window holds the new one.
+  button->UpBitmap("resource 610", 1);
+  session.Pump();
+  auto differing = [](const Surface &a, const Surface &b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) count += a.Get(x, y) != b.Get(x, y);
+    return count;
+  };
+  EXPECT_GT(differing(*plain, *glyph), 20) << "the glyph shows";
+  EXPECT_EQ(differing(*glyph, *CaptureWindow(button->Window())), 0) << "the same glyph again looks the same";
+  button->UpBitmap("", 1);
+  session.Pump();
+  EXPECT_EQ(differing(*plain, *CaptureWindow(button->Window())), 0) << "no glyph: the plain face again";
 }
 
 TEST_F(ButtonWindowTest, TheFocusCarriesTheDefaultLook) {

@@ -263,7 +263,9 @@ LRESULT COrvikEntry::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_SETFOCUS: {
       m_edit.m_dwFlags |= kEntryHasFocus;
-      Refresh(true);
+      // An edit kept while another window had the focus is not thrown away
+      // by reading the data again.
+      if (!m_edit.m_bModified) Refresh(true);
       m_edit.OnFocusIn();
       if (!EntryKeyIsDown(VK_LBUTTON)) {
         if (m_selectAll)

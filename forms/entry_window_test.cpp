@@ -94,6 +94,27 @@ TEST_F(EntryWindowTest, AFullTemplateMovesOnUnlessConfirmHoldsIt) {
   }
 }
 
+TEST_F(EntryWindowTest, OnlyAMoveInsideTheFormCommitsTheEdit) {
+  GetRuntimeSettings().confirm = true;
+  CVar zero{};
+  CVar::SetInt(zero, 0);
+  COrvikEntry *number = Field(0, zero, "999");
+  Field(1, zero);
+  HWND outside = CreateWindowExA(0, "BUTTON", "elsewhere", WS_POPUP | WS_VISIBLE, 300, 300, 80, 20, nullptr, nullptr,
+                                 nullptr, nullptr);
+  FocusOn(*number);
+  session.Type("12");
+  SetFocus(outside);
+  session.Pump();
+  EXPECT_EQ(ValueToFloat(number->GetValueCell()), 0) << "another window took the focus: nothing is stored";
+  EXPECT_EQ(number->EditText().find("12") != std::string::npos, true) << number->EditText();
+  FocusOn(*number);
+  session.Key(VK_TAB);
+  EXPECT_EQ(form.Focused(), 1);
+  EXPECT_EQ(ValueToFloat(number->GetValueCell()), 12) << "the edit was kept for when the focus came back";
+  DestroyWindow(outside);
+}
+
 TEST_F(EntryWindowTest, AnImpossibleDateKeepsTheFocusWithItsMessage) {
   GetRuntimeSettings().dateFormat = 0;
   GetRuntimeSettings().century = false;

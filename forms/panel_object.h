@@ -103,8 +103,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // ---- Common properties (panel_properties.cpp) ----
   // The caption; a set stores the value's display text.
   const char *Text(const CVar &value, int set);
-  // Two colours joined by "/"; a set checks the text first.
+  // Two colours joined by "/"; a set checks the text first, then the
+  // control's window shows the new colours.
   const char *Color(const char *value, int set);
+  virtual void OnColorChanged() {}
   // The base has no highlight colour of its own: the colour text.
   virtual const char *ColorHighLight(const char *, int) { return m_color.c_str(); }
   virtual int32_t ScrollBar(const CVar &, int) { return 0; }

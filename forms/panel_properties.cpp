@@ -16,5 +16,7 @@ const char *COrvikPanelObject::Text(const CVar &value, int set) {
 }
 
 const char *COrvikPanelObject::Color(const char *value, int set) {
-  return ColorTextProperty(m_color, value, set);
+  const char *result = ColorTextProperty(m_color, value, set);
+  if (set && m_hwnd) OnColorChanged();
+  return result;
 }

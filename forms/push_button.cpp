@@ -190,7 +190,9 @@ int32_t COrvikButton::StateBit(uint8_t bit, int32_t value, int set) {
 
 const char *COrvikButton::Glyph(GlyphSlot slot, const char *value, int set) {
   if (set) {
-    if (m_glyphs[slot]) DeleteObject(m_glyphs[slot]);
+    // The old picture goes only once the window holds the new one: it may
+    // be drawing with it.
+    HBITMAP old = m_glyphs[slot];
     m_glyphs[slot] = nullptr;
     m_glyphTexts[slot] = NormalizeSourceSpec(value ? value : "");
     if (!m_glyphTexts[slot].empty()) {
@@ -198,6 +200,8 @@ const char *COrvikButton::Glyph(GlyphSlot slot, const char *value, int set) {
       m_glyphs[slot] = LoadImageSource(m_glyphTexts[slot].c_str(), glyphs);
       if (slot == kGlyphUp) m_glyphCount = glyphs;
     }
+    ApplyGlyph(slot);
+    if (old) DeleteObject(old);
   }
   return m_glyphTexts[slot].c_str();
 }

@@ -112,6 +112,8 @@ class COrvikButton : public COrvikPanelObject, public IButtonProps {
   // The window told the button's glyphs, toggle, speed bar, colours and
   // check state.
   void CreateControlWindow() override;
+  // A push button's window takes later colours and glyphs too.
+  void OnColorChanged() override;
   // Arrow keys move within the button group.
   bool OnKeyDown(WPARAM key) override;
   bool OnChar(WPARAM character) override;
@@ -147,6 +149,8 @@ class COrvikButton : public COrvikPanelObject, public IButtonProps {
   static constexpr uint8_t kStateChecked = 0x08;
 
   const char *Glyph(GlyphSlot slot, const char *value, int set);
+  // The window told the slot's glyph (none: the plain face).
+  void ApplyGlyph(GlyphSlot slot);
   int32_t StateBit(uint8_t bit, int32_t value, int set);
 
   HBITMAP m_glyphs[kGlyphSlots] = {};

@@ -23,6 +23,7 @@
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 
