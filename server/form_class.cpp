@@ -155,8 +155,8 @@ MethodDescriptor formMethods[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 // onFocus, onBlur, onServerUnload, CanClose, OnHelp, onServerSubmit,
-// onServerLoad, preRender.
-constexpr int32_t formEvents[] = {2, 3, 22, 25, 28, 33, 41, 80, kEndOfEvents};
+// OnSelection, onServerLoad, preRender.
+constexpr int32_t formEvents[] = {2, 3, 22, 25, 28, 33, 37, 41, 80, kEndOfEvents};
 const ClassDescriptor formClass = {"Form", formProperties, formMethods, formEvents};
 
 // A form's name: a text as it is, a number as its decimal text.

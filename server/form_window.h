@@ -20,10 +20,12 @@
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
+#include "platform/win32/user/user_types.h"
 #include "server/html_form.h"
 #include "server/table_list.h"
 
 class CAutoDispatch;
+class COrvikWinMenu;
 class CFormAg;
 class COrvikFont;
 class CMethodArguments;
@@ -206,6 +208,17 @@ class CDefWind : public CSupports,
   RECT FormWindowRect() override { return m_rect; }
   void BindToWorkArea(uint16_t workArea) override { GetTableList().AddWindow(workArea, this); }
   bool LockLinkedRecord(COrvikPanelObject &control, bool report, bool resultWhenChanged) override;
+
+  // ---- the form's menu (form_window_menus.cpp) ----
+  COrvikWinMenu *RootMenu() override { return m_rootMenu; }
+  void SetRootMenu(COrvikWinMenu *menu) override { m_rootMenu = menu; }
+  void RefreshMenu() override;
+  void RemoveMenu() override;
+  void ForgetMenuBarItem(COrvikWinMenu *menu) override;
+  int32_t NextMenuCommandId() override;
+  // A menu command: the item of that id fires its onClick, and the form
+  // its OnSelection with the id, item or not.
+  void RunMenuCommand(int32_t id);
   // Whether the form may close or leave its record: its CanClose event,
   // then its current control's Valid event.
   bool CanCloseForm();
@@ -297,6 +310,12 @@ class CDefWind : public CSupports,
   int32_t m_scrollX = 0;
   int32_t m_scrollY = 0;
   void *m_window = nullptr;  // no form makes a window yet
+  COrvikWinMenu *m_rootMenu = nullptr;
+  // The window menu built from the tree; none while the form has no window.
+  HMENU m_windowsMenu = nullptr;
+  int32_t m_menuCommandCounter = 0;
+  // The menus outlive the form while scripts hold them: they are told.
+  void DetachMenus();
   std::unique_ptr<CFormAg> m_aggregate;
   // In tab and z order; the list does not count its controls.
   std::vector<COrvikPanelObject *> m_controls;
