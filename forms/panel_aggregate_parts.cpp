@@ -1,6 +1,8 @@
 // The control aggregate's style and tab-order properties, its focus, and
 // the parts by which collections, locks, positioning and rowsets reach the
 // control.
+#include <iterator>
+
 #include "forms/control_container.h"
 #include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
@@ -10,6 +12,11 @@
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
+#include "platform/win32/user/cursor.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/hit_test.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 
 namespace {
 
@@ -33,9 +40,19 @@ IFormServices *FormOf(COrvikPanelObject &control) {
 
 }  // namespace
 
-int32_t COrvikPanelAg::TabStop(int32_t value, int set) { return StyleBit(m_control, kControlStyleTabStop, value, set); }
+int32_t COrvikPanelAg::TabStop(int32_t value, int set) {
+  const int32_t before = StyleBit(m_control, kControlStyleTabStop, 0, 0);
+  const int32_t after = StyleBit(m_control, kControlStyleTabStop, value, set);
+  // The window keeps the style it was made with.
+  if (set && after != before) m_control.RecreateWindow();
+  return after;
+}
 
-int32_t COrvikPanelAg::Group(int32_t value, int set) { return StyleBit(m_control, kControlStyleGroup, value, set); }
+int32_t COrvikPanelAg::Group(int32_t value, int set) {
+  const int32_t after = StyleBit(m_control, kControlStyleGroup, value, set);
+  if (set) m_control.RecreateWindow();
+  return after;
+}
 
 int32_t COrvikPanelAg::Border(int32_t value, int set) {
   if (set && (value != 0) != (m_border != 0)) {
@@ -52,6 +69,18 @@ int32_t COrvikPanelAg::BorderStyle(int32_t value, int set) {
     if (value == kBorderStyleClientEdge) style |= kControlExStyleClientEdge;
     if (value == kBorderStyleModalFrame) style |= kControlExStyleModalFrame;
     m_control.SetExStyle(style);
+    if (HWND window = m_control.Window()) {
+      // The frame is measured and drawn again: a change of the extended
+      // style, then a size one pixel wider and back.
+      SetWindowLongPtrA(window, GWL_EXSTYLE, static_cast<LONG_PTR>(style));
+      RECT rect{};
+      GetWindowRect(window, &rect);
+      const int width = rect.right - rect.left;
+      const int height = rect.bottom - rect.top;
+      constexpr UINT kFrameOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+      SetWindowPos(window, nullptr, 0, 0, width + 1, height, kFrameOnly);
+      SetWindowPos(window, nullptr, 0, 0, width, height, kFrameOnly);
+    }
   }
   return m_borderStyle;
 }
@@ -62,7 +91,21 @@ int32_t COrvikPanelAg::OldStyle(int32_t value, int set) {
 }
 
 int32_t COrvikPanelAg::MousePointer(int32_t value, int set) {
-  if (set) m_mousePointer = value;
+  if (!set) return m_mousePointer;
+  m_mousePointer = value;
+  static const LPCSTR kPointerCursors[] = {nullptr,      IDC_ARROW,    IDC_CROSS,  IDC_IBEAM,   IDC_ICON, IDC_SIZE,
+                                           IDC_SIZENESW, IDC_SIZENS,   IDC_SIZENWSE, IDC_SIZEWE, IDC_UPARROW, IDC_WAIT};
+  const bool known = value > 0 && value < static_cast<int32_t>(std::size(kPointerCursors));
+  HCURSOR cursor = known ? LoadCursorA(nullptr, kPointerCursors[value]) : nullptr;
+  m_control.SetCursor(cursor);
+  if (!cursor) {
+    ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  } else if (HWND window = m_control.Window()) {
+    // Shown at once when the pointer is over the control.
+    POINT at{};
+    GetCursorPos(&at);
+    if (WindowFromPoint(at) == window) ::SetCursor(cursor);
+  }
   return m_mousePointer;
 }
 
@@ -86,6 +129,10 @@ ISupports *COrvikPanelAg::Before(ISupports *value, int set) {
 }
 
 int32_t COrvikPanelAg::Focus() {
+  if (HWND hwnd = m_control.Window()) {
+    SetFocus(hwnd);
+    return 1;
+  }
   if (IFormServices *form = FormOf(m_control)) form->SetPendingFocus(&m_control);
   return 1;
 }

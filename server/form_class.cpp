@@ -154,9 +154,13 @@ MethodDescriptor formMethods[] = {
     {-1, "release", IID_IFormProps, MethodEntry<&IFormProps::ReleaseForm>(), &noArguments},
     {0, nullptr, 0, nullptr, nullptr},
 };
-// onFocus, onBlur, onServerUnload, CanClose, OnHelp, onServerSubmit,
-// OnSelection, onServerLoad, preRender.
-constexpr int32_t formEvents[] = {2, 3, 22, 25, 28, 33, 37, 41, 80, kEndOfEvents};
+// onFocus, onBlur, the mouse events, OnSize, OnMove, onServerUnload,
+// CanClose, CanNavigate, OnHelp, onServerSubmit, onChange, OnSelection,
+// onServerLoad, OnNavigate, OnAppend, preRender. The mouse, size and move
+// events come from the form's window, the record events from the work
+// areas its controls show.
+constexpr int32_t formEvents[] = {2,  3,  4,  5,  6,  9,  10, 11, 12, 13, 14, 15, 16, 17, 22,
+                                  25, 26, 28, 33, 34, 37, 41, 50, 51, 80, kEndOfEvents};
 const ClassDescriptor formClass = {"Form", formProperties, formMethods, formEvents};
 
 // A form's name: a text as it is, a number as its decimal text.

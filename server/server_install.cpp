@@ -9,6 +9,7 @@
 #include "forms/control_args.h"
 #include "forms/html_filing.h"
 #include "foundation/name_table.h"
+#include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
 #include "server/html_fragments.h"
 #include "server/html_writer.h"
@@ -30,6 +31,7 @@ extern const bool menuClassRegistered;
 
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
+  SetTaskEndHook(&FlushRowNoticesOfTask);
   InstallCompanionIconMaker();
   InstallServerRequests();
   static CHtmlFragments fragments(GetPageWriter());

@@ -7,11 +7,17 @@
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window.h"
+#include "script/vm/schedule_koral.h"
 
 namespace {
 
 constexpr uint32_t kRecordMovedNotice = 3025;
 constexpr uint32_t kTableClosedNotice = 3031;
+
+// The notices a window may put off while a queued task runs.
+bool IsDeferrableRowNotice(uint32_t message) {
+  return message == 3025 || message == 3027 || message == 3029 || message == 3035;
+}
 
 }  // namespace
 
@@ -72,6 +78,7 @@ void CTableList::NotifyTableWindows(uint16_t workArea, uint32_t message, LPARAM 
   for (ITableWindow *window : windows) {
     HWND handle = window->GetTableWindowHandle();
     if (!handle) continue;
+    if (TaskDepth() > 0 && IsDeferrableRowNotice(message) && window->DeferRowNotice(message)) continue;
     if (message == kRecordMovedNotice && IsWindowOrAncestor(handle, focus))
       SendMessageA(handle, message, workArea, lParam);
     else

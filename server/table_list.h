@@ -16,6 +16,10 @@ class ITableWindow {
  public:
   // The window's handle; null while it has no window, when it is skipped.
   virtual HWND GetTableWindowHandle() = 0;
+  // While a queued script task runs, a window may put off the record
+  // notices (moved, written, re-read) until the task ends: true when it
+  // took this one instead of being told now.
+  virtual bool DeferRowNotice(uint32_t) { return false; }
 
  protected:
   ~ITableWindow() = default;

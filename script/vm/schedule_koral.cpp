@@ -36,6 +36,8 @@ std::unique_ptr<CScheduleKoral> &Queue() {
 }
 
 uint32_t nextTaskNumber = 1;
+int32_t queuedTaskDepth = 0;
+TaskEndHook taskEndHook = nullptr;
 
 void *BlockOf(uint32_t callee) {
   return callee > kMaxNameIdCodeRef ? GetMemoryBlockRegistry()->DataOf(callee) : nullptr;
@@ -162,6 +164,10 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
                             OP_END,       0};
   TaskResult result = std::make_unique<ScopedCell>();
   bool ok = false;
+  // The task's object outlives the task while the end hook looks at it.
+  ISupports *owner = task->IsPosted() ? task->Object() : nullptr;
+  if (owner) owner->AddRef();
+  const bool counted = task->IsPosted();
   {
     // Undone on every way out: tasks do not nest through the queue, and the
     // interpreter's registers go back as they were.
@@ -171,6 +177,7 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
       const uint16_t *statement = Registers().statementPointer;
       bool wasRunning = queue.IsRunning() != 0;
       Activation(CScheduleKoral &q, CKoralTask &t, const uint16_t *stubCode) : queue(q), task(t) {
+        if (task.IsPosted()) ++queuedTaskDepth;
         queue.Pause();
         ++Registers().callInDepth;
         Registers().statementPointer = stubCode;
@@ -181,7 +188,10 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
         --Registers().callInDepth;
         Registers().statementPointer = statement;
         if (wasRunning) queue.Resume();
-        if (task.IsPosted()) DatabaseLayerServices().RestoreActiveSession();
+        if (task.IsPosted()) {
+          --queuedTaskDepth;
+          DatabaseLayerServices().RestoreActiveSession();
+        }
       }
     } activation(*this, *task, stub);
     try {
@@ -204,6 +214,18 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
     }
   }
   task.reset();
+  // The hook runs after the task is gone, so that what it does is not put
+  // off again; its errors were reported where they were raised.
+  if (counted && queuedTaskDepth == 0 && taskEndHook) {
+    try {
+      taskEndHook(owner);
+    } catch (const CEndApplicationException &) {
+      if (owner) owner->Release();
+      throw;
+    } catch (const CException &) {
+    }
+  }
+  if (owner) owner->Release();
   if (GetErrorWord())
     if (CVar *self = NameVariable(ThisNameId())) CVar::Clear(*self);
   if (!ok) return nullptr;
@@ -222,6 +244,12 @@ TaskResult RunNextTask() {
 }
 
 void FreeTaskQueue() { Queue().reset(); }
+
+int32_t TaskDepth() { return queuedTaskDepth; }
+
+void SetTaskDepth(int32_t depth) { queuedTaskDepth = depth; }
+
+void SetTaskEndHook(TaskEndHook hook) { taskEndHook = hook; }
 
 // ---- OP_CALL_STUB ----
 void CallStubOp(uint32_t taskIndex) {

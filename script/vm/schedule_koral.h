@@ -118,6 +118,16 @@ TaskResult RunNextTask();
 // Frees the queue with its tasks (the run time's final clean-up).
 void FreeTaskQueue();
 
+// The queued (posted) tasks running now, one for each nesting level. A modal
+// read sets it to 0 for its duration and back after.
+int32_t TaskDepth();
+void SetTaskDepth(int32_t depth);
+// Called when the outermost queued task ends, with the task's object (null
+// for none): the form window floor installs the hook that does what the
+// task's form put off until then. Null: none.
+using TaskEndHook = void (*)(ISupports *object);
+void SetTaskEndHook(TaskEndHook hook);
+
 // OP_CALL_STUB: calls the running task's callee with its arguments. The
 // operand is the task's place among the tasks running now.
 void CallStubOp(uint32_t taskIndex);
