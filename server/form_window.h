@@ -242,6 +242,8 @@ class CDefWind : public CDisplayWindow,
   // A menu command: the item of that id fires its onClick, and the form
   // its OnSelection with the id, item or not.
   void RunMenuCommand(int32_t id);
+  // Commands of the form's window menu go to RunMenuCommand.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // Whether the form may close or leave its record: its CanClose event,
   // then its current control's Valid event.
   bool CanCloseForm();
@@ -435,6 +437,12 @@ class CDefWind : public CDisplayWindow,
   COrvikWinMenu *m_rootMenu = nullptr;
   // The window menu built from the tree; none while the form has no window.
   HMENU m_windowsMenu = nullptr;
+  // The window whose bar holds it: the window layer destroys a bar with
+  // its window.
+  HWND m_windowsMenuWindow = nullptr;
+  // The built menu let go of: destroyed unless it died with its window.
+  void DropWindowsMenu();
+  bool WindowsMenuAlive() const;
   int32_t m_menuCommandCounter = 0;
   // The menus outlive the form while scripts hold them: they are told.
   void DetachMenus();

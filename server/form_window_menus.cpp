@@ -6,6 +6,8 @@
 #include "forms/menu.h"
 #include "objects/event_firing.h"
 #include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/window.h"
 #include "server/form_window.h"
 
 namespace {
@@ -31,16 +33,53 @@ int32_t CDefWind::NextMenuCommandId() {
   return m_menuCommandCounter;
 }
 
-void CDefWind::RefreshMenu() {
-  if (!HasWindow() || !m_rootMenu) return;
-  RemoveMenu();
-  m_windowsMenu = CreateMenu();
-  COrvikWinMenu::BuildWindowsMenu(*m_rootMenu, m_windowsMenu);
+// Whether the built menu is still there to destroy: a bar's menu goes
+// with its window.
+bool CDefWind::WindowsMenuAlive() const {
+  if (!m_windowsMenu) return false;
+  if (!m_windowsMenuWindow) return true;
+  return m_windowsMenuWindow == m_hWnd && ::IsWindow(m_hWnd) && ::GetMenu(m_hWnd) == m_windowsMenu;
 }
 
-void CDefWind::RemoveMenu() {
-  if (m_windowsMenu) DestroyMenu(m_windowsMenu);
+void CDefWind::DropWindowsMenu() {
+  if (WindowsMenuAlive()) {
+    if (m_windowsMenuWindow) ::SetMenu(m_windowsMenuWindow, nullptr);
+    DestroyMenu(m_windowsMenu);
+  }
   m_windowsMenu = nullptr;
+  m_windowsMenuWindow = nullptr;
+}
+
+void CDefWind::RefreshMenu() {
+  if (!HasWindow()) return;
+  if (!m_rootMenu) {
+    RemoveMenu();
+    return;
+  }
+  // The tree says which items are enabled, not the command handlers.
+  m_bAutoMenuEnable = FALSE;
+  HMENU old = WindowsMenuAlive() ? m_windowsMenu : nullptr;
+  HMENU built = CreateMenu();
+  COrvikWinMenu::BuildWindowsMenu(*m_rootMenu, built);
+  // An MDI child has no bar of its own: the frame's menu stays.
+  if (!m_mdiChild) {
+    ::SetMenu(m_hWnd, built);
+    ::DrawMenuBar(m_hWnd);
+  }
+  if (old) DestroyMenu(old);
+  m_windowsMenu = built;
+  m_windowsMenuWindow = m_mdiChild ? nullptr : m_hWnd;
+}
+
+void CDefWind::RemoveMenu() { DropWindowsMenu(); }
+
+BOOL CDefWind::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // A menu's command comes without a control window.
+  if (lParam == 0 && m_rootMenu) {
+    RunMenuCommand(static_cast<int32_t>(LOWORD(wParam)));
+    return TRUE;
+  }
+  return CDisplayWindow::OnCommand(wParam, lParam);
 }
 
 // A form keeps no reference into its tree but the root, which the menu
@@ -53,7 +92,7 @@ void CDefWind::RunMenuCommand(int32_t id) {
 }
 
 void CDefWind::DetachMenus() {
-  RemoveMenu();
+  DropWindowsMenu();
   COrvikWinMenu::ForgetOwnerEverywhere(this);
   m_rootMenu = nullptr;
 }
