@@ -6,12 +6,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -102,6 +105,34 @@ TEST_F(FormMenuWindow, AKeyboardChoiceReachesTheItem) {
   session.Pump();
   GetTaskQueue()->RunAll();
   EXPECT_EQ(Value("x"), "1");
+}
+
+// The keys go through the window's accelerators the way the program's
+// message loop hands them over.
+TEST_F(FormMenuWindow, AShortcutKeyReachesItsItem) {
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  ::SetFocus(form->m_hWnd);
+  struct {
+    std::vector<std::pair<BYTE, bool>> keys;
+    const char *clicks;
+  } const cases[] = {
+      {{{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}}, "1"},
+      {{{'Q', true}, {'Q', false}}, "1"},
+      {{{VK_CONTROL, true}, {'W', true}, {'W', false}, {VK_CONTROL, false}}, "1"},
+      {{{VK_CONTROL, true}, {'Q', true}, {'Q', false}, {VK_CONTROL, false}}, "2"},
+  };
+  for (const auto &c : cases) {
+    for (auto [key, down] : c.keys) InjectKey(key, down);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (form->PreTranslateMessage(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    GetTaskQueue()->RunAll();
+    EXPECT_EQ(Value("x"), c.clicks);
+  }
 }
 
 TEST_F(FormMenuWindow, ChangesWhileOpenShowOnTheBar) {

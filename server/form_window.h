@@ -244,6 +244,8 @@ class CDefWind : public CDisplayWindow,
   void RunMenuCommand(int32_t id);
   // Commands of the form's window menu go to RunMenuCommand.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The shortcut keys of the form's menu come before the frame's.
+  BOOL PreTranslateMessage(MSG *pMsg) override;
   // Whether the form may close or leave its record: its CanClose event,
   // then its current control's Valid event.
   bool CanCloseForm();
@@ -443,6 +445,8 @@ class CDefWind : public CDisplayWindow,
   // The built menu let go of: destroyed unless it died with its window.
   void DropWindowsMenu();
   bool WindowsMenuAlive() const;
+  // The shortcut keys of the tree's items as the window's accelerators.
+  void RegisterMenuShortcuts();
   int32_t m_menuCommandCounter = 0;
   // The menus outlive the form while scripts hold them: they are told.
   void DetachMenus();
