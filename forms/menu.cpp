@@ -203,7 +203,7 @@ int32_t COrvikWinMenu::Checked(int32_t value, int set) {
     m_checked = value ? 1 : 0;
     RefreshOwnerMenu();
   }
-  return ShowsCheck() || (m_checked && !m_parent) ? 1 : 0;
+  return ShowsCheck() ? 1 : 0;
 }
 
 int32_t COrvikWinMenu::BulletGroup(int32_t value, int set) {

@@ -128,6 +128,7 @@ TEST_F(FormMenuTest, TheWindowMenuShowsChecksBelowTheBarAndShortcutsAfterATab) {
                 "f.root.Edit.ShortCut = \"CTRL+E\"; f.root.File.Separator = true"),
             "");
   EXPECT_EQ(Value("f.root.File.Separator"), "false");  // it has items
+  ExpectValues({{"f.root.File.Checked", "false"}, {"f.root.File.Open.Checked", "true"}});
   HMENU bar = CreateMenu();
   COrvikWinMenu::BuildWindowsMenu(*form->RootMenu(), bar);
   const std::vector<BuiltItem> top = Items(bar);
