@@ -107,6 +107,13 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   RECT FormWindowRect() override { return RECT{0, 0, 200, 120}; }
   void BindToWorkArea(uint16_t) override {}
   bool LockLinkedRecord(COrvikPanelObject &, bool, bool) override { return true; }
+  // A test form holds no menu.
+  COrvikWinMenu *RootMenu() override { return nullptr; }
+  void SetRootMenu(COrvikWinMenu *) override {}
+  void RefreshMenu() override {}
+  void RemoveMenu() override {}
+  void ForgetMenuBarItem(COrvikWinMenu *) override {}
+  int32_t NextMenuCommandId() override { return 1; }
 
   // IControlWindowHost
   HWND GetOwnerWnd() override { return owner; }

@@ -10,6 +10,7 @@
 #include "platform/win32/types.h"
 
 class COrvikPanelObject;
+class COrvikWinMenu;
 
 class IFormServices {
  public:
@@ -33,6 +34,20 @@ class IFormServices {
   // record that changed meanwhile is reported; `resultWhenChanged` is
   // inverted into the answer when one did.
   virtual bool LockLinkedRecord(COrvikPanelObject &control, bool report, bool resultWhenChanged) = 0;
+
+  // The root of the form's menu tree; null for none.
+  virtual COrvikWinMenu *RootMenu() = 0;
+  virtual void SetRootMenu(COrvikWinMenu *menu) = 0;
+  // Builds the form's window menu again from the tree (nothing while the
+  // form has no window).
+  virtual void RefreshMenu() = 0;
+  // Takes the window menu off the form's window.
+  virtual void RemoveMenu() = 0;
+  // The menu is going: the form's references to it are dropped.
+  virtual void ForgetMenuBarItem(COrvikWinMenu *menu) = 0;
+  // The next command id for an item: 1 to 32765 round, skipping ids that
+  // live items hold.
+  virtual int32_t NextMenuCommandId() = 0;
 
  protected:
   ~IFormServices() = default;

@@ -122,6 +122,7 @@ CDefWind::~CDefWind() {
   GetTableList().RemoveWindowEverywhere(this);
   FreeBrushAndPenCaches();
   DestroyControls();
+  DetachMenus();
   auto &forms = FormWindowList();
   forms.erase(forms.begin() + m_listIndex);
   for (size_t i = static_cast<size_t>(m_listIndex); i < forms.size(); ++i) {

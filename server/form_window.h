@@ -22,11 +22,13 @@
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
+#include "platform/win32/user/user_types.h"
 #include "server/html_form.h"
 #include "server/table_list.h"
 #include "shell/frames/display_window.h"
 
 class CAutoDispatch;
+class COrvikWinMenu;
 class CFormAg;
 class COrvikFont;
 class CMethodArguments;
@@ -231,6 +233,21 @@ class CDefWind : public CDisplayWindow,
   RECT FormWindowRect() override { return m_rect; }
   void BindToWorkArea(uint16_t workArea) override { GetTableList().AddWindow(workArea, this); }
   bool LockLinkedRecord(COrvikPanelObject &control, bool report, bool resultWhenChanged) override;
+
+  // ---- the form's menu (form_window_menus.cpp) ----
+  COrvikWinMenu *RootMenu() override { return m_rootMenu; }
+  void SetRootMenu(COrvikWinMenu *menu) override { m_rootMenu = menu; }
+  void RefreshMenu() override;
+  void RemoveMenu() override;
+  void ForgetMenuBarItem(COrvikWinMenu *menu) override;
+  int32_t NextMenuCommandId() override;
+  // A menu command: the item of that id fires its onClick, and the form
+  // its OnSelection with the id, item or not.
+  void RunMenuCommand(int32_t id);
+  // Commands of the form's window menu go to RunMenuCommand.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The shortcut keys of the form's menu come before the frame's.
+  BOOL PreTranslateMessage(MSG *pMsg) override;
   // Whether the form may close or leave its record: its CanClose event,
   // then its current control's Valid event.
   bool CanCloseForm();
@@ -451,6 +468,20 @@ class CDefWind : public CDisplayWindow,
   // The cell of the form's font object, which its scale units follow.
   int32_t m_charWidth = 0;
   int32_t m_charHeight = 0;
+  COrvikWinMenu *m_rootMenu = nullptr;
+  // The window menu built from the tree; none while the form has no window.
+  HMENU m_windowsMenu = nullptr;
+  // The window whose bar holds it: the window layer destroys a bar with
+  // its window.
+  HWND m_windowsMenuWindow = nullptr;
+  // The built menu let go of: destroyed unless it died with its window.
+  void DropWindowsMenu();
+  bool WindowsMenuAlive() const;
+  // The shortcut keys of the tree's items as the window's accelerators.
+  void RegisterMenuShortcuts();
+  int32_t m_menuCommandCounter = 0;
+  // The menus outlive the form while scripts hold them: they are told.
+  void DetachMenus();
   std::unique_ptr<CFormAg> m_aggregate;
   // In tab and z order; the list does not count its controls.
   std::vector<COrvikPanelObject *> m_controls;

@@ -98,6 +98,8 @@ bool CDefWind::CreateFormWindow(bool modal, UINT id, void *parameter) {
   }
   if (!created || !m_hWnd) RaiseError(kErrorFormWindowCreation);
   if (!m_aggregate->ClientEdge(0, 0)) ModifyStyleEx(WS_EX_CLIENTEDGE, 0, SWP_FRAMECHANGED);
+  // A menu the script built before the window existed shows now.
+  RefreshMenu();
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font->GetFont()), FALSE);
   EnableWindow(!m_runMode || (m_options & kFormOptionEnabled) != 0);
   ActivateContext();

@@ -31,6 +31,7 @@ extern const bool checkBoxClassRegistered;
 extern const bool radioClassRegistered;
 extern const bool pageControlClassesRegistered;
 extern const bool pageDialogsRegistered;
+extern const bool menuClassRegistered;
 
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
@@ -58,4 +59,5 @@ void InstallFormServices() {
       !pageDialogsRegistered)
     std::fputs("The button, check box, radio, reset, password or hidden class, or alert and confirm, could not be "
                "registered.\n", stderr);
+  if (!menuClassRegistered) std::fputs("The Menu class could not be registered.\n", stderr);
 }

@@ -399,3 +399,33 @@ TEST_F(ServerRequestsTest, AClassMethodHandlesASubmitOfALaterRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Menus have no page: a served form whose constructor builds a menu bar
+// sends the page it sends without one.
+TEST_F(ServerRequestsTest, AFormThatBuildsAMenuServesThePageItServesWithout) {
+  const std::string head = "class Shown extends Form {\n  this.title = \"Shown\"\n  this.go = new Button(this, \"go\")\n";
+  const std::string tail = "}\nf = new Shown()\nf.open()\n";
+  app_.write("plain.jfm", head + tail);
+  app_.write("menu.jfm", head +
+                             "  this.root = new Menu(this, \"root\")\n"
+                             "  new Menu(this.root, \"File\")\n"
+                             "  new Menu(this.root.File, \"Exit\")\n"
+                             "  this.root.File.Exit.ShortCut = \"CTRL+Q\"\n" +
+                             tail);
+  const PageStream plain = StartSession("plain.jfm", 1);
+  const PageStream withMenu = StartSession("menu.jfm", 2);
+  EXPECT_EQ(Title(withMenu), "Shown") << withMenu.body;
+  // The pages differ in the form's handle alone.
+  const auto withoutHandle = [](std::string body) {
+    const std::string mark = "FormHandle\" value=\"";
+    const size_t at = body.find(mark);
+    if (at != std::string::npos) body.erase(at + mark.size(), body.find('"', at + mark.size()) - at - mark.size());
+    return body;
+  };
+  EXPECT_EQ(withoutHandle(withMenu.body), withoutHandle(plain.body));
+  EXPECT_NE(withMenu.body.find("pushbutton"), std::string::npos);
+}
+
+}  // namespace
