@@ -1,6 +1,7 @@
 // The HTML text control on a form: made by scripts with its default name,
 // text and size, its properties and their ranges, its text as a value or an
-// expression, and the text item it files for a served page.
+// expression, the text item it files for a served page, and its drawing
+// into report areas on a device context mapped to twips.
 #include "forms/html_text_control.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "forms/html_filing.h"
 #include "objects/control_registry.h"
 #include "server/form_window.h"
+#include "platform/win32/gdi/gdi.h"
 #include "server/server_install.h"
 #include "tests/support/objects/script_runtime.h"
 
@@ -247,6 +249,115 @@ TEST_F(HtmlTextControlTest, ATextBoundToItsOwnControlDoesNotKeepItAlive) {
   label.RenderHtml(label.PixelRect());
   ASSERT_EQ(recorder.items.size(), 1u);
   EXPECT_EQ(recorder.items[0].text, "HTML1");
+}
+
+// A memory device context mapped to twips, as report pages are.
+class TwipsDc {
+ public:
+  TwipsDc() {
+    old_ = SelectObject(dc_, bitmap_);
+    SetMapMode(dc_, MM_ANISOTROPIC);
+    SetWindowExtEx(dc_, 1440, 1440, nullptr);
+    SetViewportExtEx(dc_, GetDeviceCaps(dc_, LOGPIXELSX), GetDeviceCaps(dc_, LOGPIXELSY), nullptr);
+  }
+  ~TwipsDc() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_ = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap_ = CreateBitmap(300, 300, 1, 32, nullptr);
+  HGDIOBJ old_ = nullptr;
+};
+
+TEST_F(HtmlTextControlTest, EmptyAndBlankTextsRenderNothingUseNoHeightAndMeasureNothing) {
+  ASSERT_EQ(Run("f.metric = 1; h = new HTML(f); h.variableHeight = true"), "");
+  COrvikText &label = Control(0);
+  TwipsDc page;
+  struct Case {
+    const char *script;
+    bool usesHeight;  // a blank line still takes its height
+  } cases[] = {{"h.text = \"\"", false}, {"h.text = \"   \"", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_EQ(Run(c.script), "");
+    RECT area{0, 500, 8000, 9000};
+    EXPECT_EQ(label.Render(page.dc(), area, 1, 0), 1);
+    EXPECT_EQ(label.IsBlank(), 1);
+    EXPECT_EQ(label.HasMoreOutput(), 0);
+    EXPECT_EQ(area.bottom > 500, c.usesHeight);
+  }
+  ASSERT_EQ(Run("h.text = \"\""), "");
+  SIZE nothing{1, 1};
+  label.MeasureExtent(page.dc(), nothing);
+  EXPECT_EQ(nothing.cx, 0);
+  EXPECT_EQ(nothing.cy, 0);
+
+  ASSERT_EQ(Run("h.text = \"Total\""), "");
+  RECT area{0, 500, 8000, 9000};
+  label.Render(page.dc(), area, 1, 0);
+  EXPECT_EQ(label.IsBlank(), 0);
+  EXPECT_GT(area.bottom, 500);
+  SIZE extent{};
+  label.MeasureExtent(page.dc(), extent);
+  EXPECT_GT(extent.cx, 0);
+  EXPECT_GT(extent.cy, 0);
+  EXPECT_GT(label.GetAverageCharWidth(page.dc()), 0);
+  EXPECT_EQ(label.GetAverageCharWidth(nullptr), 0);
+}
+
+TEST_F(HtmlTextControlTest, AnHtmlRenderReachesAtLeastTheElementAndOnlyMeasuresWithFlagFour) {
+  ASSERT_EQ(Run("f.metric = 1; h = new HTML(f); h.top = 100; h.text = \"<b>x</b>\""), "");
+  COrvikText &label = Control(0);
+  struct Case {
+    int32_t flags;
+    size_t filed;
+  } cases[] = {{2 | 4, 0}, {2, 1}};
+  for (const Case &c : cases) {
+    recorder.items.clear();
+    RECT area{0, 1000, 8000, 9000};
+    EXPECT_EQ(label.Render(nullptr, area, c.flags, 0), 1);
+    EXPECT_GE(area.bottom - area.top, 255) << c.flags;
+    EXPECT_EQ(recorder.items.size(), c.filed) << c.flags;
+  }
+  EXPECT_EQ(recorder.items[0].text, "<b>x</b>");
+  // An area that ends left of the element renders nothing.
+  ASSERT_EQ(Run("h.left = 5000"), "");
+  RECT area{0, 1000, 4000, 9000};
+  EXPECT_EQ(label.Render(nullptr, area, 2, 0), 0);
+  EXPECT_EQ(area.bottom, 1000);
+}
+
+TEST_F(HtmlTextControlTest, APageBoundedRenderStopsAtTheBottomAndTheNextRenderContinues) {
+  ASSERT_EQ(Run("f.metric = 1; h = new HTML(f); h.variableHeight = true;"
+                "h.text = \"one<BR>two<BR>three<BR>four<BR>five<BR>six\""),
+            "");
+  COrvikText &label = Control(0);
+  TwipsDc page;
+  RECT all{0, 0, 8000, 100000};
+  label.Render(page.dc(), all, 1, 0);
+  ASSERT_EQ(label.HasMoreOutput(), 0);
+  const LONG whole = all.bottom;
+  const LONG line = whole / 6;
+
+  RECT first{0, 0, 8000, whole / 2 + line / 2};
+  label.Render(page.dc(), first, 1, 0);
+  EXPECT_EQ(label.HasMoreOutput(), 1);
+  EXPECT_LE(first.bottom, whole / 2 + line / 2);
+  EXPECT_GE(first.bottom, whole / 2 - line / 2);
+  label.ResetRender();
+  EXPECT_EQ(label.HasMoreOutput(), 0);
+
+  RECT again{0, 0, 8000, whole / 2 + line / 2};
+  label.Render(page.dc(), again, 1, 0);
+  ASSERT_EQ(label.HasMoreOutput(), 1);
+  RECT rest{0, 20000, 8000, 120000};
+  label.Render(page.dc(), rest, 1, 0);
+  EXPECT_EQ(label.HasMoreOutput(), 0);
+  EXPECT_EQ((again.bottom - again.top) + (rest.bottom - rest.top), whole);
 }
 
 }  // namespace
