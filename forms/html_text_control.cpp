@@ -27,12 +27,14 @@
 #include "foundation/memo_string.h"
 #include "foundation/name_table.h"
 #include "foundation/res_string.h"
+#include "foundation/scoped_cell.h"
 #include "foundation/runtime_error.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
 #include "objects/control_registry.h"
 #include "objects/extern_function.h"
+#include "objects/member_helpers.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "platform/mfc/supports.h"
@@ -312,7 +314,13 @@ std::string COrvikText::FormattedText() {
 
 void COrvikText::RenderHtml(int32_t left, int32_t top, int32_t width, int32_t height) {
   if (!Aggregate().Visible(0, 0)) return;
-  const std::string text = FormattedText();
+  std::string text = FormattedText();
+  if (m_suppressIfDuplicate && InDetailBand()) {
+    if (text == m_lastText)
+      text.clear();
+    else
+      m_lastText = text;
+  }
   m_blank = false;
   const int32_t style = HtmlTextStyleBits(m_font->FontBold(0, 0) != 0, m_font->FontItalic(0, 0) != 0,
                                           m_alignHorizontal, m_alignVertical);
@@ -407,12 +415,15 @@ COLORREF COrvikText::TextColor() {
 }
 
 std::unique_ptr<CLineList> COrvikText::BuildLayout(HDC dc, const LOGFONTA &font, COLORREF color,
-                                                   const HtmlTextFrame &frame) {
+                                                   const HtmlTextFrame &frame, bool drawing) {
   try {
     const std::string text = FormattedText();
     std::unique_ptr<IFormatHtml> formatter = CreateFormatHtml();
-    formatter->SetLinkColor(RGB(0, 0, 255));
+    formatter->SetLinkColor(LinkColor());
     formatter->SetText(text.c_str());
+    // Only a drawing counts as the last text shown: measuring first must not
+    // make the drawing after it a duplicate.
+    if (drawing && !KeepsPlainText(formatter->GetText())) return nullptr;
     formatter->ApplyFonts(dc, font, color);
     auto list = std::make_unique<CLineList>(std::move(formatter));
     m_blank = LayoutHtmlLines(dc, *list, Settings(), frame.lineWidth, frame.stackExtent);
@@ -423,6 +434,44 @@ std::unique_ptr<CLineList> COrvikText::BuildLayout(HDC dc, const LOGFONTA &font,
     m_blank = true;
     return nullptr;
   }
+}
+
+COLORREF COrvikText::LinkColor() {
+  IControlContainer *container = Container();
+  ScopedCell holder;
+  ISupports *object = container ? container->GetObjectOfView() : nullptr;
+  // The nearest page up the parents that says how links look; the depth
+  // bound stops a parent chain that loops.
+  for (int depth = 0; object && depth < 64; ++depth) {
+    if (object->GetInterface(IID_IHTMLProps)) {
+      ScopedCell link;
+      if (GetMemberByName(object, "linkColor", *link) && CVar::IsStringTag(link->tag) && *CVar::GetText(*link))
+        return ParseColorValue(CVar::GetText(*link));
+      break;
+    }
+    ScopedCell parent;
+    if (!GetMemberByName(object, "parent", *parent) || parent->tag != TAG_OBJECT) break;
+    CVar::Assign(*holder, *parent);
+    object = holder->w0.object;
+  }
+  return RGB(0, 0, 255);
+}
+
+bool COrvikText::InDetailBand() {
+  IControlContainer *container = Container();
+  ISupports *band = container ? container->GetObjectOfView() : nullptr;
+  if (!band || !band->GetInterface(IID_IBandBody)) return false;
+  ScopedCell name;
+  return GetMemberByName(band, "name", *name) && CVar::IsStringTag(name->tag) &&
+         strcmp(CVar::GetText(*name), "detailBand") == 0;
+}
+
+bool COrvikText::KeepsPlainText(const char *plain) {
+  if (!m_suppressIfDuplicate || !InDetailBand()) return true;
+  const std::string text = plain ? plain : "";
+  if (text == m_lastText) return false;
+  m_lastText = text;
+  return true;
 }
 
 namespace {
@@ -466,7 +515,7 @@ int32_t COrvikText::DrawLines(HDC dc, RECT &area, bool pageBounded) {
   const COLORREF color = TextColor();
   HtmlTextDcScope scope(dc, font, color, m_tracking);
   if (!m_drawing.HasMore()) {
-    std::unique_ptr<CLineList> list = BuildLayout(dc, font, color, frame);
+    std::unique_ptr<CLineList> list = BuildLayout(dc, font, color, frame, true);
     if (!list) {
       m_blank = true;
       if (m_variableHeight) area.bottom = area.top;
@@ -514,7 +563,7 @@ void COrvikText::MeasureExtent(HDC dc, SIZE &size) {
   const LOGFONTA font = LayoutFont(dc);
   const COLORREF color = TextColor();
   HtmlTextDcScope scope(dc, font, color, m_tracking);
-  std::unique_ptr<CLineList> list = BuildLayout(dc, font, color, frame);
+  std::unique_ptr<CLineList> list = BuildLayout(dc, font, color, frame, false);
   if (!list) return;
   const char *text = list->Formatter().GetText();
   int32_t width = 0, height = 0;

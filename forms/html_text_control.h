@@ -162,9 +162,17 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   // The control's font on the device context, turned by `rotate`.
   LOGFONTA LayoutFont(HDC dc);
   COLORREF TextColor();
+  // The link colour of the nearest page up the parents; blue without one.
+  COLORREF LinkColor();
+  // Whether the control sits in a report's detail band.
+  bool InDetailBand();
+  // Duplicate suppression in a detail band: false for the same plain text
+  // as last time, which is then not drawn; else it becomes the last text.
+  bool KeepsPlainText(const char *plain);
   // The formatter over the formatted text, fonts applied, lines broken;
-  // null for an empty layout.
-  std::unique_ptr<CLineList> BuildLayout(HDC dc, const LOGFONTA &font, COLORREF color, const HtmlTextFrame &frame);
+  // null for an empty layout (or, when drawing, a suppressed duplicate).
+  std::unique_ptr<CLineList> BuildLayout(HDC dc, const LOGFONTA &font, COLORREF color, const HtmlTextFrame &frame,
+                                         bool drawing);
 
   static const char *StoredText(std::string &field, const char *value, int set) {
     if (set) field = value ? value : "";

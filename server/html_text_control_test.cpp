@@ -266,6 +266,26 @@ class TwipsDc {
     DeleteDC(dc_);
   }
   HDC dc() const { return dc_; }
+  void Clear() {
+    RECT all{0, 0, 20000, 20000};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  // Pixels near the colour (glyph edges are blended with the paper).
+  int Count(COLORREF color) {
+    const int mode = SetMapMode(dc_, MM_TEXT);
+    auto near = [](int a, int b) { return a > b - 60 && a < b + 60; };
+    int count = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const COLORREF pixel = GetPixel(dc_, x, y);
+        count += near(GetRValue(pixel), GetRValue(color)) && near(GetGValue(pixel), GetGValue(color)) &&
+                 near(GetBValue(pixel), GetBValue(color));
+      }
+    SetMapMode(dc_, mode);
+    SetWindowExtEx(dc_, 1440, 1440, nullptr);
+    SetViewportExtEx(dc_, GetDeviceCaps(dc_, LOGPIXELSX), GetDeviceCaps(dc_, LOGPIXELSY), nullptr);
+    return count;
+  }
 
  private:
   HDC dc_ = CreateCompatibleDC(nullptr);
@@ -358,6 +378,39 @@ TEST_F(HtmlTextControlTest, APageBoundedRenderStopsAtTheBottomAndTheNextRenderCo
   label.Render(page.dc(), rest, 1, 0);
   EXPECT_EQ(label.HasMoreOutput(), 0);
   EXPECT_EQ((again.bottom - again.top) + (rest.bottom - rest.top), whole);
+}
+
+TEST_F(HtmlTextControlTest, LinksTakeTheFormsLinkColourAndBlueWithoutOne) {
+  ASSERT_EQ(Run("f.metric = 1; h = new HTML(f); h.fontSize = 20; h.text = \"<A HREF=x>WWW</A>\""), "");
+  COrvikText &label = Control(0);
+  TwipsDc page;
+  struct Case {
+    const char *script;
+    COLORREF shown, absent;
+  } cases[] = {{"f.linkColor = \"\"", RGB(0, 0, 255), RGB(0, 255, 0)},
+               {"f.linkColor = \"0x00FF00\"", RGB(0, 255, 0), RGB(0, 0, 255)}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    ASSERT_EQ(Run(c.script), "");
+    page.Clear();
+    RECT area{0, 0, 4000, 4000};
+    label.Render(page.dc(), area, 0, 0);
+    EXPECT_GT(page.Count(c.shown), 0);
+    EXPECT_EQ(page.Count(c.absent), 0);
+  }
+}
+
+TEST_F(HtmlTextControlTest, OutsideADetailBandAnEqualTextIsNoDuplicate) {
+  ASSERT_EQ(Run("f.metric = 1; h = new HTML(f); h.suppressIfDuplicate = true; h.text = \"Same\""), "");
+  COrvikText &label = Control(0);
+  TwipsDc page;
+  for (int pass = 0; pass < 2; ++pass) {
+    page.Clear();
+    RECT area{0, 0, 4000, 4000};
+    label.Render(page.dc(), area, 1, 0);
+    EXPECT_EQ(label.IsBlank(), 0) << pass;
+    EXPECT_GT(page.Count(RGB(0, 0, 0)), 0) << pass;
+  }
 }
 
 }  // namespace
