@@ -413,4 +413,14 @@ TEST_F(HtmlTextControlTest, OutsideADetailBandAnEqualTextIsNoDuplicate) {
   }
 }
 
+TEST_F(HtmlTextControlTest, PreEvaluatingRunsAnExpressionTextOnceAndAValueTextNever) {
+  ASSERT_EQ(Run("n = 0; f.metric = 1; h = new HTML(f); h.text = {|| n++}"), "");
+  COrvikText &label = Control(0);
+  label.PreEvaluate();
+  ExpectValues({{"n", "1"}});
+  ASSERT_EQ(Run("h.text = \"plain\""), "");
+  label.PreEvaluate();
+  ExpectValues({{"n", "1"}});
+}
+
 }  // namespace
