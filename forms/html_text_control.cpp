@@ -404,6 +404,10 @@ LOGFONTA COrvikText::LayoutFont(HDC dc) {
   font.lfWidth = 0;
   font.lfHeight = -std::abs(font.lfHeight);
   font.lfEscapement = -900 * (m_rotate & 3);
+  // A report element asks for outline fonts, which turn and scale.
+  IControlContainer *container = Container();
+  ISupports *parent = container ? container->GetObjectOfView() : nullptr;
+  if (parent && parent->GetInterface(IID_IPageElementCont)) font.lfOutPrecision = OUT_TT_PRECIS;
   return font;
 }
 

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "forms/control_container.h"
 #include "forms/html_filing.h"
+#include "foundation/interface_ids.h"
+#include "foundation/scoped_cell.h"
 #include "objects/control_registry.h"
 #include "server/form_window.h"
 #include "platform/win32/gdi/gdi.h"
@@ -421,6 +424,87 @@ TEST_F(HtmlTextControlTest, PreEvaluatingRunsAnExpressionTextOnceAndAValueTextNe
   ASSERT_EQ(Run("h.text = \"plain\""), "");
   label.PreEvaluate();
   ExpectValues({{"n", "1"}});
+}
+
+// A report band as its controls see it: the form's script object, which
+// also answers the band interface, holding a label of its own. The label
+// is not entered into the form's list; the rest of the container is the
+// form's.
+class CBandOfForm final : public ISupports, public IControlContainer {
+ public:
+  explicit CBandOfForm(IControlContainer &form) : form_(form) {}
+  // ISupports: the band's script object.
+  void *GetInterface(int id) override {
+    return id == IID_IBandBody ? this : form_.GetObjectOfView()->GetInterface(id);
+  }
+  int32_t AddRef() override { return 1; }
+  int32_t Release() override { return 1; }
+  // IControlContainer.
+  int32_t GetControlCount() override { return 0; }
+  COrvikPanelObject *GetControl(int32_t) override { return nullptr; }
+  int IsReportContainer() override { return 1; }
+  void AddControl(COrvikPanelObject *) override {}
+  int32_t MoveControlOrder(int32_t, int32_t) override { return 0; }
+  void RemoveEntryAt(int32_t) override {}
+  int32_t FindControlIndex(COrvikPanelObject *) override { return -1; }
+  int32_t GetScrollX() override { return 0; }
+  int32_t GetScrollY() override { return 0; }
+  int32_t GetRowHeight() override { return form_.GetRowHeight(); }
+  int32_t GetCharWidth() override { return form_.GetCharWidth(); }
+  int HasControlNamed(const char *name) override { return form_.HasControlNamed(name); }
+  int32_t GetPageNo() override { return 1; }
+  ISupports *GetObjectOfView() override { return this; }
+  int32_t GetMetric() override { return form_.GetMetric(); }
+  int32_t UnitsToPixelsX(long double value) override { return form_.UnitsToPixelsX(value); }
+  int32_t UnitsToPixelsY(long double value) override { return form_.UnitsToPixelsY(value); }
+  long double PixelsToUnitsX(long double pixels) override { return form_.PixelsToUnitsX(pixels); }
+  long double PixelsToUnitsY(long double pixels) override { return form_.PixelsToUnitsY(pixels); }
+  ISupports *GetTopObject() override { return form_.GetTopObject(); }
+  int IsContainerRunning() override { return form_.IsContainerRunning(); }
+  IFormServices *GetFormServices() override { return form_.GetFormServices(); }
+
+ private:
+  IControlContainer &form_;
+};
+
+TEST_F(HtmlTextControlTest, InADetailBandTheSecondOfTwoEqualTextsDrawsNothing) {
+  ASSERT_EQ(Run("f.metric = 1; h = new HTML(f)"), "");
+  CBandOfForm band(*Control(0).Container());
+  auto *label = new COrvikText(&band, -1);
+  label->SuppressIfDuplicate(1, 1);
+  TwipsDc page;
+  struct Case {
+    const char *band;  // the band's name
+    const char *text;
+    bool drawn;
+  } cases[] = {
+      {"detailBand", "Same", true},  {"detailBand", "Same", false}, {"detailBand", "Other", true},
+      {"detailBand", "Same", true},  {"headerBand", "Same", true},  {"headerBand", "Same", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.band) + " " + c.text);
+    ASSERT_EQ(Run(std::string("f.name = \"") + c.band + "\""), "");
+    ScopedCell text;
+    CVar::SetCString(*text, c.text);
+    label->TextValue(*text, 1);
+    page.Clear();
+    RECT area{0, 0, 4000, 4000};
+    label->Render(page.dc(), area, 1, 0);
+    EXPECT_EQ(page.Count(RGB(0, 0, 0)) > 0, c.drawn);
+    EXPECT_EQ(label->IsBlank() != 0, !c.drawn);
+  }
+  // Measuring in between does not make the next drawing a duplicate.
+  ASSERT_EQ(Run("f.name = \"detailBand\""), "");
+  ScopedCell text;
+  CVar::SetCString(*text, "Fresh");
+  label->TextValue(*text, 1);
+  SIZE extent{};
+  label->MeasureExtent(page.dc(), extent);
+  page.Clear();
+  RECT area{0, 0, 4000, 4000};
+  label->Render(page.dc(), area, 1, 0);
+  EXPECT_GT(page.Count(RGB(0, 0, 0)), 0);
+  label->Release();
 }
 
 }  // namespace
