@@ -322,4 +322,30 @@ TEST_F(HtmlTextLayoutTest, VerticalAlignmentPlacesTheBlockAndJustificationNeverO
   EXPECT_EQ(drawn_[1].box.top - drawn_[0].box.top, h);
 }
 
+TEST_F(HtmlTextLayoutTest, TheLineThatOverflowsAFixedFrameIsCutAtTheFramesEdge) {
+  auto probe = Lay("W", 4000);
+  const int32_t h = probe->Lines()[0]->height;
+  // Room for one line and half of the next, in twips from the top.
+  const RECT frameRect{0, 0, 4000, h + h / 2};
+  const HtmlTextFrame frame = HtmlTextFrameOf(frameRect, settings_);
+  auto list = Lay("WWW\rWWW\rWWW", frame.lineWidth, frame.stackExtent);
+  ASSERT_EQ(list->Lines().size(), 2u);  // the overflowing line stays, the third is not laid out
+  RECT paper{0, 0, 20000, 20000};
+  FillRect(dc_, &paper, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  CHtmlTextDrawing drawing;
+  drawing.Adopt(std::move(list));
+  RECT area{0, 0, 100000, 100000};
+  drawing.Draw(dc_, area, settings_, frame, frame.lineWidth, false);
+  // Count dark pixels above and below the frame's bottom, in device pixels.
+  POINT edge{0, frameRect.bottom};
+  LPtoDP(dc_, &edge, 1);
+  SetMapMode(dc_, MM_TEXT);
+  int inside = 0, below = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (GetRValue(GetPixel(dc_, x, y)) < 128) ++(y < edge.y ? inside : below);
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(below, 0);
+}
+
 }  // namespace
