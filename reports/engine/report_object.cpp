@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/full_path.h"
 #include "foundation/html_writer.h"
@@ -20,11 +21,14 @@
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "platform/win32/kernel/path_functions.h"
+#include "forms/control_font.h"
+#include "forms/scale_units.h"
+#include "reports/engine/page_template.h"
 #include "reports/printer_object.h"
 
 namespace {
 
-constexpr int kErrorNotAPageTemplate = 296;
+constexpr int kErrorFirstNotAPageTemplate = 296;
 constexpr UINT kDefaultLinkTextId = 34450;
 
 // The report's rows, in a range of their own clear of the forms' and the
@@ -53,6 +57,8 @@ int32_t EffectiveReportOutput(int32_t output, bool serving) {
 }
 
 CReport::CReport() {
+  m_defaultFont = new COrvikFont();
+  m_defaultFont->SelectFontKind(0);
   m_printer = CreatePrinterObject(false);
   if (const char *text = LoadResString(kDefaultLinkTextId)) m_linkText = text;
 }
@@ -61,6 +67,35 @@ CReport::~CReport() {
   m_refCount = kCountDuringCleanup;
   if (m_firstPageTemplate) m_firstPageTemplate->Release();
   if (m_printer) m_printer->Release();
+  m_defaultFont->Release();
+  for (CPageTemplate *pageTemplate : m_pageTemplates) pageTemplate->ForgetReport();
+}
+
+ReportUnits CReport::Units() {
+  ReportUnits units;
+  units.metric = m_metric;
+  TEXTMETRICA metrics{};
+  if (GetFontTextMetrics(m_defaultFont->GetFont(), metrics)) {
+    units.charWidth = metrics.tmAveCharWidth;
+    units.rowHeight = metrics.tmHeight;
+  }
+  units.dpiX = GetScreenDpiX();
+  units.dpiY = GetScreenDpiY();
+  return units;
+}
+
+void CReport::RemovePageTemplate(CPageTemplate *pageTemplate) {
+  std::erase(m_pageTemplates, pageTemplate);
+}
+
+int32_t CReport::IndexOfPageTemplate(const CPageTemplate *pageTemplate) const {
+  for (size_t i = 0; i < m_pageTemplates.size(); ++i)
+    if (m_pageTemplates[i] == pageTemplate) return static_cast<int32_t>(i);
+  return -1;
+}
+
+COLORREF CReport::GetFirstPageColor() const {
+  return m_pageTemplates.empty() ? 0xFFFFFF : m_pageTemplates.front()->GetPageColor();
 }
 
 void *CReport::GetInterface(int id) {
@@ -92,7 +127,7 @@ const char *CReport::OutputFilename(const char *value, int set) {
 ISupports *CReport::FirstPageTemplate(ISupports *value, int set) {
   if (set) {
     if (value && !value->GetInterface(IID_IPageTemplate)) {
-      RaiseErrorText(kErrorNotAPageTemplate, "");
+      RaiseErrorText(kErrorFirstNotAPageTemplate, "");
       return m_firstPageTemplate;
     }
     if (value) value->AddRef();
@@ -233,6 +268,6 @@ ISupports *CreateReport() {
 }
 
 bool InstallReportClasses() {
-  static const bool registered = RegisterBuiltinDescriptor(reportConstructorRecord);
+  static const bool registered = RegisterBuiltinDescriptor(reportConstructorRecord) && InstallPageTemplateClass();
   return registered;
 }

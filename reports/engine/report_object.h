@@ -6,10 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/mfc/supports.h"
+#include "platform/win32/types.h"
+#include "reports/engine/report_measure.h"
 
 class CAutoDispatch;
+class COrvikFont;
+class CPageTemplate;
 struct ClassDescriptor;
 
 // Output codes of `output`.
@@ -78,6 +83,15 @@ class CReport : public CSupports, public IReport {
   // True while a render runs: the script object stays open meanwhile.
   void SetRendering(bool rendering) { m_rendering = rendering; }
   bool IsRendering() const { return m_rendering; }
+  // What the report's measures convert with: its metric, its default
+  // font's character cell and the screen's resolution.
+  ReportUnits Units();
+  // Page templates enter the list when made and leave it when destroyed.
+  void AddPageTemplate(CPageTemplate *pageTemplate) { m_pageTemplates.push_back(pageTemplate); }
+  void RemovePageTemplate(CPageTemplate *pageTemplate);
+  int32_t IndexOfPageTemplate(const CPageTemplate *pageTemplate) const;
+  // The colour of the first page template made, white without one.
+  COLORREF GetFirstPageColor() const;
   // The script face, made on first use, with a reference for the caller.
   ISupports *NewScriptFace();
   // The script face, borrowed.
@@ -99,6 +113,8 @@ class CReport : public CSupports, public IReport {
   std::string m_virtualRoot;
   bool m_rendering = false;
   int32_t m_isLastPage = 1;
+  COrvikFont *m_defaultFont = nullptr;  // counted
+  std::vector<CPageTemplate *> m_pageTemplates;  // not owned
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the report
 };
 
@@ -107,6 +123,6 @@ const ClassDescriptor &ReportClass();
 // A new report's script face, with the caller's reference.
 ISupports *CreateReport();
 
-// Makes `new Report()` and `extends Report` known to scripts; false when
-// the class could not be registered.
+// Makes `new Report()`, `extends Report` and `new PageTemplate(report)`
+// known to scripts; false when a class could not be registered.
 bool InstallReportClasses();

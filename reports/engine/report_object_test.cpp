@@ -29,7 +29,7 @@ class ReportObjectTest : public PrintDriverRuntimeTest {
     return variable ? GetInterfaceAs<CReport>(CVar::GetObject(*variable), IID_CReport) : nullptr;
   }
   void TearDown() override {
-    Run("release object r");
+    Run("r = null");
     PrintDriverRuntimeTest::TearDown();
   }
 };
