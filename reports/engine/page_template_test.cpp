@@ -92,6 +92,9 @@ TEST_F(PageTemplateTest, ColoursFillThePageAndBadOnesChangeNothing) {
     EXPECT_EQ(page->GetPageColor(), c.color) << c.script;
     EXPECT_EQ(report->GetFirstPageColor(), c.color) << c.script;
   }
+  // A colour the parser refuses ends the statement and keeps the old one.
+  EXPECT_NE(Run("p.color = \"nosuchcolour/also\""), "");
+  EXPECT_EQ(Value("p.color"), "red");
 }
 
 TEST_F(PageTemplateTest, TheReportListsItsTemplatesUntilEitherGoes) {
