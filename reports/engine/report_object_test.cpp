@@ -7,10 +7,13 @@
 
 #include <string>
 
+#include "foundation/html_writer.h"
+
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/var.h"
 #include "platform/mfc/supports.h"
+#include "tests/support/foundation/serving_writer.h"
 #include "tests/support/reports/script_runtime.h"
 
 namespace {
@@ -80,6 +83,23 @@ TEST_F(ReportObjectTest, ReleaseWaitsForTheEndOfARender) {
   EXPECT_EQ(Value("r.output"), "3");
   report->SetRendering(false);
   EXPECT_EQ(Value("r.release()"), "true");
+}
+
+TEST_F(ReportObjectTest, TheDefaultOutputIsTheBrowserWhileARequestIsServed) {
+  CReport *report = ReportOfR();
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->EffectiveOutput(), kReportOutputWindow);
+  ServingWriter writer;
+  SetHtmlWriter(&writer);
+  struct Uninstall {
+    ~Uninstall() { SetHtmlWriter(nullptr); }
+  } uninstall;
+  EXPECT_EQ(report->EffectiveOutput(), kReportOutputBrowser);
+  writer.serving = false;
+  EXPECT_EQ(report->EffectiveOutput(), kReportOutputWindow);
+  writer.serving = true;
+  ASSERT_EQ(Run("r.output = 5"), "");
+  EXPECT_EQ(report->EffectiveOutput(), kReportOutputHtmlFile);
 }
 
 TEST(ReportOutput, TheDefaultCodeFollowsTheServing) {
