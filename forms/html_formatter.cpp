@@ -486,6 +486,13 @@ void CFormatHtml::LayoutLine(CLineListEntry &line) {
     line.runs.push_back({run, height, offset, ColorAt(position), position, pieceEnd - position});
     position = pieceEnd;
   }
+  if (line.runs.empty()) {
+    // An empty line between paragraphs is as tall as its font: a blank
+    // line must still push the next one down.
+    const TEXTMETRICA &metrics = m_fontRuns[FontRunAt(std::max(0, line.start))]->metrics;
+    lineHeight = (line.leading < 1 ? metrics.tmExternalLeading : line.leading) + metrics.tmHeight;
+    baseDescent = metrics.tmHeight - metrics.tmAscent;
+  }
   line.height = lineHeight;
   line.descent = baseDescent + subscriptExcess;
 }

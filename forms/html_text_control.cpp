@@ -5,9 +5,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "forms/control_script_object.h"
@@ -15,20 +19,26 @@
 #include "forms/control_font.h"
 #include "forms/display_format.h"
 #include "forms/html_filing.h"
+#include "forms/html_formatter.h"
+#include "forms/html_text_layout.h"
+#include "forms/scale_units.h"
 #include "forms/shared_control_rows.h"
 #include "foundation/interface_ids.h"
 #include "foundation/memo_string.h"
 #include "foundation/name_table.h"
 #include "foundation/res_string.h"
+#include "foundation/scoped_cell.h"
 #include "foundation/runtime_error.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
 #include "objects/control_registry.h"
 #include "objects/extern_function.h"
+#include "objects/member_helpers.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "platform/mfc/supports.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/window.h"
 #include "script/vm/color_names.h"
 
@@ -38,6 +48,10 @@ constexpr int kErrorHtmlTextOutOfRange = 192;
 constexpr UINT kHtmlTextNegativeText = 30059;
 constexpr int32_t kHtmlTextPaletteImageOffset = 48;
 constexpr int32_t kMetricTwips = 1;
+// Render flags of the report engine.
+constexpr int32_t kRenderPageBounded = 1;
+constexpr int32_t kRenderHtmlOutput = 2;
+constexpr int32_t kRenderMeasureOnly = 4;
 constexpr uint32_t kLongestMemoText = 32000;
 // The enumeration lists of the resource library.
 constexpr uint32_t kEnumAlignVertical = 111;
@@ -265,6 +279,7 @@ void COrvikText::TextValue(CVar &value, int set) {
     return;
   }
   CVar::Assign(value, m_text);
+  m_drawing.Reset();
   m_textIsExpression = IsHtmlTextCallable(m_text);
   ISupports *face = ScriptFace();
   if (m_textIsExpression && face && m_text.w12.bound.object == face) {
@@ -299,7 +314,13 @@ std::string COrvikText::FormattedText() {
 
 void COrvikText::RenderHtml(int32_t left, int32_t top, int32_t width, int32_t height) {
   if (!Aggregate().Visible(0, 0)) return;
-  const std::string text = FormattedText();
+  std::string text = FormattedText();
+  if (m_suppressIfDuplicate && InDetailBand()) {
+    if (text == m_lastText)
+      text.clear();
+    else
+      m_lastText = text;
+  }
   m_blank = false;
   const int32_t style = HtmlTextStyleBits(m_font->FontBold(0, 0) != 0, m_font->FontItalic(0, 0) != 0,
                                           m_alignHorizontal, m_alignVertical);
@@ -354,8 +375,219 @@ long double COrvikText::MarginVertical(long double value, int set) {
   return m_marginVertical;
 }
 
-int32_t COrvikText::Render(HDC dc, const RECT &rect, int32_t first, int32_t second) {
-  return Aggregate().Render(dc, rect, first, second);
+HtmlTextSettings COrvikText::Settings() const {
+  HtmlTextSettings settings;
+  settings.rotate = m_rotate & 3;
+  settings.marginHorizontal = m_marginHorizontal;
+  settings.marginVertical = m_marginVertical;
+  settings.alignHorizontal = m_alignHorizontal;
+  settings.alignVertical = m_alignVertical;
+  settings.leading = m_leading;
+  settings.tracking = m_tracking;
+  settings.trackJustifyThreshold = m_trackJustifyThreshold;
+  settings.verticalJustifyLimit = m_verticalJustifyLimit;
+  settings.variableHeight = m_variableHeight;
+  return settings;
+}
+
+RECT COrvikText::FrameIn(const RECT &area) {
+  RECT frame{};
+  RenderRect(frame, 0);
+  const LONG height = m_variableHeight ? area.bottom - area.top : frame.bottom - frame.top;
+  frame.right = std::min<LONG>(frame.right, area.right - area.left);
+  frame.bottom = frame.top + std::min<LONG>(height, area.bottom - area.top);
+  return frame;
+}
+
+LOGFONTA COrvikText::LayoutFont(HDC dc) {
+  LOGFONTA font = m_font->BuildLogFont(dc);
+  font.lfWidth = 0;
+  font.lfHeight = -std::abs(font.lfHeight);
+  font.lfEscapement = -900 * (m_rotate & 3);
+  // A report element asks for outline fonts, which turn and scale.
+  IControlContainer *container = Container();
+  ISupports *parent = container ? container->GetObjectOfView() : nullptr;
+  if (parent && parent->GetInterface(IID_IPageElementCont)) font.lfOutPrecision = OUT_TT_PRECIS;
+  return font;
+}
+
+COLORREF COrvikText::TextColor() {
+  COLORREF foreground = 0, background = RGB(255, 255, 255);
+  const char *text = Color(nullptr, 0);
+  if (text && *text) ParseColorText(text, &foreground, &background);
+  return foreground;
+}
+
+std::unique_ptr<CLineList> COrvikText::BuildLayout(HDC dc, const LOGFONTA &font, COLORREF color,
+                                                   const HtmlTextFrame &frame, bool drawing) {
+  try {
+    const std::string text = FormattedText();
+    std::unique_ptr<IFormatHtml> formatter = CreateFormatHtml();
+    formatter->SetLinkColor(LinkColor());
+    formatter->SetText(text.c_str());
+    // Only a drawing counts as the last text shown: measuring first must not
+    // make the drawing after it a duplicate.
+    if (drawing && !KeepsPlainText(formatter->GetText())) return nullptr;
+    formatter->ApplyFonts(dc, font, color);
+    auto list = std::make_unique<CLineList>(std::move(formatter));
+    m_blank = LayoutHtmlLines(dc, *list, Settings(), frame.lineWidth, frame.stackExtent);
+    if (list->Lines().empty()) return nullptr;
+    return list;
+  } catch (const std::bad_alloc &) {
+    // A text too large to lay out draws nothing; the control stays usable.
+    m_blank = true;
+    return nullptr;
+  }
+}
+
+COLORREF COrvikText::LinkColor() {
+  IControlContainer *container = Container();
+  ScopedCell holder;
+  ISupports *object = container ? container->GetObjectOfView() : nullptr;
+  // The nearest page up the parents that says how links look; the depth
+  // bound stops a parent chain that loops.
+  for (int depth = 0; object && depth < 64; ++depth) {
+    if (object->GetInterface(IID_IHTMLProps)) {
+      ScopedCell link;
+      if (GetMemberByName(object, "linkColor", *link) && CVar::IsStringTag(link->tag) && *CVar::GetText(*link))
+        return ParseColorValue(CVar::GetText(*link));
+      break;
+    }
+    ScopedCell parent;
+    if (!GetMemberByName(object, "parent", *parent) || parent->tag != TAG_OBJECT) break;
+    CVar::Assign(*holder, *parent);
+    object = holder->w0.object;
+  }
+  return RGB(0, 0, 255);
+}
+
+bool COrvikText::InDetailBand() {
+  IControlContainer *container = Container();
+  ISupports *band = container ? container->GetObjectOfView() : nullptr;
+  if (!band || !band->GetInterface(IID_IBandBody)) return false;
+  ScopedCell name;
+  return GetMemberByName(band, "name", *name) && CVar::IsStringTag(name->tag) &&
+         strcmp(CVar::GetText(*name), "detailBand") == 0;
+}
+
+bool COrvikText::KeepsPlainText(const char *plain) {
+  if (!m_suppressIfDuplicate || !InDetailBand()) return true;
+  const std::string text = plain ? plain : "";
+  if (text == m_lastText) return false;
+  m_lastText = text;
+  return true;
+}
+
+namespace {
+
+// The control's font, text colour, transparent background and tracking
+// selected for the life of a drawing or measuring.
+class HtmlTextDcScope {
+ public:
+  HtmlTextDcScope(HDC dc, const LOGFONTA &font, COLORREF color, int32_t tracking)
+      : m_dc(dc), m_font(CreateFontIndirect(&font)) {
+    m_oldFont = SelectObject(dc, m_font);
+    m_oldMode = SetBkMode(dc, TRANSPARENT);
+    m_oldColor = SetTextColor(dc, color);
+    m_oldExtra = SetTextCharacterExtra(dc, tracking);
+  }
+  ~HtmlTextDcScope() {
+    SetTextCharacterExtra(m_dc, m_oldExtra);
+    SetTextColor(m_dc, m_oldColor);
+    SetBkMode(m_dc, m_oldMode);
+    SelectObject(m_dc, m_oldFont);
+    DeleteObject(m_font);
+  }
+  HtmlTextDcScope(const HtmlTextDcScope &) = delete;
+  HtmlTextDcScope &operator=(const HtmlTextDcScope &) = delete;
+
+ private:
+  HDC m_dc;
+  HFONT m_font;
+  HGDIOBJ m_oldFont = nullptr;
+  int m_oldMode = 0;
+  COLORREF m_oldColor = 0;
+  int m_oldExtra = 0;
+};
+
+}  // namespace
+
+int32_t COrvikText::DrawLines(HDC dc, RECT &area, bool pageBounded) {
+  const HtmlTextSettings settings = Settings();
+  const HtmlTextFrame frame = HtmlTextFrameOf(FrameIn(area), settings);
+  const LOGFONTA font = LayoutFont(dc);
+  const COLORREF color = TextColor();
+  HtmlTextDcScope scope(dc, font, color, m_tracking);
+  if (!m_drawing.HasMore()) {
+    std::unique_ptr<CLineList> list = BuildLayout(dc, font, color, frame, true);
+    if (!list) {
+      m_blank = true;
+      if (m_variableHeight) area.bottom = area.top;
+      m_drawing.Reset();
+      return 1;
+    }
+    m_drawing.Adopt(std::move(list));
+  }
+  m_drawing.Draw(dc, area, settings, frame, frame.lineWidth, pageBounded);
+  return 1;
+}
+
+int32_t COrvikText::Render(HDC dc, RECT &area, int32_t flags, int32_t) {
+  RECT element{};
+  RenderRect(element, 0);
+  OffsetRect(&element, area.left, area.top);
+  if (area.right < element.left) {
+    area.bottom = area.top;
+    return 0;
+  }
+  if (flags & kRenderHtmlOutput) {
+    const int32_t height = element.bottom - element.top;
+    IControlContainer *container = Container();
+    const int32_t dpiX = GetScreenDpiX(), dpiY = GetScreenDpiY();
+    const int32_t row = container ? container->GetRowHeight() * 1440 / dpiY : 0;
+    const int32_t reach = std::max(height, row + static_cast<int32_t>(element.top - area.top));
+    area.bottom = area.top + reach;
+    if (!(flags & kRenderMeasureOnly)) {
+      const int32_t pixelHeight = (height ? height : reach) * dpiY / 1440;
+      RenderHtml(element.left * dpiX / 1440, element.top * dpiY / 1440,
+                 (element.right - element.left) * dpiX / 1440, pixelHeight);
+    }
+    return 1;
+  }
+  return DrawLines(dc, area, (flags & kRenderPageBounded) != 0);
+}
+
+void COrvikText::MeasureExtent(HDC dc, SIZE &size) {
+  size = {0, 0};
+  if (!dc) return;
+  RECT element{};
+  RenderRect(element, 0);
+  const RECT frameRect{element.left, element.top, element.left + 10000, element.top + 10000};
+  const HtmlTextFrame frame = HtmlTextFrameOf(frameRect, Settings());
+  const LOGFONTA font = LayoutFont(dc);
+  const COLORREF color = TextColor();
+  HtmlTextDcScope scope(dc, font, color, m_tracking);
+  std::unique_ptr<CLineList> list = BuildLayout(dc, font, color, frame, false);
+  if (!list) return;
+  const char *text = list->Formatter().GetText();
+  int32_t width = 0, height = 0;
+  list->Formatter().MeasureText(dc, 0, static_cast<int32_t>(strlen(text)), &width, &height);
+  size = {width, height};
+}
+
+int32_t COrvikText::GetAverageCharWidth(HDC dc) {
+  if (!dc) return 0;
+  const LOGFONTA font = LayoutFont(dc);
+  HtmlTextDcScope scope(dc, font, 0, 0);
+  TEXTMETRICA metrics{};
+  GetTextMetrics(dc, &metrics);
+  return metrics.tmAveCharWidth;
+}
+
+void COrvikText::PreEvaluate() {
+  if (!m_textIsExpression) return;
+  TaskResult discarded = EvaluateText();
+  (void)discarded;
 }
 
 void COrvikText::RenderRect(RECT &rect, int set) { Aggregate().RenderRect(rect, set); }

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "forms/html_text_layout.h"
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
 #include "foundation/var.h"
@@ -31,6 +33,12 @@ class ITextElement {
   virtual long double Tracking(long double value, int set) = 0;
   virtual long double TrackJustifyThreshold(long double value, int set) = 0;
   virtual long double VerticalJustifyLimit(long double value, int set) = 0;
+  // The extent of the whole text laid out on a 10,000 by 10,000 frame;
+  // 0 by 0 for an empty text.
+  virtual void MeasureExtent(HDC dc, SIZE &size) = 0;
+  // The average character width of the control's font; 0 without a
+  // device context.
+  virtual int32_t GetAverageCharWidth(HDC dc) = 0;
   // The text property evaluated in the control's context when it is an
   // expression; null when there is nothing to call.
   virtual TaskResult EvaluateText() = 0;
@@ -108,6 +116,8 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   long double VerticalJustifyLimit(long double value, int set) override {
     return NonNegative(m_verticalJustifyLimit, value, set);
   }
+  void MeasureExtent(HDC dc, SIZE &size) override;
+  int32_t GetAverageCharWidth(HDC dc) override;
   TaskResult EvaluateText() override;
   int32_t Alignment(int32_t value, int set) override;
   int32_t SuppressIfDuplicate(int32_t value, int set) override { return Flag(m_suppressIfDuplicate, value, set); }
@@ -122,20 +132,48 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   int32_t AlignVertical(int32_t value, int set) override { return Number(m_alignVertical, value, set); }
   int32_t AlignHorizontal(int32_t value, int set) override { return Number(m_alignHorizontal, value, set); }
 
-  // ---- IRender: the report switches; drawing is the control base's ----
-  int32_t Render(HDC dc, const RECT &rect, int32_t first, int32_t second) override;
-  int32_t HasMoreOutput() override { return 0; }
-  void ResetRender() override {}
+  // ---- IRender: the report engine's contract ----
+  // Draws the text into the area (twips) with the render flags: 1 stops at
+  // the area's bottom (the rest waits for the next call), 2 files the
+  // page fragment instead, 4 with 2 only measures. The area's bottom is set
+  // to how far the element reached; 0 when the area lies left of it.
+  int32_t Render(HDC dc, RECT &area, int32_t flags, int32_t hitList) override;
+  int32_t HasMoreOutput() override { return m_drawing.HasMore(); }
+  void ResetRender() override { m_drawing.Reset(); }
   int32_t Fixed(int32_t value, int set) override { return Flag(m_fixed, value, set); }
   void RenderRect(RECT &rect, int set) override;
   int32_t VariableHeight(int32_t value, int set) override { return Flag(m_variableHeight, value, set); }
-  void PreEvaluate() override {}
-  // The last page render left nothing to show.
+  // Evaluates an expression text once, for what it does to rowsets and
+  // variables, and forgets the result.
+  void PreEvaluate() override;
+  // The last layout left nothing to show.
   int32_t IsBlank() override { return m_blank; }
 
   COrvikFont &Font() { return *m_font; }
+  // Draws the lines into the area with the current mapping (Render's
+  // drawing without the flags).
+  int32_t DrawLines(HDC dc, RECT &area, bool pageBounded);
 
  private:
+  HtmlTextSettings Settings() const;
+  // The element's rectangle cut to the area's width and height; with
+  // `variableHeight` as tall as the area.
+  RECT FrameIn(const RECT &area);
+  // The control's font on the device context, turned by `rotate`.
+  LOGFONTA LayoutFont(HDC dc);
+  COLORREF TextColor();
+  // The link colour of the nearest page up the parents; blue without one.
+  COLORREF LinkColor();
+  // Whether the control sits in a report's detail band.
+  bool InDetailBand();
+  // Duplicate suppression in a detail band: false for the same plain text
+  // as last time, which is then not drawn; else it becomes the last text.
+  bool KeepsPlainText(const char *plain);
+  // The formatter over the formatted text, fonts applied, lines broken;
+  // null for an empty layout (or, when drawing, a suppressed duplicate).
+  std::unique_ptr<CLineList> BuildLayout(HDC dc, const LOGFONTA &font, COLORREF color, const HtmlTextFrame &frame,
+                                         bool drawing);
+
   static const char *StoredText(std::string &field, const char *value, int set) {
     if (set) field = value ? value : "";
     return field.c_str();
@@ -173,6 +211,7 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   int32_t m_alignVertical = 0;
   int32_t m_alignHorizontal = 0;
   bool m_blank = false;
+  CHtmlTextDrawing m_drawing;
   COrvikFont *m_font;  // counted
   CAutoDispatch *m_wrapper = nullptr;
 };

@@ -72,8 +72,9 @@ class IControlAggregateProps {
 // Interface 141: what the report engine asks of an element it renders.
 class IRender {
  public:
-  // Paints the element into the device context's rectangle; 1 when done.
-  virtual int32_t Render(HDC dc, const RECT &rect, int32_t first, int32_t second) = 0;
+  // Paints the element into the device context's area; 1 when done. An
+  // element may set the area's bottom to how far it reached.
+  virtual int32_t Render(HDC dc, RECT &rect, int32_t first, int32_t second) = 0;
   virtual int32_t HasMoreOutput() = 0;
   virtual void ResetRender() = 0;
   virtual int32_t Fixed(int32_t value, int set) = 0;
@@ -171,7 +172,7 @@ class COrvikPanelAg final : public ISupports,
   void SetPositionFromCorners(long double top, long double left, long double bottom, long double right,
                               int resize) override;
   // ---- IRender: a control renders through its kind's painter ----
-  int32_t Render(HDC dc, const RECT &rect, int32_t first, int32_t second) override;
+  int32_t Render(HDC dc, RECT &rect, int32_t first, int32_t second) override;
   int32_t HasMoreOutput() override { return 0; }
   void ResetRender() override {}
   int32_t Fixed(int32_t, int) override { return 1; }

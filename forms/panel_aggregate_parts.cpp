@@ -180,7 +180,7 @@ void COrvikPanelAg::SetPositionFromCorners(long double top, long double left, lo
   m_control.Height(bottom - top + 1, 1);
 }
 
-int32_t COrvikPanelAg::Render(HDC dc, const RECT &rect, int32_t first, int32_t second) {
+int32_t COrvikPanelAg::Render(HDC dc, RECT &rect, int32_t first, int32_t second) {
   return m_renderCallback ? m_renderCallback(m_control, dc, rect, first, second) : 1;
 }
 

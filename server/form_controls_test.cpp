@@ -362,7 +362,8 @@ TEST_F(FormControlsTest, AReportPlacesControlsInTwips) {
     EXPECT_EQ(back.bottom, 720 + 1440);
   }
   // A control whose kind has no painter counts as rendered.
-  EXPECT_EQ(render->Render(nullptr, RECT{}, 0, 0), 1);
+  RECT area{};
+  EXPECT_EQ(render->Render(nullptr, area, 0, 0), 1);
 }
 
 TEST_F(FormControlsTest, ALockedControlKeepsItsForm) {

@@ -2,6 +2,7 @@
 // and the final clean-up.
 #include "shell/runtime_initialize.h"
 
+#include <cstdio>
 #include <string>
 
 #include "controls/recent_directories.h"
@@ -34,6 +35,7 @@
 #include "images/image_services.h"
 #include "script/compiler/variable_area.h"
 #include "server/server_install.h"
+#include "reports/engine/report_object.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/function_keys.h"
 #include "foundation/interpreter_exceptions.h"
@@ -76,6 +78,7 @@ void InstallUpperFloorServices() {
   InstallModalDialogRefusal();
   InstallFormServices();
   InstallImageServices();
+  if (!InstallReportClasses()) std::fputs("The Report class could not be registered.\n", stderr);
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+// Bootstrap lines, trailing link statements and view commands of reports.
+#include "reports/engine/report_source.h"
+
+#include <cctype>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "foundation/file_name.h"
+#include "foundation/source_string.h"
+#include "script/compiler/identifiers.h"
+
+std::string ReportBootstrapName(const std::string &fileName) {
+  std::string name = fileName;
+  const char *extension = FindFileExtension(name.c_str());
+  if (extension && *extension) name.erase(static_cast<size_t>(extension - name.c_str()));
+  if (!IsIdentifier(name.c_str())) MakeIdentifier(name);
+  return name;
+}
+
+std::string ReportCreationLine(int index, const std::string &className, const std::string &fileName) {
+  const std::string name = ReportBootstrapName(fileName);
+  switch (index) {
+    case 0: return "var r = new " + className + "();";
+    case 1: return "if (" + name + ".arguments.length == 2) {";
+    case 2: return "   r.startPage = " + name + ".arguments[0];";
+    case 3: return "   r.endPage = " + name + ".arguments[1];";
+    case 4: return "}";
+    case 5: return "r.render();";
+    default: return "";
+  }
+}
+
+std::string ReportObjectPath(const std::string &reference) {
+  if (reference.find("<report>") == std::string::npos) return reference;
+  return "this" + reference.substr(reference.find('>') + 1);
+}
+
+std::vector<std::string> ReportTrailingStatements(const ReportLinks &links) {
+  const auto path = [](const std::string &reference) { return "this." + ReportObjectPath(reference); };
+  std::vector<std::string> statements;
+  if (!links.firstPageTemplate.empty())
+    statements.push_back("this.firstPageTemplate = " + path(links.firstPageTemplate));
+  for (const auto &pageTemplate : links.templates) {
+    if (!pageTemplate.nextPageTemplate.empty())
+      statements.push_back(path(pageTemplate.path) + ".nextPageTemplate = " + path(pageTemplate.nextPageTemplate));
+    for (const auto &frame : pageTemplate.frames)
+      if (!frame.streamSource.empty())
+        statements.push_back(path(frame.path) + ".streamSource = " + path(frame.streamSource));
+  }
+  // Each rowset is linked once: repeating the links after every page
+  // template only made longer files that reopened nothing new.
+  for (const auto &source : links.sources)
+    if (!source.rowsetOwner.empty())
+      statements.push_back(path(source.path) + ".rowset = " + path(source.rowsetOwner) + ".rowset");
+  return statements;
+}
+
+namespace {
+
+// A name that can stand bare after SET VIEW TO: ":alias:table" or a file
+// name made of characters that cannot end the command or start another.
+bool IsBareViewName(const std::string &text) {
+  for (const unsigned char c : text)
+    if (!std::isalnum(c) && c != '_' && c != '.' && c != ':' && c != '-' && c != '/' && c != '\\') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string ReportViewCommand(const std::string &text) {
+  if (text.empty()) return "";
+  if (text.size() >= 8 && strncasecmp(text.c_str(), "SELECT ", 7) == 0) return text;
+  const char *plain = "%s %s";
+  const bool quoting = PickFileNameFormat(text.c_str(), plain, "%s \"%s\"") != plain;
+  if (!quoting && IsBareViewName(text)) return "Set View To " + text;
+  // Anything else goes in as one string literal, so that no character of
+  // the name can end it and run as a command of its own.
+  std::string name = text;
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return "Set View To \"" + EscapeSourceString(name) + "\"";
+}
