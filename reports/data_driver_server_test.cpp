@@ -27,10 +27,14 @@ namespace {
 
 const OdbcSources &Sources() {
   static OdbcSources sources(
-      [](const std::string &) { return std::string("[PostgreSQL test]\nDriver=") + kPostgresOdbcDriver + "\n"; },
       [](const std::string &) {
+        return std::string("[PostgreSQL test]\nDriver=") + kPostgresOdbcDriver + "\n[SQLite3 test]\nDriver=" +
+               kSqliteOdbcDriver + "\n";
+      },
+      [](const std::string &directory) {
         return "[pgshop]\nDriver=PostgreSQL test\nServername=" + PgCluster::Get().socketDirectory() +
-               "\nPort=5432\nDatabase=postgres\n";
+               "\nPort=5432\nDatabase=postgres\n[liteshop]\nDriver=SQLite3 test\nDatabase=" + directory +
+               "/lite.sqlite\n";
       });
   return sources;
 }
@@ -45,7 +49,8 @@ class PgDataDriverTest : public TableScriptTest {
                 "CREATE TABLE parts (id int PRIMARY KEY, name varchar(10));"
                 "INSERT INTO parts VALUES (1, 'bolt'), (2, 'nut');");
     temp_.write("velmora-engine.cfg", "[DATABASES\\SHOP\\INFO]\nTYPE=PGSQL\nCONNINFO=host=" + cluster.socketDirectory() +
-                                          " dbname=postgres\n[DATABASES\\PGODBC\\INFO]\nTYPE=ODBC\nDSN=pgshop\n");
+                                          " dbname=postgres\n[DATABASES\\PGODBC\\INFO]\nTYPE=ODBC\nDSN=pgshop\n" +
+                                          "[DATABASES\\LITEODBC\\INFO]\nTYPE=ODBC\nDSN=liteshop\n");
     TableScriptTest::SetUp();
   }
 
@@ -278,6 +283,19 @@ TEST_F(PgDataDriverTest, TheOdbcProbeNamesTheServer) {
   EXPECT_EQ(none.IsFunctionSupported(45), 0);
   none.GetDbmsName(name);
   EXPECT_EQ(name, "");
+}
+
+// An ODBC source takes the kind of the server it reaches when the server's
+// name is known; another stays a plain ODBC source.
+TEST_F(PgDataDriverTest, AnOdbcSourceTakesTheKindOfItsServer) {
+  if (!std::filesystem::exists(kPostgresOdbcDriver) || !std::filesystem::exists(kSqliteOdbcDriver))
+    GTEST_SKIP() << "ODBC tests skipped: an ODBC driver (odbc-postgresql, libsqliteodbc) is missing.";
+  Sources();
+  const struct {
+    const char *alias;
+    int32_t serverType;
+  } cases[] = {{"pgodbc", 2}, {"liteodbc", 7}};
+  for (const auto &c : cases) EXPECT_EQ(OpenDatabase(c.alias)->serverType, c.serverType) << c.alias;
 }
 
 }  // namespace

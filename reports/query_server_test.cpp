@@ -11,8 +11,10 @@
 #include "foundation/interface_ids.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
+#include "foundation/settings_store.h"
 #include "objects/extern_function.h"
 #include "objects/stored_procedure.h"
+#include "platform/mfc/win_app.h"
 #include "platform/engine/tests/pg_cluster.h"
 #include "script/vm/command_strings.h"
 #include "reports/table_script_fixture.h"
@@ -216,6 +218,23 @@ TEST_F(PgQueryScriptTest, ADatabaseCreatesAnIndexOnATableOfTheServer) {
 // A failure on the server reaches a script's DbException as the engine's
 // result and then the server's cause, whose native code is the server's own
 // number of its state (42P07, 42601).
+// With the SqlTrace setting on, a database opened afterwards shows the
+// statements the server runs; without it nothing is shown.
+TEST_F(PgQueryScriptTest, TheSqlTraceSettingShowsTheServersStatements) {
+  const std::string open = std::string("e = new Database(); e.databaseName = \"shop\"; e.loginString = \"") +
+                           PgCluster::kUser + "/" + PgCluster::kPassword + "\"; e.active = true";
+  const std::string statement = "e.executeSQL(\"update people set state = 'CA' where id = 0\")";
+  RunCases({{"d.executeSQL(\"update people set state = 'CA' where id = 0\")", ""}});
+  CWinApp app;
+  ASSERT_TRUE(SetProfileFileName((temp_ / "VELMO.INI").c_str()));
+  ASSERT_TRUE(WriteProfileText("Database", "SqlTrace", "1"));
+  RunCases({{open, ""}});
+  const std::string traced = Run(statement);
+  EXPECT_NE(traced.find("update people set state = 'CA' where id = 0"), std::string::npos) << traced;
+  RunCases({{"e.active = false", ""}});
+  ASSERT_TRUE(WriteProfileText("Database", "SqlTrace", "0"));
+}
+
 TEST_F(PgQueryScriptTest, AServersFailureListsItsCauseWithTheServersNumber) {
   const std::string list =
       " catch (DbException e) { for (i = 0; i < e.errors.length; i++)"

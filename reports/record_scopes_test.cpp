@@ -335,8 +335,11 @@ class ScopeSkips : public TableScriptTest {
                         uint16_t keyType) {
     EXPECT_EQ(Run(start), "");
     CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
-    // The description is packed: its fields are read by value.
-    if (keyType) EXPECT_EQ(uint16_t{driver.CurrentIndex().keyType}, keyType) << start;
+    // The description is packed: a copy of it is read, never a reference
+    // into it.
+    const EngineIndexDescription index = driver.CurrentIndex();
+    const uint16_t actualKeyType = index.keyType;
+    if (keyType) EXPECT_EQ(actualKeyType, keyType) << start;
     for (const auto &[count, characterKeys] : moves) EXPECT_EQ(driver.SkipInScope(count, characterKeys), 0) << start;
     std::string shown = Run("? \"\" + name");
     return shown.substr(0, shown.find_first_of(" \n"));

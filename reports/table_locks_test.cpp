@@ -120,6 +120,35 @@ TEST_F(TableLockScriptTest, ARecordLockTakesTheChildrensRecordsWithIt) {
   });
 }
 
+// A refused record lock gives back every lock it took on the way: a
+// sibling's and the grandchildren locked with it.
+TEST_F(TableLockScriptTest, ARefusedRecordLockLeavesNoGrandchildLocked) {
+  const std::vector<KoralFieldSpec> nameOnly = {{"NAME", 'C', 10, 0}};
+  temp_.write("parts.dbf", KoralTableBytes(nameOnly, {{"bolt"}}));
+  temp_.write("items.dbf", KoralTableBytes(nameOnly, {{"nut"}}));
+  RunCases({
+      {"use parts in 3", ""},
+      {"use customer in 2; select customer; set relation to 1 into parts", ""},
+      {"use items in 4", ""},
+      {"use items in 5 alias i2 again", ""},
+      {"use parts in 6 alias pa2 again", ""},
+      {"use customer in 7 alias c2 again", ""},
+      {"select 1; use people", ""},
+      {"set relation to 1 into customer", ""},
+      {"set relation to 1 into items additive", ""},
+      {"select i2", ""},
+      {"? rlock()", "true\n"},
+      {"select people", ""},
+      {"? rlock()", "false\n"},
+      {"select pa2; go 1", ""},
+      {"? rlock()", "true\n"},
+      {"select c2; go 1", ""},
+      {"? rlock()", "true\n"},
+      {"unlock; select pa2; unlock; select i2; unlock; select people", ""},
+      {"? rlock()", "true\n"},
+  });
+}
+
 // More than ten refusals in a row make each further attempt wait a second
 // before it answers.
 TEST_F(TableLockScriptTest, AfterTenRefusalsInARowAnAttemptWaits) {

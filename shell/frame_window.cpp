@@ -19,6 +19,7 @@
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/drop_files.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/messages.h"
 #include "platform/win32/user/icon.h"
 #include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -34,6 +35,7 @@
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
 #include "script/vm/command_strings.h"
+#include "script/vm/help_topics.h"
 #include "script/vm/schedule_koral.h"
 #include "shell/application_shutdown.h"
 #include "shell/message_que.h"
@@ -50,6 +52,11 @@ constexpr int kCaptionLength = 255;
 // Titles of the designer's frame and of a server agent's.
 constexpr UINT kDesignerTitle = 20070;
 constexpr UINT kServerTitle = 20582;
+// The help front end's requests from a menu: Shift+F1 the index, F1 the
+// topic of the item last selected; a dialog's own help command.
+constexpr UINT kHelpRequestIndex = 3;
+constexpr UINT kHelpRequestTopic = 1;
+constexpr WPARAM kDialogHelpCommand = 9;
 // Icons of the frame's class.
 constexpr UINT kDesignerIcon = 31234;
 constexpr UINT kServerIcon = 140;
@@ -164,6 +171,8 @@ BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
   ON_MESSAGE(WM_ENDSESSION, OnEndSession)
   ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
   ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+  ON_MESSAGE(WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk)
+  ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
   ON_MESSAGE(WM_DROPFILES, OnDropFiles)
   ON_MESSAGE(WM_PALETTECHANGED, OnPaletteChanged)
   ON_MESSAGE(WM_QUERYNEWPALETTE, OnQueryNewPalette)
@@ -284,6 +293,50 @@ LRESULT CFrameWindow::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
   const bool real = flags != 0xFFFF && !(flags & (MF_POPUP | MF_SYSMENU));
   m_lastMenuCommand = real && ((id >= 1999 && id <= 4901) || (id >= 57600 && id <= 59393)) ? int32_t(id) : -1;
   return CMDIFrameWnd::OnMenuSelect(wParam, lParam);
+}
+
+LRESULT CFrameWindow::OnNcLButtonDblClk(WPARAM hit, LPARAM point) {
+  BOOL maximized = FALSE;
+  CMDIChildWnd *child = hit == HTMENU ? MDIGetActive(&maximized) : nullptr;
+  if (child && maximized) {
+    // A maximised document window's system-menu icon sits at the start of
+    // the frame's menu bar; a double click there closes that window, as a
+    // double click on its own icon would.
+    CRect frame;
+    GetWindowRect(&frame);
+    const int left = frame.left + GetSystemMetrics(SM_CXFRAME);
+    const int top = frame.top + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) -
+                    GetSystemMetrics(SM_CXBORDER);
+    const int x = GET_X_LPARAM(point), y = GET_Y_LPARAM(point);
+    if (x >= left && x < left + GetSystemMetrics(SM_CXSIZE) && y >= top && y < top + GetSystemMetrics(SM_CYMENU)) {
+      child->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+      return 0;
+    }
+  }
+  return Default();
+}
+
+LRESULT CFrameWindow::OnEnterIdle(WPARAM kind, LPARAM window) {
+  CMDIFrameWnd::OnEnterIdle(kind, window);
+  const bool helpKey = GetKeyState(VK_F1) < 0;
+  if (kind == MSGF_MENU && helpKey) {
+    if (GetKeyState(VK_SHIFT) < 0) {
+      ShowHelp(kHelpRequestIndex, 0);
+    } else if (m_lastMenuCommand != -1) {
+      ShowHelp(kHelpRequestTopic, static_cast<ULONG_PTR>(m_lastMenuCommand));
+      m_lastMenuCommand = -1;
+    }
+    return 0;
+  }
+  if (kind == MSGF_DIALOGBOX && helpKey && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 &&
+      GetKeyState(VK_MENU) >= 0) {
+    ::SendMessageA(reinterpret_cast<HWND>(window), WM_COMMAND, kDialogHelpCommand, 0);
+    return 0;
+  }
+  // While a menu or a dialog runs its own loop, what the program queued
+  // (KEYBOARD, type-ahead) still reaches it, one message per idle turn.
+  if (CMessageQue *queue = GetMessageQue()) queue->PostQueuedMessageTo(kind == MSGF_MENU ? ::GetCapture() : ::GetFocus());
+  return 0;
 }
 
 LRESULT CFrameWindow::OnPaletteChanged(WPARAM changer, LPARAM) {

@@ -80,6 +80,12 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   LRESULT OnEndSession(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
   LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
+  // A double click on a maximised document window's icon in the menu bar
+  // closes that window.
+  LRESULT OnNcLButtonDblClk(WPARAM hit, LPARAM point);
+  // While a menu or dialog runs: F1 asks for help on it, else one queued
+  // message is handed to it.
+  LRESULT OnEnterIdle(WPARAM kind, LPARAM window);
   // wParam: the drop block. The frame becomes active and each file is opened
   // as its type says, in the order dropped; the block is freed.
   LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);

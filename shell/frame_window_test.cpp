@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,11 @@
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/drop_files.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/win_help.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/testing/drop_source.h"
 #include "platform/win32/user/window_long.h"
@@ -40,7 +47,9 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/registers.h"
+#include "script/vm/help_topics.h"
 #include "shell/application.h"
+#include "shell/message_que.h"
 #include "shell/status_bar.h"
 
 namespace {
@@ -306,6 +315,111 @@ TEST_F(MainFrame, FilesDroppedOnTheClientAreOpenedInTheirOrderByTheFrame) {
   EXPECT_EQ(::GetActiveWindow(), frame->m_hWnd);
   EXPECT_EQ(GlobalSize(drop), 0u) << "the drop block is freed";
   EXPECT_TRUE(GetWindowLongPtrA(frame->m_hWndMDIClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+}
+
+TEST_F(MainFrame, ADoubleClickOnAMaximisedDocumentsIconInTheMenuBarClosesIt) {
+  auto *child = new CMDIChildWnd;  // deletes itself with its window
+  ASSERT_TRUE(child->Create(nullptr, "doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100), frame,
+                            nullptr));
+  const HWND document = child->GetSafeHwnd();
+  child->ShowWindow(SW_SHOW);
+  frame->MDIActivate(child);
+  CRect place;
+  frame->GetWindowRect(&place);
+  // The icon's cell: a caption button wide, a menu bar high, where the menu
+  // bar starts inside the frame's border.
+  const int left = place.left + GetSystemMetrics(SM_CXFRAME);
+  const int top = place.top + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) -
+                  GetSystemMetrics(SM_CXBORDER);
+  const int inside = MAKELPARAM(left + 2, top + 2);
+  struct Case {
+    const char *what;
+    bool maximise;
+    WPARAM hit;
+    LPARAM point;
+  } cases[] = {
+      {"not maximised", false, HTMENU, inside},
+      {"maximised, outside the menu bar", true, HTCAPTION, inside},
+      {"maximised, past the icon", true, HTMENU, MAKELPARAM(left + GetSystemMetrics(SM_CXSIZE) + 1, top + 2)},
+      {"maximised, at the icon", true, HTMENU, inside},
+  };
+  for (const Case &c : cases) {
+    if (c.maximise) frame->MDIMaximize(child);
+    session.Pump();
+    frame->SendMessage(WM_NCLBUTTONDBLCLK, c.hit, c.point);
+    session.Pump();
+    EXPECT_EQ(::IsWindow(document) == FALSE, &c == &cases[3]) << c.what;
+  }
+  if (::IsWindow(document)) ::DestroyWindow(document);
+}
+
+std::vector<std::pair<UINT, ULONG_PTR>> &HelpAskedOfTheFrame() {
+  static std::vector<std::pair<UINT, ULONG_PTR>> asked;
+  return asked;
+}
+
+int RecordFrameHelp(UINT command, ULONG_PTR data) {
+  HelpAskedOfTheFrame().emplace_back(command, data);
+  return 1;
+}
+
+TEST_F(MainFrame, IdleInAMenuOrDialogGivesHelpForF1ElseHandsOnOneQueuedMessage) {
+  ProgramHelpCall previousHelp = SetProgramHelpCall(&RecordFrameHelp);
+  HelpAskedOfTheFrame().clear();
+  CMessageQue queue(8);
+  CMessageQue *previousQueue = GetMessageQue();
+  SetMessageQue(&queue);
+  MessageRecorder recorder;
+  TestWindowClass targets{"IdleTarget", MessageRecorder::Procedure};
+  HWND menuOwner = CreateWindowA(targets.name(), "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  session.Pump();
+  auto keys = [](bool f1, bool shift) {
+    BYTE state[256] = {};
+    state[VK_F1] = f1 ? 0x80 : 0;
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(state);
+  };
+  auto seen = [&](UINT message) {
+    int count = 0;
+    for (const MessageRecorder::Entry &e : recorder.entries()) count += e.message == message && e.hwnd == menuOwner;
+    return count;
+  };
+
+  // F1 in a menu: help on the item last selected, once; the queue waits.
+  queue.Enqueue(MSG{nullptr, WM_USER + 5, 0, 0, 0, POINT{0, 0}}, kQueueOther | kQueueSynthetic, false);
+  frame->m_lastMenuCommand = 2101;
+  keys(true, false);
+  frame->SendMessage(WM_ENTERIDLE, MSGF_MENU, 0);
+  frame->SendMessage(WM_ENTERIDLE, MSGF_MENU, 0);
+  EXPECT_EQ(HelpAskedOfTheFrame(), (std::vector<std::pair<UINT, ULONG_PTR>>{{HELP_CONTEXT, 2101}}));
+  EXPECT_EQ(frame->m_lastMenuCommand, -1);
+  EXPECT_EQ(queue.Count(), 1);
+
+  // F1 in a dialog: the dialog's own help command; with Shift held, not.
+  keys(true, false);
+  frame->SendMessage(WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(menuOwner));
+  keys(true, true);
+  frame->SendMessage(WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(menuOwner));
+  session.Pump();
+  EXPECT_EQ(seen(WM_COMMAND), 1);
+
+  // Without F1 the queued message goes to the window that holds the mouse
+  // in a menu (the Shift+F1 turn above handed it to the dialog's focus).
+  EXPECT_EQ(queue.Count(), 0);
+  recorder.Clear();
+  queue.Enqueue(MSG{nullptr, WM_USER + 6, 0, 0, 0, POINT{0, 0}}, kQueueOther | kQueueSynthetic, false);
+  keys(false, false);
+  ::SetCapture(menuOwner);
+  frame->SendMessage(WM_ENTERIDLE, MSGF_MENU, 0);
+  ::ReleaseCapture();
+  session.Pump();
+  EXPECT_EQ(seen(WM_USER + 6), 1);
+  EXPECT_EQ(queue.Count(), 0);
+
+  SetKeyboardState(std::array<BYTE, 256>{}.data());
+  DestroyWindow(menuOwner);
+  SetMessageQue(previousQueue);
+  SetProgramHelpCall(previousHelp);
 }
 
 }  // namespace

@@ -139,9 +139,9 @@ bool CMessageQue::Find(MSG *msg, HWND window, UINT first, UINT last, uint8_t mas
     const bool floating = entry.flags & (kQueueTypeAhead | kQueueSynthetic);
     if (window && !floating && entry.msg.hwnd != window) continue;
     *msg = entry.msg;
-    // An entry with no fixed target goes to the window asked for; the
-    // window layer has no keyboard focus to give it otherwise.
-    if (floating) msg->hwnd = window;
+    // An entry with no fixed target goes to the window asked for, else to
+    // the window the user is typing into.
+    if (floating) msg->hwnd = window ? window : GetFocus();
     m_currentFlags = entry.flags;
     m_currentExtra = entry.extra;
     if (remove) TakeAt(i);
@@ -173,9 +173,14 @@ BOOL CMessageQue::GetMessage(MSG *msg) {
   *msg = MSG{};
   m_currentFlags = 0;
   m_currentExtra = 0;
-  // Only keys are queued: wait for something else.
-  MSG taken;
-  if (::GetMessageA(&taken, nullptr, 0, 0) > 0) EnqueueFromWindows(taken, typeAhead);
+  // Only keys are queued: wait for something else. The quit is never
+  // queued; it ends the loop now, or the program would never end.
+  MSG taken{};
+  if (::GetMessageA(&taken, nullptr, 0, 0) <= 0) {
+    *msg = taken;
+    return FALSE;
+  }
+  EnqueueFromWindows(taken, typeAhead);
   return TRUE;
 }
 

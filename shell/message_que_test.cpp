@@ -401,4 +401,31 @@ TEST_F(MessageQueTest, TypedKeysWaitForTheProgramWhileTheFocusIsInARuntimeFormWi
   }
 }
 
+TEST_F(MessageQueTest, TheMainLoopGetsTypedKeysAtTheFocusAndTheQuitEvenWhileKeysWait) {
+  // The focus in a running form's field: typed keys wait for the program.
+  FormWindow form(false);
+  ASSERT_TRUE(form.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr));
+  CWnd field;
+  ASSERT_TRUE(field.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, form.GetSafeHwnd(),
+                             nullptr));
+  ::SetFocus(field.GetSafeHwnd());
+  session.Pump();
+  MSG msg;
+  // A synthetic message has no window of its own: it goes where the user types.
+  queue.Enqueue(Message(WM_USER + 1), kQueueOther | kQueueSynthetic, false);
+  ASSERT_TRUE(queue.GetMessage(&msg));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 1));
+  EXPECT_EQ(msg.hwnd, field.GetSafeHwnd());
+  // Only a key is queued; the quit that comes next still ends the loop.
+  queue.QueueKeystroke('A');
+  PostQuitMessage(7);
+  EXPECT_FALSE(queue.GetMessage(&msg));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 7u);
+  queue.ClearTypeAhead();
+  field.DestroyWindow();
+  form.DestroyWindow();
+  session.Pump();
+}
+
 }  // namespace

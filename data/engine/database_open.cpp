@@ -6,15 +6,19 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "data/engine/engine_calls.h"
 #include "data/engine/database_name_calls.h"
 #include "data/engine/engine_charset.h"
+#include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/engine_settings.h"
+#include "data/engine/odbc_driver.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/runtime_error.h"
+#include "foundation/settings_store.h"
 
 namespace {
 
@@ -45,6 +49,21 @@ std::string PropertyText(ENGHandle handle, uint32_t id) {
   return text;
 }
 
+// An ODBC source says which server it reaches; a server the table knows
+// takes that kind, but an "ACCESS" (or SQLite) product of major version 1
+// stays a plain ODBC source.
+int32_t OdbcServerType(ENGHandle handle) {
+  constexpr int32_t kOdbcType = 2, kAccessType = 7;
+  CODBCDriver probe(handle);
+  std::string product;
+  probe.GetDbmsName(product);
+  int32_t major = 0, minor = 0, release = 0;
+  probe.GetDbmsVersion(major, minor, release);
+  const int32_t type = ServerTypeFromName(product);
+  if (type == 0 || (type == kAccessType && major < 2)) return kOdbcType;
+  return type;
+}
+
 // The server level and version: a directory database is level 4; a server
 // reports its version, from which the known kinds take their level.
 void DetectServer(SessionDatabase &database) {
@@ -61,6 +80,22 @@ void DetectServer(SessionDatabase &database) {
   if (database.serverType == 3 && version >= 10) database.serverLevel = 1;
   if (database.serverType == 4 && version != 0) database.serverLevel = 2;
   if (database.serverType == 5 && version >= 4) database.serverLevel = 1;
+}
+
+// With [Database] SqlTrace on, the session's engine hands every trace
+// record of the server to the output devices; a database that traces
+// nothing yet traces everything.
+void TraceSqlWhenAsked(const SessionDatabase &database) {
+  char setting[16] = {};
+  GetProfileText("Database", "SqlTrace", "0", setting, sizeof setting);
+  CXeno *engine = GetEngineObject();
+  CWorkAreaContext &context = CurrentContext();
+  if (std::atoi(setting) == 0 || !engine || !context.engineSession) return;
+  engine->SetSqlTrace(context.engineSession, context.sqlTrace, true);
+  uint16_t flags = 0;
+  uint16_t length = 0;
+  if (EngineGetProperty(database.handle, kPropDatabaseTraceFlags, &flags, sizeof flags, &length) == 0 && flags == 0)
+    EngineSetProperty(database.handle, kPropDatabaseTraceFlags, 0xFFFF);
 }
 
 }  // namespace
@@ -135,8 +170,10 @@ uint16_t OpenDatabaseAlias(SessionDatabase &database, const std::string &alias,
                                                                                              : 3;
   const std::string serverName = PropertyText(database.handle, kPropDatabaseType);
   database.serverType = ServerTypeFromName(serverName);
+  if (database.serverType == 2) database.serverType = OdbcServerType(database.handle);
   database.driverFlagResult = DriverFlagResult(database.serverType, serverName);
   EngineSetProperty(database.handle, kPropDatabaseServerMessages, 1);
   DetectServer(database);
+  TraceSqlWhenAsked(database);
   return 0;
 }

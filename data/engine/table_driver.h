@@ -761,6 +761,15 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Gives back the current record's lock a refused cascade took, leaving
   // the lock marks as they were before it.
   void ReleaseCurrentRecordLock(bool autoBefore, int explicitBefore);
+  // A record lock a cascade took, with the lock marks from before it.
+  struct TakenRecordLock {
+    CMerlaDriver *driver;
+    bool autoBefore;
+    int explicitBefore;
+  };
+  // This record's lock, then the relation children's, recursively; on a
+  // refusal every lock this call added to `taken` is given back.
+  uint16_t LockRecordWithChildren(bool automatic, std::vector<TakenRecordLock> &taken);
   uint16_t LockTableOnce();
   const CVar *LockFieldReference() const;
   // The lock field of a record (0: the current one) as it is on disk.

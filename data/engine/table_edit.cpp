@@ -380,31 +380,29 @@ std::string CMerlaDriver::GetLockInfoText(int kind) {
 }
 
 uint16_t CMerlaDriver::LockRecord(bool automatic) {
-  const bool autoBefore = m_autoRecordLock;
-  const int explicitBefore = m_explicitLockKind;
+  std::vector<TakenRecordLock> taken;
+  return LockRecordWithChildren(automatic, taken);
+}
+
+uint16_t CMerlaDriver::LockRecordWithChildren(bool automatic, std::vector<TakenRecordLock> &taken) {
+  const TakenRecordLock before{this, m_autoRecordLock, m_explicitLockKind};
   const uint16_t result = WithRetries({LockRequest::kRecord, automatic});
   if (result) return result;
   // The children's records belong to this one (a child stands on the record
-  // its key finds): they are locked with it, or none is and this record's
-  // new lock goes again.
-  struct TakenChildLock {
-    CMerlaDriver *child;
-    bool autoBefore;
-    int explicitBefore;
-  };
-  std::vector<TakenChildLock> taken;
+  // its key finds), and theirs to them: the whole tree is locked, or none of
+  // it is and every lock taken on the way goes again, last first.
+  const size_t mark = taken.size();
+  taken.push_back(before);
   for (int i = 0; i < GetChildCount(*this); ++i) {
     CMerlaDriver *child = GetChildDriver(*this, i);
     if (!child) continue;
-    const TakenChildLock before{child, child->m_autoRecordLock, child->m_explicitLockKind};
-    const uint16_t childResult = child->LockRecord(automatic);
-    if (childResult == 0) {
-      taken.push_back(before);
-      continue;
+    const uint16_t childResult = child->LockRecordWithChildren(automatic, taken);
+    if (childResult == 0) continue;
+    while (taken.size() > mark) {
+      const TakenRecordLock &lock = taken.back();
+      lock.driver->ReleaseCurrentRecordLock(lock.autoBefore, lock.explicitBefore);
+      taken.pop_back();
     }
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-      it->child->ReleaseCurrentRecordLock(it->autoBefore, it->explicitBefore);
-    ReleaseCurrentRecordLock(autoBefore, explicitBefore);
     return childResult;
   }
   return 0;

@@ -13,6 +13,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_list.h"
+#include "data/engine/sized_blocks.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
 #include "data/engine/work_areas.h"
@@ -129,6 +130,7 @@ void KeepNewContextDefaults() { newContextDefaults = GetRuntimeSettings(); }
 // of (the layer had stopped when the session closed).
 CWorkAreaContext::~CWorkAreaContext() {
   delete scratchDriver;
+  FreeBlock(sqlTrace.block, sqlTrace.size);
   if (defaultDatabase) defaultDatabase->Release();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/engine/engine_calls.h"
+#include "data/engine/engine_object.h"
 #include "data/engine/remembered_logins.h"
 #include "foundation/runtime_settings.h"
 #include "script/vm/work_area_names.h"
@@ -75,6 +76,9 @@ struct CWorkAreaContext {
   int32_t areasInUse = 0;
   std::string directory;
   RememberedLogins logins;  // this session's alone
+  // The buffer the engine writes the session's SQL trace records into;
+  // allocated when the trace goes on, freed with the session.
+  SqlTraceDescriptor sqlTrace;
   std::unique_ptr<CDbSetField> fieldList;  // SET FIELDS, made on first use
   std::unique_ptr<CTransactionLog> transactionLog;  // made at the first BEGIN TRANSACTION
 };
