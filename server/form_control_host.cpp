@@ -34,6 +34,11 @@ class ScopedControlEnterFlag {
 
 BOOL CDefWind::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (lParam && ReflectControlNotification(wParam, lParam)) return TRUE;
+  // A menu's command comes without a control window.
+  if (lParam == 0 && m_rootMenu) {
+    RunMenuCommand(static_cast<int32_t>(LOWORD(wParam)));
+    return TRUE;
+  }
   return CDisplayWindow::OnCommand(wParam, lParam);
 }
 

@@ -207,7 +207,8 @@ class CDefWind : public CDisplayWindow,
   IControlWindowHost *GetWindowHost() override { return this; }
 
   // ---- What the controls' windows ask (form_control_host.cpp) ----
-  // A control's notification goes back to the control.
+  // A control's notification goes back to the control, a command of the
+  // form's window menu to RunMenuCommand.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   HWND GetOwnerWnd() override { return m_hWnd; }
   COrvikPanelObject *GetCurrentControl() override { return m_currentControl; }
@@ -244,8 +245,6 @@ class CDefWind : public CDisplayWindow,
   // A menu command: the item of that id fires its onClick, and the form
   // its OnSelection with the id, item or not.
   void RunMenuCommand(int32_t id);
-  // Commands of the form's window menu go to RunMenuCommand.
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   // The shortcut keys of the form's menu come before the frame's.
   BOOL PreTranslateMessage(MSG *pMsg) override;
   // Whether the form may close or leave its record: its CanClose event,

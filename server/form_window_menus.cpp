@@ -130,15 +130,6 @@ BOOL CDefWind::PreTranslateMessage(MSG *pMsg) {
   return CDisplayWindow::PreTranslateMessage(pMsg);
 }
 
-BOOL CDefWind::OnCommand(WPARAM wParam, LPARAM lParam) {
-  // A menu's command comes without a control window.
-  if (lParam == 0 && m_rootMenu) {
-    RunMenuCommand(static_cast<int32_t>(LOWORD(wParam)));
-    return TRUE;
-  }
-  return CDisplayWindow::OnCommand(wParam, lParam);
-}
-
 // A form keeps no reference into its tree but the root, which the menu
 // clears itself; the bar's edit and window items come with the menu bar.
 void CDefWind::ForgetMenuBarItem(COrvikWinMenu *) {}
