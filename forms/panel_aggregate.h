@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/access/rowset_interfaces.h"
 #include "foundation/object_key.h"
 #include "foundation/window_lock_manager.h"
 #include "platform/mfc/supports.h"
@@ -110,15 +111,6 @@ class IClose {
 
  protected:
   ~IClose() = default;
-};
-
-// A rowset's notices to the controls linked to its fields.
-class IRowSetNotifiee {
- public:
-  virtual int32_t Notify(int32_t code) = 0;
-
- protected:
-  ~IRowSetNotifiee() = default;
 };
 
 class COrvikPanelAg final : public ISupports,

@@ -34,7 +34,8 @@ COrvikPanelObject::COrvikPanelObject(IControlContainer *container, int32_t kind,
 COrvikPanelObject::~COrvikPanelObject() {
   m_refCount = kCountDuringCleanup;
   if (mostRecentControl == this) mostRecentControl = nullptr;
-  if (m_boundFieldBag) m_boundFieldBag->Release();
+  // The rowset forgets the control before the field goes.
+  UnbindField();
   CVar::Release(m_linkCell);
   CVar::Release(m_valueCell);
   CVar::Release(m_resolvedField);

@@ -115,6 +115,12 @@ CXenoRowSet::~CXenoRowSet() {
   } catch (...) {
     // Reported by the close; the rowset goes all the same.
   }
+  try {
+    NotifyDestruction();
+    DropNotifiees();
+  } catch (...) {
+    // A notifiee's failure to let go ends only its own notice.
+  }
   for (ISupports *face : m_fieldFaces) {
     FieldObjectOf(face)->Detach();
     face->Release();
@@ -141,6 +147,7 @@ void *CXenoRowSet::GetInterface(int id) {
     case IID_IPrimaryKey: return static_cast<IPrimaryKey *>(this);
     case IID_IEnumStrings: return static_cast<IEnumStrings *>(this);
     case IID_IKey: return static_cast<IKey *>(this);
+    case IID_IRowSetNotify: return static_cast<IRowSetNotify *>(this);
     default: return nullptr;
   }
 }
@@ -162,6 +169,15 @@ bool CXenoRowSet::FireCan(Check check) {
 
 void CXenoRowSet::FireOn(int event) {
   FireEvent(event, Face());
+  // The notifiees' code for the event: 12 open, 13 close, 14 append, 15
+  // edit, 16 abandon, 17 delete, 18 navigate, 19 save.
+  static constexpr struct {
+    int event;
+    int32_t code;
+  } kNoticeOfEvent[] = {{kOnOpen, 12},    {kOnClose, 13},    {kOnAppend, 14},   {kOnEdit, 15},
+                        {kOnAbandon, 16}, {kOnDelete, 17},   {kOnNavigate, 18}, {kOnSave, 19}};
+  for (const auto &notice : kNoticeOfEvent)
+    if (notice.event == event) NotifyNotifiees(notice.code);
   TellDetails(event);
 }
 
@@ -172,6 +188,7 @@ bool CXenoRowSet::CanCheck(Check check) {
     LeaveForm();
     ReadCurrentRow();
   }
+  if (!NotifyNotifiees(check)) return false;
   if (check != kSave || m_modified)
     if (!FireCan(check)) return false;
   if (!TellDetails(check)) return false;
@@ -290,6 +307,7 @@ void CXenoRowSet::LastUpdate(CVar &cell, int) {
 
 int32_t CXenoRowSet::NotifyControls(int32_t value, int set) {
   if (set) m_notifyControls = value != 0;
+  if (set && !m_notifyControls) m_pendingNotice = -1;
   return m_notifyControls;
 }
 
@@ -693,6 +711,7 @@ void CXenoRowSet::BuildFields() {
     same = FieldObjectOf(m_fieldFaces[n])->SameAs(m_descriptors[n]);
   }
   if (same) return;
+  DropNotifiees();
   // The array holds a reference of its own on each field object, and on
   // each calculated field a script added; those go with the old structure.
   auto *array = GetInterfaceAs<IInternalIndex>(m_fields, IID_IInternalIndex);

@@ -177,6 +177,7 @@ class CXenoRowSet : public CSupports,
                     public IPrimaryKey,
                     public IEnumStrings,
                     public IFilterInfo,
+                    public IRowSetNotify,
                     public CIntKey,
                     public CXenoField {
  public:
@@ -232,6 +233,19 @@ class CXenoRowSet : public CSupports,
   int32_t MasterChanged(int32_t code) override;
   void RegisterDetail(IRowSetLink *detail, bool add) override;
   bool LeadsTo(IRowSetLink *from, IRowSetLink *to) override;
+
+  // ---- IRowSetNotify (rowset_notifiees.cpp) ----
+  void AddNotifiee(IRowSetNotifiee *notifiee, bool closeList) override;
+  void RemoveNotifiee(IRowSetNotifiee *notifiee) override;
+  // Sends the code to the change list: codes up to 10, 13 and 24 always,
+  // others only while notifyControls is on (else the latest waits for
+  // refreshControls). The last notifiee's answer; 1 with none.
+  int32_t NotifyNotifiees(int32_t code);
+  // Code 24 to the change list, which is emptied: the field objects the
+  // notifiees hear through are gone.
+  void DropNotifiees();
+  // Code 25 to the destruction list, which is emptied.
+  void NotifyDestruction();
 
   bool OpenOnCursor(ENGHandle cursor, const SessionDatabase &database, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
@@ -488,6 +502,11 @@ class CXenoRowSet : public CSupports,
   bool m_local = false;
   int32_t m_autoEdit = 1;
   int32_t m_notifyControls = 1;
+  // Not counted: a notifiee takes itself off before it goes.
+  std::vector<IRowSetNotifiee *> m_notifiees;
+  std::vector<IRowSetNotifiee *> m_closeNotifiees;
+  int32_t m_pendingNotice = -1;  // held back while notifyControls is off
+  bool m_droppingNotifiees = false;
   std::vector<uint8_t> m_changed;  // one flag a field: typed since the last write
   int32_t m_locateOptions = 0;
   int32_t m_filterOptions = 0;

@@ -1,0 +1,71 @@
+// The rowset's notifiees: the aggregates of the controls bound to its field
+// objects (and of forms showing it) hear of each operation, so that a
+// control follows the row and lets go of a field object that is gone.
+#include <algorithm>
+#include <vector>
+
+#include "data/access/rowset.h"
+
+namespace {
+
+// Codes up to this one ask before an operation.
+constexpr int32_t kLastAskingNotice = 10;
+constexpr int32_t kClosedNotice = 13;
+constexpr int32_t kFieldsGoneNotice = 24;
+constexpr int32_t kDestroyedNotice = 25;
+
+bool IsListedNotifiee(const std::vector<IRowSetNotifiee *> &list, IRowSetNotifiee *notifiee) {
+  return std::find(list.begin(), list.end(), notifiee) != list.end();
+}
+
+}  // namespace
+
+void CXenoRowSet::AddNotifiee(IRowSetNotifiee *notifiee, bool closeList) {
+  if (!notifiee) return;
+  std::vector<IRowSetNotifiee *> &list = closeList ? m_closeNotifiees : m_notifiees;
+  if (!IsListedNotifiee(list, notifiee)) list.push_back(notifiee);
+}
+
+void CXenoRowSet::RemoveNotifiee(IRowSetNotifiee *notifiee) {
+  if (m_droppingNotifiees) return;
+  std::erase(m_notifiees, notifiee);
+  std::erase(m_closeNotifiees, notifiee);
+}
+
+int32_t CXenoRowSet::NotifyNotifiees(int32_t code) {
+  if (m_notifiees.empty()) return 1;
+  if (!m_notifyControls && code > kLastAskingNotice && code != kClosedNotice && code != kFieldsGoneNotice) {
+    m_pendingNotice = code;
+    return 1;
+  }
+  int32_t answer = 1;
+  // A copy: a notifiee may take itself off (and go) while it is told.
+  const std::vector<IRowSetNotifiee *> notifiees = m_notifiees;
+  for (IRowSetNotifiee *notifiee : notifiees)
+    if (IsListedNotifiee(m_notifiees, notifiee)) answer = notifiee->Notify(code);
+  return answer;
+}
+
+void CXenoRowSet::DropNotifiees() {
+  const std::vector<IRowSetNotifiee *> notifiees = std::move(m_notifiees);
+  m_notifiees.clear();
+  m_pendingNotice = -1;
+  // Each lets go of its field object; taking itself off the list meanwhile
+  // is nothing to do.
+  m_droppingNotifiees = true;
+  try {
+    for (IRowSetNotifiee *notifiee : notifiees) notifiee->Notify(kFieldsGoneNotice);
+  } catch (...) {
+    m_droppingNotifiees = false;
+    throw;
+  }
+  m_droppingNotifiees = false;
+}
+
+void CXenoRowSet::NotifyDestruction() {
+  const std::vector<IRowSetNotifiee *> notifiees = std::move(m_closeNotifiees);
+  m_closeNotifiees.clear();
+  m_droppingNotifiees = true;
+  for (IRowSetNotifiee *notifiee : notifiees) notifiee->Notify(kDestroyedNotice);
+  m_droppingNotifiees = false;
+}
