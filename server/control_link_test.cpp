@@ -9,6 +9,7 @@
 
 #include "data/engine/work_areas.h"
 #include "forms/control_args.h"
+#include "forms/panel_aggregate.h"
 #include "foundation/dates.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"

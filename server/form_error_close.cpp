@@ -3,6 +3,7 @@
 // a control's error leaves its form standing.
 #include "server/form_error_close.h"
 
+#include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/var.h"
 #include "platform/mfc/supports.h"
