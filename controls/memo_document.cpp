@@ -153,6 +153,7 @@ bool CMEdit::HasSelection() const {
 void CMEdit::ClearSelection() {
   if (m_pBuffer && m_anchor.lineNumber) m_pBuffer->RemovePosition(&m_anchor);
   m_anchor.lineNumber = 0;
+  m_highlightEnd = 0;
   if (m_pBuffer && m_undo.lineNumber) m_pBuffer->RemovePosition(&m_undo);
   m_undo.lineNumber = 0;
   m_undoText.clear();

@@ -330,4 +330,15 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   void PlaceByLineNumbers(int32_t caretLine, int32_t caretColumn, int32_t topLine);
   bool MatchesAt(const EdLine *line, int32_t column, const char *find, int32_t length) const;
   void OrderedSelection(EdPos *from, EdPos *to) const;
+  // Lines from..to (either order) show again where they are in view.
+  void RebuildLines(int32_t from, int32_t to);
+  // The rows of lines between the end highlighted last and the caret (with
+  // step), or also the anchor; all rows when that end is not known.
+  void RebuildSelectionRows(bool step);
+  // The visible rows' cells and pixels move up by n rows (down when n is
+  // negative); the rows left uncovered are not rebuilt here.
+  void ShiftRows(int32_t n, int32_t visible);
+  // The caret line the selection highlight in the cells reaches; 0 when no
+  // selection is shown or the cells may not match it.
+  int32_t m_highlightEnd = 0;
 };

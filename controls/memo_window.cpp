@@ -4,6 +4,7 @@
 // the focus; the caret, scrolling in both directions, the size handler that
 // grows the grid, and painting in which a tab cell fills to the next stop.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "controls/memo_edit.h"
@@ -14,6 +15,7 @@
 #include "platform/win32/user/caret.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/scrolling.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_geometry.h"
@@ -97,7 +99,45 @@ void CMEdit::RebuildRows(int32_t first, int32_t last) {
     }
     line = number <= count ? line->next : nullptr;
   }
+  if (first == 0 && last == visible - 1 && m_anchor.lineNumber) m_highlightEnd = m_caret.lineNumber;
   InvalidateRows(first, last);
+}
+
+void CMEdit::RebuildLines(int32_t from, int32_t to) {
+  if (from > to) std::swap(from, to);
+  const int32_t visible = std::min(m_visibleRows, m_rows);
+  const int32_t first = std::max(from - m_top.lineNumber, 0), last = std::min(to - m_top.lineNumber, visible - 1);
+  if (first <= last) RebuildRows(first, last);
+}
+
+void CMEdit::RebuildSelectionRows(bool step) {
+  if (!m_highlightEnd || !m_anchor.lineNumber) {
+    RebuildRows(0, -1);
+    return;
+  }
+  // A step changes only the lines between the end highlighted last and the
+  // caret; showing or hiding the highlight changes every selected line.
+  const int32_t near = step ? m_caret.lineNumber : m_anchor.lineNumber;
+  RebuildLines(std::min({m_highlightEnd, near, m_caret.lineNumber}), std::max({m_highlightEnd, near, m_caret.lineNumber}));
+  m_highlightEnd = m_caret.lineNumber;
+}
+
+void CMEdit::ShiftRows(int32_t n, int32_t visible) {
+  const int32_t kept = visible - std::abs(n);
+  const size_t rowCells = static_cast<size_t>(m_columns);
+  const int32_t to = n > 0 ? 0 : -n, from = n > 0 ? n : 0;
+  std::memmove(m_characters.get() + to * rowCells, m_characters.get() + from * rowCells, kept * rowCells);
+  std::memmove(m_attributes.get() + to * rowCells, m_attributes.get() + from * rowCells,
+               kept * rowCells * sizeof(CellAttribute));
+  std::memmove(m_rowFirst.get() + to, m_rowFirst.get() + from, kept * sizeof(int32_t));
+  std::memmove(m_rowOffset.get() + to, m_rowOffset.get() + from, kept * sizeof(int32_t));
+  if (!m_hWnd) return;
+  // The drawn rows move with their cells, so only the uncovered band is
+  // painted again; the part row under the last whole one stays blank.
+  RECT area;
+  ::GetClientRect(m_hWnd, &area);
+  area.bottom = std::min<LONG>(area.bottom, visible * m_lineHeight);
+  ::ScrollWindowEx(m_hWnd, 0, -n * m_lineHeight, &area, &area, nullptr, nullptr, SW_INVALIDATE);
 }
 
 void CMEdit::Redisplay() {
@@ -169,7 +209,7 @@ void CMEdit::SetColumn(int32_t column, bool extend) {
     if (KeepsScrollBars() && !(m_pBuffer->GetFlags() & kEdBufWordWrap)) ::SetScrollPos(m_hWnd, SB_HORZ, offset, TRUE);
     RebuildRows(0, -1);
   } else if (extend) {
-    RebuildRows(0, -1);
+    RebuildSelectionRows(true);
   }
   PlaceCaret();
 }
@@ -209,10 +249,17 @@ void CMEdit::ScrollView(int32_t n) {
   const int32_t target = std::clamp(m_top.lineNumber + n, 1, m_pBuffer->GetLineCount() + 1);
   if (target == m_top.lineNumber) return;
   m_top.line = m_pBuffer->FindLine(target, m_top.line, m_top.lineNumber);
+  const int32_t shift = target - m_top.lineNumber;
   m_top.lineNumber = target;
   m_top.column = -1;
-  RebuildRows(0, -1);
-  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  const int32_t visible = std::min(m_visibleRows, m_rows);
+  if (HasBuffers() && m_rowFirst && std::abs(shift) < visible) {
+    ShiftRows(shift, visible);
+    if (shift > 0) RebuildRows(visible - shift, visible - 1);
+    else RebuildRows(0, -shift - 1);
+  } else {
+    RebuildRows(0, -1);
+  }
   PlaceCaret();
 }
 
@@ -278,7 +325,7 @@ void CMEdit::OnMemoSetFocus(CWnd *) {
   if (m_caret.flags & kEdPosOthersChanged) {
     Redisplay();
   } else if (HasSelection() && !(m_dwState & kMemoSearchDialog)) {
-    RebuildRows(0, -1);
+    RebuildSelectionRows(false);
   }
   ::CreateCaret(m_hWnd, nullptr, 2, m_lineHeight);
   m_dwState |= kMemoCaretHidden;
@@ -290,7 +337,7 @@ void CMEdit::OnMemoSetFocus(CWnd *) {
 void CMEdit::OnMemoKillFocus(CWnd *) {
   ::DestroyCaret();
   m_dwState &= ~kMemoHasFocus;
-  if (HasSelection() && !(m_dwState & kMemoSearchDialog)) RebuildRows(0, -1);
+  if (HasSelection() && !(m_dwState & kMemoSearchDialog)) RebuildSelectionRows(false);
   lastReportedMemoLine = lastReportedMemoColumn = -1;
   UpdateStatus();
   FireMemoEvent(AfxWindowObjectHooks().fireBlur);

@@ -138,8 +138,13 @@ void CMEdit::OnMemoPaint() { CDisplayWindow::OnPaint(); }
 void CMEdit::BeginSelection(bool extend) {
   if (!extend) {
     if (HasSelection()) {
+      const int32_t from = std::min(m_anchor.lineNumber, m_caret.lineNumber);
+      const int32_t to = std::max(m_anchor.lineNumber, m_caret.lineNumber);
+      const bool known = m_highlightEnd != 0;
+      const int32_t reached = m_highlightEnd;
       ClearSelection();
-      RebuildRows(0, -1);
+      if (known) RebuildLines(std::min(from, reached), std::max(to, reached));
+      else RebuildRows(0, -1);
     } else {
       ClearSelection();
     }
@@ -150,6 +155,7 @@ void CMEdit::BeginSelection(bool extend) {
   m_anchor.flags = 0;
   m_anchor.next = nullptr;
   m_pBuffer->AddPosition(&m_anchor);
+  m_highlightEnd = m_caret.lineNumber;
   FireMemoEvent(AfxWindowObjectHooks().fireSelect);
 }
 

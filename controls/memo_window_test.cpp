@@ -4,6 +4,7 @@
 // lines and a selection.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/mfc/wnd.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/mdi_client.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_geometry.h"
@@ -645,6 +647,105 @@ TEST_F(MemoWindow, TabsWrappedLinesAndASelectionLookAsPinned) {
   HoldShift(false);
   session_.Pump();
   ExpectGolden(*CaptureWindow(editor_->m_hWnd), "controls/testdata/memo_window.png", {48, 0.005});
+}
+
+// Scrolling by fewer lines than the window shows and each step of a
+// selection repaint only the rows they change; afterwards the cells equal a
+// fresh build of the same view and the picture equals a full repaint.
+TEST_F(MemoWindow, ScrollsAndSelectionStepsRepaintOnlyTheRowsTheyChange) {
+  struct Case {
+    const char *name;
+    std::function<void()> setup, step;
+    int firstRow, lastRow;
+  };
+  auto scroll = [this](int code, int position = 0) { editor_->SendMessage(WM_VSCROLL, MAKEWPARAM(code, position), 0); };
+  auto shiftKey = [this](UINT key) {
+    HoldShift(true);
+    KeyDown(key);
+    HoldShift(false);
+  };
+  auto downTo = [this](int line) {
+    while (editor_->GetCaretLine() < line) KeyDown(VK_DOWN);
+  };
+  const std::vector<Case> cases = {
+      {"line down", [] {}, [&] { scroll(SB_LINEDOWN); }, 9, 9},
+      {"line up", [&] { scroll(SB_THUMBPOSITION, 4); }, [&] { scroll(SB_LINEUP); }, 0, 0},
+      {"page down: nine of ten rows move", [] {}, [&] { scroll(SB_PAGEDOWN); }, 1, 9},
+      {"page up", [&] { scroll(SB_THUMBPOSITION, 30); }, [&] { scroll(SB_PAGEUP); }, 0, 8},
+      {"thumb past a window's height", [] {}, [&] { scroll(SB_THUMBPOSITION, 40); }, 0, 9},
+      {"down arrow on the last row", [&] { downTo(10); }, [&] { KeyDown(VK_DOWN); }, 9, 9},
+      {"shift+down grows the selection",
+       [&] {
+         downTo(2);
+         shiftKey(VK_DOWN);
+       },
+       [&] { shiftKey(VK_DOWN); }, 2, 3},
+      {"shift+up shrinks it",
+       [&] {
+         downTo(2);
+         for (int i = 0; i < 3; ++i) shiftKey(VK_DOWN);
+       },
+       [&] { shiftKey(VK_UP); }, 3, 4},
+      {"shift+right within a line", [&] { downTo(4); shiftKey(VK_RIGHT); }, [&] { shiftKey(VK_RIGHT); }, 3, 3},
+      {"shift+down on the last row scrolls",
+       [&] {
+         downTo(9);
+         shiftKey(VK_DOWN);
+       },
+       [&] { shiftKey(VK_DOWN); }, 8, 9},
+      {"an arrow without shift ends the selection",
+       [&] {
+         downTo(2);
+         shiftKey(VK_DOWN);
+         shiftKey(VK_DOWN);
+       },
+       [&] { KeyDown(VK_DOWN); }, 1, 3},
+      {"losing the focus hides only the selected rows",
+       [&] {
+         downTo(2);
+         shiftKey(VK_DOWN);
+         shiftKey(VK_DOWN);
+       },
+       [&] { ::SetFocus(frame_.m_hWnd); }, 1, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(Lines(1, 100), 20, 10);
+    c.setup();
+    session_.Pump();
+    RECT pending{};
+    ASSERT_FALSE(::GetUpdateRect(editor_->m_hWnd, &pending, FALSE));
+    c.step();
+    RECT update{};
+    ASSERT_TRUE(::GetUpdateRect(editor_->m_hWnd, &update, FALSE));
+    const int h = editor_->LineHeight();
+    EXPECT_EQ(update.top / h, c.firstRow);
+    EXPECT_EQ((update.bottom - 1) / h, c.lastRow);
+
+    std::vector<std::string> text;
+    std::vector<CellAttribute> attributes;
+    for (int row = 0; row < 10; ++row) {
+      text.push_back(editor_->RowText(row));
+      for (int column = 0; column < editor_->Columns(); ++column) attributes.push_back(editor_->AttributeAt(row, column));
+    }
+    session_.Pump();
+    std::unique_ptr<Surface> stepped = CaptureWindow(editor_->m_hWnd);
+    editor_->RebuildRows(0, -1);
+    ::InvalidateRect(editor_->m_hWnd, nullptr, FALSE);
+    session_.Pump();
+    std::unique_ptr<Surface> repainted = CaptureWindow(editor_->m_hWnd);
+    for (int row = 0, i = 0; row < 10; ++row) {
+      EXPECT_EQ(text[row], editor_->RowText(row)) << "row " << row;
+      for (int column = 0; column < editor_->Columns(); ++column, ++i)
+        EXPECT_TRUE(attributes[i] == editor_->AttributeAt(row, column)) << "row " << row << " column " << column;
+    }
+    ASSERT_EQ(stepped->width(), repainted->width());
+    ASSERT_EQ(stepped->height(), repainted->height());
+    int differing = 0;
+    for (int y = 0; y < stepped->height(); ++y)
+      for (int x = 0; x < stepped->width(); ++x) differing += stepped->Get(x, y) != repainted->Get(x, y);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,10 @@ class COrvikCheckBox final : public COrvikButton {
   void ApplyPostedValue(const char *text) override;
   bool FinishPostedData() override;
 
+  // A click in the window: the box toggled itself; the value is taken
+  // from it, written back and onChange fires.
+  void OnClicked() override;
+
  private:
   bool m_posting = false;
   bool m_postedChecked = false;

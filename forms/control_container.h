@@ -12,6 +12,7 @@
 
 class COrvikPanelObject;
 class IFormServices;
+class IControlWindowHost;
 
 class IControlContainer {
  public:
@@ -50,6 +51,9 @@ class IControlContainer {
   virtual int IsContainerRunning() = 0;
   // The form that shows the controls; null for a container that is none.
   virtual IFormServices *GetFormServices() = 0;
+  // The form window's side of the controls' windows; none until the
+  // container has windows.
+  virtual IControlWindowHost *GetWindowHost() { return nullptr; }
 
  protected:
   ~IControlContainer() = default;

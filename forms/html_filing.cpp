@@ -71,6 +71,7 @@ class MissingHtmlImages : public IHTMLImages {
   int32_t ImageHandle(ISupports *) override { FailMissingService(kErrorServiceMissing); }
   bool StreamImageFile(const char *) override { FailMissingService(kErrorServiceMissing); }
   void StreamImageField(const CVar &, int32_t) override { FailMissingService(kErrorServiceMissing); }
+  void StreamImageFailure() override { FailMissingService(kErrorServiceMissing); }
 };
 
 MissingHtmlFiling missingHtmlFiling;

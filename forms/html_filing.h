@@ -127,6 +127,8 @@ class IHTMLImages {
   // Answers with the image a binary field holds (a field reference value)
   // after its header; `fileType` names the image's type.
   virtual void StreamImageField(const CVar &field, int32_t fileType) = 0;
+  // Answers that there is no picture (an empty type name).
+  virtual void StreamImageFailure() = 0;
 
  protected:
   ~IHTMLImages() = default;

@@ -15,6 +15,8 @@
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
 #include "objects/method_arguments.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
 
 namespace {
 
@@ -93,7 +95,11 @@ ISupports *COrvikPanelAg::Parent() {
 ISupports *COrvikPanelAg::Form() { return m_control.Container() ? m_control.Container()->GetTopObject() : nullptr; }
 
 int32_t COrvikPanelAg::ID(int32_t value, int set) {
-  if (set) m_control.SetWindowId(value > kLargestId ? kLargestId : value < -kLargestId ? -kLargestId : value);
+  if (set) {
+    const int32_t before = m_control.WindowId();
+    m_control.SetWindowId(value > kLargestId ? kLargestId : value < -kLargestId ? -kLargestId : value);
+    if (m_control.WindowId() != before) m_control.RecreateWindow();
+  }
   return m_control.WindowId();
 }
 
@@ -103,12 +109,18 @@ const char *COrvikPanelAg::StatusMessage(const char *value, int set) {
 }
 
 int32_t COrvikPanelAg::Enabled(int32_t value, int set) {
-  if (set) m_control.SetFlag(kControlEnabled, value != 0);
+  if (set) {
+    m_control.SetFlag(kControlEnabled, value != 0);
+    if (HWND hwnd = m_control.Window()) EnableWindow(hwnd, value != 0);
+  }
   return m_control.HasFlag(kControlEnabled);
 }
 
 int32_t COrvikPanelAg::Visible(int32_t value, int set) {
-  if (set) m_control.SetFlag(kControlVisible, value != 0);
+  if (set) {
+    m_control.SetFlag(kControlVisible, value != 0);
+    if (HWND hwnd = m_control.Window()) ShowWindow(hwnd, m_control.ShouldShow() ? SW_SHOWNA : SW_HIDE);
+  }
   return m_control.HasFlag(kControlVisible);
 }
 
@@ -116,6 +128,8 @@ int32_t COrvikPanelAg::PageNo(int32_t value, int set) {
   if (set) {
     if (value < 0 || value > kLastPage) RaiseError(kErrorAggregateRange);
     m_control.SetPageNo(value);
+    if (HWND window = m_control.Window(); window && m_control.CanUpdateWindow())
+      ShowWindow(window, m_control.IsOnCurrentPage() && m_control.HasFlag(kControlVisible) ? SW_SHOW : SW_HIDE);
   }
   return m_control.PageNo();
 }

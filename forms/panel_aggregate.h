@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/access/rowset_interfaces.h"
+#include "data/access/rowset_notify.h"
 #include "foundation/object_key.h"
 #include "foundation/window_lock_manager.h"
 #include "platform/mfc/supports.h"

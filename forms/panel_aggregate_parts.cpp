@@ -1,6 +1,9 @@
 // The control aggregate's style and tab-order properties, its focus, and
 // the parts by which collections, locks, positioning and rowsets reach the
 // control.
+#include <iterator>
+
+#include "data/access/rowset_notify.h"
 #include "forms/control_container.h"
 #include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
@@ -10,6 +13,11 @@
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
+#include "platform/win32/user/cursor.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/hit_test.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 
 namespace {
 
@@ -17,9 +25,6 @@ constexpr int kErrorNotAControlOfTheForm = 126;
 constexpr int32_t kBorderStyleNone = 3;
 constexpr int32_t kBorderStyleClientEdge = 7;
 constexpr int32_t kBorderStyleModalFrame = 8;
-constexpr int32_t kRowsetClosing = 24;
-constexpr int32_t kRowsetNoticeIgnored = 13;
-constexpr int32_t kRowsetLastWriteNotice = 10;
 constexpr uint32_t kMemberMadeByConstructor = 0x80;
 
 int32_t StyleBit(COrvikPanelObject &control, uint32_t bit, int32_t value, int set) {
@@ -33,9 +38,19 @@ IFormServices *FormOf(COrvikPanelObject &control) {
 
 }  // namespace
 
-int32_t COrvikPanelAg::TabStop(int32_t value, int set) { return StyleBit(m_control, kControlStyleTabStop, value, set); }
+int32_t COrvikPanelAg::TabStop(int32_t value, int set) {
+  const int32_t before = StyleBit(m_control, kControlStyleTabStop, 0, 0);
+  const int32_t after = StyleBit(m_control, kControlStyleTabStop, value, set);
+  // The window keeps the style it was made with.
+  if (set && after != before) m_control.RecreateWindow();
+  return after;
+}
 
-int32_t COrvikPanelAg::Group(int32_t value, int set) { return StyleBit(m_control, kControlStyleGroup, value, set); }
+int32_t COrvikPanelAg::Group(int32_t value, int set) {
+  const int32_t after = StyleBit(m_control, kControlStyleGroup, value, set);
+  if (set) m_control.RecreateWindow();
+  return after;
+}
 
 int32_t COrvikPanelAg::Border(int32_t value, int set) {
   if (set && (value != 0) != (m_border != 0)) {
@@ -52,6 +67,18 @@ int32_t COrvikPanelAg::BorderStyle(int32_t value, int set) {
     if (value == kBorderStyleClientEdge) style |= kControlExStyleClientEdge;
     if (value == kBorderStyleModalFrame) style |= kControlExStyleModalFrame;
     m_control.SetExStyle(style);
+    if (HWND window = m_control.Window()) {
+      // The frame is measured and drawn again: a change of the extended
+      // style, then a size one pixel wider and back.
+      SetWindowLongPtrA(window, GWL_EXSTYLE, static_cast<LONG_PTR>(style));
+      RECT rect{};
+      GetWindowRect(window, &rect);
+      const int width = rect.right - rect.left;
+      const int height = rect.bottom - rect.top;
+      constexpr UINT kFrameOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+      SetWindowPos(window, nullptr, 0, 0, width + 1, height, kFrameOnly);
+      SetWindowPos(window, nullptr, 0, 0, width, height, kFrameOnly);
+    }
   }
   return m_borderStyle;
 }
@@ -62,7 +89,21 @@ int32_t COrvikPanelAg::OldStyle(int32_t value, int set) {
 }
 
 int32_t COrvikPanelAg::MousePointer(int32_t value, int set) {
-  if (set) m_mousePointer = value;
+  if (!set) return m_mousePointer;
+  m_mousePointer = value;
+  static const LPCSTR kPointerCursors[] = {nullptr,      IDC_ARROW,    IDC_CROSS,  IDC_IBEAM,   IDC_ICON, IDC_SIZE,
+                                           IDC_SIZENESW, IDC_SIZENS,   IDC_SIZENWSE, IDC_SIZEWE, IDC_UPARROW, IDC_WAIT};
+  const bool known = value > 0 && value < static_cast<int32_t>(std::size(kPointerCursors));
+  HCURSOR cursor = known ? LoadCursorA(nullptr, kPointerCursors[value]) : nullptr;
+  m_control.SetCursor(cursor);
+  if (!cursor) {
+    ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  } else if (HWND window = m_control.Window()) {
+    // Shown at once when the pointer is over the control.
+    POINT at{};
+    GetCursorPos(&at);
+    if (WindowFromPoint(at) == window) ::SetCursor(cursor);
+  }
   return m_mousePointer;
 }
 
@@ -86,6 +127,10 @@ ISupports *COrvikPanelAg::Before(ISupports *value, int set) {
 }
 
 int32_t COrvikPanelAg::Focus() {
+  if (HWND hwnd = m_control.Window()) {
+    SetFocus(hwnd);
+    return 1;
+  }
   if (IFormServices *form = FormOf(m_control)) form->SetPendingFocus(&m_control);
   return 1;
 }
@@ -185,11 +230,11 @@ void COrvikPanelAg::RenderRect(RECT &rect, int set) {
 }
 
 int32_t COrvikPanelAg::Notify(int32_t code) {
-  if (code == kRowsetClosing) {
+  if (code == kRowsetNoticeFieldsGone) {
     ScopedCell unlinked;
     CVar::SetCString(*unlinked, "");
     m_control.DataLink(*unlinked, 1);
-  } else if (code > kRowsetLastWriteNotice && code != kRowsetNoticeIgnored) {
+  } else if (code > kRowsetNoticeLastQuestion && code != kRowsetNoticeClosed) {
     m_control.ReadBoundField();
   }
   return 1;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kErrorControlWindowFailed = 292;
 constexpr int32_t kUnitsPerTwipsCheck = 100;
 
 // A zoomed length: rounded, then cut to 16 bits as a paint rectangle holds
@@ -111,14 +110,6 @@ void COrvikPanelObject::ReleaseHeldControl() {
   ISupports *window = form ? form->FormWindowObject() : nullptr;
   if (face) face->Release();
   if (window) window->Release();
-}
-
-void COrvikPanelObject::CreateControlWindow() {
-  IFormServices *form = m_container ? m_container->GetFormServices() : nullptr;
-  if (!form) return;
-  if (GetHtmlWriter().IsServingRequest() && !form->EchoesServedControls()) return;
-  // Control windows come with the forms' windows.
-  RaiseError(kErrorControlWindowFailed);
 }
 
 bool COrvikPanelObject::ShouldShow() {

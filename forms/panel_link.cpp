@@ -9,7 +9,7 @@
 #include "data/access/field_object.h"
 #include "data/access/object_array.h"
 #include "data/access/rowset.h"
-#include "data/access/rowset_interfaces.h"
+#include "data/access/rowset_notify.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "forms/control_container.h"

@@ -33,6 +33,7 @@ COrvikPanelObject::COrvikPanelObject(IControlContainer *container, int32_t kind,
 
 COrvikPanelObject::~COrvikPanelObject() {
   m_refCount = kCountDuringCleanup;
+  COrvikPanelObject::DestroyControlWindow();
   if (mostRecentControl == this) mostRecentControl = nullptr;
   // The rowset forgets the control before the field goes.
   UnbindField();

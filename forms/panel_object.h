@@ -12,11 +12,15 @@
 
 #include "foundation/var.h"
 #include "platform/mfc/supports.h"
+#include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/types.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/user_types.h"
 #include "script/vm/schedule_koral.h"
 
 class COrvikPanelAg;
 class IControlContainer;
+class IControlWindowHost;
 class IFieldProps;
 
 // Control kinds.
@@ -139,10 +143,76 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // code may run.
   void HoldControl();
   void ReleaseHeldControl();
-  // Control windows come with windows: nothing is made for a control
-  // without a form or for a served form that shows none (serverEcho off);
-  // any other request raises 292.
+  // ---- The control's window (control_window.cpp) ----
+  // Nothing is made for a control without a form, one that has a window,
+  // a form without a window, or a served form that shows none (serverEcho
+  // off); a window that cannot be made raises 292.
   virtual void CreateControlWindow();
+  virtual void DestroyControlWindow();
+  // The window made again in the place the old one had, keeping the focus;
+  // nothing while a with block sets properties.
+  void RecreateWindow();
+  // The window rebuilt, or made when it has none.
+  void RefreshPlacement();
+  // The window goes right after the next control's window, else on top.
+  void PlaceInZOrder();
+  void SubclassWindow();
+  void UnsubclassWindow();
+  // The window moved to the rectangle less the scroll offset.
+  void MoveWindowToRect();
+  // The stored rectangle, or the window's in form pixels.
+  void SyncRectFromWindow(RECT &out);
+  HWND Window() const { return m_hwnd; }
+  // The window went without the control (its parent was destroyed): the
+  // handle is forgotten with its map entry.
+  void WindowDestroyed();
+  WNDPROC PreviousProcedure() const { return m_previousProcedure; }
+  // The control whose window it is (the handle map), null for others.
+  static COrvikPanelObject *FromWindow(HWND hwnd);
+  // What the control's window is made of; a control without a class of its
+  // own has no window.
+  virtual const char *WindowClassName() { return nullptr; }
+  virtual std::string WindowCaption() { return m_caption; }
+  // The form window's side of the control's window; null without one.
+  IControlWindowHost *WindowHost();
+  // The window's paint handler.
+  void PaintWindow();
+  // Paints the control into a device context (the window's, or another at
+  // the paint info's zoom); the base paints nothing.
+  virtual void Paint(HDC, int) {}
+  // A focusable control on the current page: not a line, visible, a tab
+  // stop and enabled.
+  bool CanTakeFocus();
+  // A click on this control: the current control lets go, then this one
+  // may be entered.
+  bool CanLeaveForControl();
+  // The focus moves to the next (previous) control that takes it,
+  // wrapping at the ends of the list.
+  void TabToNextControl(bool backwards);
+  void ShowHelp();
+  void ShowStatusText();
+  void FireGotFocus();
+  // The cursor of the control's mouse pointer kind; none: the window's own.
+  void SetCursor(HCURSOR cursor) { m_cursor = cursor; }
+  // Shows the control's cursor: true when it set one (its own, or the
+  // arrow over an image); false leaves the window's default.
+  bool SetControlCursor();
+  // Gives a control that takes the focus itself (a button group) the
+  // chance to; false moves the walk on.
+  virtual bool TakeTabFocus() {
+    ::SetFocus(m_hwnd);
+    return true;
+  }
+  // Keys and characters: true when handled (the window's own procedure
+  // does not see them).
+  virtual bool OnKeyDown(WPARAM key);
+  virtual bool OnChar(WPARAM character);
+  // The Key event: false refuses the character; a number replaces it.
+  bool FireKey(WPARAM &character);
+  // A notification the window sent its parent, handed back to the control.
+  virtual void OnNotification(UINT) {}
+  // The message after the control's own handling.
+  virtual LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
   // The control's page is shown and it is visible (or designed).
   bool ShouldShow();
   // HTML texts and lines show without taking input.
@@ -329,4 +399,7 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   long double m_zoomX = 1;
   long double m_zoomY = 1;
   int32_t m_holds = 0;
+  HWND m_hwnd = nullptr;
+  WNDPROC m_previousProcedure = nullptr;
+  HCURSOR m_cursor = nullptr;
 };

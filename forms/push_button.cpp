@@ -28,7 +28,11 @@
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
 #include "script/vm/color_names.h"
 #include "script/vm/conversions.h"
 
@@ -121,6 +125,10 @@ void COrvikButton::SetCaption(const char *text) {
   ScopedCell caption;
   CVar::SetCString(*caption, text ? text : "");
   Text(*caption, 1);
+  if (HWND window = Window()) {
+    SetWindowTextA(window, WindowCaption().c_str());
+    InvalidateRect(window, nullptr, TRUE);
+  }
 }
 
 void COrvikButton::FitToCaption() {
@@ -196,6 +204,13 @@ const char *COrvikButton::Glyph(GlyphSlot slot, const char *value, int set) {
 
 void COrvikButton::SetChecked(bool checked) {
   m_state = static_cast<uint8_t>(checked ? m_state | kStateChecked : m_state & ~kStateChecked);
+  if (Window() && Kind() != kControlButton) SendMessageA(Window(), BM_SETCHECK, checked ? BST_CHECKED : 0, 0);
+}
+
+void COrvikButton::TakeCheckFromWindow() {
+  if (!Window() || Kind() == kControlButton) return;
+  const bool checked = SendMessageA(Window(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  m_state = static_cast<uint8_t>(checked ? m_state | kStateChecked : m_state & ~kStateChecked);
 }
 
 bool COrvikButton::ReadLinkedLogical(bool &checked) {
@@ -224,7 +239,10 @@ void COrvikButton::Value(CVar &value, int set) {
     FlushValue();
     return;
   }
-  if (bool linked = false; ReadLinkedLogical(linked)) SetChecked(linked);
+  if (Window())
+    TakeCheckFromWindow();
+  else if (bool linked = false; ReadLinkedLogical(linked))
+    SetChecked(linked);
   CVar::SetLogical(value, IsChecked());
 }
 

@@ -103,6 +103,32 @@ class COrvikButton : public COrvikPanelObject, public IButtonProps {
   // clears the changed flag; 1 when nothing is left to write.
   virtual int32_t FlushValue();
 
+  // ---- The button's window (button_window.cpp) ----
+  // The glyph push button; radio buttons and check boxes are the system's
+  // buttons.
+  const char *WindowClassName() override;
+  // A push button's caption stands between two blanks on each side.
+  std::string WindowCaption() override;
+  // The window told the button's glyphs, toggle, speed bar, colours and
+  // check state.
+  void CreateControlWindow() override;
+  // Arrow keys move within the button group.
+  bool OnKeyDown(WPARAM key) override;
+  bool OnChar(WPARAM character) override;
+  LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnNotification(UINT code) override;
+  // The press: onClick (not while serving a request), onServerClick, the
+  // form's OnSelection with the button's id, then the queued tasks.
+  virtual void OnClicked();
+  // The focus moves to the next (previous) button of the group that may
+  // take it, wrapping inside the group.
+  void MoveFocusInButtonGroup(bool backwards);
+  // The default push button's look (only push buttons have one).
+  void SetDefaultLook(bool on);
+  // A check box or radio button takes its checked bit from its window.
+  void TakeCheckFromWindow();
+  bool IsSpeedBar() const { return (m_state & kStateSpeedBar) != 0; }
+
  protected:
   // The kinds built on the push button give their kind and window style.
   COrvikButton(IControlContainer *container, int32_t kind, int16_t nameId, uint32_t style);

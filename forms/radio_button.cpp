@@ -177,7 +177,9 @@ void COrvikRadioButton::Value(CVar &value, int set) {
     return;
   }
   ScopedCell linked;
-  if (ReadRadioLinkedValue(*this, *linked) && (CVar::Flags(*linked) & TF_CHARACTER))
+  if (Window())
+    TakeCheckFromWindow();
+  else if (ReadRadioLinkedValue(*this, *linked) && (CVar::Flags(*linked) & TF_CHARACTER))
     SetChecked(RadioTextBeginsWith(*linked, GetCompareText()));
   CVar::SetLogical(value, IsChecked());
 }

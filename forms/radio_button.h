@@ -36,6 +36,9 @@ class COrvikRadioButton final : public COrvikButton {
   // The index in the container of a checked radio of the group; -1 for
   // none.
   int32_t FindCheckedInGroup();
+  // The focus checks the radio and unchecks its group; leaving it writes
+  // a logical link.
+  LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   bool InGroupWith(COrvikPanelObject *control);

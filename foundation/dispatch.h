@@ -30,17 +30,28 @@ struct ElementRun {
   int32_t count = 0;
 };
 
-// A slot flag of a property bag: the member is protected, so reading or
-// writing it asks whether the object is in its privileged state.
+// Slot flags of a property bag that a store asks about: the member is read
+// only, deleted, or protected (reading or writing it asks whether the
+// object is in its privileged state); and, in the second flags word, read
+// only while the program runs.
+constexpr uint32_t kSlotReadOnly = 0x1;
+constexpr uint32_t kSlotDeleted = 0x10;
 constexpr uint32_t kSlotProtected = 0x800;
+constexpr uint32_t kSlot2ReadOnlyAtRunTime = 0x2;
 
 // The value cells of an object's own members (a property bag's slots): the
 // member with handle kHandleBagSlot OR s, for s below `count`, keeps its
-// value in `values[s]` with its slot flags in `flags[s]`.
+// value in `values[s]` with its slot flags in `flags[s]` and `flags2[s]`.
 struct MemberCells {
   CVar *values = nullptr;
   const uint32_t *flags = nullptr;
+  const uint32_t *flags2 = nullptr;
   int32_t count = 0;
+  // While set, `PutValue` of a member whose flags have none of
+  // kSlotReadOnly, kSlotDeleted and kSlotProtected, nor kSlot2ReadOnlyAtRunTime,
+  // stores into its cell as CVar::Assign does and nothing more (nobody is
+  // told), so a writer may store there itself.
+  bool storesInPlace = false;
 };
 
 // The functions a class declares for its methods, as an object shows them:

@@ -49,7 +49,10 @@ void ReleaseBagValueBlock(CVar *values) {
 }
 }  // namespace
 
-CBDispatchBag::CBDispatchBag() : m_classId(objectName.Id()) { KeepMemberAnswers(); }
+CBDispatchBag::CBDispatchBag() : m_classId(objectName.Id()) {
+  KeepMemberAnswers();
+  m_cells.storesInPlace = true;  // until a notifier is there to be told
+}
 
 CBDispatchBag::~CBDispatchBag() {
   m_refCount = kCountDuringCleanup;
@@ -66,7 +69,10 @@ void *CBDispatchBag::GetInterface(int id) {
     case IID_IBDispatchBag: return static_cast<IBDispatchBag *>(this);
     case IID_CBDispatchBag: return this;
     case IID_INotify:
-      if (!m_notifier) m_notifier = new CNotify(this);
+      if (!m_notifier) {
+        m_notifier = new CNotify(this);
+        m_cells.storesInPlace = false;  // every store tells it
+      }
       return static_cast<INotify *>(m_notifier);
     default: return nullptr;
   }
@@ -133,6 +139,7 @@ uint32_t CBDispatchBag::AddSlot(uint32_t flags) {
   m_slotFlags.push_back((flags & ~kFindCreate) | kSlotPresent);
   m_cells.flags = m_slotFlags.data();
   m_slotFlags2.push_back(0);
+  m_cells.flags2 = m_slotFlags2.data();
   CVar::Init(m_cells.values[m_cells.count]);
   return static_cast<uint32_t>(m_cells.count++);
 }

@@ -15,18 +15,17 @@
 
 class CNotify;
 
-// Slot flags (first word).
-constexpr uint32_t kSlotReadOnly = 0x1;
+// Slot flags (first word; read-only, deleted and protected are the dispatch
+// interface's).
 constexpr uint32_t kSlotReportedProtected = 0x2;  // set together with kSlotProtected
 constexpr uint32_t kSlotPresent = 0x4;
-constexpr uint32_t kSlotDeleted = 0x10;
 constexpr uint32_t kSlotWritten = 0x40;
 constexpr uint32_t kSlotUnchanged = 0x80;
 constexpr uint32_t kSlotContainedObject = 0x10000;
 constexpr uint32_t kSlotStringMember = 0x80000;
-// Slot flags 2 (second word).
+// Slot flags 2 (second word; read-only at run time is the dispatch
+// interface's).
 constexpr uint32_t kSlot2ContainedChanged = 0x1;
-constexpr uint32_t kSlot2ReadOnlyAtRunTime = 0x2;
 constexpr uint32_t kSlot2NeverWritten = 0x4;
 
 // The slot number in a handle.

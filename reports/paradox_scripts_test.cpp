@@ -11,6 +11,7 @@
 
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
+#include "platform/engine/include/corda/codes.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -86,6 +87,32 @@ TEST_F(ParadoxScripts, SetKeyAndSetFilterOnTheOrders) {
       {"count to n; ? n", "         3\n"},
       {"set filter to; set order to; go top; ? name", "Bob\n"},
   });
+}
+
+// A Paradox table keeps no deleted records: the pack in place opens it
+// again, alone when nobody else has it, in the order it had, on its first
+// record. A table another area shares stays shared; one in a relation stays
+// open as it is.
+TEST_F(ParadoxScripts, APackInPlaceOpensTheTableAgainInItsOrder) {
+  Fill();
+  RunCases({{"set order to name; go bottom", ""}});
+  CMerlaDriver &stock = GetAreaTableDriver(CurrentWorkArea());
+  ASSERT_EQ(stock.GetShareMode(), 1);
+  EXPECT_EQ(stock.PackInPlace(), 0);
+  EXPECT_EQ(stock.GetShareMode(), 0);
+  RunCases({
+      {"? name; skip; ? name; ? reccount()", "Ann\nBea\n         4\n"},
+      {"use stock.db; use stock.db in 2 alias other again; select 1", ""},
+  });
+  CMerlaDriver &shared = GetAreaTableDriver(CurrentWorkArea());
+  EXPECT_EQ(shared.PackInPlace(), 0);
+  EXPECT_EQ(shared.GetShareMode(), 1) << "the other area keeps the table";
+  RunCases({
+      {"select other; ? reccount(); select 1", "         4\n"},
+      {"set order to name; use people in 3; select 3; set relation to name into stock; select 1", ""},
+  });
+  EXPECT_EQ(GetAreaTableDriver(CurrentWorkArea()).PackInPlace(), kEngNotApplicable);
+  RunCases({{"? reccount()", "         4\n"}});
 }
 
 TEST_F(ParadoxScripts, ARelationFindsItsKeyInAParadoxTable) {

@@ -193,6 +193,26 @@ TEST_F(PgQueryScriptTest, ADatabaseCopiesRenamesEmptiesAndDropsTablesOfTheServer
   });
 }
 
+// An index made through the database is the server's own: it lists it,
+// unique when asked, and the table's rowset names it.
+TEST_F(PgQueryScriptTest, ADatabaseCreatesAnIndexOnATableOfTheServer) {
+  Sql("DROP INDEX IF EXISTS people_name; DROP INDEX IF EXISTS people_state");
+  RunCases({
+      {"? d.createIndex(\"people\", \"people_name\", \"name\")", "true\n"},
+      {"i = new Index(); i.indexName = \"people_state\"; i.fields = \"STATE;NAME\"; i.unique = true", ""},
+      {"? d.createIndex(\"people\", i)", "true\n"},
+      {"d.createIndex(\"people\", \"people_name\", \"name\")", "! Database engine error:  Table already exists."},
+      {"d.createIndex(\"people\")", Error(58, "2")},
+      {"d.createIndex(\"people\", \"x\", 3)", Error(163)},
+      {"t = new TableDef(); t.database = d; t.tableName = \"people\"; x = t.indexes", ""},
+      {"? x[\"people_state\"].unique + \" \" + x[\"people_name\"].unique", "true false\n"},
+  });
+  EXPECT_EQ(Sql("SELECT indexdef FROM pg_indexes WHERE tablename = 'people' AND indexname <> 'people_pkey' "
+                "ORDER BY indexname"),
+            (std::vector<std::string>{"CREATE INDEX people_name ON public.people USING btree (name)",
+                                      "CREATE UNIQUE INDEX people_state ON public.people USING btree (state, name)"}));
+}
+
 // A failure on the server reaches a script's DbException as the engine's
 // result and then the server's cause, whose native code is the server's own
 // number of its state (42P07, 42601).

@@ -335,7 +335,8 @@ class ScopeSkips : public TableScriptTest {
                         uint16_t keyType) {
     EXPECT_EQ(Run(start), "");
     CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
-    if (keyType) EXPECT_EQ(driver.CurrentIndex().keyType, keyType) << start;
+    // The description is packed: its fields are read by value.
+    if (keyType) EXPECT_EQ(uint16_t{driver.CurrentIndex().keyType}, keyType) << start;
     for (const auto &[count, characterKeys] : moves) EXPECT_EQ(driver.SkipInScope(count, characterKeys), 0) << start;
     std::string shown = Run("? \"\" + name");
     return shown.substr(0, shown.find_first_of(" \n"));

@@ -95,7 +95,7 @@ TEST_F(RowsetTablesTest, ALockHeldByAnotherProcessIsRefusedWithItsHolder) {
   ASSERT_EQ(StartPeer("q = new Query(\"select * from lockers\"); ? q.rowset.lockRow()"), "true\n");
   const std::string user = AccountName();
   RunCases({
-      {"s = new Session(); s.lockRetryCount = 3", ""},
+      {"s = new Session(); s.lockRetryCount = 3; s.lockRetryInterval = 0", ""},
       {"q = new Query(); q.session = s; q.sql = \"select * from lockers\"; q.active = true; r = q.rowset", ""},
   });
   CXenoRowSet *rowset = Native("r", RowsetOf);

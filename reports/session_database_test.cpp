@@ -60,7 +60,7 @@ TEST_F(SessionScriptTest, DeactivatingTheCurrentSessionClosesItsTablesAndHandsOv
 TEST_F(SessionScriptTest, LockSettingsKeepTheirBounds) {
   RunCases({
       {"s = new Session()", ""},
-      {"? s.lockRetryCount", "         0\n"},
+      {"? s.lockRetryCount + \" \" + s.lockRetryInterval", "0 5\n"},
       {"s.lockRetryCount = -1", ""},
       {"s.lockRetryCount = 40000", ""},
       {"? s.lockRetryCount", "         0\n"},
@@ -70,6 +70,8 @@ TEST_F(SessionScriptTest, LockSettingsKeepTheirBounds) {
       {"? s.lockRetryInterval", "         3\n"},
       {"s.lockRetryInterval = 70000", ""},
       {"? s.lockRetryInterval", "         3\n"},
+      // The engine session is made anew; the wait stays the session's.
+      {"s.active = false; s.active = true; ? s.lockRetryInterval", "         3\n"},
   });
 }
 
@@ -172,6 +174,15 @@ TEST_F(DefaultSessionScriptTest, TheScriptsOwnSessionLogsOnThroughTheApplication
   // The default session lives as long as the layer: it is never ended.
   EXPECT_EQ(SessionOf(application_.GetSession())->Active(0, 1), 1);
   EXPECT_EQ(Run("? used() + \" \" + _sys.session.user()"), "true BOB\n");
+}
+
+// A table definition made without a database looks in the current one and
+// says which: the list's current database.
+TEST_F(DefaultSessionScriptTest, ANewTableDefNamesTheCurrentDatabase) {
+  RunCases({
+      {"t = new TableDef(); ? t.database == _sys.databases[0]", "true\n"},
+      {"t.tableName = \"customer\"; ? t.recordCount", "         1\n"},
+  });
 }
 
 // The application's database list holds the default session's standard

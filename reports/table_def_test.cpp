@@ -76,6 +76,9 @@ TEST_F(TableDefTest, TheOpenSwitchChoosesWhetherTheTableIsHeldAlone) {
 
 TEST_F(TableDefTest, TheDatabaseMustBeADatabase) {
   RunCases({
+      // Without one given, the definition names the database it looks in.
+      {"t = new TableDef(); ? t.database.className + \" [\" + t.database.databaseName + \"] \" + t.database.active",
+       "Database [] true\n"},
       {"t = new TableDef(); t.database = t", Error(38)},
       {"d = new Database(); t.database = d; ? t.database == d", "true\n"},
       // A closed database has no tables to describe.

@@ -91,6 +91,35 @@ TEST_F(TableLockScriptTest, ATableLockTakesTheRelationsChildrenWithIt) {
   });
 }
 
+// A record lock takes the records the relations' children stand on with
+// it; a child record someone else holds refuses the lock, an edit included,
+// and leaves the parent's record free. An edit's write gives the children's
+// records back with its own.
+TEST_F(TableLockScriptTest, ARecordLockTakesTheChildrensRecordsWithIt) {
+  RunCases({
+      {"use customer in 2", ""},
+      {"use customer in 3 alias c2 again", ""},
+      {"use people in 4 alias p2 again", ""},
+      {"select 1; use people", ""},
+      {"set relation to 1 into customer", ""},
+      {"? rlock()", "true\n"},
+      {"select c2; go 1", ""},
+      {"? rlock()", "false\n"},
+      {"select people; unlock", ""},
+      {"select c2", ""},
+      {"? rlock()", "true\n"},
+      {"select people", ""},
+      {"? rlock()", "false\n"},
+      {"replace name with \"X\"", Error(109, (WindowsName(temp_.path()) + "\\people.DBF").c_str())},
+      {"select p2; go 1", ""},
+      {"? rlock()", "true\n"},
+      {"unlock; select c2; unlock; select people", ""},
+      {"replace name with \"X\"", ""},
+      {"select c2", ""},
+      {"? rlock()", "true\n"},
+  });
+}
+
 // More than ten refusals in a row make each further attempt wait a second
 // before it answers.
 TEST_F(TableLockScriptTest, AfterTenRefusalsInARowAnAttemptWaits) {

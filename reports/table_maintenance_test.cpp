@@ -352,7 +352,7 @@ TEST_F(TableMaintenanceTest, OptionalFeaturesFollowTheTablesKind) {
 }
 
 // The pack in place leaves the production index in step with the records
-// that stay; a table of another kind has no such pack.
+// that stay.
 TEST_F(TableMaintenanceTest, APackInPlaceRemovesTheDeletedRecords) {
   RunCases({
       {"use members exclusive", ""},
@@ -370,8 +370,6 @@ TEST_F(TableMaintenanceTest, APackInPlaceRemovesTheDeletedRecords) {
   EXPECT_EQ(Driver().GetModeStatusText(), "Exclusive");
   RunCases({{"use", ""}});
   EXPECT_EQ(Check("members.dbf"), 0) << TempDir::read(temp_ / "check.txt");
-  ASSERT_EQ(Run("use people; copy to px.db; use px.db exclusive"), "");
-  EXPECT_EQ(Driver().PackInPlace(), kEngNotApplicable);
 }
 
 // GENERATE locks a shared table for its run and lets it go afterwards, also

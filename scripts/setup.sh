@@ -25,8 +25,9 @@ packages=(
   # tests render the PDF spool back to pixels with pdftoppm (tests only).
   zlib1g-dev poppler-utils
   python3
-  # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript.
-  lua5.4 duktape
+  # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript;
+  # callgrind counts the instructions of each run there.
+  lua5.4 duktape valgrind
   # Peer of bench/editor_kernel_vs_vim.sh only (GNU sed, its other peer, is
   # always there).
   vim

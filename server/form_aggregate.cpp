@@ -10,6 +10,7 @@
 #include "objects/event_firing.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/path_functions.h"
+#include "platform/win32/user/window_geometry.h"
 #include "server/form_window.h"
 
 namespace {
@@ -127,9 +128,27 @@ int32_t CFormAg::PageNo(int32_t value, int set) {
   if (set) {
     if (m_owner.IsRunning() && (value < 0 || value > kLastFormPage)) RaiseError(kErrorAggregateValueRange);
     // A designed form keeps the page's low byte, as the page field holds it.
-    m_pageNo = value & kLastFormPage;
+    const int32_t page = value & kLastFormPage;
+    const bool changed = page != m_pageNo;
+    m_pageNo = page;
+    if (changed) m_owner.ShowCurrentPage();
   }
   return m_pageNo;
+}
+
+int32_t CFormAg::TopMost(int32_t value, int set) {
+  Stored(m_topMost, value, set);
+  if (set && m_owner.HasWindow())
+    ::SetWindowPos(m_owner.m_hWnd, m_topMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return m_topMost;
+}
+
+int32_t CFormAg::ClientEdge(int32_t value, int set) {
+  Stored(m_clientEdge, value, set);
+  if (set && m_owner.HasWindow())
+    m_owner.ModifyStyleEx(m_clientEdge ? 0 : WS_EX_CLIENTEDGE, m_clientEdge ? WS_EX_CLIENTEDGE : 0, SWP_FRAMECHANGED);
+  return m_clientEdge;
 }
 
 int32_t CFormAg::Mdi(int32_t value, int set) {

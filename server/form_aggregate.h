@@ -90,8 +90,9 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   int32_t Release() override;
 
   int32_t Hwnd() override { return 0; }
-  int32_t TopMost(int32_t value, int set) override { return Stored(m_topMost, value, set); }
-  int32_t ClientEdge(int32_t value, int set) override { return Stored(m_clientEdge, value, set); }
+  // Both act on the open window at once.
+  int32_t TopMost(int32_t value, int set) override;
+  int32_t ClientEdge(int32_t value, int set) override;
   int32_t AutoSize(int32_t value, int set) override { return Stored(m_autoSize, value, set); }
   int32_t AutoCenter(int32_t value, int set) override { return Stored(m_autoCenter, value, set); }
   int32_t ContextHelp(int32_t value, int set) override;

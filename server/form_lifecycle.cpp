@@ -1,5 +1,5 @@
-// A form's open, close and release, and its View, as a form runs without a
-// window of its own: served, or refused with 291 where it would need one.
+// A form's open, close and release, and its View: a served form without
+// serverEcho runs without a window, every other one opens its window.
 #include <cstring>
 #include <string>
 
@@ -11,12 +11,14 @@
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_host.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/startup_switches.h"
 #include "objects/auto_dispatch.h"
 #include "objects/event_firing.h"
 #include "objects/method_arguments.h"
 #include "platform/win32/kernel/path_functions.h"
+#include "platform/win32/user/window_geometry.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_aggregate.h"
 #include "server/form_window.h"
@@ -55,32 +57,64 @@ int32_t CDefWind::Open() {
     m_aggregate->MakeFormDirectoryCurrent();
     GetHtmlWriter().FormOpened(ScriptObject());
   }
-  if (!HasWindow() && m_openCount == 0) {
+  if (HasWindow()) {
+    ShowWindow(m_mdiChild ? SW_SHOW : SW_SHOWNORMAL);
+    if (m_mdiChild) MDIActivate();
+  } else if (m_openCount == 0) {
     m_openedOnce = true;
     FormLifecycleHold script(ScriptObject());
-    OpenFormCore();
+    OpenFormCore(false, false);
   }
   if (!IsServerAgent()) FirePreRender(ScriptObject());
   ++m_openCount;
   return 1;
 }
 
-void CDefWind::OpenFormCore() {
+bool CDefWind::MayCreateWindowNow() {
+  return !((IsServerAgent() || GetHtmlWriter().IsServingRequest()) && !m_aggregate->GetServerEcho());
+}
+
+void CDefWind::OpenFormCore(bool showWithoutActivation, bool modal) {
+  const bool readyBefore = m_ready;
   m_closedDuringOpen = false;
+  m_closingThroughMessage = false;
   // While it runs, an open form keeps its script object alive.
   ISupports *script = ScriptObject();
   script->AddRef();
   ++m_openHolds;
+  bool madeWindow = false;
   try {
-    const bool windowless = GetHtmlWriter().IsServingRequest() && !m_aggregate->GetServerEcho();
-    if (!windowless) RaiseError(kErrorFormWindowMissing);
+    if (MayCreateWindowNow()) {
+      if (!m_hWnd) {
+        if (!CreateFormWindow(modal)) RaiseError(kErrorFormWindowMissing);
+        madeWindow = true;
+      }
+      if (modal) RemoveSystemMenuItems();
+      BuildControlWindows();
+      if (m_aggregate->AutoSize(0, 0)) FitToControls();
+      if (m_runMode && m_aggregate->AutoCenter(0, 0)) CenterOnScreen();
+      if (showWithoutActivation) ShowWindow(SW_SHOWNA);
+      UpdateScrollBars();
+      if (m_controls.empty()) RuntimeHost().SetStatusPromptText(m_statusMessage, false);
+      if (m_runMode) FocusFirstControl();
+    }
     m_ready = true;
-    FireOnServerLoad(script);
-    // A control may go while the events run: the list is read afresh.
-    for (int32_t i = 0; i < GetControlCount(); ++i)
-      if (COrvikPanelObject *control = GetControl(i)) FireOnServerLoad(control->ScriptFace());
-    GetTaskQueue()->RunAll();
+    if (m_runMode) {
+      FireOnServerLoad(script);
+      // A control may go while the events run: the list is read afresh.
+      for (int32_t i = 0; i < GetControlCount(); ++i)
+        if (COrvikPanelObject *control = GetControl(i)) FireOnServerLoad(control->ScriptFace());
+      if (m_hWnd) SendMessage(WM_SETFOCUS);
+      GetTaskQueue()->RunAll();
+    } else {
+      FireOnDesignLoad(script, 0);
+      m_ready = readyBefore;
+    }
   } catch (...) {
+    if (!m_runMode) m_ready = readyBefore;
+    // A window this open made goes again: the form stays closed and can
+    // open later.
+    if (madeWindow) DestroyFormWindow();
     DropOpenHold();
     throw;
   }
@@ -97,13 +131,24 @@ int32_t CDefWind::Close(const CMethodArguments &arguments) {
   if (m_openCount > 0) --m_openCount;
   if (IsServerAgent()) {
     GetHtmlWriter().FormClosed(ScriptObject());
-    DropOpenHold();
+    if (!HasWindow()) DropOpenHold();
   }
+  if (m_insideValidation) return 0;
   CVar::Release(m_modalResult);
   m_closedDuringOpen = true;
   if (arguments.Count() > 1) RaiseErrorText(kErrorCloseArguments, "1");
-  // Only a window closes; a served form without one stays as it is.
-  return 0;
+  FormLifecycleHold script(ScriptObject());
+  if (m_modalActive) {
+    if (arguments.Count() == 1) {
+      CVar::Assign(arguments[0], m_modalResult);
+    } else if (m_currentControl && m_currentControl->ScriptFace()) {
+      CVar::SetObject(m_modalResult, m_currentControl->ScriptFace());
+    }
+  }
+  // A served form without a window stays as it is.
+  if (!HasWindow() || !CanCloseForm()) return 0;
+  CloseWindow(0, true);
+  return 1;
 }
 
 void CDefWind::FireCloseEvents() {
@@ -128,6 +173,7 @@ void CDefWind::FireCloseEvents() {
 }
 
 int32_t CDefWind::CloseFormAfterError() {
+  if (ModalFormIndex() >= 0) return -1;
   if (m_openedOnce) return 0;
   m_ready = false;
   if (m_wrapper) m_wrapper->Close();
@@ -135,7 +181,9 @@ int32_t CDefWind::CloseFormAfterError() {
 }
 
 int32_t CDefWind::ReleaseForm() {
+  if (m_modalActive) return 0;
   FormLifecycleHold self(this);
+  if (HasWindow()) CloseWindow(0, true);
   // A released form leaves the sessions that showed it; their pages go on
   // with the form beside it.
   if (IsServerAgent() && m_wrapper) GetHtmlWriter().FormDestroyed(ScriptObject());
@@ -150,8 +198,9 @@ void CDefWind::ReadModal(CVar &result) {
   const char *name = m_nameId >= 1 ? NameText(m_nameId) : "";
   if (m_mdi) RaiseErrorText(kErrorModalMdiForm, name);
   if (HasWindow()) RaiseErrorText(kErrorModalOpenForm, name);
-  // A form with neither controls nor a menu bar has nothing to read.
   CVar::Release(m_modalResult);
+  // A form with neither controls nor a menu bar has nothing to read.
+  if (!m_controls.empty()) ModalReadLoop();
   CVar::Release(result);
   CVar::Assign(m_modalResult, result);
   CVar::Release(m_modalResult);

@@ -15,9 +15,16 @@
 #include "foundation/name_table.h"
 #include "foundation/notify.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_host.h"
 #include "objects/auto_dispatch.h"
 #include "objects/method_arguments.h"
+#include "platform/win32/user/cursor.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/focus.h"
 #include "script/vm/color_names.h"
 #include "platform/win32/user/window_geometry.h"
 #include "server/form_aggregate.h"
@@ -26,6 +33,7 @@
 namespace {
 
 constexpr int kErrorRectMissing = 58;
+constexpr int32_t kLastPointerKind = 11;
 constexpr int kErrorRectArguments = 59;
 constexpr int kErrorFormLengthRange = 192;
 constexpr int32_t kLargestOffset = 32767;
@@ -47,6 +55,13 @@ long double FormLengthOf(const CVar &value) {
 }
 
 }  // namespace
+
+HCURSOR FormPointerCursor(int32_t kind) {
+  static const LPCSTR shapes[] = {IDC_ARROW,    IDC_ARROW,  IDC_CROSS,    IDC_IBEAM, IDC_ICON,    IDC_SIZE,
+                                  IDC_SIZENESW, IDC_SIZENS, IDC_SIZENWSE, IDC_SIZEWE, IDC_UPARROW, IDC_WAIT};
+  if (kind < 0 || kind > kLastPointerKind) return nullptr;
+  return ::LoadCursorA(nullptr, shapes[kind]);
+}
 
 int32_t FormWindowCount() { return static_cast<int32_t>(FormWindowList().size()); }
 
@@ -72,7 +87,7 @@ int16_t NextGeneratedNameId() {
 CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::make_unique<CFormAg>(*this)) {
   MeasureCell();
   auto *notifier = static_cast<INotify *>(m_font->GetInterface(IID_INotify));
-  m_fontAdvice = notifier->Advise(kNotifyChanges, &CDefWind::OnFontChanged, this);
+  m_fontAdvice = notifier->Advise(kNotifyChanges, &CDefWind::OnFormFontChanged, this);
   if (nameId == -1) {
     nameId = NextGeneratedNameId();
   } else {
@@ -89,12 +104,17 @@ CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::ma
   FormWindowList().push_back(this);
   m_listIndex = FormWindowCount() - 1;
   SetSizeCentered(kStartWidthCells, kStartHeightRows);
+  m_cursor = FormPointerCursor(0);
   m_session = CurrentDatabaseSession();
   CVar::Init(m_modalResult);
 }
 
 CDefWind::~CDefWind() {
   m_refCount = kCountDuringCleanup;
+  // A window still there goes while this object can still answer it.
+  if (m_hWnd) DestroyWindow();
+  if (ModalFormIndex() == m_listIndex) SetModalFormIndex(-1);
+  else if (ModalFormIndex() > m_listIndex) SetModalFormIndex(ModalFormIndex() - 1);
   CVar::Release(m_modalResult);
   static_cast<INotify *>(m_font->GetInterface(IID_INotify))->Unadvise(m_fontAdvice);
   m_font->Release();
@@ -112,7 +132,7 @@ CDefWind::~CDefWind() {
 
 void *CDefWind::GetInterface(int id) {
   switch (id) {
-    case IID_Self:
+    case IID_Self: return static_cast<ISupports *>(static_cast<CSupports *>(this));
     case IID_CDefWind: return this;
     case IID_IFormProps: return static_cast<IFormProps *>(this);
     case IID_IRunMode: return static_cast<IRunMode *>(this);
@@ -126,7 +146,7 @@ void *CDefWind::GetInterface(int id) {
     case IID_IFormAggregateProps:
     case IID_IRenderHTMLImage:
     case IID_IHTMLProps: return m_aggregate->GetInterface(id);
-    default: return nullptr;
+    default: return CDisplayWindow::GetInterface(id);
   }
 }
 
@@ -137,27 +157,59 @@ ISupports *CDefWind::GetFormObject() { return ScriptObject(); }
 int CDefWind::ActivateContext() { return DatabaseLayerServices().SwitchSession(m_session); }
 
 int32_t CDefWind::FormOption(uint16_t bit, int32_t value, int set) {
-  if (set) m_options = static_cast<uint16_t>(value ? m_options | bit : m_options & ~bit);
+  if (set) {
+    m_options = static_cast<uint16_t>(value ? m_options | bit : m_options & ~bit);
+    if (m_hWnd && bit == kFormOptionMoveable)
+      if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE))
+        ::EnableMenuItem(menu, SC_MOVE, MF_BYCOMMAND | (value ? MF_ENABLED : MF_GRAYED));
+    if (m_hWnd && bit == kFormOptionEnabled && m_runMode) EnableWindow(value != 0);
+  }
   return (m_options & bit) != 0;
 }
 
 int32_t CDefWind::Visible(int32_t value, int set) {
-  if (set) m_visible = value != 0;
+  if (m_hWnd) m_visible = ::IsWindowVisible(m_hWnd) != 0;
+  if (set && (value != 0) != m_visible) {
+    if (m_hWnd && m_runMode) ShowWindow(value ? SW_SHOWNA : SW_HIDE);
+    m_visible = value != 0;
+  }
   return m_visible;
 }
 
 int32_t CDefWind::WindowState(int32_t value, int set) {
-  if (set) m_windowState = value;
+  if (set) {
+    m_windowState = value;
+    if (m_hWnd && m_runMode) ShowInWindowState(value);
+  } else if (m_hWnd && m_runMode) {
+    m_windowState = ::IsZoomed(m_hWnd) ? 2 : ::IsIconic(m_hWnd) ? 1 : 0;
+  }
   return m_windowState;
 }
 
+void CDefWind::ShowInWindowState(int32_t state) {
+  const bool wasNormal = !::IsZoomed(m_hWnd) && !::IsIconic(m_hWnd);
+  ShowWindow(state == 2 ? SW_SHOWMAXIMIZED : state == 1 ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+  if (state == 0 && !wasNormal) PlaceWindow();
+}
+
 const char *CDefWind::StatusMessage(const char *value, int set) {
-  if (set) m_statusMessage = value ? value : "";
+  if (set) {
+    m_statusMessage = value ? value : "";
+    if (m_hWnd) {
+      // A current control's own message comes before the form's.
+      const std::string *shown = &m_statusMessage;
+      if (m_currentControl && !m_currentControl->StatusText().empty()) shown = &m_currentControl->StatusText();
+      RuntimeHost().SetStatusPromptText(*shown, false);
+    }
+  }
   return m_statusMessage.c_str();
 }
 
 const char *CDefWind::Title(const char *value, int set) {
-  if (set) m_title = value ? value : "";
+  if (set) {
+    m_title = value ? value : "";
+    if (m_hWnd && m_runMode) SetWindowText(FormTitle().c_str());
+  }
   return m_title.c_str();
 }
 
@@ -171,12 +223,22 @@ int32_t CDefWind::EscExit(int32_t value, int set) {
 }
 
 int32_t CDefWind::MousePointer(int32_t value, int set) {
-  if (set) m_mousePointer = value;
+  if (set) {
+    m_mousePointer = value;
+    m_cursor = FormPointerCursor(value);
+    POINT mouse{};
+    RECT window{};
+    if (m_hWnd && ::GetCursorPos(&mouse) && ::GetWindowRect(m_hWnd, &window) && ::PtInRect(&window, mouse))
+      ::SetCursor(m_cursor);
+  }
   return m_mousePointer;
 }
 
 int32_t CDefWind::ScrollBar(int32_t value, int set) {
-  if (set) m_scrollBar = value;
+  if (set) {
+    m_scrollBar = value;
+    UpdateScrollBars();
+  }
   return m_scrollBar;
 }
 
@@ -187,8 +249,10 @@ ISupports *CDefWind::ActiveControl(ISupports *value, int set) {
       RaiseErrorText(188, "");
       return nullptr;
     }
-    // Without control windows the focus is the form's current control.
-    if (FindControlIndex(control) >= 0) m_currentControl = control;
+    if (FindControlIndex(control) >= 0) {
+      m_currentControl = control;
+      if (HWND window = ControlWindowHandle(control)) ::SetFocus(window);
+    }
   }
   return m_currentControl ? m_currentControl->ScriptFace() : nullptr;
 }
@@ -200,7 +264,7 @@ void CDefWind::MeasureCell() {
   m_charHeight = metrics.tmHeight;
 }
 
-void CDefWind::OnFontChanged(void *form, ISupports *, int) {
+void CDefWind::OnFormFontChanged(void *form, ISupports *, int) {
   auto *self = static_cast<CDefWind *>(form);
   if (self->m_fontChanged) return;
   // The old cell still holds: the sizes and places in units are what the
@@ -266,43 +330,70 @@ int32_t CDefWind::CheckedPixelOffset(int32_t pixels) {
   return pixels > 0 ? kLargestOffset : -kLargestOffset;
 }
 
+bool CDefWind::WindowInNormalState() const { return m_hWnd && !::IsZoomed(m_hWnd) && !::IsIconic(m_hWnd); }
+
+void CDefWind::RefreshRectFromWindow() {
+  if (!WindowInNormalState()) return;
+  RECT window{}, client{};
+  ::GetWindowRect(m_hWnd, &window);
+  if (HWND parent = ::GetParent(m_hWnd); parent && (GetStyle() & WS_CHILD))
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&window), 2);
+  ::GetClientRect(m_hWnd, &client);
+  m_rect = {window.left, window.top, window.left + client.right, window.top + client.bottom};
+}
+
+void CDefWind::PlaceWindow() {
+  if (!WindowInNormalState()) return;
+  const RECT frame = AdjustRectForFrame(m_rect);
+  ::SetWindowPos(m_hWnd, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 long double CDefWind::Left(long double value, int set) {
+  RefreshRectFromWindow();
   if (set) {
     const int32_t left = CheckedPixelOffset(UnitsToPixelsX(value));
     m_rect.right += left - m_rect.left;
     m_rect.left = left;
+    PlaceWindow();
   }
   return PixelsToUnitsX(m_rect.left);
 }
 
 long double CDefWind::Top(long double value, int set) {
+  RefreshRectFromWindow();
   if (set) {
     const int32_t top = CheckedPixelOffset(UnitsToPixelsY(value));
     m_rect.bottom += top - m_rect.top;
     m_rect.top = top;
+    PlaceWindow();
   }
   return PixelsToUnitsY(m_rect.top);
 }
 
 long double CDefWind::Width(long double value, int set) {
+  RefreshRectFromWindow();
   if (set) {
     if (value < 0) {
       if (m_runMode) RaiseError(kErrorFormLengthRange);
     } else {
       m_widthPixels = CheckedPixelOffset(UnitsToPixelsX(value));
       m_rect.right = m_rect.left + m_widthPixels;
+      PlaceWindow();
     }
   }
   return PixelsToUnitsX(m_rect.right - m_rect.left);
 }
 
 long double CDefWind::Height(long double value, int set) {
+  RefreshRectFromWindow();
   if (set) {
     if (value < 0) {
       if (m_runMode) RaiseError(kErrorFormLengthRange);
     } else {
       m_heightPixels = CheckedPixelOffset(UnitsToPixelsY(value));
       m_rect.bottom = m_rect.top + m_heightPixels;
+      PlaceWindow();
     }
   }
   return PixelsToUnitsY(m_rect.bottom - m_rect.top);
@@ -313,7 +404,7 @@ void CDefWind::SetSizeCentered(long double width, long double height) {
   Height(height, 1);
   RECT client{};
   if (HWND frameClient = GetFrameClientWindow()) {
-    GetClientRect(frameClient, &client);
+    ::GetClientRect(frameClient, &client);
   } else {
     client.right = GetSystemMetrics(SM_CXSCREEN);
   }

@@ -3,18 +3,20 @@
 // geometry in pixels and hands it to scripts in the form's scale unit, and
 // owns the form aggregate with the form's other properties.
 //
-// The display window it is to derive from does not exist yet: the form
-// holds what it reads of one (the character cell of its font, scroll
-// offsets, the MDI flag) itself, and no form makes a window of its own. A
-// form opens as a served form does; any other first open raises 291.
+// It is a display window: its scroll offsets and MDI flag are the display
+// window's, while its character cell is measured from the form's own font
+// object. The object lives without a window until the form opens and goes
+// on without one after it closes; a served form never makes one.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/control_container.h"
+#include "forms/control_window_host.h"
 #include "forms/form_services.h"
 #include "foundation/var.h"
 #include "objects/wrapper_parts.h"
@@ -22,6 +24,7 @@
 #include "platform/win32/types.h"
 #include "server/html_form.h"
 #include "server/table_list.h"
+#include "shell/frames/display_window.h"
 
 class CAutoDispatch;
 class CFormAg;
@@ -89,7 +92,7 @@ constexpr uint16_t kFormOptionMoveable = 0x08;
 constexpr uint16_t kFormOptionSysMenu = 0x10;
 constexpr uint16_t kFormOptionEnabled = 0x20;
 
-class CDefWind : public CSupports,
+class CDefWind : public CDisplayWindow,
                  public IFormProps,
                  public IRunMode,
                  public IGetFormObj,
@@ -97,6 +100,7 @@ class CDefWind : public CSupports,
                  public ITableWindow,
                  public IControlContainer,
                  public IFormServices,
+                 public IControlWindowHost,
                  public IHTMLForm {
  public:
   // nameId -1: an unnamed form with a generated id. A named form replaces
@@ -164,7 +168,9 @@ class CDefWind : public CSupports,
   int32_t ListIndex() const { return m_listIndex; }
   int32_t OpenCount() const { return m_openCount; }
   bool IsRunning() const { return m_runMode; }
-  bool HasWindow() const { return m_window != nullptr; }
+  bool HasWindow() const { return m_hWnd != nullptr; }
+  // The form's MDI property; its window is an MDI child only when there is
+  // an MDI frame to hold it.
   bool IsMdi() const { return m_mdi; }
   void SetMdi(bool mdi) { m_mdi = mdi; }
   int32_t Session() const { return m_session; }
@@ -177,8 +183,8 @@ class CDefWind : public CSupports,
   int32_t MoveControlOrder(int32_t from, int32_t to) override;
   void RemoveEntryAt(int32_t index) override;
   int32_t FindControlIndex(COrvikPanelObject *control) override;
-  int32_t GetScrollX() override { return m_scrollX; }
-  int32_t GetScrollY() override { return m_scrollY; }
+  int32_t GetScrollX() override { return m_horizontalOffset; }
+  int32_t GetScrollY() override { return m_verticalOffset; }
   // The character cell of the form's font.
   int32_t GetRowHeight() override;
   int32_t GetCharWidth() override;
@@ -194,6 +200,23 @@ class CDefWind : public CSupports,
   ISupports *GetTopObject() override { return ScriptObject(); }
   int IsContainerRunning() override { return m_runMode; }
   IFormServices *GetFormServices() override { return this; }
+  IControlWindowHost *GetWindowHost() override { return this; }
+
+  // ---- What the controls' windows ask (form_control_host.cpp) ----
+  // A control's notification goes back to the control.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  HWND GetOwnerWnd() override { return m_hWnd; }
+  COrvikPanelObject *GetCurrentControl() override { return m_currentControl; }
+  void SetCurrentControl(HWND window) override;
+  HBRUSH GetBackgroundBrush() override;
+  void ShowStatusLine(const char *text) override;
+  // Enter in a control: its value committed, a push button pressed, else
+  // the form's OnSelection with the control's id.
+  void OnControlEnter(COrvikPanelObject &control) override;
+  void FormHelp() override;
+  const char *FormHelpFile() override;
+  const char *FormStatusText() override { return m_statusMessage.c_str(); }
+  bool SetReadyBit(bool on) override { return std::exchange(m_ready, on); }
 
   // ---- IFormServices (form_record_checks.cpp) ----
   bool SetReady(bool ready) override;
@@ -231,12 +254,86 @@ class CDefWind : public CSupports,
   // A window option bit as a logical property.
   int32_t FormOption(uint16_t bit, int32_t value, int set);
 
+  // ---- The window (form_window_create.cpp) ----
+  // Makes the form's window, an MDI child of the main frame when the form
+  // is one and a frame exists, else a popup; a modal read's is a popup
+  // (a dialog frame when it has neither scroll bars nor a window state).
+  // Raises 292 when the window cannot be made.
+  bool CreateFormWindow(bool modal, UINT id = 0, void *parameter = nullptr);
+  // The controls' windows in z order: control 0 on top.
+  void RestackControlWindows();
+  // The window of a control: the child with the control's window id.
+  HWND ControlWindowHandle(COrvikPanelObject *control) const;
+  // The title, or the default text when it is empty.
+  std::string FormTitle() const;
+  // The window rectangle whose client area is `client`.
+  RECT AdjustRectForFrame(const RECT &client) const;
+
+  // ---- Building and tearing down (form_lifecycle.cpp) ----
+  // Whether the form takes windows now: a form served without serverEcho
+  // takes none.
+  bool MayCreateWindowNow();
+  void BuildControlWindows();
+  // Width and height from the controls' extent plus two cells.
+  void FitToControls();
+  void CenterOnScreen();
+  // A modal read's system menu keeps Move and Close only.
+  void RemoveSystemMenuItems();
+  // Closes the window: the controls' edits saved, the close events fired,
+  // the window destroyed; in a modal read, the read ends instead.
+  void CloseWindow(int32_t value, bool hide);
+  void DestroyFormWindow();
+  void DestroyControlWindows();
+  void FlushControlEdits(bool destroying);
+  void SaveControlAreas();
+  // A control's Esc: closes the form when EscExit allows and its record may
+  // be left.
+  void CloseOnEscape() override;
+  bool InModalRead() const { return m_modalActive; }
+  // The cursor the MousePointer kind gives the window; null for none.
+  HCURSOR Cursor() const { return m_cursor; }
+  // The first control, from the current one on, that may take the focus
+  // gets it.
+  void FocusFirstControl();
+  // Enabled, with a visible window, and of a kind that takes the focus.
+  bool ControlTakesFocus(COrvikPanelObject *control);
+  // The background colour of the form's colour text.
+  COLORREF BackgroundColor();
+
+  // ---- Scroll bars and pages (form_window_scroll.cpp) ----
+  // The largest left, top, right and bottom edges of the controls on the
+  // current page, scrolled contents included.
+  RECT GetControlsBounds();
+  // Bars by the ScrollBar mode: 0 none, 1 always, 2 while the controls
+  // reach past the client area (or the form is scrolled), else disabled.
+  void UpdateScrollBars();
+  // The current page's control windows shown and the others hidden; the
+  // focus leaves a control that went.
+  void ShowCurrentPage();
+
  protected:
+  // The form's background and nothing of the character cells.
+  void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
+                  int32_t verticalOffset) override;
+  void OnClose();
+  void OnSize(UINT type, int cx, int cy);
+  void ScrollFormTo(int32_t x, int32_t y);
+  LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
   // Every control still listed ends with the form.
   void DestroyControls();
+  // The form object outlives its window: references, not the window, end it.
+  void PostNcDestroy() override {}
 
  private:
   void SetSizeCentered(long double width, long double height);
+  bool WindowInNormalState() const;
+  // The stored rectangle takes the window's place and its client's size.
+  void RefreshRectFromWindow();
+  // The window goes to the stored rectangle, its frame around it.
+  void PlaceWindow();
+  void ShowInWindowState(int32_t state);
   // Pixels beyond 32767 either way raise 192 for a running form; a designed
   // one is clamped.
   int32_t CheckedPixelOffset(int32_t pixels);
@@ -247,8 +344,10 @@ class CDefWind : public CSupports,
   // After the form's font changed: the cell is measured again and the
   // form keeps its width and height in its own units.
   void ApplyFontChange();
-  static void OnFontChanged(void *form, ISupports *font, int code);
-  void OpenFormCore();
+  static void OnFormFontChanged(void *form, ISupports *font, int code);
+  void OpenFormCore(bool showWithoutActivation, bool modal);
+  void ModalReadLoop();
+  void PumpModalMessages();
   // Drops one of the references an open took on the script object.
   void DropOpenHold();
   void ApplySetView(const std::string &text);
@@ -262,12 +361,18 @@ class CDefWind : public CSupports,
   std::string m_view;
   std::string m_designView;
   RECT m_rect{};
+  DWORD m_style = WS_CHILD | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW;
+  DWORD m_exStyle = 0;
+  bool m_modalActive = false;
+  bool m_buildingControls = false;
+  bool m_closingThroughMessage = false;
   int32_t m_widthPixels = -1;
   int32_t m_heightPixels = -1;
   uint16_t m_options = 63;
   int32_t m_windowState = 0;
   int32_t m_scrollBar = 2;
   int32_t m_mousePointer = 0;
+  HCURSOR m_cursor = nullptr;
   int32_t m_session = 0;
   bool m_runMode = true;
   bool m_visible = true;
@@ -291,12 +396,9 @@ class CDefWind : public CSupports,
     long double left, top, width, height;
   };
   std::vector<ControlUnits> m_controlsBeforeFont;
-  // Held from the display window that the form is to derive from.
+  // The cell of the form's font object, which its scale units follow.
   int32_t m_charWidth = 0;
   int32_t m_charHeight = 0;
-  int32_t m_scrollX = 0;
-  int32_t m_scrollY = 0;
-  void *m_window = nullptr;  // no form makes a window yet
   std::unique_ptr<CFormAg> m_aggregate;
   // In tab and z order; the list does not count its controls.
   std::vector<COrvikPanelObject *> m_controls;
@@ -307,6 +409,21 @@ class CDefWind : public CSupports,
   ISupports *m_elements = nullptr;  // counted script object of the collection
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
+
+// The cursor of a MousePointer kind: 0 and 1 the arrow, 2-11 the system's
+// shapes, any other none.
+HCURSOR FormPointerCursor(int32_t kind);
+// The window style bits the window options ask for.
+DWORD ApplyWindowOptionStyles(DWORD style, uint16_t options);
+// The list index of the form with that window, searched from the end; -1.
+int32_t FindFormByWindowHandle(HWND window);
+// At shutdown: every form's window torn down, the last first.
+void CloseAllFormWindows();
+// The list index of the form whose modal read runs; -1 when none.
+int32_t ModalFormIndex();
+// The modal reads running now.
+int32_t ModalReadDepth();
+void SetModalFormIndex(int32_t index);
 
 // The program's form list, in creation order.
 int32_t FormWindowCount();

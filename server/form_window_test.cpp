@@ -1,7 +1,7 @@
 // Forms as scripts make and use them: names that replace a live form,
 // geometry in every scale unit, the range checks of a running form, the
 // rectangle from arguments, and a served form's open, close and release
-// without a window.
+// without a window unless it echoes.
 #include "server/form_window.h"
 
 #include <gtest/gtest.h>
@@ -217,17 +217,17 @@ TEST_F(ServedFormTest, AnOpenServedFormOutlivesItsVariable) {
   EXPECT_EQ(FormWindowCount(), 0);
 }
 
-TEST_F(ServedFormTest, AFormThatMustShowAWindowCannotOpenYet) {
+TEST_F(ServedFormTest, AServedFormThatEchoesOpensItsWindow) {
   writer.serving = true;
   ScopedHtmlWriter installed(writer);
   Run("f = new Form()");
-  Run("f.serverEcho = true");
-  // A server agent reports errors on its page: the script catches it here.
-  EXPECT_EQ(Run("try { f.open() } catch (Exception e) { ? e.code }"), "       291\n");
+  Run("f.serverEcho = true; f.MDI = false");
+  EXPECT_EQ(Run("? f.open()"), "true\n");
   CDefWind *form = GetFormWindowAt(0);
   ASSERT_NE(form, nullptr);
-  EXPECT_EQ(form->OpenCount(), 0);
-  // The failed open held nothing: dropping the variable frees the form.
+  EXPECT_TRUE(form->HasWindow());
+  EXPECT_EQ(Run("? f.close()"), "true\n");
+  EXPECT_FALSE(form->HasWindow());
   Run("f = null");
   EXPECT_EQ(FormWindowCount(), 0);
 }
@@ -282,10 +282,15 @@ TEST_F(FormWindowTest, BrushesAndPensAreMadeOncePerColourUntilAFormGoes) {
   EXPECT_EQ(GetObjectType(red), 0u) << "a form's end frees the caches";
 }
 
-TEST_F(FormWindowTest, AFormOutsideAServedRequestNeedsAWindowToOpen) {
-  Run("f = new Form()");
-  EXPECT_EQ(Run("f.open()"), Error(291));
+TEST_F(FormWindowTest, AFormOutsideAServedRequestOpensInAWindow) {
+  Run("f = new Form(); f.MDI = false");
+  EXPECT_EQ(Run("? f.open()"), "true\n");
+  ASSERT_EQ(FormWindowCount(), 1);
+  EXPECT_TRUE(GetFormWindowAt(0)->HasWindow());
+  EXPECT_EQ(Run("? f.close()"), "true\n");
+  EXPECT_FALSE(GetFormWindowAt(0)->HasWindow());
   EXPECT_EQ(Run("? f.width > 0"), "true\n");  // the form stays usable
+  Run("f = null");
 }
 
 }  // namespace

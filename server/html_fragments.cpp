@@ -166,7 +166,7 @@ void CHtmlFragments::AddAppletItem(int32_t top, int32_t left, int32_t width, int
   html += ">\n";
   for (size_t i = 0; i < parameterNames.size(); ++i) {
     const std::string value = i < parameterValues.size() ? parameterValues[i] : "";
-    html += "   <param name=" + HtmlEscape(parameterNames[i]) + " value=\"" + HtmlEscape(value) + "\">\n";
+    html += "   <param name=\"" + HtmlEscape(parameterNames[i]) + "\" value=\"" + HtmlEscape(value) + "\">\n";
   }
   html += "</applet>\n";
   m_writer.AddItem(top, left, width, height, html, true, true, "", "");

@@ -50,6 +50,7 @@ class FixedImageHandles : public IHTMLImages {
   int32_t ImageHandle(ISupports *) override { return 42; }
   bool StreamImageFile(const char *) override { return false; }
   void StreamImageField(const CVar &, int32_t) override {}
+  void StreamImageFailure() override {}
 };
 
 // The filed cell: "td" or "th" with its attributes, and its contents.
@@ -176,11 +177,12 @@ TEST_F(HtmlFragmentsTest, EachKindIsWrittenAsTheBrowserExpects) {
        "<select name=\"l\" size= 7>\n<option>x\n</select>"},
       {"applet", false,
        [&](IHTML &h) {
-         h.AddAppletItem(0, 0, 77, 33, "A.class", "", 100, 50, "", "ap", "", {"p"}, {"1\"2"});
+         h.AddAppletItem(0, 0, 77, 33, "A.class", "", 100, 50, "", "ap", "", {"p", "q\"><x"}, {"1\"2", "3"});
        },
        "th valign=top",
        "\n<applet   code = \"A.class\"\n  name = \"ap\"\n  width = 100  height = 50\n>\n"
-       "   <param name=p value=\"1&quot;2\">\n</applet>\n"},
+       "   <param name=\"p\" value=\"1&quot;2\">\n   <param name=\"q&quot;&gt;&lt;x\" value=\"3\">\n"
+       "</applet>\n"},
       {"ActiveX object", false,
        [&](IHTML &h) {
          h.AddActiveXItem(0, 0, 77, 33, "clsid:1", "http://x/", 20, 10, "alt", "ax", noNames, noNames);

@@ -112,6 +112,7 @@ class CHtmlImages final : public IHTMLImages {
   }
   bool StreamImageFile(const char *path) override { return ::StreamImageFile(path); }
   void StreamImageField(const CVar &field, int32_t fileType) override { ::StreamImageField(field, fileType); }
+  void StreamImageFailure() override { WriteImageFailure(); }
 };
 
 CHtmlImages theHtmlImages;

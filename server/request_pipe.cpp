@@ -102,12 +102,28 @@ void RequestPipeServer::Run() {
   m_serving = false;
 }
 
+// The semaphore a thread waits on while the main thread serves its request.
+// Making one costs a shared memory section and a process-shared mutex, so
+// each thread keeps its own for all its requests.
+HANDLE HandOverSemaphore() {
+  struct Kept {
+    HANDLE handle = nullptr;
+    ~Kept() {
+      if (handle) CloseHandle(handle);
+    }
+  };
+  thread_local Kept kept;
+  if (!kept.handle) kept.handle = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+  return kept.handle;
+}
+
 void HandRequestToMainFrame(std::string &message) {
   while (!GetFrameWindow()) Sleep(kMainWindowPoll);
-  const HANDLE served = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+  const HANDLE served = HandOverSemaphore();
   if (!served) return;
+  // The frame's handler releases it once for each posted request, so its
+  // count is back at 0 whenever this returns.
   if (PostMessageA(GetFrameWindow(), kPipeRequestMessage, reinterpret_cast<WPARAM>(served),
                    reinterpret_cast<LPARAM>(&message)))
     WaitForSingleObject(served, INFINITE);
-  CloseHandle(served);
 }

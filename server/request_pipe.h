@@ -63,6 +63,7 @@ class RequestPipeServer {
 };
 
 // The hand-over through the main frame: waits until the frame exists, then
-// posts the pipe-request message with a semaphore and the message, and waits
-// for the frame's handler to release the semaphore.
+// posts the pipe-request message with the calling thread's semaphore (kept
+// for all its requests) and the message, and waits for the frame's handler
+// to release the semaphore.
 void HandRequestToMainFrame(std::string &message);

@@ -1,19 +1,27 @@
 // The request pipe's worker against a client of the platform's pipes: what
-// reaches the main thread's hand-over, what never does, and the order of
-// the disconnect and the agent's close.
+// reaches the main thread's hand-over, what never does, the order of the
+// disconnect and the agent's close, and the hand-over's wait for the frame.
 #include "server/request_pipe.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/frame_window_handles.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/named_pipe.h"
+#include "platform/win32/kernel/semaphore.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 
@@ -123,6 +131,50 @@ TEST_F(RequestPipeTest, APipeThatAnotherServerHoldsCannotBeOpened) {
   RequestPipeServer server([](std::string &) {}, nullptr);
   EXPECT_FALSE(server.Create(5));
   CloseHandle(other);
+}
+
+// The frame's handler of a handed-over request: marks the message served,
+// then lets the waiting worker go.
+LRESULT CALLBACK ServingFrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 4033) return DefWindowProcA(hwnd, message, wParam, lParam);
+  *reinterpret_cast<std::string *>(lParam) += " served";
+  ReleaseSemaphore(reinterpret_cast<HANDLE>(wParam), 1, nullptr);
+  return 0;
+}
+
+// Workers keep one semaphore for all their hand-overs: each one must still
+// return only once the main thread has served its own request, never on a
+// release meant for an earlier one.
+TEST(HandRequestToMainFrame, EveryHandOverReturnsOnlyOnceItsOwnRequestIsServed) {
+  TestWindowClass frames("ServingFrame", ServingFrameProcedure);
+  HWND frame = CreateWindowA(frames.name(), "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  SetFrameWindow(frame);
+  constexpr int kWorkers = 2, kRequests = 200;
+  std::vector<std::vector<std::string>> seen(kWorkers);
+  std::atomic<int> left{kWorkers * kRequests};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&, w] {
+      for (int n = 0; n < kRequests; ++n) {
+        std::string message = std::to_string(w) + "." + std::to_string(n);
+        HandRequestToMainFrame(message);
+        seen[w].push_back(message);
+        --left;
+        PostMessageA(frame, WM_NULL, 0, 0);  // wakes the loop below for the count
+      }
+    });
+  MSG msg;
+  while (left > 0 && GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  for (std::thread &worker : workers) worker.join();
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  for (int w = 0; w < kWorkers; ++w) {
+    ASSERT_EQ(seen[w].size(), static_cast<size_t>(kRequests));
+    for (int n = 0; n < kRequests; ++n)
+      EXPECT_EQ(seen[w][n], std::to_string(w) + "." + std::to_string(n) + " served") << "worker " << w;
+  }
+  SetFrameWindow(nullptr);
+  DestroyWindow(frame);
 }
 
 }  // namespace

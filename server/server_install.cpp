@@ -21,6 +21,10 @@ extern const bool htmlTextClassRegistered;
 extern const bool textAreaClassRegistered;
 extern const bool entryFieldClassRegistered;
 extern const bool selectClassRegistered;
+extern const bool listBoxClassRegistered;
+extern const bool ruleClassRegistered;
+extern const bool imageClassRegistered;
+extern const bool appletClassesRegistered;
 extern const bool buttonClassRegistered;
 extern const bool checkBoxClassRegistered;
 extern const bool radioClassRegistered;
@@ -44,6 +48,8 @@ void InstallFormServices() {
   if (!formClassRegistered) std::fputs("The Form class could not be registered.\n", stderr);
   if (!htmlTextClassRegistered) std::fputs("The HTML class could not be registered.\n", stderr);
   InstallHtmlImages();
+  if (!listBoxClassRegistered || !ruleClassRegistered || !imageClassRegistered || !appletClassesRegistered)
+    std::fputs("The list box, rule, image, applet or ActiveX class could not be registered.\n", stderr);
   if (!textAreaClassRegistered || !entryFieldClassRegistered || !selectClassRegistered)
     std::fputs("The text area, entry field or select class could not be registered.\n", stderr);
   if (!buttonClassRegistered || !checkBoxClassRegistered || !radioClassRegistered || !pageControlClassesRegistered ||

@@ -22,6 +22,7 @@
 #include "foundation/resource_library.h"
 #include "foundation/startup_switches.h"
 #include "foundation/text_helpers.h"
+#include "foundation/volume_roots.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/message_queue.h"
@@ -79,7 +80,17 @@ void SetRequestWorkingDirectory(const std::string &path) {
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
   trimmed.erase(0, std::min(trimmed.find_first_not_of(' '), trimmed.size()));
   if (trimmed.empty() || trimmed.size() > CFileName::kMaxLength) return;
-  if (!SetDefaultDirectory(trimmed.c_str())) return;
+  // Most requests end where they began: going back to the directory that is
+  // already current takes no look-up of it and no chdir.
+  CFileName current;
+  GetCurrentDirectoryFull(current);
+  if (trimmed == static_cast<const char *>(current)) {
+    CFileName root;
+    GetCurrentVolumeRoot(root);
+    SetDefaultVolumeRoot(root);
+  } else if (!SetDefaultDirectory(trimmed.c_str())) {
+    return;
+  }
   CFileName full;
   GetCurrentDirectoryNoSlash(full);
   DatabaseLayerServices().SetSessionDirectory(full);

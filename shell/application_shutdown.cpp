@@ -14,6 +14,7 @@
 #include "foundation/interpreter_exceptions.h"
 #include "objects/ll_io.h"
 #include "platform/mfc/exception.h"
+#include "server/form_window.h"
 #include "shell/frame_window.h"
 #include "shell/template_bars.h"
 
@@ -48,6 +49,9 @@ void RollBackOpenTransactions() {
 }  // namespace
 
 void ShutdownApplication() {
+  // Forms' windows go first, popups among them, which the frame's close
+  // does not reach.
+  CloseAllFormWindows();
   auto *frame = dynamic_cast<CFrameWindow *>(CWnd::FromHandlePermanent(GetFrameWindow()));
   if (frame) CloseAllWindows(frame, false);
   RecentDirectoryList().Save();

@@ -292,8 +292,8 @@ TEST_F(Velmo, RunsClassesThatExtendEachOther) {
 }
 
 // A form as a script class: defined, made, given properties in its scale
-// unit, refused an open that would need a window of its own, replaced by a
-// new form of its name and released.
+// unit, opened in its window, replaced (and closed) by a new form of its
+// name and released.
 TEST_F(Velmo, RunsFormsAsScriptClasses) {
   TempDir dir;
   const std::string path = dir.write(
@@ -310,14 +310,14 @@ TEST_F(Velmo, RunsFormsAsScriptClasses) {
       "f.width = 1440\n"
       "f.metric = 6\n"
       "? f.width\n"
-      "try { f.open() } catch (Exception e) { ? \"open\", e.code }\n"
+      "? \"open\", f.open()\n"
       "try { f.gridLineWidth = -3 } catch (Exception e) { ? \"grid\", e.code }\n"
       "g = new Form(\"orders\")\n"
       "try { ? f.title } catch (Exception e) { ? \"released\", e.code }\n"
       "? g.release()\n");
   const Result result = RunVelmo({path});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out, "Orders 480.00\n        96.00\nopen        291\ngrid        192\nreleased        281\ntrue\n");
+  EXPECT_EQ(result.out, "Orders 480.00\n        96.00\nopen true\ngrid        192\nreleased        281\ntrue\n");
 }
 
 // The object file of a program of the folder, found without regard to case

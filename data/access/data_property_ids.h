@@ -116,4 +116,6 @@ enum DataPropertyId : uint32_t {
   kPropIdFieldLookupTable,
   kPropIdRowsetLdName,
   kPropIdRowsetLastUpdate,
+  kPropIdQueryMasterSource,
+  kPropIdQueryAutoRequery,
 };

@@ -13,8 +13,11 @@
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_object.h"
+#include "data/access/field_object.h"
+#include "data/access/object_array.h"
 #include "data/access/query_files.h"
 #include "data/access/rowset.h"
+#include "data/access/rowset_notify.h"
 #include "data/access/session_object.h"
 #include "data/access/sql_rewriting.h"
 #include "data/engine/engine_charset.h"
@@ -54,6 +57,7 @@ constexpr int kEmptySqlError = 52;
 constexpr int kQueryObjectNotASessionError = 64;
 constexpr int kQueryObjectDatabaseNotOpenError = 241;
 constexpr int kNotLiveError = 123;
+constexpr int kNoRowsetNoticesError = 60;
 
 // Blanks, ";" and comments alone are no statement: such a text is as empty
 // as "" (a statement with anything else in it goes to the SQL engine).
@@ -158,6 +162,7 @@ CXenoQuery::CXenoQuery(QueryKind kind) : m_kind(kind), m_requestLive(kind != Que
 }
 
 CXenoQuery::~CXenoQuery() {
+  MasterSource(nullptr, 1);
   try {
     if (CXenoRowSet *rowset = RowsetOf(m_rowset)) rowset->CloseRowset(true);
     FreeStatement();
@@ -317,6 +322,70 @@ int32_t CXenoQuery::Prepare(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0)) return 0;
   if (!m_active) ProcedureMode() ? PrepareStoredProcedure() : QueryPrepare(0, -1);
   return 1;
+}
+
+ISupports *CXenoQuery::MasterSource(ISupports *master, int set) {
+  if (!set) return m_masterSource;
+  // A query stands for its rowset.
+  ISupports *rowset = master;
+  if (IQueryProps *query = master ? GetInterfaceAs<IQueryProps>(master, IID_IQueryProps) : nullptr)
+    rowset = query->Rowset();
+  IRowSetNotify *notices = rowset ? GetInterfaceAs<IRowSetNotify>(rowset, IID_IRowSetNotify) : nullptr;
+  if (master && !notices) RaiseError(kNoRowsetNoticesError);
+  if (m_masterSource)
+    if (auto *old = GetInterfaceAs<IRowSetNotify>(m_masterSource, IID_IRowSetNotify)) old->RemoveNotifiee(this);
+  m_masterSource = nullptr;
+  if (notices) {
+    notices->AddNotifiee(this, false);
+    m_masterSource = rowset;
+  }
+  return m_masterSource;
+}
+
+int32_t CXenoQuery::AutoRequery(int32_t value, int set) {
+  if (set) m_autoRequery = value;
+  return m_autoRequery;
+}
+
+int32_t CXenoQuery::Notify(int32_t code) {
+  if (code == kRowsetNoticeFieldsGone) {
+    m_masterSource = nullptr;
+  } else if (code > kRowsetNoticeLastQuestion && code != kRowsetNoticeClosed) {
+    RunAgain();
+  }
+  return 1;
+}
+
+bool CXenoQuery::MasterFieldValue(const std::string &name, CVar &cell) {
+  CXenoRowSet *master = m_masterSource ? RowsetOf(m_masterSource) : nullptr;
+  auto *fields = master && master->Fields() ? GetInterfaceAs<IInternalIndex>(master->Fields(), IID_IInternalIndex) : nullptr;
+  ISupports *element = nullptr;
+  int32_t number = 0;
+  if (!fields || !fields->FindByName(name.c_str(), &number, &element) || !element) return false;
+  IFieldProps *field = GetInterfaceAs<IFieldProps>(element, IID_IFieldProps);
+  if (!field) return false;
+  if (!master->EndOfSet()) {
+    field->Value(cell, 0);
+    return true;
+  }
+  // Past the master's rows: the blank of the field's type.
+  const std::string type = field->Type();
+  const uint8_t tag = type == "date"      ? TAG_BLANK_DATE
+                      : type == "logical" ? TAG_BLANK_LOGICAL
+                      : type == "character" || type == "memo" || type.empty() ? TAG_BLANK_STRING
+                                                                              : TAG_BLANK_FLOAT;
+  CVar::Release(cell);
+  CVar::SetBlank(cell, tag, 0);
+  return true;
+}
+
+void CXenoQuery::RunAgain() {
+  // A rowset that refuses to close (canClose) keeps its rows: nothing is run again.
+  if (CXenoRowSet *rowset = RowsetOf(m_rowset); rowset && !rowset->CloseRowset(false)) return;
+  // A procedure is prepared again with the values it has now.
+  if (ProcedureMode()) Close();
+  m_active = 0;
+  Active(1, 1);
 }
 
 int32_t CXenoQuery::Requery(const CMethodArguments &arguments) {
@@ -631,9 +700,13 @@ PropertyDescriptor rowsetRow = QueryRow<&IQueryProps::Rowset>(kPropIdQueryRowset
 PropertyDescriptor paramsRow = QueryRow<&IQueryProps::Params>(kPropIdQueryParams, "params", kPropTypeObject, kQueryObjectReadOnly);
 PropertyDescriptor procedureNameRow =
     QueryRow<&IQueryProps::ProcedureName>(kPropIdQueryProcedureName, "procedureName", kPropTypeText);
+PropertyDescriptor masterSourceRow =
+    QueryRow<&IQueryProps::MasterSource>(kPropIdQueryMasterSource, "masterSource", kPropTypeObject, kPropNeverStreamed);
+PropertyDescriptor autoRequeryRow =
+    QueryRow<&IQueryProps::AutoRequery>(kPropIdQueryAutoRequery, "AutoRequery", kPropTypeInteger, kPropNeverStreamed);
 PropertyDescriptor *const queryProperties[] = {
     &ClassNameRow,   &queryObjectHandleRow,         &queryObjectParentRow,      &queryObjectSessionRow, &databaseRow, &sqlRow,    &constrainedRow,
-    &requestLiveRow, &unidirectionalRow, &updateWhereRow, &paramsRow,  &queryObjectActiveRow,   &rowsetRow, &CompanionLeftRow,
+    &requestLiveRow, &unidirectionalRow, &updateWhereRow, &paramsRow,  &masterSourceRow, &autoRequeryRow, &queryObjectActiveRow,   &rowsetRow, &CompanionLeftRow,
     &CompanionTopRow, nullptr};
 PropertyDescriptor *const storedProcProperties[] = {&ClassNameRow, &queryObjectHandleRow,  &queryObjectParentRow, &queryObjectSessionRow,
                                                     &databaseRow,  &procedureNameRow, &paramsRow, &queryObjectActiveRow,

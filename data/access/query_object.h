@@ -18,6 +18,7 @@
 #include "foundation/object_key.h"
 #include "foundation/var.h"
 #include "data/access/companion_position.h"
+#include "data/access/rowset_notify.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
@@ -47,6 +48,11 @@ class IQueryProps {
   virtual int32_t Requery(const CMethodArguments &arguments) = 0;
   virtual ISupports *Params() = 0;
   virtual const char *ProcedureName(const char *text, int set) = 0;
+  // The rowset (or the query standing for it) whose moves run this query
+  // again, its fields giving the values of parameters of their names.
+  virtual ISupports *MasterSource(ISupports *master, int set) = 0;
+  // Kept for the designer; nothing acts on it.
+  virtual int32_t AutoRequery(int32_t value, int set) = 0;
 
  protected:
   ~IQueryProps() = default;
@@ -71,7 +77,7 @@ struct CQueryState {
   ~CQueryState();
 };
 
-class CXenoQuery : public CSupports, public IQueryProps, public IName, public CIntKey {
+class CXenoQuery : public CSupports, public IQueryProps, public IName, public IRowSetNotifiee, public CIntKey {
  public:
   // One after the object the query depends on: its session, else its
   // rowset's; -100 when it has neither.
@@ -95,6 +101,14 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   int32_t Requery(const CMethodArguments &arguments) override;
   ISupports *Params() override { return m_params; }
   const char *ProcedureName(const char *text, int set) override;
+  ISupports *MasterSource(ISupports *master, int set) override;
+  int32_t AutoRequery(int32_t value, int set) override;
+  // The master's notices: any after an operation but a close runs the query
+  // again; the master's fields going makes the query forget it.
+  int32_t Notify(int32_t code) override;
+  // The master's field of the name, when it has one: its value, or the blank
+  // of its type past the master's rows.
+  bool MasterFieldValue(const std::string &name, CVar &cell);
   // Prepares the working SQL as an engine statement with the prepare flags
   // and the alias the work area of the answer takes (-1: its own name; a
   // name already bound to a work area is error 180). A plain "SELECT * FROM"
@@ -184,6 +198,8 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   std::string QuoteOrderField(const std::string &field);
   void Close();
   void FreeStatement();
+  // What requery does: the rowset closed (unless it refuses) and opened again.
+  void RunAgain();
   // An engine failure as the run-time error the query reports for it (or,
   // with kPrepareReportErrors, leaves pending before ending execution).
   void RaiseQueryError(uint16_t result);
@@ -199,6 +215,8 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   CAutoDispatch *m_wrapper = nullptr;
   CCompanionPositionObject m_position;
   ISupports *m_rowset = nullptr;          // counted
+  ISupports *m_masterSource = nullptr;    // not counted: its rowset tells when it goes
+  int32_t m_autoRequery = 0;
   ISupports *m_databaseObject = nullptr;  // counted; null for a session's own database
   ISupports *m_sessionObject = nullptr;   // counted; null for the default session
   std::shared_ptr<SessionDatabase> m_database;

@@ -261,6 +261,11 @@ void CXenoQuery::GatherParameterValues(bool procedure) {
   for (size_t i = 0; i < count; ++i) {
     const std::string &name = m_parameterNames[i];
     Cell entry;
+    // The master's field of the name outweighs the params entry.
+    if (MasterFieldValue(name, entry.var)) {
+      CVar::Assign(entry.var, m_parameterValues[i]);
+      continue;
+    }
     if (!ParamsEntry(*m_paramsArray, name, entry.var)) RaiseErrorText(kParameterError, name.c_str());
     bool input = true;
     if (procedure) {

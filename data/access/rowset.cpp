@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "data/access/data_driver.h"
 #include "data/access/data_property_ids.h"
@@ -137,6 +138,7 @@ void *CXenoRowSet::GetInterface(int id) {
     case IID_IRowSetState: return static_cast<IRowSetState *>(this);
     case IID_IRowSetLocate: return static_cast<IRowSetLocate *>(this);
     case IID_INotifyEventChanged: return static_cast<INotifyEventChanged *>(this);
+    case IID_IRowSetNotify: return static_cast<IRowSetNotify *>(this);
     case IID_IName: return static_cast<IName *>(this);
     case IID_IRowSetLink: return static_cast<IRowSetLink *>(this);
     case IID_IRowSetLock: return static_cast<IRowSetLock *>(this);
@@ -147,7 +149,6 @@ void *CXenoRowSet::GetInterface(int id) {
     case IID_IPrimaryKey: return static_cast<IPrimaryKey *>(this);
     case IID_IEnumStrings: return static_cast<IEnumStrings *>(this);
     case IID_IKey: return static_cast<IKey *>(this);
-    case IID_IRowSetNotify: return static_cast<IRowSetNotify *>(this);
     default: return nullptr;
   }
 }
@@ -182,13 +183,13 @@ void CXenoRowSet::FireOn(int event) {
 }
 
 bool CXenoRowSet::CanCheck(Check check) {
+  if (!NotifyNotifiees(check)) return false;
   if (m_cursor) ApplyPendingLink();
   // A pending form is abandoned by whatever comes next.
   if (FormPending()) {
     LeaveForm();
     ReadCurrentRow();
   }
-  if (!NotifyNotifiees(check)) return false;
   if (check != kSave || m_modified)
     if (!FireCan(check)) return false;
   if (!TellDetails(check)) return false;
@@ -307,7 +308,6 @@ void CXenoRowSet::LastUpdate(CVar &cell, int) {
 
 int32_t CXenoRowSet::NotifyControls(int32_t value, int set) {
   if (set) m_notifyControls = value != 0;
-  if (set && !m_notifyControls) m_pendingNotice = -1;
   return m_notifyControls;
 }
 
@@ -556,7 +556,7 @@ int32_t CXenoRowSet::Save(const CMethodArguments &arguments) {
     ReadCurrentRow();
     return 0;
   }
-  if (!FireCan(kSave)) return 0;
+  if (!NotifyNotifiees(kSave) || !FireCan(kSave)) return 0;
   const bool wasModified = m_modified;
   if (!WritePendingRow(false)) return 0;
   if (wasModified) {
@@ -922,6 +922,7 @@ MethodDescriptor rowsetMethods[] = {
     LogicalMethod<&IRowSetProps::BeginAppend>("beginAppend"),
     LogicalMethod<&IRowSetProps::BeginEdit>("beginEdit"),
     LogicalMethod<&IRowSetProps::Save>("save"),
+    LogicalMethod<&IRowSetProps::RefreshControls>("refreshControls"),
     LogicalMethod<&IRowSetProps::Delete>("delete"),
     {-1, "count", IID_IRowSetProps, VarArgsMethod<IRowSetProps, int32_t, Call<&IRowSetProps::Count>>(),
      &integerVarArgs},

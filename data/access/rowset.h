@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/access/rowset_interfaces.h"
+#include "data/access/rowset_notify.h"
 #include "data/access/rowset_link.h"
 #include "data/engine/blob_files.h"
 #include "data/engine/engine_calls.h"
@@ -82,6 +83,9 @@ class IRowSetProps {
   virtual int32_t BeginAppend(const CMethodArguments &arguments) = 0;
   virtual int32_t BeginEdit(const CMethodArguments &arguments) = 0;
   virtual int32_t Save(const CMethodArguments &arguments) = 0;
+  // Delivers the notice the controls missed while notifyControls was off
+  // (a refresh when none is pending); true without notifiees.
+  virtual int32_t RefreshControls(const CMethodArguments &arguments) = 0;
   virtual int32_t Delete(const CMethodArguments &arguments) = 0;
   virtual int32_t Count(const CMethodArguments &arguments) = 0;
   virtual const char *Filter(const char *text, int set) = 0;
@@ -191,6 +195,7 @@ class CXenoRowSet : public CSupports,
   int32_t Handle() override { return static_cast<int32_t>(m_cursor); }
   const char *LdName() override { return m_charset.Name(); }
   int32_t NotifyControls(int32_t value, int set) override;
+  int32_t RefreshControls(const CMethodArguments &arguments) override;
   void LastUpdate(CVar &cell, int set) override;
   int32_t RowNo() override;
   int32_t Modified(int32_t value, int set) override;
@@ -238,9 +243,9 @@ class CXenoRowSet : public CSupports,
   void AddNotifiee(IRowSetNotifiee *notifiee, bool closeList) override;
   void RemoveNotifiee(IRowSetNotifiee *notifiee) override;
   // Sends the code to the change list: codes up to 10, 13 and 24 always,
-  // others only while notifyControls is on (else the latest waits for
-  // refreshControls). The last notifiee's answer; 1 with none.
-  int32_t NotifyNotifiees(int32_t code);
+  // others while notifyControls is on or when forced (else the latest waits
+  // for refreshControls). The last notifiee's answer; 1 with none.
+  int32_t NotifyNotifiees(int32_t code, bool force = false);
   // Code 24 to the change list, which is emptied: the field objects the
   // notifiees hear through are gone.
   void DropNotifiees();

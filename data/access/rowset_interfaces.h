@@ -21,30 +21,6 @@ constexpr uint16_t kAppendLock = 4;
 constexpr uint16_t kLockGoesWithEdit = 8;
 constexpr uint16_t kBlobEditLock = kRecordLock | kLockGoesWithEdit;
 
-// What hears a rowset's notices (control and form aggregates): codes 0 to 9
-// asked before an operation (0 refuses it), 12 to 21 told after one, 23
-// refresh the controls, 24 the rowset's field objects are gone, 25 the
-// rowset is being destroyed.
-class IRowSetNotifiee {
- public:
-  virtual int32_t Notify(int32_t code) = 0;
-
- protected:
-  ~IRowSetNotifiee() = default;
-};
-
-// Interface 156 (a field object answers it with its rowset's): the
-// notifiee joins the change list, or with `closeList` the list told of the
-// rowset's destruction; removal takes it off both.
-class IRowSetNotify {
- public:
-  virtual void AddNotifiee(IRowSetNotifiee *notifiee, bool closeList) = 0;
-  virtual void RemoveNotifiee(IRowSetNotifiee *notifiee) = 0;
-
- protected:
-  ~IRowSetNotify() = default;
-};
-
 // Interface 144.
 class IRowSetLock {
  public:

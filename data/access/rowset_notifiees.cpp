@@ -1,18 +1,16 @@
 // The rowset's notifiees: the aggregates of the controls bound to its field
-// objects (and of forms showing it) hear of each operation, so that a
-// control follows the row and lets go of a field object that is gone.
+// objects, forms showing it and queries following it as their master hear of
+// each operation, so that a control follows the row, a detail runs again and
+// each lets go of a field object or a rowset that is gone.
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "data/access/rowset.h"
+#include "data/access/rowset_notify.h"
 
 namespace {
-
-// Codes up to this one ask before an operation.
-constexpr int32_t kLastAskingNotice = 10;
-constexpr int32_t kClosedNotice = 13;
-constexpr int32_t kFieldsGoneNotice = 24;
-constexpr int32_t kDestroyedNotice = 25;
 
 bool IsListedNotifiee(const std::vector<IRowSetNotifiee *> &list, IRowSetNotifiee *notifiee) {
   return std::find(list.begin(), list.end(), notifiee) != list.end();
@@ -32,9 +30,10 @@ void CXenoRowSet::RemoveNotifiee(IRowSetNotifiee *notifiee) {
   std::erase(m_closeNotifiees, notifiee);
 }
 
-int32_t CXenoRowSet::NotifyNotifiees(int32_t code) {
+int32_t CXenoRowSet::NotifyNotifiees(int32_t code, bool force) {
   if (m_notifiees.empty()) return 1;
-  if (!m_notifyControls && code > kLastAskingNotice && code != kClosedNotice && code != kFieldsGoneNotice) {
+  if (!force && !m_notifyControls && code > kRowsetNoticeLastQuestion && code != kRowsetNoticeClosed &&
+      code != kRowsetNoticeFieldsGone) {
     m_pendingNotice = code;
     return 1;
   }
@@ -46,15 +45,21 @@ int32_t CXenoRowSet::NotifyNotifiees(int32_t code) {
   return answer;
 }
 
+int32_t CXenoRowSet::RefreshControls(const CMethodArguments &) {
+  const int32_t code = m_pendingNotice >= 0 ? m_pendingNotice : kRowsetNoticeRefresh;
+  m_pendingNotice = -1;
+  return NotifyNotifiees(code, true) != 0;
+}
+
 void CXenoRowSet::DropNotifiees() {
   const std::vector<IRowSetNotifiee *> notifiees = std::move(m_notifiees);
   m_notifiees.clear();
   m_pendingNotice = -1;
-  // Each lets go of its field object; taking itself off the list meanwhile
-  // is nothing to do.
+  // Each lets go of its field object or master; taking itself off the list
+  // meanwhile is nothing to do.
   m_droppingNotifiees = true;
   try {
-    for (IRowSetNotifiee *notifiee : notifiees) notifiee->Notify(kFieldsGoneNotice);
+    for (IRowSetNotifiee *notifiee : notifiees) notifiee->Notify(kRowsetNoticeFieldsGone);
   } catch (...) {
     m_droppingNotifiees = false;
     throw;
@@ -66,6 +71,6 @@ void CXenoRowSet::NotifyDestruction() {
   const std::vector<IRowSetNotifiee *> notifiees = std::move(m_closeNotifiees);
   m_closeNotifiees.clear();
   m_droppingNotifiees = true;
-  for (IRowSetNotifiee *notifiee : notifiees) notifiee->Notify(kDestroyedNotice);
+  for (IRowSetNotifiee *notifiee : notifiees) notifiee->Notify(kRowsetNoticeDestroyed);
   m_droppingNotifiees = false;
 }

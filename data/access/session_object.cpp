@@ -80,6 +80,9 @@ void CDbSession::Activate() {
   if (!context || context->engineSession) return;
   if (IDatabaseEngine *engine = GetEngineInterface()) engine->StartSession(*context, false);
   SwitchSession(m_number);
+  // A new engine session waits no time for a lock: a script's session waits
+  // its own interval, the default one's until a script sets another.
+  if (!m_default) LockRetryInterval(m_lockRetryInterval, 1);
 }
 
 void CDbSession::Deactivate() {

@@ -80,7 +80,8 @@ class CDbSession : public CSupports, public ISession, public IName, public CIntK
   int32_t m_number = 0;
   bool m_default = false;
   int32_t m_lockRetryCount = 0;
-  int32_t m_lockRetryInterval = 0;
+  // Seconds the engine waits for a lock another user holds.
+  int32_t m_lockRetryInterval = 5;
   std::string m_user;
 };
 

@@ -4,6 +4,7 @@
 #include "data/access/table_def.h"
 
 #include <cstdarg>
+#include <memory>
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_object.h"
@@ -15,6 +16,7 @@
 #include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
+#include "objects/application_object.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
@@ -35,9 +37,28 @@ std::shared_ptr<SessionDatabase> CurrentDatabaseRecord() {
   return context.databases.empty() ? nullptr : context.databases[0];
 }
 
+// The Database object over the record: the current one of the database
+// list when it is, else the session's standard database object; none when
+// neither stands for it (a database no script object opened).
+ISupports *TableDefDatabaseObject(const std::shared_ptr<SessionDatabase> &record) {
+  if (!record) return nullptr;
+  IApplicationDatabases *application = ApplicationDatabases();
+  ISupports *list = application ? application->DatabaseList(nullptr, 0) : nullptr;
+  auto *array = list ? GetInterfaceAs<IObjectArray>(list, IID_IObjectArray) : nullptr;
+  ISupports *current = array ? array->CurrentDatabase(nullptr, 0) : nullptr;
+  IDatabase *opened = current ? DatabaseOf(current) : nullptr;
+  if (opened && opened->Record() == record) return current;
+  CWorkAreaContext &context = CurrentContext();
+  ISupports *standard = context.defaultDatabase;
+  opened = standard ? DatabaseOf(standard) : nullptr;
+  return opened && opened->Record() == record ? standard : nullptr;
+}
+
 }  // namespace
 
 CTableDef::CTableDef(ISupports *parent) : m_parent(parent), m_database(CurrentDatabaseRecord()) {
+  m_databaseObject = TableDefDatabaseObject(m_database);
+  if (m_databaseObject) m_databaseObject->AddRef();
   if (m_database) m_tableType = TableTypeName(m_database->defaultTableType) ? TableTypeName(m_database->defaultTableType) : "";
 }
 

@@ -70,7 +70,7 @@ class CTableDef : public CSupports, public ITableDef, public IName {
 
   CAutoDispatch *m_wrapper = nullptr;
   ISupports *m_parent;                          // not counted
-  ISupports *m_databaseObject = nullptr;        // counted: the Database the script gave
+  ISupports *m_databaseObject = nullptr;        // counted: the Database the script gave, else the current one
   std::shared_ptr<SessionDatabase> m_database;  // the database looked in
   HeldTable m_table;
   ISupports *m_fields = nullptr;                // counted

@@ -446,6 +446,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Releases this table's table lock (automatic or explicit) and those of
   // its relations' children; nothing when none is held.
   void ReleaseTableLock();
+  // Releases the automatic record locks the relations' children took with
+  // this table's record (the record write releases this table's own).
+  void ReleaseChildRecordLocks();
   int GetExplicitLockKind() const { return m_explicitLockKind; }
   // The engine's lock status word of the current record (0 when the
   // engine cannot tell).
@@ -604,8 +607,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   uint16_t PackTable();
   uint16_t ReindexTable();
   // PACK without rebuilding the indexes: the engine packs a Koral table
-  // where it lies (exclusive use); other tables answer the engine's "not
-  // applicable". The engine result; the driver ends on the first record.
+  // where it lies (exclusive use); other tables keep no deleted records, so
+  // they are opened again, alone when they can be, in their order. The
+  // engine result; the driver ends on the first record.
   uint16_t PackInPlace();
 
   // ---- The table as a whole (table_structure.cpp) ----
@@ -755,6 +759,11 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // The BLOB fields of the current record buffer.
   CBlobFields &Blobs();
   uint16_t LockCurrentRecordOnce();
+  // PackInPlace of a table other than Koral: closed and opened again.
+  uint16_t ReopenForPack();
+  // Gives back the current record's lock a refused cascade took, leaving
+  // the lock marks as they were before it.
+  void ReleaseCurrentRecordLock(bool autoBefore, int explicitBefore);
   uint16_t LockTableOnce();
   const CVar *LockFieldReference() const;
   // The lock field of a record (0: the current one) as it is on disk.
@@ -892,6 +901,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   std::vector<FilterSavedState> m_filterSaved;
   bool m_autoRecordLock = false;
   bool m_tableLock = false;
+  // The last record lock attempt found the record held already (by this
+  // user, or needing no lock).
+  bool m_recordLockHeld = false;
   int m_explicitLockKind = 0;
   uint32_t m_lockAttempts = 0;
   uint32_t m_lockFailuresInARow = 0;

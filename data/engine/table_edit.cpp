@@ -195,7 +195,10 @@ uint16_t CMerlaDriver::WriteRecord() {
   uint16_t result = EngineModifyRecord(m_cursor, m_recordBuffer, m_autoRecordLock ? 1 : 0);
   for (int n = 1; n < kWriteAttempts && (IsLockConflict(result) || result == kEngRecordChangedByAnother); ++n)
     result = EngineModifyRecord(m_cursor, m_recordBuffer, m_autoRecordLock ? 1 : 0);
-  if (result == 0) m_autoRecordLock = false;
+  if (result == 0 && m_autoRecordLock) {
+    m_autoRecordLock = false;
+    ReleaseChildRecordLocks();
+  }
   FreeAllBlobs();
   m_recordCountValid = false;
   if (result == 0) LogCurrentTableChange(*this, kLogWritten);
@@ -260,13 +263,33 @@ uint16_t CMerlaDriver::ToggleDeleted() {
 // ---- Locks ----
 
 uint16_t CMerlaDriver::LockCurrentRecordOnce() {
+  m_recordLockHeld = true;
   if (m_exclusive || m_tableLock) return 0;
   EnsureFetched();
   if (AtPhantomRecord()) return 0;
   FreeAllBlobs();
   uint16_t result = EngineFetchCurrentRecord(m_cursor, 1, m_recordBuffer, &m_recordProperties);
+  m_recordLockHeld = result == kEngAlreadyLocked;
   if (result == kEngAlreadyLocked) result = 0;
   return result;
+}
+
+void CMerlaDriver::ReleaseCurrentRecordLock(bool autoBefore, int explicitBefore) {
+  if (m_recordLockHeld) return;
+  const uint16_t result = EngineReleaseRecordLock(m_cursor, 0);
+  if (result != 0 && result != kEngNotLocked) return;
+  m_autoRecordLock = autoBefore;
+  m_explicitLockKind = explicitBefore;
+}
+
+void CMerlaDriver::ReleaseChildRecordLocks() {
+  for (int i = 0; i < GetChildCount(*this); ++i) {
+    CMerlaDriver *child = GetChildDriver(*this, i);
+    if (!child || child->m_exclusive || child->m_modified || !child->m_autoRecordLock) continue;
+    const uint16_t result = EngineReleaseRecordLock(child->m_cursor, 0);
+    if (result == 0 || result == kEngNotLocked) child->m_autoRecordLock = false;
+    child->ReleaseChildRecordLocks();
+  }
 }
 
 uint16_t CMerlaDriver::LockAttempt() {
@@ -356,7 +379,36 @@ std::string CMerlaDriver::GetLockInfoText(int kind) {
   return LockFieldText(field, kind);
 }
 
-uint16_t CMerlaDriver::LockRecord(bool automatic) { return WithRetries({LockRequest::kRecord, automatic}); }
+uint16_t CMerlaDriver::LockRecord(bool automatic) {
+  const bool autoBefore = m_autoRecordLock;
+  const int explicitBefore = m_explicitLockKind;
+  const uint16_t result = WithRetries({LockRequest::kRecord, automatic});
+  if (result) return result;
+  // The children's records belong to this one (a child stands on the record
+  // its key finds): they are locked with it, or none is and this record's
+  // new lock goes again.
+  struct TakenChildLock {
+    CMerlaDriver *child;
+    bool autoBefore;
+    int explicitBefore;
+  };
+  std::vector<TakenChildLock> taken;
+  for (int i = 0; i < GetChildCount(*this); ++i) {
+    CMerlaDriver *child = GetChildDriver(*this, i);
+    if (!child) continue;
+    const TakenChildLock before{child, child->m_autoRecordLock, child->m_explicitLockKind};
+    const uint16_t childResult = child->LockRecord(automatic);
+    if (childResult == 0) {
+      taken.push_back(before);
+      continue;
+    }
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+      it->child->ReleaseCurrentRecordLock(it->autoBefore, it->explicitBefore);
+    ReleaseCurrentRecordLock(autoBefore, explicitBefore);
+    return childResult;
+  }
+  return 0;
+}
 
 bool CMerlaDriver::LockRecords(const std::vector<uint32_t> &records) {
   // The list is bounded: more entries are refused, never cut.

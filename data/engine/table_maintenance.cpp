@@ -30,6 +30,10 @@ constexpr uint16_t kCallbackMaintenance = 2;
 constexpr UINT kIdZapQuestion = 20530;
 constexpr UINT kIdZapTableLine = 20522;
 constexpr UINT kTableMaintenanceIdAlertCaption = 20540;
+// The modes a table other than Koral is opened again in after PACK.
+constexpr uint16_t kPackReopenExclusive = 4;
+constexpr uint16_t kPackReopenShared = 0x80;
+constexpr uint16_t kPackReopenReading = 8;
 
 }  // namespace
 
@@ -124,12 +128,38 @@ uint16_t CMerlaDriver::ReindexTable() {
 
 // The engine packs the table through the open cursor; the lock state goes
 // with the records it held, and the cursor's modes are read again.
-uint16_t CMerlaDriver::PackInPlace() {
-  if (!AskWindowsBeforePack()) return 0;
-  if (!m_koral) {
+uint16_t CMerlaDriver::ReopenForPack() {
+  // Closing would unlink the table's relations: such a table stays open as
+  // it is.
+  if (GetChildCount(*this) > 0 || IsInRelation(*this)) {
     RecordEngineFailure(kEngNotApplicable);
     return kEngNotApplicable;
   }
+  const bool ordered = HasOrder();
+  const EngineIndexDescription order = m_index;
+  uint16_t result = SuspendTable();
+  if (result == 0) {
+    // Alone when nobody else has it open, else shared, else for reading.
+    for (const uint16_t mode : {kPackReopenExclusive, kPackReopenShared, kPackReopenReading}) {
+      result = ResumeTable(nullptr, mode);
+      if (result == 0) break;
+    }
+    if (result) NotifyTableWindows(m_workArea, kTableWindowsClosed, 1);
+  }
+  if (result == 0 && ordered) {
+    result = SwitchIndexWithCharset(m_cursor, IndexFileOf(order), IndexTagOf(order), 0);
+    RefreshIndexInfo();
+  }
+  RecordEngineFailure(result);
+  if (result) return result;
+  GoTop(false);
+  NotifyTableWindows(m_workArea, kTableWindowsRecordsRenumbered, 1);
+  return 0;
+}
+
+uint16_t CMerlaDriver::PackInPlace() {
+  if (!AskWindowsBeforePack()) return 0;
+  if (!m_koral) return ReopenForPack();
   PrepareMaintenance();
   uint16_t result;
   {

@@ -140,6 +140,26 @@ inline CVar *PlainTarget(const CVar &reference, const CVar &value) {
   return HoldsNoReference(value) ? PlainTargetOfPlainValue(reference) : nullptr;
 }
 
+// The cell of the member that `reference` (a member reference) names, when
+// a number or logical may be copied into it as the object's own store would
+// copy it: the object lets writers store in place, the member is one of its
+// slots that is neither read-only, deleted nor protected, and the cell, like
+// a plain variable, holds no reference and is neither read-only nor watched.
+inline CVar *PlainMemberTarget(const CVar &reference, const CVar &value) {
+  if (reference.tag != TAG_OBJECT || !reference.w12.obj.member || !CVar::IsPlainNumber(value.tag)) return nullptr;
+  const MemberCells *cells = reference.w12.obj.dispatch->OwnMemberCells();
+  const uint32_t slot = reference.w12.obj.member - kHandleBagSlot;  // past the slots unless a slot's handle
+  if (!cells || !cells->storesInPlace || slot >= static_cast<uint32_t>(cells->count)) return nullptr;
+  if ((cells->flags[slot] & (kSlotReadOnly | kSlotDeleted | kSlotProtected)) ||
+      (cells->flags2[slot] & kSlot2ReadOnlyAtRunTime))
+    return nullptr;
+  CVar *target = &cells->values[slot];
+  if (target->tag == TAG_REFERENCE || target->readOnly || (target->marks & kMarkWatched) ||
+      !HoldsNoReference(*target))
+    return nullptr;
+  return target;
+}
+
 // A conditional jump of the loop tests and `if` to `target`: pops a logical.
 void TestJump(bool jumpWhen, uint16_t target, int block) {
   CVar &top = Top();
@@ -930,6 +950,16 @@ ne: COMPARE(OP_NE, !=)
     target->marks = (marks & ~kMarkTextNotOwned) | (value.marks & kMarkTextNotOwned);       \
     target->readOnly = 0;                                                                   \
   } while (0)
+  // The number or logical on top stored into the member `target` that the
+  // reference below it names, then the reference's hold on its object let
+  // go of as AssignToMember does.
+#define STORE_MEMBER_PLAIN(target)             \
+  do {                                         \
+    CVar::CopyPlainNumber(sp[-1], *(target));  \
+    ISupports *owner = sp[-2].w0.object;       \
+    sp -= 2;                                   \
+    SLOW(owner->Release());                    \
+  } while (0)
 assign:
   if (CVar *target = !W(1) ? PlainTarget(sp[-2], sp[-1]) : nullptr) {
     STORE_PLAIN(target, sp[-1]);
@@ -937,7 +967,9 @@ assign:
     if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
     NEXT(OP_ASSIGN);
   }
-  if (!W(1) && sp[-2].tag == TAG_OBJECT && sp[-2].w12.obj.member && sp[-1].tag != TAG_OBJECT)
+  if (CVar *target = !W(1) ? PlainMemberTarget(sp[-2], sp[-1]) : nullptr) {
+    STORE_MEMBER_PLAIN(target);
+  } else if (!W(1) && sp[-2].tag == TAG_OBJECT && sp[-2].w12.obj.member && sp[-1].tag != TAG_OBJECT)
     SLOW(AssignToMember());
   else
     SLOW(AssignOp(W(1)));
@@ -1195,7 +1227,10 @@ stepThenJumpNe: STEP_THEN_JUMP(!=)
       NEXT(OP_ASSIGN);                                                                   \
     }                                                                                    \
     if (sp[-2].tag != TAG_OBJECT || !sp[-2].w12.obj.member) goto assign;                \
-    SLOW(AssignToMember());                                                              \
+    if (CVar *member = PlainMemberTarget(sp[-2], sp[-1]))                                \
+      STORE_MEMBER_PLAIN(member);                                                        \
+    else                                                                                 \
+      SLOW(AssignToMember());                                                            \
     if (W(2)) END_STATEMENT(OP_ASSIGN, 3);                                               \
     CHECK_STOP(OP_ASSIGN);                                                               \
   } while (0)

@@ -45,6 +45,15 @@ double AmountSum(const std::vector<Row> &rows, bool updated) {
   return double(hundredths) / 100;
 }
 
+double AmountSumKept(const std::vector<Row> &rows) {
+  int64_t hundredths = 0;
+  for (size_t n = 0; n < rows.size(); ++n)
+    if (!DeletedBeforePack(n + 1)) hundredths += rows[n].tenths * 11;
+  return double(hundredths) / 100;
+}
+
+std::function<void()> beforePhase;
+
 void Fail(std::string what) { throw CheckFailed{std::move(what)}; }
 
 }  // namespace engbench

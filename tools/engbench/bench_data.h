@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ std::string CityName(uint32_t city);
 uint32_t NewCity(const Row &row);
 // AMOUNT summed over all rows, before and after the update (x 1.1).
 double AmountSum(const std::vector<Row> &rows, bool updated);
+// The same after the update over the rows that survive the PACK phase
+// (record numbers not divisible by 3).
+double AmountSumKept(const std::vector<Row> &rows);
+// Record (row) numbers from 1 that the PACK phase deletes first.
+inline bool DeletedBeforePack(size_t number) { return number % 3 == 0; }
 
 // One phase's figures; the checks a phase makes throw CheckFailed.
 struct Timing {
@@ -39,8 +45,13 @@ struct CheckFailed {
   std::string what;
 };
 
+// Runs before every phase, outside its time (a cold run drops the files'
+// pages from the system's cache there).
+extern std::function<void()> beforePhase;
+
 template <class F>
 Timing Timed(const char *phase, size_t records, F &&work) {
+  if (beforePhase) beforePhase();
   auto start = std::chrono::steady_clock::now();
   work();
   std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;

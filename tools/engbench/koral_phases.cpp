@@ -233,6 +233,24 @@ std::vector<Timing> RunKoral(const std::vector<Row> &rows, const std::string &fo
     Require(seen == count && near(sum), "the scan in UPPER(NAME) order has the wrong sum");
     Require(ordered, "the scan in UPPER(NAME) order is out of order");
   }));
+
+  // Every third record deleted (not timed), then PACK: the table, its memo
+  // file and its tags written anew beside it and swapped in.
+  Check(EngineSwitchCursorIndex(e.cursor, nullptr, nullptr, 0, 0), "natural order");
+  Check(EngineMoveCursorBeginning(e.cursor), "moving to the beginning");
+  {
+    std::vector<uint8_t> record(e.recordSize);
+    EngineRecordProperties p{};
+    while (EngineFetchNextRecord(e.cursor, 0, record.data(), &p) == kEngOk)
+      if (DeletedBeforePack(p.recordNumber)) Check(EngineDeleteRecord(e.cursor, record.data()), "deleting a record");
+    Check(EngineOrdinal65(e.cursor), "flushing");
+  }
+  const uint32_t kept = count - count / 3;
+  t.push_back(Timed("pack", kept, [&] { Check(EnginePackTable(e.database, e.cursor, "BENCH", "KORAL", 1), "packing"); }));
+  Check(EngineGetRecordCount(e.cursor, &records), "counting");
+  Require(records == kept, "after PACK the table holds " + std::to_string(records) + " records");
+  Check(EngineSwitchCursorIndex(e.cursor, nullptr, nullptr, 0, 0), "natural order");
+  Require(std::abs(e.Scan([](const uint8_t *) {}) - AmountSumKept(rows)) < 0.01, "after PACK the sum is wrong");
   return t;
 }
 

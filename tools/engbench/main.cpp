@@ -6,14 +6,18 @@
 // syncs at the end of a phase and OFF where it does not, a page cache of our
 // CACHE MB), and at SQLite's defaults (rollback journal, synchronous=FULL,
 // its own small cache); each line names both sides' durability. Everything
-// runs twice, a first run and a second one after it; neither drops the
-// system's page cache, so neither is a cold run. Only exclusive use is
-// measured: shared use appends under the append lock with a write per
-// record. SQLite's one-by-one inserts at the defaults wait for the disk at
-// every row, so they may be measured on the first AUTOCOMMIT_N rows only
-// (default N). Every seek and sum is checked; a wrong result ends the run
-// with status 1, so it also serves as a correctness run. --json writes a
-// summary of both runs.
+// runs three times: a first run, a second one, and a cold one in which every
+// phase starts after both sides' files were written out and dropped from the
+// system's page cache (posix_fadvise DONTNEED); should a drop fail, that run
+// is not called cold. Each process's own cache stays as the phases before
+// left it. The last phase deletes every third record (not timed) and times
+// our PACK against SQLite's VACUUM. Only exclusive use is measured: shared
+// use appends under the append lock with a write per record. SQLite's
+// one-by-one inserts at the defaults wait for the disk at every row, so they
+// may be measured on the first AUTOCOMMIT_N rows only (default N). Every
+// seek and sum is checked; a wrong result ends the run with status 1, so it
+// also serves as a correctness run. --json writes a summary of the runs.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,10 +36,27 @@ constexpr int kCacheMb = 64;  // our engine's CACHE MB (the shipped default), SQ
 const SqliteSetting kMatched{true, kCacheMb}, kDefaults{false, 0};
 
 struct Run {
+  std::string name;
   std::vector<Timing> ours, theirs, defaults;  // theirs: SQLite matched to ours
 };
 
-const char *RunName(size_t r) { return r == 0 ? "first" : "second"; }
+// Writes out every file of the folder and drops it from the system's page
+// cache (dirty pages would stay); false when one could not be dropped.
+bool DropPageCache(const std::string &folder) {
+  bool all = true;
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!entry.is_regular_file()) continue;
+    const int fd = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      all = false;
+      continue;
+    }
+    if (fdatasync(fd) != 0 || posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) all = false;
+    close(fd);
+  }
+  return all && !error;
+}
 
 double PerRecord(const Timing &t) { return t.seconds / double(t.records); }
 
@@ -59,7 +80,7 @@ bool WriteJson(const std::string &file, const std::vector<Run> &runs, long count
                count, autocommit, kCacheMb, kCacheMb);
   for (size_t r = 0; r < runs.size(); ++r) {
     const Run &run = runs[r];
-    std::fprintf(out, "%s\n    {\n      \"run\": \"%s\",\n      \"phases\": [", r ? "," : "", RunName(r));
+    std::fprintf(out, "%s\n    {\n      \"run\": \"%s\",\n      \"phases\": [", r ? "," : "", run.name.c_str());
     for (size_t i = 0; i < run.ours.size(); ++i) {
       const Timing &a = run.ours[i], &b = run.theirs[i], &c = run.defaults[i];
       std::fprintf(out,
@@ -106,19 +127,23 @@ int main(int argc, char **argv) {
               "sqlite_records,sqlite_seconds,sqlite_records_per_second,sqlite_durability,ratio,"
               "sqlite_default_records,sqlite_default_seconds,sqlite_default_records_per_second,"
               "sqlite_default_durability,ratio_default\n");
-  for (int n = 1; n <= 2; ++n) {
+  for (const char *name : {"first", "second", "cold"}) {
+    const bool cold = std::strcmp(name, "cold") == 0;
     std::string folder = (std::filesystem::temp_directory_path() / "engbench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
       std::perror("engbench: making a temporary folder");
       return 1;
     }
     int status = 0;
+    bool dropped = true;
+    if (cold) beforePhase = [&] { dropped = DropPageCache(folder) && dropped; };
     try {
-      Run run{RunKoral(rows, folder), RunSqlite(rows, size_t(autocommit), folder, kMatched),
+      Run run{name, RunKoral(rows, folder), RunSqlite(rows, size_t(autocommit), folder, kMatched),
               RunSqlite(rows, size_t(autocommit), folder, kDefaults)};
+      if (cold && !dropped) run.name = "not cold (a page-cache drop failed)";
       for (size_t i = 0; i < run.ours.size(); ++i) {
         const Timing &a = run.ours[i], &b = run.theirs[i], &c = run.defaults[i];
-        std::printf("%s,%s,%zu,%.4f,%.0f,%s,%zu,%.4f,%.0f,%s,%.2f,%zu,%.4f,%.0f,%s,%.2f\n", RunName(size_t(n - 1)),
+        std::printf("%s,%s,%zu,%.4f,%.0f,%s,%zu,%.4f,%.0f,%s,%.2f,%zu,%.4f,%.0f,%s,%.2f\n", run.name.c_str(),
                     a.phase.c_str(), a.records, a.seconds, 1 / PerRecord(a), KoralDurability(a.phase), b.records,
                     b.seconds, 1 / PerRecord(b), SqliteDurability(b.phase, kMatched).c_str(),
                     PerRecord(a) / PerRecord(b), c.records, c.seconds, 1 / PerRecord(c),
@@ -130,6 +155,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr, "engbench: %s\n", failure.what.c_str());
       status = 1;
     }
+    beforePhase = nullptr;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     if (status) return status;

@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <random>
 
 #include "tools/engbench/phases.h"
@@ -79,7 +81,7 @@ void Insert(Database &db, const char *table, const std::vector<Row> &rows, size_
 // Our engine makes its writes durable (fdatasync) at the end of these
 // phases, through the explicit flush; the others leave them in its cache.
 bool KoralSyncs(const std::string &phase) {
-  return phase == "append_one" || phase == "append_block" || phase == "update";
+  return phase == "append_one" || phase == "append_block" || phase == "update" || phase == "pack";
 }
 
 }  // namespace
@@ -167,6 +169,20 @@ std::vector<Timing> RunSqlite(const std::vector<Row> &rows, size_t autocommitRow
   t.push_back(Timed("scan_upper_name", count, [&] {
     scan("SELECT amount, name FROM bench ORDER BY upper(name)", "the scan in upper(name) order has the wrong sum");
   }));
+
+  // Our PACK's counterpart: the same rows deleted (not timed), then VACUUM
+  // writes the database anew (WAL: through the log, then a checkpoint).
+  db.Exec("DELETE FROM bench WHERE rowid % 3 = 0");
+  durability("pack");
+  const uint32_t kept = count - count / 3;
+  t.push_back(Timed("pack", kept, [&] {
+    db.Exec("VACUUM");
+    if (setting.matched) db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }));
+  Statement left(db, "SELECT count(*), sum(amount) FROM bench");
+  Require(left.Step() && sqlite3_column_int64(*left, 0) == kept &&
+              std::abs(sqlite3_column_double(*left, 1) - AmountSumKept(rows)) < 0.01,
+          "after VACUUM the table is wrong");
   return t;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/sql/row_cursor.h"
 #include "platform/engine/src/sql/server_driver.h"
 #include "platform/engine/src/cursor/filter_layer.h"
 #include "platform/engine/src/engine_state.h"
@@ -425,6 +426,11 @@ ENGINE_API ENGResult EngineAddIndex(ENGHandle database, ENGHandle cursor, const 
   return Guarded([&] {
     Require(description);
     if (IsParadoxCursor(cursor)) return ParadoxAddIndex(ParadoxCursorOf(cursor), *description, keyViolationTable);
+    if (cursor && IsRowCursor(cursor)) {
+      RowCursor &rows = RowCursorOf(cursor);
+      if (rows.answer) Fail(kEngNotApplicable, "A statement's answer has no indexes of its own.");
+      return ServerOf(rows.database).CreateIndex(rows, *description);
+    }
     if (!cursor && IsParadoxTableName(TextArgument(table), TextArgument(driverType)))
       return OnParadoxTable(database, table, driverType,
                             [&](ParadoxCursor &c) { ParadoxAddIndex(c, *description, keyViolationTable); });

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/file_registry.h"
@@ -261,31 +265,57 @@ TEST(KeyOrders, NormalisedFormsSortAsTheComparator) {
   EXPECT_GT(d.Compare(DoubleKeyOf(1).data(), DoubleKeyOf(2).data()), 0);
 }
 
-// The build sort gives the same sequence whether it spills runs or not.
+// The build sort gives the same sequence whether it spills runs or not, for
+// numbers with many equal keys and for character keys that share their first
+// bytes and differ only further on (the part a cheap first comparison misses).
 TEST(KeySorting, SpilledRunsMergeToTheInMemoryOrder) {
-  KeyOrder order{KeyKind::Double, 8, nullptr, false};
-  std::mt19937 random(5);
-  std::vector<std::pair<double, uint32_t>> model;
-  KeySorter small(order, 1), large(order, 64 << 20);
-  for (uint32_t n = 1; n <= 5000; ++n) {
-    double v = double(random() % 700) - 350;  // many equal keys: records break the ties
-    model.push_back({v, n});
-    small.Add(DoubleKeyOf(v).data(), n);
-    large.Add(DoubleKeyOf(v).data(), n);
-  }
-  std::sort(model.begin(), model.end());
-  EXPECT_GT(small.SpilledRuns(), 10u);
-  EXPECT_EQ(large.SpilledRuns(), 0u);
-  for (KeySorter *s : {&small, &large}) {
-    TreeEntry e;
-    size_t i = 0;
-    while (s->Next(e)) {
-      ASSERT_LT(i, model.size());
-      ASSERT_EQ(DoubleKey(e.key), model[i].first) << i;
-      ASSERT_EQ(e.record, model[i].second) << i;
-      ++i;
+  struct Case {
+    const char *name;
+    KeyOrder order;
+    std::function<std::vector<uint8_t>(std::mt19937 &)> key;
+  };
+  auto sharedFirstBytes = [](std::mt19937 &random) {
+    std::string text =
+        "ABCDEFGH" + std::string(1, char('a' + random() % 3)) + "  " + std::string(1, char('a' + random() % 26));
+    if (random() % 5 == 0) text[random() % 8] = char('A' + random() % 26);
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  const LanguageDriver *western = LanguageDriver::Find("KR1252WE");
+  ASSERT_NE(western, nullptr);
+  const std::vector<Case> cases = {
+      {"numbers", {KeyKind::Double, 8, nullptr, false},
+       [](std::mt19937 &random) { return DoubleKeyOf(double(random() % 700) - 350); }},
+      {"shared first bytes", {KeyKind::Character, 12, nullptr, false}, sharedFirstBytes},
+      {"shared first bytes, a driver's order", {KeyKind::Character, 12, western, false}, sharedFirstBytes},
+      {"shared first bytes, descending", {KeyKind::Character, 12, nullptr, true}, sharedFirstBytes},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(5);
+    std::vector<std::pair<std::vector<uint8_t>, uint32_t>> model;
+    KeySorter small(c.order, 1), large(c.order, 64 << 20);
+    for (uint32_t n = 1; n <= 5000; ++n) {
+      std::vector<uint8_t> key = c.key(random);
+      model.push_back({key, n});
+      small.Add(key.data(), n);
+      large.Add(key.data(), n);
     }
-    EXPECT_EQ(i, model.size());
+    std::stable_sort(model.begin(), model.end(), [&](const auto &a, const auto &b) {
+      return c.order.Compare(a.first.data(), b.first.data()) < 0;
+    });
+    EXPECT_GT(small.SpilledRuns(), 10u);
+    EXPECT_EQ(large.SpilledRuns(), 0u);
+    for (KeySorter *s : {&small, &large}) {
+      TreeEntry e;
+      size_t i = 0;
+      while (s->Next(e)) {
+        ASSERT_LT(i, model.size());
+        ASSERT_EQ(std::memcmp(e.key, model[i].first.data(), c.order.length), 0) << i;
+        ASSERT_EQ(e.record, model[i].second) << i;
+        ++i;
+      }
+      EXPECT_EQ(i, model.size());
+    }
   }
 }
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/engine/src/paradox/px_primary_index.h"
 #include "platform/engine/tests/paradox_fixture.h"
@@ -218,15 +220,24 @@ TEST_F(DamagedParadoxFiles, AreRefusedAndLeftAsTheyWere) {
     ASSERT_LE(d.offset + d.bytes.size(), damaged.size());
     std::copy(d.bytes.begin(), d.bytes.end(), damaged.begin() + long(d.offset));
     PutFileBytes(path, damaged);
-    ENGResult code = CodeOf([&] {
+    ENGResult code = kEngOk;
+    std::string named;  // the file the error names
+    try {
       auto t = Reopen("SOUND.DB");
       for (uint32_t n = 1; n <= 2; ++n) {
         std::vector<uint8_t> r(t->Header().recordSize);
         t->ReadRecord(n, r.data());
         t->ReadBlob(t->Header().fields[5], r.data());
       }
-    });
+    } catch (const EngineError &e) {
+      code = e.code;
+      for (int key : {kContextFile, kContextTable, kContextIndex})
+        if (named.empty() && e.context.count(key)) named = e.context.at(key);
+    }
     EXPECT_EQ(code, d.code);
+    // A damaged family member is named: the table, its index or its BLOB file.
+    const bool blobFault = !d.atOpen;
+    EXPECT_EQ(named, blobFault ? PxSiblingPath(db, "MB") : path);
     EXPECT_EQ(FileBytes(path), damaged);  // nothing was written into it
     if (!d.atOpen) {  // the table opened: its other files are untouched too
       EXPECT_EQ(FileBytes(db), which == 0 ? damaged : sound[0]);

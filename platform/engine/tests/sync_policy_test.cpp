@@ -108,4 +108,46 @@ TEST_F(SyncPolicy, WritesReachTheDiskAtCommitCloseAndFlushOnly) {
   }
 }
 
+// A Paradox table: what a cursor changed is synced when the last cursor
+// closes, never record by record; a table only read is never synced.
+TEST_F(SyncPolicy, AParadoxTableIsSyncedWhenItsLastChangingCursorCloses) {
+  EngineFieldDescriptor name{};
+  std::strcpy(name.name, "NAME");
+  name.type = 0x101, name.units1 = 10;
+  EngineTableDescriptor t{};
+  std::strcpy(t.tableName, "P");
+  std::strcpy(t.driverType, "PARADOX");
+  t.fieldCount = 1;
+  t.fields = &name;
+  ASSERT_EQ(EngineCreateTable(db_, 0, &t), kEngOk);
+  const struct {
+    const char *what;
+    uint16_t readOnly;
+    bool syncs;
+  } cases[] = {{"appends, then the close", 0, true}, {"reads only, then the close", 1, false}};
+  for (const auto &k : cases) {
+    ENGHandle c = 0;
+    ASSERT_EQ(EngineOpenTableCursor(db_, "P.DB", nullptr, nullptr, nullptr, 0, k.readOnly, 0, 0, 0, nullptr, &c), kEngOk);
+    const uint64_t start = BlockCache::SyncCalls();
+    std::vector<uint8_t> r(64);
+    if (k.readOnly) {
+      while (EngineFetchNextRecord(c, 0, r.data(), nullptr) == kEngOk) {
+      }
+    } else {
+      for (const char *text : {"ANN", "BOB", "CY"}) {
+        ASSERT_EQ(EngineInitialiseRecordBuffer(c, r.data()), kEngOk);
+        ASSERT_EQ(EnginePutFieldValue(c, 1, r.data(), text), kEngOk);
+        ASSERT_EQ(EngineAppendRecord(c, r.data()), kEngOk);
+      }
+    }
+    EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what << ": nothing synced record by record";
+    ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+    if (k.syncs) {
+      EXPECT_GE(BlockCache::SyncCalls(), start + 1) << k.what;
+    } else {
+      EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what;
+    }
+  }
+}
+
 }  // namespace

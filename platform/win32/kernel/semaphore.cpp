@@ -51,11 +51,11 @@ class SemaphoreObject : public KernelObject {
     if (LockSharedMutex(&s.lock, INFINITE) == WAIT_FAILED) return false;
     previous = s.count;
     bool fits = count <= s.maximum - s.count;
-    if (fits) {
-      s.count += count;
-      pthread_cond_broadcast(&s.released);
-    }
+    if (fits) s.count += count;
     pthread_mutex_unlock(&s.lock);
+    // Woken after the unlock, a waiter finds the lock free instead of
+    // sleeping on it once more until this thread lets go.
+    if (fits) pthread_cond_broadcast(&s.released);
     if (!fits) SetLastError(ERROR_TOO_MANY_POSTS);
     return fits;
   }

@@ -52,6 +52,11 @@ size_t KeyOrder::NormalisedLength() const {
   return length;
 }
 
+long KeyOrder::KeyBytesInNormalised() const {
+  if (kind != KeyKind::Character || descending) return -1;
+  return Binary(driver) ? 0 : long(length);
+}
+
 void KeyOrder::Normalise(const uint8_t *key, uint8_t *out) const {
   switch (kind) {
     case KeyKind::Character:

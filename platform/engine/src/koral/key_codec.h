@@ -44,6 +44,9 @@ struct KeyOrder {
   int ComparePrefix(const uint8_t *a, const uint8_t *b, size_t n) const;
   // The normalised form: NormalisedLength() bytes ordered by memcmp.
   size_t NormalisedLength() const;
+  // Where the key's own bytes stand unchanged inside its normalised form,
+  // or -1 when they do not (numbers, descending orders).
+  long KeyBytesInNormalised() const;
   void Normalise(const uint8_t *key, uint8_t *out) const;
   // Whether bytes a caller gives can be a key of this kind.
   bool Valid(const uint8_t *key) const;

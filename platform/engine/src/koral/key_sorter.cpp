@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <numeric>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "platform/engine/src/engine_error.h"
 
@@ -18,7 +21,9 @@ constexpr size_t kRunBuffer = 64 * 1024;
 KeySorter::KeySorter(const KeyOrder &order, size_t memoryBytes)
     : order_(order),
       sortLength_(order.NormalisedLength() + 4),
-      element_(sortLength_ + order.length),
+      // A character key's bytes stand in its normalised form: stored once.
+      keyAt_(order.KeyBytesInNormalised() >= 0 ? size_t(order.KeyBytesInNormalised()) : sortLength_),
+      element_(keyAt_ < sortLength_ ? sortLength_ : sortLength_ + order.length),
       limit_(std::max(memoryBytes, element_ * 16)) {}
 
 KeySorter::~KeySorter() {
@@ -35,22 +40,32 @@ void KeySorter::Add(const uint8_t *key, uint32_t record) {
   order_.Normalise(key, e);
   size_t n = order_.NormalisedLength();
   for (int i = 0; i < 4; ++i) e[n + i] = uint8_t(record >> (24 - 8 * i));
-  std::memcpy(e + sortLength_, key, order_.length);
+  if (keyAt_ == sortLength_) std::memcpy(e + sortLength_, key, order_.length);
   if (buffer_.size() + element_ > limit_) Spill();
 }
 
+namespace {
+
+uint64_t KeySorterPrefix(const uint8_t *element, size_t length) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < length ? element[i] : 0);
+  return prefix;
+}
+
+}  // namespace
+
 void KeySorter::SortBuffer() {
-  size_t count = buffer_.size() / element_;
-  std::vector<uint32_t> index(count);
-  std::iota(index.begin(), index.end(), 0);
+  const size_t count = buffer_.size() / element_;
   const uint8_t *base = buffer_.data();
-  size_t length = sortLength_, size = element_;
-  std::sort(index.begin(), index.end(), [&](uint32_t a, uint32_t b) {
-    return std::memcmp(base + a * size, base + b * size, length) < 0;
+  const size_t length = sortLength_, size = element_;
+  sorted_.resize(count);
+  for (size_t i = 0; i < count; ++i) sorted_[i] = {KeySorterPrefix(base + i * size, length), uint32_t(i)};
+  // Equal prefixes cover the first 8 bytes; the rest decides.
+  const size_t rest = length > 8 ? length - 8 : 0;
+  std::sort(sorted_.begin(), sorted_.end(), [&](const Slot &a, const Slot &b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return rest && std::memcmp(base + a.element * size + 8, base + b.element * size + 8, rest) < 0;
   });
-  sorted_.resize(buffer_.size());
-  for (size_t i = 0; i < count; ++i) std::memcpy(sorted_.data() + i * size, base + index[i] * size, size);
-  buffer_.clear();
 }
 
 void KeySorter::Spill() {
@@ -58,9 +73,21 @@ void KeySorter::Spill() {
   auto run = std::make_unique<Run>();
   run->file = std::tmpfile();
   if (!run->file) FailOs(errno, "a temporary sort file");
-  if (std::fwrite(sorted_.data(), 1, sorted_.size(), run->file) != sorted_.size()) Fail(kEngDiskFull);
+  std::vector<uint8_t> out;
+  out.reserve(kRunBuffer / element_ * element_ + element_);
+  auto write = [&] {
+    if (std::fwrite(out.data(), 1, out.size(), run->file) != out.size()) Fail(kEngDiskFull);
+    out.clear();
+  };
+  for (const Slot &slot : sorted_) {
+    const uint8_t *e = buffer_.data() + size_t(slot.element) * element_;
+    out.insert(out.end(), e, e + element_);
+    if (out.size() + element_ > out.capacity()) write();
+  }
+  write();
   std::rewind(run->file);
   sorted_.clear();
+  buffer_.clear();
   runs_.push_back(std::move(run));
 }
 
@@ -81,7 +108,7 @@ bool KeySorter::Next(TreeEntry &entry) {
   // The smallest head among the in-memory part and the runs.
   const uint8_t *best = nullptr;
   Run *from = nullptr;
-  if (memoryAt_ < sorted_.size()) best = sorted_.data() + memoryAt_;
+  if (memoryAt_ < sorted_.size()) best = buffer_.data() + size_t(sorted_[memoryAt_].element) * element_;
   for (auto &r : runs_) {
     if (r->at >= r->filled) continue;
     const uint8_t *head = r->buffer.data() + r->at;
@@ -93,11 +120,11 @@ bool KeySorter::Next(TreeEntry &entry) {
     from->at += element_;
     from->Load(element_);
   } else {
-    memoryAt_ += element_;
+    ++memoryAt_;
   }
   size_t n = order_.NormalisedLength();
   entry.record = uint32_t(current_[n]) << 24 | uint32_t(current_[n + 1]) << 16 | uint32_t(current_[n + 2]) << 8 |
                  current_[n + 3];
-  entry.key = current_.data() + sortLength_;
+  entry.key = current_.data() + keyAt_;
   return true;
 }

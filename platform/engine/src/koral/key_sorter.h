@@ -40,10 +40,18 @@ class KeySorter {
 
   KeyOrder order_;
   size_t sortLength_;  // normalised key + record number
-  size_t element_;     // + the stored key
+  size_t keyAt_;       // where the key's bytes lie in an element
+  size_t element_;     // + the stored key, unless the normalised form holds it
   size_t limit_;
+  // The sort moves small slots, each with the key's first 8 bytes read as
+  // a big-endian number, so most comparisons touch neither the elements nor
+  // memcmp; the elements themselves stay where Add put them.
+  struct Slot {
+    uint64_t prefix;
+    uint32_t element;
+  };
   std::vector<uint8_t> buffer_;
-  std::vector<uint8_t> sorted_;
+  std::vector<Slot> sorted_;  // the in-memory part in order, once sorted
   std::vector<std::unique_ptr<Run>> runs_;
   bool finished_ = false;
   size_t memoryAt_ = 0;  // next element of the in-memory part

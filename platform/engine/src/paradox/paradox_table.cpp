@@ -265,7 +265,9 @@ std::string ParadoxTable::TreePath() const {
 
 ParadoxTable::~ParadoxTable() {
   try {
-    if (!readOnly_) Flush();
+    // The last cursor's close: what the table object changed reaches the
+    // disk (FSYNC=close), as a Koral family's does.
+    if (!readOnly_) Flush(changes_ != 0);
   } catch (const EngineError &) {
     // A close cannot report; the data written so far stays.
   }

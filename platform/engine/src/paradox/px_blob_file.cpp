@@ -19,7 +19,9 @@ constexpr uint8_t kHeaderBlock = 0, kSingleBlock = 2, kSubBlock = 3, kFreeBlock 
 constexpr uint32_t kSubDataStart = 0x150;
 constexpr int kSubEntries = 64;
 
-[[noreturn]] void Damaged(const std::string &why) { Fail(kEngNotATableOfDriver, "The BLOB file is damaged: " + why + "."); }
+[[noreturn]] void PxBlobDamaged(const std::string &path, const std::string &why) {
+  FailWith(kEngNotATableOfDriver, kContextFile, path, "The BLOB file " + path + " is damaged: " + why + ".");
+}
 
 uint16_t PxBlobFileGet16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t PxBlobFileGet32(const uint8_t *p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
@@ -49,9 +51,9 @@ SubEntry ParseEntry(const uint8_t *block, int index) {
 
 PxBlobFile::PxBlobFile(std::shared_ptr<SharedFile> file) : file_(std::move(file)) {
   uint8_t head[5];
-  if (file_->Cache().Size() < kChunk) Damaged("shorter than its header");
+  if (file_->Cache().Size() < kChunk) PxBlobDamaged(file_->Path(), "shorter than its header");
   file_->Cache().Read(0, head, sizeof head);
-  if (head[0] != kHeaderBlock) Damaged("no header block");
+  if (head[0] != kHeaderBlock) PxBlobDamaged(file_->Path(), "no header block");
 }
 
 void PxBlobFile::Create(const std::string &path, bool overwrite) {
@@ -80,30 +82,30 @@ std::vector<uint8_t> PxBlobFile::Read(const PxBlobRef &ref) {
   uint64_t size = cache.Size();
   uint64_t at = ref.offset & 0xFFFFFF00u;
   uint8_t index = uint8_t(ref.offset);
-  if (at == 0 || at % kChunk || at + 9 > size) Damaged("a reference beyond the file");
+  if (at == 0 || at % kChunk || at + 9 > size) PxBlobDamaged(file_->Path(), "a reference beyond the file");
   uint8_t head[9];
   cache.Read(at, head, sizeof head);
   // Other writers leave the file's last block short of its chunks, so the
   // bound is the value's bytes, not the block's.
   uint32_t chunks = PxBlobFileGet16(head + 1);
-  if (!chunks) Damaged("a block of no size");
+  if (!chunks) PxBlobDamaged(file_->Path(), "a block of no size");
   if (index == 0xFF) {
-    if (head[0] != kSingleBlock) Damaged("a reference to a block that holds no value");
+    if (head[0] != kSingleBlock) PxBlobDamaged(file_->Path(), "a reference to a block that holds no value");
     uint32_t length = PxBlobFileGet32(head + 3);
     if (length != ref.length || 9 + uint64_t(length) > uint64_t(chunks) * kChunk || at + 9 + length > size)
-      Damaged("a value's length");
+      PxBlobDamaged(file_->Path(), "a value's length");
     std::vector<uint8_t> value(length);
     cache.Read(at + 9, value.data(), length);
     return value;
   }
   if (head[0] != kSubBlock || index >= kSubEntries || at + kSubDataStart > size)
-    Damaged("a reference to a shared block that holds no value");
+    PxBlobDamaged(file_->Path(), "a reference to a shared block that holds no value");
   uint8_t block[kSubDataStart];
   cache.Read(at, block, sizeof block);
   SubEntry e = ParseEntry(block, index);
   if (!e.length || e.length != ref.length || e.start < kSubDataStart || e.start + e.pieces * 16 > kChunk ||
       at + e.start + e.length > size)
-    Damaged("a shared block's entry");
+    PxBlobDamaged(file_->Path(), "a shared block's entry");
   std::vector<uint8_t> value(e.length);
   cache.Read(at + e.start, value.data(), e.length);
   return value;

@@ -3,10 +3,13 @@
 // answers of a server without stored procedures.
 #include "platform/engine/src/sql/server_driver.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/table_files.h"
+#include "platform/engine/src/sql/row_cursor.h"
 #include "platform/engine/src/sql/sql_connection.h"
 
 namespace {
@@ -70,6 +73,29 @@ void ServerDriver::DropTable(const std::string &name, bool ifExists) {
 }
 
 void ServerDriver::EmptyTable(const std::string &name) { Run("DELETE FROM " + QuoteName(name)); }
+
+void ServerDriver::CreateIndex(RowCursor &cursor, const EngineIndexDescription &description) {
+  if (description.expression || description.subset || description.primary)
+    Fail(kEngNotApplicable, "A server index is made over fields only.");
+  const std::string name(description.indexName, strnlen(description.indexName, sizeof description.indexName));
+  if (name.empty()) Fail(kEngNotApplicable, "A server index needs a name.");
+  const size_t count = std::min<size_t>(description.keyFieldCount, sizeof description.keyFields / sizeof description.keyFields[0]);
+  if (count == 0) Fail(kEngNotApplicable, "A server index needs at least one field.");
+  ServerIndex listed{name, false, description.unique != 0, {}, {}};
+  std::string columns;
+  for (size_t k = 0; k < count; ++k) {
+    const uint16_t number = description.keyFields[k];
+    if (number == 0 || number > cursor.fields.size()) FailWith(kEngBadField, kContextField, std::to_string(number));
+    const bool descending = description.fieldDescending[k] != 0 || description.descending != 0;
+    listed.columns.push_back(cursor.fields[number - 1u].name);
+    listed.descending.push_back(descending);
+    columns += (k ? ", " : "") + QuoteName(cursor.fields[number - 1u].name) + (descending ? " DESC" : "");
+  }
+  Run(std::string("CREATE ") + (listed.unique ? "UNIQUE " : "") + "INDEX " + QuoteName(name) + " ON " +
+      (cursor.source.empty() ? QuoteName(cursor.tableName) : cursor.source) + " (" + columns + ")");
+  ForgetTable(cursor.tableName);
+  AddIndex(cursor, listed);
+}
 
 void ServerDriver::Trace(uint32_t category, const std::string &text) {
   if (!(traceFlags & category)) return;

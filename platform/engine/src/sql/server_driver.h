@@ -68,6 +68,10 @@ class ServerDriver {
   void RenameTable(const std::string &from, const std::string &to);
   void DropTable(const std::string &name, bool ifExists);
   void EmptyTable(const std::string &name);
+  // An index of the cursor's table over its key fields, made by the server
+  // and listed by the cursor; expressions, conditions and primary keys are
+  // the table's own business on a server: not applicable.
+  void CreateIndex(RowCursor &cursor, const EngineIndexDescription &description);
 
   // The token of the native connection (database property 0x4040003);
   // only ODBC connections have one.

@@ -1,0 +1,82 @@
+// `COrvikImage`, the control behind the script class "Image": one picture
+// from a file or the program's own resource library, fitted to the control
+// by its alignment. A served form shows it as an image (an image submit
+// button when the server handles its clicks) whose picture the browser asks
+// for with a later image request; the answer is the file itself when the
+// browser shows it unchanged, else a converted copy in a temporary file made
+// for the answer and deleted after it. It has no window yet.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "forms/object_handles.h"
+#include "forms/panel_object.h"
+#include "objects/class_descriptor.h"
+#include "platform/win32/gdi/gdi_types.h"
+
+class CAutoDispatch;
+class CImageViewer;
+
+// File types of the answer: GIF, JPEG, XBM, none.
+constexpr int32_t kImageAnswerGif = 21;
+constexpr int32_t kImageAnswerJpeg = 22;
+constexpr int32_t kImageAnswerXbm = 24;
+constexpr int32_t kImageAnswerNone = 41;
+
+class COrvikImage : public COrvikPanelObject, public IRenderHTMLImage {
+ public:
+  COrvikImage(IControlContainer *container, int16_t nameId);
+  ~COrvikImage() override;
+
+  ISupports *NewScriptFace();
+  void *GetInterface(int id) override;
+
+  // "filename FILE" (2 when the file cannot be opened, 188 when no reader
+  // knows it), "resource NAME" (the program's own library), "binary" and
+  // "memo" texts, or empty for no picture. An unknown keyword raises 97
+  // and leaves the picture and its text as they were.
+  const char *DataSource(const char *value, int set);
+  // 0 stretched, 1 clipped at the top left, 2 centred, 3 fitted keeping its
+  // aspect, 4 the control sized to the picture.
+  int32_t Alignment(int32_t value, int set);
+  // The picture's size in pixels; false without one.
+  bool GetImageSize(int32_t &width, int32_t &height) const;
+  // The file a browser gets for the picture, its type (kImageAnswer*), and
+  // whether it is a temporary file the caller deletes.
+  int32_t MakeHtmlImageFile(std::string &file, bool &temporary, COLORREF background);
+
+  void RenderHtml(const RECT &rect) override;
+  void GetClientEventScript(std::string &script) override;
+  void ResetForPostedData() override;
+  // "N.x" and "N.y": the click position on an image submit button.
+  void ApplyPostedValue(const char *text) override;
+  // Both coordinates posted fire onImageServerClick, which then stands for
+  // the submit.
+  bool FinishPostedData() override;
+
+  // ---- IRenderHTMLImage: the answer of an image request ----
+  void RenderHtmlImage(int32_t parameter) override;
+
+ protected:
+  // The page item's rectangle: the picture's size at alignment 4.
+  RECT HtmlRect(const RECT &rect) const;
+  CAutoDispatch *m_wrapper = nullptr;
+
+ private:
+  bool SourceIsWebFile() const;
+  bool IsAnimated() const;
+
+  int32_t m_alignment = 0;
+  std::string m_sourceText;
+  std::string m_filePath;  // a file source's full name
+  int32_t m_formatCode = 0;
+  std::unique_ptr<CImageViewer> m_viewer;
+  int32_t m_clickX = -1;
+  int32_t m_clickY = -1;
+};
+
+const ClassDescriptor &ImageClass();
+// The script constructor: new Image(form [, name]).
+ISupports *NewImage(int32_t count, ...);

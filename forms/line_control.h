@@ -1,0 +1,57 @@
+// `COrvikLine`, the control behind the script class "Rule": a line between
+// two end points held in the form's units, drawn by its form as a
+// horizontal rule at its top and written into a served page as a
+// horizontal rule of its pen width. It never has a window of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "forms/panel_object.h"
+#include "objects/class_descriptor.h"
+
+class CAutoDispatch;
+
+class COrvikLine final : public COrvikPanelObject {
+ public:
+  COrvikLine(IControlContainer *container, int16_t nameId);
+
+  ISupports *NewScriptFace();
+  void *GetInterface(int id) override;
+
+  // 0 to 4 (solid, dash, dot, dash-dot, dash-dot-dot); any other value
+  // keeps the style.
+  int32_t Pen(int32_t value, int set);
+  // The pen width: negative raises 192 while the form runs and is ignored
+  // while it is designed.
+  int32_t Size(int32_t value, int set);
+  // The ends in form units; `top` sets both ends' y, so that a line set
+  // through it stays horizontal.
+  long double LineLeft(long double value, int set);
+  long double LineTop(long double value, int set);
+  long double Bottom(long double value, int set);
+  long double Right(long double value, int set);
+  void FlipDirection() { m_direction = !m_direction; }
+  bool Direction() const { return m_direction; }
+
+  // The rule at the line's top, from its leftmost end, as wide as the ends
+  // lie apart, whatever its pen, colour and direction.
+  void RenderHtml(const RECT &rect) override;
+
+ private:
+  // The pixel rectangle bounding the two ends, less the scroll offsets,
+  // and the direction they lie in.
+  void PixelRectFromEnds();
+
+  long double m_top = 0;
+  long double m_left = 0;
+  long double m_bottom = 0;
+  long double m_right = 0;
+  int32_t m_pen = 0;
+  int32_t m_size = 2;
+  bool m_direction = true;
+  CAutoDispatch *m_wrapper = nullptr;
+};
+
+const ClassDescriptor &RuleClass();
+// The script constructor: new Rule(form [, name]).
+ISupports *NewRule(int32_t count, ...);

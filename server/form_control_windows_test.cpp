@@ -1,0 +1,93 @@
+// The basic controls in a real form window: built when the form opens,
+// Tab walking and wrapping through them, a radio group answering the
+// keys, and the window's picture.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "forms/panel_object.h"
+#include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window_procedure.h"
+#include "server/form_window.h"
+#include "server/server_install.h"
+#include "tests/support/objects/script_runtime.h"
+
+namespace {
+
+class FormControlWindows : public ScriptRuntimeTest {
+ protected:
+  void SetUp() override {
+    ScriptRuntimeTest::SetUp();
+    InstallFormServices();
+    Run("f = new Form(); f.MDI = false; f.text = \"Demo\"; f.width = 30; f.height = 10");
+    form = GetFormWindowAt(FormWindowCount() - 1);
+    Run("s = new Button(f, \"save\"); s.text = \"&Save\"; s.left = 2; s.top = 1");
+    Run("c = new CheckBox(f, \"paid\"); c.text = \"Paid\"; c.left = 2; c.top = 3");
+    for (int i = 0; i < 3; ++i) {
+      const std::string n = std::to_string(i + 1);
+      Run("r" + n + " = new Radio(f, \"r" + n + "\"); r" + n + ".text = \"R" + n + "\"; r" + n + ".left = 2; r" + n +
+          ".top = " + std::to_string(5 + i));
+    }
+  }
+  void TearDown() override {
+    CloseAllFormWindows();
+    session.Pump();
+    ScriptRuntimeTest::TearDown();
+  }
+  // The control index of the focused window; -1 for none.
+  int32_t Focused() {
+    COrvikPanelObject *control = COrvikPanelObject::FromWindow(GetFocus());
+    return control ? form->FindControlIndex(control) : -1;
+  }
+
+  WindowTestSession session;
+  CDefWind *form = nullptr;
+};
+
+TEST_F(FormControlWindows, OpeningBuildsTheWindowsAndTabWalksThem) {
+  EXPECT_EQ(Run("f.open()"), "");
+  session.Pump();
+  ASSERT_TRUE(form->HasWindow());
+  for (int32_t i = 0; i < form->GetControlCount(); ++i) EXPECT_NE(form->GetControl(i)->Window(), nullptr) << i;
+  EXPECT_EQ(Focused(), 0);
+  session.Key(VK_TAB);
+  EXPECT_EQ(Focused(), 1);
+  session.Key(VK_TAB, {VK_SHIFT});
+  session.Key(VK_TAB, {VK_SHIFT});
+  EXPECT_EQ(Focused(), 4) << "Shift+Tab on the first wraps to the last";
+  session.Key(VK_TAB);
+  EXPECT_EQ(Focused(), 0) << "Tab on the last wraps to the first";
+  // Down inside the radio group checks the radio it reaches.
+  SetFocus(form->GetControl(2)->Window());
+  session.Pump();
+  session.Key(VK_DOWN);
+  EXPECT_EQ(Focused(), 3);
+  EXPECT_EQ(Run("? r1.value, r2.value, r3.value"), "false true false\n");
+  Run("f.close()");
+  EXPECT_EQ(form->GetControl(0)->Window(), nullptr) << "closing takes the control windows";
+}
+
+TEST_F(FormControlWindows, ClicksInAnOpenFormReachTheirControls) {
+  Run("clicks = 0; s.onClick = {|| clicks = clicks + 1}; f.open()");
+  session.Click(form->GetControl(0)->Window(), POINT{5, 5});
+  EXPECT_EQ(Run("? str(clicks, 1)"), "1\n");
+  // A click on the check box goes to the box, which toggles.
+  session.Click(form->GetControl(1)->Window(), POINT{5, 5});
+  EXPECT_EQ(Run("? c.checked"), "true\n");
+}
+
+TEST_F(FormControlWindows, TheOpenFormMatchesItsPicture) {
+  Run("f.open()");
+  Run("c.checked = true");
+  EXPECT_EQ(SendMessageA(form->GetControl(1)->Window(), BM_GETCHECK, 0, 0), BST_CHECKED);
+  session.Key(VK_TAB);
+  session.Key(VK_TAB);
+  session.Pump();
+  ExpectGolden(*CaptureWindow(form->m_hWnd), "server/testdata/form_control_windows.png", GoldenTolerance{8, 0.01});
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The form window between open and close: its control windows built with
+// the focus given to the first control that takes it, its size fitted to
+// the controls and its place centred on request, and the teardown that
+// saves the controls' edits and records before the windows go.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/engine/work_areas.h"
+#include "forms/panel_object.h"
+#include "foundation/interpreter_exceptions.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_host.h"
+#include "platform/mfc/message_map.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/window_procedure.h"
+#include "server/form_aggregate.h"
+#include "server/form_brushes.h"
+#include "server/form_window.h"
+#include "script/vm/color_names.h"
+
+namespace {
+
+// The windows are built while the form is on page 255, where only that
+// page's controls show; the page coming back shows its own.
+constexpr int32_t kPageWhileBuilding = 255;
+constexpr UINT kComboShowDropDown = 0x014F;  // CB_SHOWDROPDOWN
+
+// HTML texts, lines and shapes, and the kinds that only show a value, never
+// hold the focus.
+bool BuildTakesFocusKind(const COrvikPanelObject &control) {
+  const int32_t kind = control.Kind();
+  return kind != 12 && kind != kControlHtml && kind != kControlLine && kind != kControlShape && !control.IsDisplayOnly();
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
+  ON_WM_CLOSE()
+  ON_WM_SIZE()
+  ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
+END_MESSAGE_MAP()
+
+LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
+  // The form's pointer over its own client area; the frame keeps its own.
+  if (LOWORD(lParam) != HTCLIENT || reinterpret_cast<HWND>(wParam) != m_hWnd) return Default();
+  ::SetCursor(m_cursor);
+  return TRUE;
+}
+
+bool CDefWind::ControlTakesFocus(COrvikPanelObject *control) {
+  if (!control || !BuildTakesFocusKind(*control) || !control->HasFlag(kControlEnabled)) return false;
+  HWND window = ControlWindowHandle(control);
+  return window && ::IsWindowEnabled(window) && ::IsWindowVisible(window);
+}
+
+void CDefWind::BuildControlWindows() {
+  const int32_t page = m_aggregate->GetPageNo();
+  m_aggregate->PageNo(kPageWhileBuilding, 1);
+  m_buildingControls = true;
+  int32_t focusable = 0;
+  try {
+    for (int32_t i = 0; i < GetControlCount() && !m_closedDuringOpen; ++i) {
+      COrvikPanelObject *control = GetControl(i);
+      if (!control) continue;
+      control->CreateControlWindow();
+      if (BuildTakesFocusKind(*control)) ++focusable;
+    }
+  } catch (...) {
+    m_buildingControls = false;
+    m_aggregate->PageNo(page, 1);
+    m_ready = true;
+    throw;
+  }
+  m_buildingControls = false;
+  if (m_runMode && !m_controls.empty() && !m_closedDuringOpen && focusable > 0) {
+    // The current control is the first that may take the focus.
+    COrvikPanelObject *chosen = nullptr;
+    for (COrvikPanelObject *control : m_controls) {
+      if (!ControlTakesFocus(control)) {
+        if (m_currentControl == control) m_currentControl = nullptr;
+        continue;
+      }
+      if (!chosen) chosen = control;
+    }
+    if (chosen && !m_currentControl) m_currentControl = chosen;
+  } else if (m_runMode && focusable == 0) {
+    // Nothing to read: a modal read of this form ends at once.
+    m_closedDuringOpen = true;
+  }
+  m_aggregate->PageNo(page, 1);
+  ShowCurrentPage();
+  if (m_runMode && m_hWnd) ::UpdateWindow(m_hWnd);
+}
+
+void CDefWind::FocusFirstControl() {
+  if (m_controls.empty()) return;
+  const int32_t start = std::max(FindControlIndex(m_currentControl), 0);
+  for (int32_t i = start; i < GetControlCount(); ++i) {
+    COrvikPanelObject *control = GetControl(i);
+    if (!ControlTakesFocus(control)) continue;
+    m_currentControl = control;
+    ::SetFocus(ControlWindowHandle(control));
+    return;
+  }
+  if (m_currentControl && !ControlTakesFocus(m_currentControl)) m_currentControl = nullptr;
+}
+
+void CDefWind::FitToControls() {
+  // The extent in pixels, in client coordinates of the unscrolled form.
+  int32_t right = 0, bottom = 0;
+  for (COrvikPanelObject *control : m_controls) {
+    if (!control->IsOnCurrentPage()) continue;
+    RECT place{};
+    if (HWND window = ControlWindowHandle(control)) {
+      ::GetWindowRect(window, &place);
+      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT *>(&place), 2);
+      ::OffsetRect(&place, m_horizontalOffset, m_verticalOffset);
+    } else {
+      control->GetStoredRect(place);
+    }
+    right = std::max<int32_t>(right, place.right);
+    bottom = std::max<int32_t>(bottom, place.bottom);
+  }
+  // Two cells beyond the extent, in the form's own unit.
+  Width(PixelsToUnitsX(right + 2 * std::max(GetCharWidth(), 1)), 1);
+  Height(PixelsToUnitsY(bottom + 2 * std::max(GetRowHeight(), 1)), 1);
+  if (!m_hWnd) return;
+  const RECT frameRect = AdjustRectForFrame(m_rect);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, frameRect.right - frameRect.left, frameRect.bottom - frameRect.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CDefWind::CenterOnScreen() {
+  if (!m_hWnd) return;
+  RECT window{};
+  ::GetWindowRect(m_hWnd, &window);
+  const int x = (::GetSystemMetrics(SM_CXSCREEN) - (window.right - window.left)) / 2;
+  const int y = (::GetSystemMetrics(SM_CYSCREEN) - (window.bottom - window.top)) / 2;
+  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void CDefWind::RemoveSystemMenuItems() {
+  HMENU menu = ::GetSystemMenu(m_hWnd, FALSE);
+  if (!menu) return;
+  for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_TASKLIST})
+    ::DeleteMenu(menu, command, MF_BYCOMMAND);
+  for (int i = ::GetMenuItemCount(menu) - 1; i >= 0; --i)
+    if (::GetMenuItemID(menu, i) == 0 && (::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR))
+      ::DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+}
+
+void CDefWind::FlushControlEdits(bool destroying) {
+  for (int32_t i = 0; i < GetControlCount(); ++i) {
+    COrvikPanelObject *control = GetControl(i);
+    if (!control || !ControlWindowHandle(control)) continue;
+    if (control->HasFlag(kControlValueChanged) || destroying) control->CommitValue();
+  }
+}
+
+void CDefWind::SaveControlAreas() {
+  std::vector<uint16_t> areas;
+  CollectControlAreas(areas);
+  for (uint16_t area : areas)
+    if (IsAreaInUse(area)) PostAreaChanges(area);
+}
+
+void CDefWind::CloseWindow(int32_t value, bool hide) {
+  FlushControlEdits(false);
+  if (!m_closingThroughMessage) SaveControlAreas();
+  for (COrvikPanelObject *control : m_controls)
+    if (control->Kind() == kControlSelect)
+      if (HWND window = ControlWindowHandle(control)) ::SendMessageA(window, kComboShowDropDown, FALSE, 0);
+  if (m_modalActive) {
+    m_modalActive = false;
+    throw CEndReadException(value, m_listIndex);
+  }
+  if (ModalFormIndex() == m_listIndex) SetModalFormIndex(-1);
+  if (hide && m_hWnd && (!m_mdiChild || !::IsZoomed(m_hWnd))) ShowWindow(SW_HIDE);
+  FireCloseEvents();
+  DestroyFormWindow();
+  RuntimeHost().SetStatusPromptText("", false);
+}
+
+void CDefWind::DestroyControlWindows() {
+  for (int32_t i = 0; i < GetControlCount(); ++i) {
+    HWND window = ControlWindowHandle(GetControl(i));
+    if (!window) continue;
+    MSG queued{};
+    while (::PeekMessageA(&queued, window, 0, 0, PM_REMOVE)) {
+    }
+    ::DestroyWindow(window);
+  }
+}
+
+void CDefWind::DestroyFormWindow() {
+  if (!m_hWnd) return;
+  ShowWindow(SW_HIDE);
+  FlushControlEdits(true);
+  MSG queued{};
+  while (::PeekMessageA(&queued, m_hWnd, 0, 0, PM_REMOVE)) {
+  }
+  DestroyControlWindows();
+  m_currentControl = nullptr;
+  // The object outlives its window (PostNcDestroy keeps it); the hold the
+  // open took goes with the window, and may be the form's last reference.
+  DestroyWindow();
+  if (m_runMode) DropOpenHold();
+}
+
+void CDefWind::CloseOnEscape() {
+  if (m_escExitCleared || !CanCloseForm()) return;
+  m_closingThroughMessage = true;
+  struct ClearMark {
+    bool &mark;
+    ~ClearMark() { mark = false; }
+  } clear{m_closingThroughMessage};
+  if (m_modalActive) {
+    CloseWindow(0, true);
+    return;
+  }
+  SendMessage(WM_CLOSE);
+}
+
+void CDefWind::OnClose() {
+  FlushControlEdits(false);
+  if (!CanCloseForm()) return;
+  // The window's own close keeps the form alive for its events.
+  AddRef();
+  struct Drop {
+    CDefWind *form;
+    ~Drop() { form->Release(); }
+  } drop{this};
+  if (m_openCount > 0) --m_openCount;
+  CloseWindow(0, true);
+}
+
+void CDefWind::PaintCells(CDC *dc, HFONT, const RECT &, const RECT &update, int32_t, int32_t) {
+  ::FillRect(*dc, &update, GetCachedSolidBrush(BackgroundColor()));
+}
+
+COLORREF CDefWind::BackgroundColor() {
+  COLORREF foreground = 0, background = 0;
+  ParseColorText(m_color.c_str(), &foreground, &background);
+  return background;
+}

@@ -1,0 +1,142 @@
+// The form window's scroll bars, kept in step with its controls' extent by
+// the ScrollBar mode, and the current page: the windows of the controls on
+// it shown, the others hidden, and the focus moved off a hidden control.
+#include <algorithm>
+
+#include "forms/panel_object.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/scrolling.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
+#include "server/form_window.h"
+
+namespace {
+
+constexpr int32_t kScrollBarsOff = 0;
+constexpr int32_t kScrollBarsOn = 1;
+constexpr int32_t kScrollBarsAutomatic = 2;
+constexpr int kDisabledBarRange = 100;
+
+void SetFormBarRange(HWND window, int bar, int maximum, int page) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  info.nMin = 0;
+  info.nMax = maximum;
+  info.nPage = static_cast<UINT>(std::max(page, 0));
+  ::SetScrollInfo(window, bar, &info, TRUE);
+}
+
+int32_t RoundedDown(int32_t value, int32_t unit) { return unit > 0 ? value / unit * unit : value; }
+
+}  // namespace
+
+RECT CDefWind::GetControlsBounds() {
+  RECT bounds{};
+  for (COrvikPanelObject *control : m_controls) {
+    if (!control->IsOnCurrentPage()) continue;
+    RECT place{};
+    if (HWND window = ControlWindowHandle(control)) {
+      ::GetWindowRect(window, &place);
+      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT *>(&place), 2);
+      ::OffsetRect(&place, m_horizontalOffset, m_verticalOffset);
+    } else {
+      control->GetStoredRect(place);
+    }
+    bounds.left = std::max(bounds.left, place.left);
+    bounds.top = std::max(bounds.top, place.top);
+    bounds.right = std::max(bounds.right, place.right);
+    bounds.bottom = std::max(bounds.bottom, place.bottom);
+  }
+  return bounds;
+}
+
+void CDefWind::ScrollFormTo(int32_t x, int32_t y) {
+  const int32_t dx = m_horizontalOffset - x, dy = m_verticalOffset - y;
+  if (dx == 0 && dy == 0) return;
+  m_horizontalOffset = x;
+  m_verticalOffset = y;
+  ::ScrollWindow(m_hWnd, dx, dy, nullptr, nullptr);
+}
+
+void CDefWind::UpdateScrollBars() {
+  if (!m_hWnd) return;
+  const int32_t cell = std::max(GetCharWidth(), 1), row = std::max(GetRowHeight(), 1);
+  RECT bounds = GetControlsBounds();
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  bounds = {RoundedDown(bounds.left, cell), RoundedDown(bounds.top, row), RoundedDown(bounds.right, cell),
+            RoundedDown(bounds.bottom, row)};
+  const int32_t width = RoundedDown(client.right, cell), height = RoundedDown(client.bottom, row);
+  if (m_scrollBar == kScrollBarsAutomatic) {
+    // One direction at a time: a bar shows while the controls reach past
+    // the client area, and stays while the form is scrolled.
+    auto automatic = [&](int bar, int32_t farEdge, int32_t nearEdge, int32_t size, int32_t &offset) {
+      if (size < farEdge) {
+        SetFormBarRange(m_hWnd, bar, farEdge, size);
+        const int32_t limit = std::max(nearEdge, size);
+        if (offset > limit) bar == SB_HORZ ? ScrollFormTo(limit, m_verticalOffset) : ScrollFormTo(m_horizontalOffset, limit);
+      } else if (offset == 0) {
+        SetFormBarRange(m_hWnd, bar, 0, 0);
+      }
+    };
+    automatic(SB_HORZ, bounds.right, bounds.left, width, m_horizontalOffset);
+    automatic(SB_VERT, bounds.bottom, bounds.top, height, m_verticalOffset);
+  } else if (m_scrollBar == kScrollBarsOn) {
+    if (bounds.right <= width) ScrollFormTo(0, m_verticalOffset);
+    if (bounds.bottom <= height) ScrollFormTo(m_horizontalOffset, 0);
+    const int32_t across = std::max<int32_t>(bounds.left, width), down = std::max<int32_t>(bounds.top, height);
+    SetFormBarRange(m_hWnd, SB_HORZ, across, 0);
+    SetFormBarRange(m_hWnd, SB_VERT, down, 0);
+    ScrollFormTo(std::min(m_horizontalOffset, across), std::min(m_verticalOffset, down));
+  } else if (m_scrollBar == kScrollBarsOff) {
+    SetFormBarRange(m_hWnd, SB_HORZ, 0, 0);
+    SetFormBarRange(m_hWnd, SB_VERT, 0, 0);
+    return;
+  } else {
+    SetFormBarRange(m_hWnd, SB_HORZ, kDisabledBarRange, 0);
+    SetFormBarRange(m_hWnd, SB_VERT, kDisabledBarRange, 0);
+    ::EnableScrollBar(m_hWnd, SB_BOTH, ESB_DISABLE_BOTH);
+    return;
+  }
+  ::SetScrollPos(m_hWnd, SB_HORZ, m_horizontalOffset, TRUE);
+  ::SetScrollPos(m_hWnd, SB_VERT, m_verticalOffset, TRUE);
+}
+
+void CDefWind::ShowCurrentPage() {
+  if (!m_hWnd || m_buildingControls) return;
+  const bool ownerVisible = ::IsWindowVisible(m_hWnd) != 0;
+  for (COrvikPanelObject *control : m_controls) {
+    if (control->Kind() == kControlLine || control->Kind() == kControlShape) {
+      if (control->PageNo() != 0) {
+        RECT place{};
+        control->GetStoredRect(place);
+        ::InflateRect(&place, 2, 2);
+        ::InvalidateRect(m_hWnd, &place, TRUE);
+      }
+      continue;
+    }
+    HWND window = ControlWindowHandle(control);
+    if (!window) continue;
+    const bool show = control->IsOnCurrentPage() && (!m_runMode || control->HasFlag(kControlVisible));
+    if (show == (::IsWindowVisible(window) != 0) && ownerVisible) continue;
+    ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                   (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+  }
+  if (!m_runMode) return;
+  HWND current = ControlWindowHandle(m_currentControl);
+  if (current && ::IsWindowVisible(current)) return;
+  for (COrvikPanelObject *control : m_controls) {
+    if (!control->IsOnCurrentPage() || !ControlTakesFocus(control)) continue;
+    m_currentControl = control;
+    ::SetFocus(ControlWindowHandle(control));
+    return;
+  }
+}
+
+void CDefWind::OnSize(UINT type, int cx, int cy) {
+  CDisplayWindow::OnSize(type, cx, cy);
+  UpdateScrollBars();
+}
