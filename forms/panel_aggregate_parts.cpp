@@ -3,6 +3,7 @@
 // control.
 #include <iterator>
 
+#include "data/access/rowset_notify.h"
 #include "forms/control_container.h"
 #include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
@@ -24,9 +25,6 @@ constexpr int kErrorNotAControlOfTheForm = 126;
 constexpr int32_t kBorderStyleNone = 3;
 constexpr int32_t kBorderStyleClientEdge = 7;
 constexpr int32_t kBorderStyleModalFrame = 8;
-constexpr int32_t kRowsetClosing = 24;
-constexpr int32_t kRowsetNoticeIgnored = 13;
-constexpr int32_t kRowsetLastWriteNotice = 10;
 constexpr uint32_t kMemberMadeByConstructor = 0x80;
 
 int32_t StyleBit(COrvikPanelObject &control, uint32_t bit, int32_t value, int set) {
@@ -232,11 +230,11 @@ void COrvikPanelAg::RenderRect(RECT &rect, int set) {
 }
 
 int32_t COrvikPanelAg::Notify(int32_t code) {
-  if (code == kRowsetClosing) {
+  if (code == kRowsetNoticeFieldsGone) {
     ScopedCell unlinked;
     CVar::SetCString(*unlinked, "");
     m_control.DataLink(*unlinked, 1);
-  } else if (code > kRowsetLastWriteNotice && code != kRowsetNoticeIgnored) {
+  } else if (code > kRowsetNoticeLastQuestion && code != kRowsetNoticeClosed) {
     m_control.ReadBoundField();
   }
   return 1;

@@ -9,10 +9,12 @@
 #include "data/access/field_object.h"
 #include "data/access/object_array.h"
 #include "data/access/rowset.h"
+#include "data/access/rowset_notify.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "forms/control_container.h"
 #include "forms/form_services.h"
+#include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
 #include "foundation/dispatch.h"
 #include "foundation/field_reference.h"
@@ -171,6 +173,8 @@ int32_t COrvikPanelObject::GetLinkWorkArea() const {
 
 void COrvikPanelObject::UnbindField() {
   if (!m_boundField) return;
+  if (auto *notices = GetInterfaceAs<IRowSetNotify>(m_boundFieldBag, IID_IRowSetNotify))
+    notices->RemoveNotifiee(m_aggregate.get());
   m_boundField = nullptr;
   if (m_boundFieldBag) m_boundFieldBag->Release();
   m_boundFieldBag = nullptr;
@@ -261,6 +265,9 @@ void COrvikPanelObject::BindField(const CVar &value) {
     UnbindField();
     throw;
   }
+  // The control follows the rowset's rows and lets go of a field that goes.
+  if (auto *notices = GetInterfaceAs<IRowSetNotify>(object, IID_IRowSetNotify))
+    notices->AddNotifiee(m_aggregate.get(), false);
 }
 
 CVar *COrvikPanelObject::PeekValueCell() {
@@ -353,9 +360,14 @@ void COrvikPanelObject::ReadBoundField() {
       CVar::SetLogical(m_valueCell, 0);
       return;
     }
-    ScopedCell current;
-    m_boundField->Value(*current, 0);
-    CVar::Assign(*current, m_valueCell);
+    // A rowset moved past its rows has no value to read: a value shown
+    // already gives the blank its type, else the field's (which a rowset
+    // without rows still answers).
+    if (m_valueCell.tag == TAG_RAW) {
+      ScopedCell current;
+      m_boundField->Value(*current, 0);
+      CVar::Assign(*current, m_valueCell);
+    }
     CVar::BlankValueOfType(m_valueCell);
     return;
   }

@@ -35,7 +35,8 @@ COrvikPanelObject::~COrvikPanelObject() {
   m_refCount = kCountDuringCleanup;
   COrvikPanelObject::DestroyControlWindow();
   if (mostRecentControl == this) mostRecentControl = nullptr;
-  if (m_boundFieldBag) m_boundFieldBag->Release();
+  // The rowset forgets the control before the field goes.
+  UnbindField();
   CVar::Release(m_linkCell);
   CVar::Release(m_valueCell);
   CVar::Release(m_resolvedField);

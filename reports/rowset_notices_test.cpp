@@ -4,6 +4,7 @@
 // refreshControls sends the latest, and the last notices as the rowset goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "data/access/rowset.h"
@@ -15,8 +16,12 @@ namespace {
 
 class RecordingNotifiee : public IRowSetNotifiee {
  public:
+  RecordingNotifiee() = default;
+  // Also writes each code it hears into a log shared with others.
+  explicit RecordingNotifiee(std::vector<int32_t> *log) : m_log(log) {}
   int32_t Notify(int32_t code) override {
     heard.push_back(code);
+    if (m_log) m_log->push_back(code);
     return code == refused ? 0 : 1;
   }
   std::vector<int32_t> Take() {
@@ -26,6 +31,9 @@ class RecordingNotifiee : public IRowSetNotifiee {
   }
   std::vector<int32_t> heard;
   int32_t refused = -1;
+
+ private:
+  std::vector<int32_t> *m_log = nullptr;
 };
 
 class RowsetNoticesTest : public TableScriptTest {
@@ -91,12 +99,33 @@ TEST_F(RowsetNoticesTest, NoticesWaitWhileNotifyControlsIsOff) {
 
 TEST_F(RowsetNoticesTest, TheRowsetSaysWhenItGoes) {
   RunCases({{"q = new Query(\"select * from people\"); r = q.rowset", ""}});
-  RecordingNotifiee control, closing;
+  std::vector<int32_t> order;
+  RecordingNotifiee control(&order), closing(&order);
+  Notices("r").AddNotifiee(&control, false);
   Notices("r").AddNotifiee(&control, false);
   Notices("r").AddNotifiee(&closing, true);
   RunCases({{"r = null; q = null", ""}});
-  EXPECT_EQ(control.Take(), (std::vector<int32_t>{kRowsetNoticeFieldsGone}));
+  EXPECT_EQ(control.Take(), (std::vector<int32_t>{kRowsetNoticeFieldsGone})) << "listed once";
   EXPECT_EQ(closing.Take(), (std::vector<int32_t>{kRowsetNoticeDestroyed}));
+  EXPECT_EQ(order, (std::vector<int32_t>{kRowsetNoticeDestroyed, kRowsetNoticeFieldsGone}));
+}
+
+// A field object answers for its rowset, so what is bound to a field hears
+// the rowset; fields built anew for another structure say 24 once and leave
+// the list empty, while a reopen with the same fields keeps it.
+TEST_F(RowsetNoticesTest, AFieldObjectRegistersWithItsRowsetUntilTheFieldsChange) {
+  RunCases({{"q = new Query(\"select * from people\"); r = q.rowset; a = r.fields[\"name\"]", ""}});
+  RecordingNotifiee control;
+  Notices("a").AddNotifiee(&control, false);
+  RunCases({{"? r.next()", "true\n"}});
+  EXPECT_EQ(control.Take(), (std::vector<int32_t>{6, 18}));
+  RunCases({{"q.active = false; q.active = true", ""}});
+  EXPECT_EQ(control.Take(), (std::vector<int32_t>{1, 13, 12}));
+  RunCases({{"q.active = false; q.sql = \"select name, age from people\"; q.active = true", ""}});
+  std::vector<int32_t> heard = control.Take();
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), kRowsetNoticeFieldsGone), 1);
+  RunCases({{"? r.next()", "true\n"}});
+  EXPECT_TRUE(control.Take().empty()) << "the list was emptied";
 }
 
 // A query whose masterSource is another's rowset (or the query itself) runs

@@ -96,4 +96,29 @@ TEST_F(CompanionTest, AQueryMadeForAFormIsNamedShownAndHeldThere) {
   EXPECT_NE(RaisedError([&] { CreateQueryObject(3, nullptr, nullptr, "select * from missing", false); }), 0);
 }
 
+// `new Query(text)` in a form's code joins the form it runs for: named
+// there, shown by its icon and opened; elsewhere the query stands alone.
+TEST_F(CompanionTest, AQueryWithItsTextJoinsTheFormWhoseCodeMakesIt) {
+  // The variable outlives the program.
+  Run("f = null");
+  ASSERT_EQ(RunProgram("f = new F();\n"
+                       "class F extends Form {\n"
+                       "   this.q = new Query(\"select * from people\");\n"
+                       "   this.e = new Query();\n"
+                       "}\n"),
+            "");
+  CDefWind *form = GetFormWindowAt(0);
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->GetControlCount(), 1);
+  EXPECT_EQ(form->GetControl(0)->Kind(), kControlCompanion);
+  RunCases({
+      {"? f.query1 == f.q, f.q.rowset.count()", "true          3\n"},
+      {"? type(\"f.query2\")", "U\n"},
+      {"q = new Query(\"select * from people\"); ? q.rowset.count()", "         3\n"},
+      {"q = new Query(5)", Error(163, "")},
+      {"q = null", ""},
+  });
+  EXPECT_EQ(form->GetControlCount(), 1);
+}
+
 }  // namespace

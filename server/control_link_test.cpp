@@ -9,6 +9,7 @@
 
 #include "data/engine/work_areas.h"
 #include "forms/control_args.h"
+#include "forms/panel_aggregate.h"
 #include "foundation/dates.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
@@ -202,6 +203,51 @@ TEST_F(ControlLinkTest, AFieldObjectBindsTheControlToItsRowset) {
   EXPECT_EQ(Linked(*control, ""), "");
   EXPECT_EQ(control->BoundField(), nullptr);
   EXPECT_FALSE(control->IsLinked());
+}
+
+// A control bound to a field object hears its rowset: it shows each row
+// the rowset moves to, and lets go of a field whose rowset is rebuilt with
+// other fields or goes away. A control that goes first is forgotten.
+TEST_F(ControlLinkTest, ABoundControlFollowsItsRowsetAndLetsGoOfAFieldThatGoes) {
+  Run("q = new Query(\"select * from people\"); r = q.rowset; a = r.fields[\"name\"]");
+  ScopedCell field;
+  CVar::SetObject(*field, ObjectOf("a"));
+  CLinkedControl *control = Add();
+  CLinkedControl *gone = Add();
+  for (CLinkedControl *c : {control, gone}) ASSERT_EQ(RaisedError([&] { c->DataLink(*field, 1); }), 0);
+  ASSERT_EQ(gone->Aggregate().ReleaseControl(), 0);
+  struct Case {
+    const char *script;
+    const char *shown;
+  } moves[] = {
+      {"r.next()", "Bob"},
+      {"r.last()", "Cy"},
+      {"r.first()", "Ann"},
+      // Held back while the rowset keeps its controls as they are.
+      {"r.notifyControls = false; r.next()", "Ann"},
+      {"r.notifyControls = true; r.next()", "Cy"},
+      // Past the last row there is nothing to show, and no error.
+      {"r.next()", ""},
+      {"r.last()", "Cy"},
+  };
+  for (const Case &c : moves) {
+    ASSERT_EQ(Run(c.script), "") << c.script;
+    EXPECT_EQ(ValueText(*control), c.shown) << c.script;
+  }
+  // Opened again with the same fields, the field objects stay.
+  ASSERT_EQ(Run("q.active = false; q.active = true"), "");
+  EXPECT_NE(control->BoundField(), nullptr);
+  EXPECT_EQ(ValueText(*control), "Ann");
+  // Other fields: the old field objects are gone, and the control with them.
+  ASSERT_EQ(Run("q.active = false; q.sql = \"select name, age from people\"; q.active = true"), "");
+  EXPECT_EQ(control->BoundField(), nullptr);
+  EXPECT_FALSE(control->IsLinked());
+  // Bound again, the control lets go when the query goes.
+  Run("a = r.fields[\"name\"]");
+  CVar::SetObject(*field, ObjectOf("a"));
+  ASSERT_EQ(RaisedError([&] { control->DataLink(*field, 1); }), 0);
+  EXPECT_EQ(Run("r = null; q = null"), "");
+  EXPECT_EQ(control->BoundField(), nullptr);
 }
 
 TEST_F(ControlLinkTest, PostedTextsChangeTheValueOnlyWhenTheyMeanAnother) {

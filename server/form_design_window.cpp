@@ -3,12 +3,14 @@
 #include "server/form_design_window.h"
 
 #include <cstring>
+#include <string>
 
 #include "forms/control_font.h"
 #include "foundation/dispatch.h"
 #include "foundation/file_name.h"
 #include "foundation/interface_ids.h"
 #include "foundation/notify.h"
+#include "foundation/res_string.h"
 #include "foundation/scoped_cell.h"
 #include "objects/auto_dispatch.h"
 #include "objects/enum_props.h"
@@ -20,6 +22,10 @@ namespace {
 
 constexpr long double kDesignFormPointSize = 12;
 constexpr size_t kLongestFinalLineName = 65;
+// The texts that begin the two command lines ahead of a form's class.
+constexpr UINT kMakeFormLineId = 31734;
+constexpr UINT kOpenFormLineId = 31739;
+constexpr int kLongestCommandLinePart = 255;
 
 CDefFormWind *currentFormWindow = nullptr;
 CDefFormWind *lastActiveFormWindow = nullptr;
@@ -80,6 +86,7 @@ void *CDefFormWind::GetInterface(int id) {
     case IID_IDesignSurface: return IsRunning() ? nullptr : static_cast<IDesignSurface *>(this);
     case IID_IFileDependency: return static_cast<IFileDependency *>(this);
     case IID_IFinalStream: return static_cast<IFinalStream *>(this);
+    case IID_IStreamInstance: return static_cast<IStreamInstance *>(this);
     case IID_IControlContainer: return m_view ? static_cast<IControlContainer *>(m_view.get()) : nullptr;
     default: return CDefWind::GetInterface(id);
   }
@@ -141,4 +148,14 @@ void CDefFormWind::FinalLine(int32_t, std::string &text) {
     break;
   }
   if (enumerator) enumerator->Release();
+}
+
+void CDefFormWind::GetCommandText(std::string &text, int32_t index, const char *name) {
+  if (index == 0) {
+    const char *arguments = GetCommandArguments();
+    text = LoadResourceText(kMakeFormLineId, kLongestCommandLinePart) + " " + (name ? name : "") + "(" +
+           (arguments ? arguments : "") + ");";
+  } else if (index == 1) {
+    text = LoadResourceText(kOpenFormLineId, kLongestCommandLinePart);
+  }
 }

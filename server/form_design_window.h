@@ -90,13 +90,28 @@ class IFinalStream {
   ~IFinalStream() = default;
 };
 
+// Interface 71: the command lines the source writer puts ahead of the
+// form's class, which make the form from its class and open it.
+class IStreamInstance {
+ public:
+  // The arguments the command lines pass the class; null for none.
+  virtual const char *GetCommandArguments() = 0;
+  virtual int32_t GetCommandCount() = 0;
+  // Line `index` for the class `name`; any other index leaves the text.
+  virtual void GetCommandText(std::string &text, int32_t index, const char *name) = 0;
+
+ protected:
+  ~IStreamInstance() = default;
+};
+
 class CDefFormWind final : public CDefWind,
                            public IMDIMenu,
                            public IMDIGroup,
                            public IDesignSurface,
                            public IContainer,
                            public IFileDependency,
-                           public IFinalStream {
+                           public IFinalStream,
+                           public IStreamInstance {
  public:
   // A form window of that name id in run mode, its script object made; the
   // script object, with a reference for the caller, holds the window.
@@ -137,6 +152,13 @@ class CDefFormWind final : public CDefWind,
   // whose rowset is the form's.
   void FinalLine(int32_t index, std::string &text) override;
 
+  // ---- IStreamInstance ----
+  const char *GetCommandArguments() override { return nullptr; }
+  int32_t GetCommandCount() override { return kCommandLineCount; }
+  // 0: "f = new NAME();" (with the arguments between the brackets), 1:
+  // "f.open();".
+  void GetCommandText(std::string &text, int32_t index, const char *name) override;
+
   const std::string &FileName() const { return m_fileName; }
   void SetFileName(const std::string &name);
   bool IsUntitled() const { return m_untitled; }
@@ -150,6 +172,7 @@ class CDefFormWind final : public CDefWind,
 
  private:
   static constexpr int32_t kCompanionSlots = 3;
+  static constexpr int32_t kCommandLineCount = 2;
 
   explicit CDefFormWind(int16_t nameId);
 

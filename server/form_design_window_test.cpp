@@ -4,6 +4,8 @@
 // line.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "forms/control_font.h"
 #include "foundation/current_directory.h"
 #include "foundation/dispatch.h"
@@ -50,7 +52,7 @@ TEST_F(FormDesignWindowTest, AFormMadeAtThePromptIsUntitledAndAnswersItsParts) {
     int id;
     bool answered;
   } cases[] = {{IID_CDefFormWind, true},  {IID_IMDIMenu, true},      {IID_IMDIGroup, true},
-               {IID_IFileDependency, true}, {IID_IFinalStream, true}, {IID_IContext, true},
+               {IID_IFileDependency, true}, {IID_IFinalStream, true}, {IID_IContext, true}, {IID_IStreamInstance, true},
                {IID_IDesignSurface, false}, {IID_IContainer, false},  {IID_IFormProps, true}};
   for (const Case &c : cases) EXPECT_EQ(form->GetInterface(c.id) != nullptr, c.answered) << c.id;
   // The notifier is made once.
@@ -67,6 +69,29 @@ TEST_F(FormDesignWindowTest, AFormMadeAtThePromptIsUntitledAndAnswersItsParts) {
   EXPECT_EQ(view->GetObjectOfView(), form->ScriptObject());
   EXPECT_EQ(view->GetTopObject(), form->ScriptObject());
   EXPECT_EQ(view->UnitsToPixelsX(3), form->UnitsToPixelsX(3));
+}
+
+// The source writer puts the two command lines ahead of the class; with
+// the class they make a program that makes the form from its class.
+TEST_F(FormDesignWindowTest, TheCommandLinesMakeAndOpenTheFormOfTheClass) {
+  auto *lines = static_cast<IStreamInstance *>(form->GetInterface(IID_IStreamInstance));
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->GetCommandArguments(), nullptr);
+  ASSERT_EQ(lines->GetCommandCount(), 2);
+  struct Case {
+    int32_t index;
+    const char *text;
+  } cases[] = {{0, "f = new CustomersForm();"}, {1, "f.open();"}, {2, "kept"}, {-1, "kept"}};
+  for (const Case &c : cases) {
+    std::string text = "kept";
+    lines->GetCommandText(text, c.index, "CustomersForm");
+    EXPECT_EQ(text, c.text) << c.index;
+  }
+  std::string make;
+  lines->GetCommandText(make, 0, "CustomersForm");
+  Run("f = null");
+  EXPECT_EQ(RunProgram(make + "\nclass CustomersForm extends Form {\n   this.title = \"Customers\";\n}\n"), "");
+  EXPECT_EQ(Run("? f.title"), "Customers\n");
 }
 
 TEST_F(FormDesignWindowTest, CompanionSlotsHoldTheirObjects) {

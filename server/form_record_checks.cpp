@@ -1,6 +1,7 @@
 // What must pass before a form leaves its record or closes: its CanClose
-// event and its current control's Valid event, and the record locks of the
-// work areas its controls show before a table-linked value changes.
+// event, its current control's Valid event and the open transaction of a
+// session that ends with it, and the record locks of the work areas its
+// controls show before a table-linked value changes.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "data/access/rowset.h"
 #include "data/access/rowset_interfaces.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
+#include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
 #include "forms/panel_object.h"
 #include "foundation/dispatch.h"
@@ -27,6 +30,8 @@ namespace {
 
 constexpr int kRecordChangedMessageId = 20581;
 constexpr int32_t kRowsetClosedState = 0;
+// The table driver's cursor state while a new record is being appended.
+constexpr int kAppendingCursorState = 3;
 
 // Clears the form's inside-validation mark on every way out.
 class InsideValidationMark {
@@ -60,6 +65,21 @@ bool LockBoundRow(IFieldProps *field) {
   return lock->LockRow(none) != 0;
 }
 
+// A form's own session that ends with it takes an open transaction along:
+// the transaction is ended first, as the user answers; true when the user
+// cancelled and the form must stay. Such a session closes as soon as
+// another becomes current, so only a current one can still hold a
+// transaction; a persistent session or session 0 keeps its transaction.
+bool EndOwnSessionTransaction(int32_t session) {
+  if (session <= 0 || !SessionExists(session) || GetSessionContext(session).keepValue != 0) return false;
+  if (CurrentSession() != session || !IsTransactionActive()) return false;
+  return !ResolveOpenTransaction();
+}
+
+// A table driver whose current record is not locked yet: a shared table
+// without a table lock, whose cursor holds no lock of the record.
+bool RecordNeedsLock(const CMerlaDriver &driver) { return driver.IsUnlocked() && !driver.HoldsRecordLock(); }
+
 }  // namespace
 
 bool CDefWind::SetReady(bool ready) {
@@ -89,7 +109,7 @@ bool CDefWind::CanCloseForm() {
     if (!m_currentControl->ValidateOnLeave()) return false;
     m_currentControl->SetFlag(kControlValueChanged, false);
   }
-  return true;
+  return !EndOwnSessionTransaction(m_session);
 }
 
 bool CDefWind::LockLinkedRecord(COrvikPanelObject &control, bool report, bool resultWhenChanged) {
@@ -97,16 +117,22 @@ bool CDefWind::LockLinkedRecord(COrvikPanelObject &control, bool report, bool re
   const int32_t ownArea = control.GetLinkWorkArea();
   CMerlaDriver *own = ownArea >= 0 ? GetAreaDriver(static_cast<uint16_t>(ownArea)) : nullptr;
   // An exclusive table, or one this session locked whole, needs no record
-  // lock.
-  if (!own || !own->IsUnlocked()) return true;
+  // lock; a record being appended is this cursor's alone.
+  if (!own || !own->IsUnlocked() || own->GetCursorState() == kAppendingCursorState) return true;
+  if (RecordNeedsLock(*own) && !report && own->IsModified() && !control.ValidateOnLeave()) return false;
   std::vector<uint16_t> areas;
   CollectControlAreas(areas);
   std::vector<uint16_t> changed;
   for (uint16_t area : areas) {
     CMerlaDriver *driver = GetAreaDriver(area);
-    // A record with changes not yet written holds its lock already: locking
-    // it again would read it back over those changes.
-    if (!driver || !driver->IsUnlocked() || driver->IsModified()) continue;
+    if (!driver || !driver->IsUnlocked()) continue;
+    // A record whose lock is held already (an edit not yet written holds
+    // it): locking it again would read it back over those changes. Without
+    // the report the lock is given back, the record written first.
+    if (!RecordNeedsLock(*driver)) {
+      if (!report && driver->Unlock() != 0) return false;
+      continue;
+    }
     // The whole buffer: the engine's record holds more than the file's.
     const std::vector<uint8_t> before(driver->RecordBuffer(), driver->RecordBuffer() + driver->RecordBufferSize());
     if (driver->LockRecordForEdit(false) != 0) return false;

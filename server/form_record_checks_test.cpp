@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
+#include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
 #include "foundation/name_table.h"
 #include "foundation/scoped_cell.h"
@@ -93,6 +96,86 @@ TEST_F(FormRecordChecksTest, ATableLinkedValueMayChangeOnceTheRecordsAreLocked) 
   // A control without a link needs no lock.
   auto *plain = new CLinkedControl(form, kControlEntry, nullptr);
   EXPECT_TRUE(plain->BeginEditLinked());
+}
+
+// A form made in a session of its own: the session ends with the form when
+// nothing else keeps it, and an open transaction goes first.
+TEST_F(FormRecordChecksTest, AnOwnSessionsOpenTransactionEndsBeforeTheFormCloses) {
+  struct Case {
+    const char *name;
+    bool ownSession;
+    bool persistent;
+    bool activeAfter;  // the transaction is still open after the check
+  } cases[] = {
+      {"the program's session", false, false, true},
+      {"a session ending with the form", true, false, false},
+      {"a persistent session", true, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t session = 0;
+    if (c.ownSession) {
+      session = GetFreeSessionNumber();
+      CreateSession(session, false);
+      ASSERT_EQ(CurrentSession(), session);
+      SetSessionDirectory(CurrentContext(), GetDefaultSessionDirectory().c_str());
+      if (c.persistent) GetSessionContext(session).keepValue = 1;
+    }
+    ASSERT_EQ(Run("g = new Form(); use customer; begin transaction; replace name with \"Kim\""), "");
+    CDefWind *own = GetFormWindowAt(1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->Session(), session);
+    own->SetReady(true);
+    EXPECT_TRUE(own->CanCloseForm());
+    EXPECT_EQ(IsTransactionActive(), c.activeAfter);
+    // Committed or still open, the change is there.
+    EXPECT_EQ(Run("? name + \"|\""), "Kim|\n");
+    if (c.activeAfter) Run("rollback");
+    Run("use; g = null");
+    if (session > 0) {
+      GetSessionContext(session).keepValue = 0;
+      SwitchSession(0);
+    }
+  }
+}
+
+TEST_F(FormRecordChecksTest, WithoutTheReportARecordLockHeldAlreadyIsGivenBack) {
+  Run("use customer shared");
+  CMerlaDriver *driver = GetAreaDriver(CurrentWorkArea());
+  ASSERT_NE(driver, nullptr);
+  ScopedCell link;
+  CVar::SetCString(*link, "name");
+  control->DataLink(*link, 1);
+  struct Case {
+    bool report;
+    bool heldAfter;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.report);
+    ASSERT_EQ(Run("? rlock()"), "true\n");
+    ASSERT_TRUE(driver->HoldsRecordLock());
+    EXPECT_TRUE(form->LockLinkedRecord(*control, c.report, false));
+    EXPECT_EQ(driver->HoldsRecordLock(), c.heldAfter);
+    Run("unlock");
+  }
+  // Locking again takes the lock.
+  EXPECT_TRUE(form->LockLinkedRecord(*control, false, false));
+  EXPECT_TRUE(driver->HoldsRecordLock());
+}
+
+TEST_F(FormRecordChecksTest, ARecordBeingAppendedNeedsNoLock) {
+  Run("use customer shared");
+  CMerlaDriver *driver = GetAreaDriver(CurrentWorkArea());
+  ASSERT_NE(driver, nullptr);
+  ScopedCell link;
+  CVar::SetCString(*link, "name");
+  control->DataLink(*link, 1);
+  driver->BeginBufferedRecord();
+  const uint32_t attempts = driver->LockAttempts();
+  EXPECT_TRUE(form->LockLinkedRecord(*control, true, false));
+  EXPECT_EQ(driver->LockAttempts(), attempts);
+  EXPECT_FALSE(driver->HoldsRecordLock());
+  driver->DropBufferedRecord();
 }
 
 }  // namespace

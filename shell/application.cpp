@@ -41,6 +41,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
+#include "server/form_error_close.h"
 #include "platform/win32/user/window_text.h"
 #include "script/vm/color_names.h"
 #include "script/vm/command_strings.h"
@@ -144,6 +145,8 @@ void CShellHost::RunSuspendedLoop() {
 void CShellHost::CollapseCommandWindowForRun(const std::string &title) {
   if (ShellState().State() == kNormalDesktop) CCommandWnd::CollapseForRun(title.c_str());
 }
+
+void CShellHost::CloseFormOfThis() { CloseFormOfThisAfterError(); }
 
 void CShellHost::SetStatusPromptText(const std::string &text, bool repaint) {
   ::SetStatusPromptText(text.c_str(), repaint);

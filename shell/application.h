@@ -40,6 +40,8 @@ class CShellHost : public CInterpreterHost {
   void RunSuspendedLoop() override;
   // In the normal desktop only.
   void CollapseCommandWindowForRun(const std::string &title) override;
+  // The form that `this` holds, never opened, goes with the ended run.
+  void CloseFormOfThis() override;
 };
 
 class CTheApp : public CWinApp, public CSupports, public IAppProps, public IApplicationDatabases {

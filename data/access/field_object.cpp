@@ -157,6 +157,8 @@ void *CFieldProps::GetInterface(int id) {
     case IID_IFieldProps: return static_cast<IFieldProps *>(this);
     case IID_IBlobField: return static_cast<IBlobField *>(this);
     case IID_IName: return static_cast<IName *>(this);
+    // A control bound to the field hears the rowset's notices.
+    case IID_IRowSetNotify: return m_rowset ? m_rowset->GetInterface(id) : nullptr;
     default: return nullptr;
   }
 }

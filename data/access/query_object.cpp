@@ -41,6 +41,7 @@
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
+#include "script/compiler/variable_area.h"
 #include "objects/event_firing.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
@@ -57,8 +58,6 @@ constexpr int kQueryObjectNotASessionError = 64;
 constexpr int kQueryObjectDatabaseNotOpenError = 241;
 constexpr int kNotLiveError = 123;
 constexpr int kNoRowsetNoticesError = 60;
-// Notices up to this one ask before an operation; those after tell.
-constexpr int32_t kLastRowsetQuestion = 10;
 
 // Blanks, ";" and comments alone are no statement: such a text is as empty
 // as "" (a statement with anything else in it goes to the SQL engine).
@@ -349,10 +348,9 @@ int32_t CXenoQuery::AutoRequery(int32_t value, int set) {
 }
 
 int32_t CXenoQuery::Notify(int32_t code) {
-  constexpr int32_t kMasterClosed = 13;
   if (code == kRowsetNoticeFieldsGone) {
     m_masterSource = nullptr;
-  } else if (code > kLastRowsetQuestion && code != kMasterClosed) {
+  } else if (code > kRowsetNoticeLastQuestion && code != kRowsetNoticeClosed) {
     RunAgain();
   }
   return 1;
@@ -734,14 +732,26 @@ CDispatchMap *queryClassMap = nullptr;
 const ClassDescriptor storedProcClass = {"StoredProc", storedProcProperties, queryMethods, queryEvents};
 CDispatchMap *storedProcClassMap = nullptr;
 
-// "Query::Query": no argument, or the SQL text to open at once.
+// The object whose code runs, which a query made with its SQL text joins.
+ISupports *QueryOwnerOfThis() {
+  CVar *thisCell = NameVariable(ThisNameId());
+  if (!thisCell || thisCell->tag != TAG_OBJECT || thisCell->w12.obj.member) return nullptr;
+  return thisCell->w0.object;
+}
+
+// "Query::Query": no argument, an empty query; the SQL text opens the query
+// at once, named in the object whose code makes it (a form shows it by its
+// companion and holds it as its member).
 ISupports *NewQuery(int32_t count, ...) {
   va_list list;
   va_start(list, count);
   CMethodArguments arguments(count, list);
   va_end(list);
   std::string text;
-  return arguments.OptionalText(text) ? NewQueryObject(text) : nullptr;
+  if (!arguments.OptionalText(text)) return nullptr;
+  if (!arguments.Has(0)) return NewQueryObject(text);
+  constexpr int32_t kNamedAndOpened = 3;
+  return CreateQueryObject(kNamedAndOpened, QueryOwnerOfThis(), nullptr, text.c_str(), false);
 }
 
 // "StoredProc::StoredProc": an empty stored procedure call.

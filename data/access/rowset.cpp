@@ -116,12 +116,12 @@ CXenoRowSet::~CXenoRowSet() {
   } catch (...) {
     // Reported by the close; the rowset goes all the same.
   }
-  // Copies: a notifiee may take itself out while it hears.
-  for (IRowSetNotifiee *notifiee : std::vector<IRowSetNotifiee *>(m_notifiees)) notifiee->Notify(kRowsetNoticeFieldsGone);
-  for (IRowSetNotifiee *notifiee : std::vector<IRowSetNotifiee *>(m_closeNotifiees))
-    notifiee->Notify(kRowsetNoticeDestroyed);
-  m_notifiees.clear();
-  m_closeNotifiees.clear();
+  try {
+    NotifyDestruction();
+    DropNotifiees();
+  } catch (...) {
+    // A notifiee's failure to let go ends only its own notice.
+  }
   for (ISupports *face : m_fieldFaces) {
     FieldObjectOf(face)->Detach();
     face->Release();
@@ -168,57 +168,22 @@ bool CXenoRowSet::FireCan(Check check) {
   return !RowsetIsLogicalFalse(FireEvent(kEvents[check], Face()));
 }
 
-// The notice of an on-event: 12 open, 13 close, 14 append, 15 edit, 16
-// abandon, 17 delete, 18 navigate, 19 save.
-static int32_t RowsetNoticeOfEvent(int event) {
-  switch (event) {
-    case kOnOpen: return 12;
-    case kOnClose: return 13;
-    case kOnAppend: return 14;
-    case kOnEdit: return 15;
-    case kOnAbandon: return 16;
-    case kOnDelete: return 17;
-    case kOnNavigate: return 18;
-    case kOnSave: return 19;
-    default: return -1;
-  }
-}
-
-bool CXenoRowSet::TellNotifiees(int32_t code, bool force) {
-  if (m_notifiees.empty()) return true;
-  if (!force && !m_notifyControls && code > 10 && code != 13 && code != kRowsetNoticeFieldsGone) {
-    m_pendingNotice = code;
-    return true;
-  }
-  int32_t answer = 1;
-  for (IRowSetNotifiee *notifiee : std::vector<IRowSetNotifiee *>(m_notifiees)) answer = notifiee->Notify(code);
-  return answer != 0;
-}
-
-void CXenoRowSet::AddNotifiee(IRowSetNotifiee *notifiee, bool closeList) {
-  if (!notifiee) return;
-  (closeList ? m_closeNotifiees : m_notifiees).push_back(notifiee);
-}
-
-void CXenoRowSet::RemoveNotifiee(IRowSetNotifiee *notifiee) {
-  std::erase(m_notifiees, notifiee);
-  std::erase(m_closeNotifiees, notifiee);
-}
-
-int32_t CXenoRowSet::RefreshControls(const CMethodArguments &) {
-  const int32_t code = m_pendingNotice >= 0 ? m_pendingNotice : kRowsetNoticeRefresh;
-  m_pendingNotice = -1;
-  return TellNotifiees(code, true);
-}
-
 void CXenoRowSet::FireOn(int event) {
   FireEvent(event, Face());
-  if (const int32_t code = RowsetNoticeOfEvent(event); code >= 0) TellNotifiees(code);
+  // The notifiees' code for the event: 12 open, 13 close, 14 append, 15
+  // edit, 16 abandon, 17 delete, 18 navigate, 19 save.
+  static constexpr struct {
+    int event;
+    int32_t code;
+  } kNoticeOfEvent[] = {{kOnOpen, 12},    {kOnClose, 13},    {kOnAppend, 14},   {kOnEdit, 15},
+                        {kOnAbandon, 16}, {kOnDelete, 17},   {kOnNavigate, 18}, {kOnSave, 19}};
+  for (const auto &notice : kNoticeOfEvent)
+    if (notice.event == event) NotifyNotifiees(notice.code);
   TellDetails(event);
 }
 
 bool CXenoRowSet::CanCheck(Check check) {
-  if (!TellNotifiees(check)) return false;
+  if (!NotifyNotifiees(check)) return false;
   if (m_cursor) ApplyPendingLink();
   // A pending form is abandoned by whatever comes next.
   if (FormPending()) {
@@ -591,7 +556,7 @@ int32_t CXenoRowSet::Save(const CMethodArguments &arguments) {
     ReadCurrentRow();
     return 0;
   }
-  if (!TellNotifiees(kSave) || !FireCan(kSave)) return 0;
+  if (!NotifyNotifiees(kSave) || !FireCan(kSave)) return 0;
   const bool wasModified = m_modified;
   if (!WritePendingRow(false)) return 0;
   if (wasModified) {
@@ -746,6 +711,7 @@ void CXenoRowSet::BuildFields() {
     same = FieldObjectOf(m_fieldFaces[n])->SameAs(m_descriptors[n]);
   }
   if (same) return;
+  DropNotifiees();
   // The array holds a reference of its own on each field object, and on
   // each calculated field a script added; those go with the old structure.
   auto *array = GetInterfaceAs<IInternalIndex>(m_fields, IID_IInternalIndex);

@@ -170,7 +170,6 @@ class CXenoRowSet : public CSupports,
                     public IRowSetLocate,
                     public IRowSetState,
                     public INotifyEventChanged,
-                    public IRowSetNotify,
                     public IName,
                     public IRowSetLink,
                     public IRowSetLock,
@@ -182,6 +181,7 @@ class CXenoRowSet : public CSupports,
                     public IPrimaryKey,
                     public IEnumStrings,
                     public IFilterInfo,
+                    public IRowSetNotify,
                     public CIntKey,
                     public CXenoField {
  public:
@@ -196,8 +196,6 @@ class CXenoRowSet : public CSupports,
   const char *LdName() override { return m_charset.Name(); }
   int32_t NotifyControls(int32_t value, int set) override;
   int32_t RefreshControls(const CMethodArguments &arguments) override;
-  void AddNotifiee(IRowSetNotifiee *notifiee, bool closeList) override;
-  void RemoveNotifiee(IRowSetNotifiee *notifiee) override;
   void LastUpdate(CVar &cell, int set) override;
   int32_t RowNo() override;
   int32_t Modified(int32_t value, int set) override;
@@ -240,6 +238,19 @@ class CXenoRowSet : public CSupports,
   int32_t MasterChanged(int32_t code) override;
   void RegisterDetail(IRowSetLink *detail, bool add) override;
   bool LeadsTo(IRowSetLink *from, IRowSetLink *to) override;
+
+  // ---- IRowSetNotify (rowset_notifiees.cpp) ----
+  void AddNotifiee(IRowSetNotifiee *notifiee, bool closeList) override;
+  void RemoveNotifiee(IRowSetNotifiee *notifiee) override;
+  // Sends the code to the change list: codes up to 10, 13 and 24 always,
+  // others while notifyControls is on or when forced (else the latest waits
+  // for refreshControls). The last notifiee's answer; 1 with none.
+  int32_t NotifyNotifiees(int32_t code, bool force = false);
+  // Code 24 to the change list, which is emptied: the field objects the
+  // notifiees hear through are gone.
+  void DropNotifiees();
+  // Code 25 to the destruction list, which is emptied.
+  void NotifyDestruction();
 
   bool OpenOnCursor(ENGHandle cursor, const SessionDatabase &database, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
@@ -386,10 +397,6 @@ class CXenoRowSet : public CSupports,
 
   bool CanCheck(Check check);
   bool FireCan(Check check);
-  // Sends a notice to the notifiees; with notifyControls off, a notice
-  // after an operation waits (only the latest) unless forced. The last
-  // notifiee's answer; true without notifiees.
-  bool TellNotifiees(int32_t code, bool force = false);
   void FireOn(int event);
   // Writes a modified row; 0 or the failing result (already raised unless force).
   bool WritePendingRow(bool force);
@@ -500,9 +507,11 @@ class CXenoRowSet : public CSupports,
   bool m_local = false;
   int32_t m_autoEdit = 1;
   int32_t m_notifyControls = 1;
-  std::vector<IRowSetNotifiee *> m_notifiees;       // not counted: each removes itself
-  std::vector<IRowSetNotifiee *> m_closeNotifiees;  // not counted
-  int32_t m_pendingNotice = -1;                     // -1: none
+  // Not counted: a notifiee takes itself off before it goes.
+  std::vector<IRowSetNotifiee *> m_notifiees;
+  std::vector<IRowSetNotifiee *> m_closeNotifiees;
+  int32_t m_pendingNotice = -1;  // held back while notifyControls is off
+  bool m_droppingNotifiees = false;
   std::vector<uint8_t> m_changed;  // one flag a field: typed since the last write
   int32_t m_locateOptions = 0;
   int32_t m_filterOptions = 0;

@@ -9,6 +9,7 @@
 // through the rows holding it. canGetRow is a callback filter that asks the
 // script about each record.
 #include "data/access/rowset.h"
+#include "data/access/rowset_notify.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,8 +127,7 @@ bool CXenoRowSet::BeginForm(bool locate) {
   m_modified = false;
   std::fill(m_changed.begin(), m_changed.end(), 0);
   // No script event: the bound controls hear that a form began.
-  constexpr int32_t kLocateBegan = 20, kFilterBegan = 21;
-  TellNotifiees(locate ? kLocateBegan : kFilterBegan);
+  NotifyNotifiees(locate ? kRowsetNoticeLocateBegan : kRowsetNoticeFilterBegan);
   return true;
 }
 

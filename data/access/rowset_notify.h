@@ -1,12 +1,18 @@
 // What a rowset tells the objects bound to it (controls, forms, report
-// sources): each registers through interface 156 and answers every notice
-// in its one operation. Codes 0 to 9 ask before an operation (a false answer
-// refuses it), 12 to 21 tell after one, 23 asks for a refresh, 24 says the
-// rowset's field objects are gone and 25 that the rowset itself goes.
+// sources, queries following a master): each registers through interface
+// 156 (a field object answers it with its rowset's) and answers every
+// notice in its one operation. Codes 0 to 9 ask before an operation (a false
+// answer refuses it), 12 to 21 tell after one, 23 asks for a refresh, 24
+// says the rowset's field objects are gone and 25 that the rowset itself goes.
 #pragma once
 
 #include <cstdint>
 
+// Codes up to this one ask before an operation; those after tell.
+constexpr int32_t kRowsetNoticeLastQuestion = 10;
+constexpr int32_t kRowsetNoticeClosed = 13;
+constexpr int32_t kRowsetNoticeLocateBegan = 20;
+constexpr int32_t kRowsetNoticeFilterBegan = 21;
 constexpr int32_t kRowsetNoticeRefresh = 23;
 constexpr int32_t kRowsetNoticeFieldsGone = 24;
 constexpr int32_t kRowsetNoticeDestroyed = 25;
@@ -22,9 +28,10 @@ class IRowSetNotifiee {
 // Interface 156.
 class IRowSetNotify {
  public:
-  // The close list hears only that the rowset goes (25).
+  // The change list hears every notice; the close list only that the
+  // rowset goes (25). A notifiee is listed once.
   virtual void AddNotifiee(IRowSetNotifiee *notifiee, bool closeList) = 0;
-  // Takes the notifiee out of both lists.
+  // Takes the notifiee out of both lists (nothing while a list is dropped).
   virtual void RemoveNotifiee(IRowSetNotifiee *notifiee) = 0;
 
  protected:

@@ -457,6 +457,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   int GetShareMode() const { return m_readOnly ? 2 : m_exclusive ? 0 : 1; }
   // Neither open exclusively nor holding a table lock.
   bool IsUnlocked() const { return !m_exclusive && !m_tableLock; }
+  // Whether this cursor holds the current record's lock, taken by an edit or
+  // by an explicit record lock.
+  bool HoldsRecordLock() const { return m_autoRecordLock || m_explicitLockKind == 2; }
   // From a Koral table's lock field: the holder's time (kinds 0 and 3),
   // date (1, 4) or user name (2, 5); 0-2 of the lock refused last, 3-5 of
   // the current record as it is on disk. Empty without a lock field.
