@@ -1,0 +1,198 @@
+// The image viewer window as a user meets it: a picture opens in a window
+// fitted to it, what cannot be shown opens nothing, drops and commands
+// change the picture only when they should, and Esc, the close timer and
+// the bound table's closing end the window.
+#include "images/viewer/image_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/drop_files.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
+#include "server/form_window.h"
+#include "server/server_install.h"
+#include "shell/frames/system_edit.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/script_runtime.h"
+#include "tests/support/platform/temp_dir.h"
+
+namespace {
+
+void PutLittleEndian(std::string &out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A 24-bit BMP: the left half `left`, the right half `right` (0xRRGGBB).
+void WriteSplitBmp(const std::string &path, int width, int height, uint32_t left, uint32_t right) {
+  const int rowBytes = (width * 3 + 3) & ~3;
+  std::string file = "BM";
+  PutLittleEndian(file, 54 + rowBytes * height, 4);
+  PutLittleEndian(file, 0, 4);
+  PutLittleEndian(file, 54, 4);
+  for (uint32_t value : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) PutLittleEndian(file, value, 4);
+  PutLittleEndian(file, 1, 2);
+  PutLittleEndian(file, 24, 2);
+  for (int i = 0; i < 6; ++i) PutLittleEndian(file, 0, 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t colour = x < width / 2 ? left : right;
+      for (int shift : {0, 8, 16}) file.push_back(static_cast<char>((colour >> shift) & 0xFF));
+    }
+    file.append(rowBytes - width * 3, '\0');
+  }
+  std::ofstream(path, std::ios::binary) << file;
+}
+
+std::string Caption(HWND window) {
+  char text[256] = "";
+  ::GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+class ImageViewerWindow : public ScriptRuntimeTest {
+ protected:
+  void SetUp() override {
+    ScriptRuntimeTest::SetUp();
+    InstallFormServices();
+    picture = (dir / "photo.bmp");
+    WriteSplitBmp(picture, 300, 200, 0xFF0000, 0x0000FF);
+    other = (dir / "other.bmp");
+    WriteSplitBmp(other, 40, 20, 0x00FF00, 0x00FF00);
+  }
+  void TearDown() override {
+    CloseAllFormWindows();
+    session.Pump();
+    ScriptRuntimeTest::TearDown();
+  }
+
+  CImageWnd *Open(const std::string &file) {
+    const ImageSourceDescriptor source{0, file.c_str()};
+    return OpenImageViewerWindow(false, &source, nullptr, file.c_str(), false);
+  }
+
+  // Drops the names on the middle of the window's client area; the window
+  // that took them, or null.
+  HWND Drop(CImageWnd *window, std::vector<const char *> names) {
+    RECT client{};
+    ::GetClientRect(window->m_hWnd, &client);
+    POINT point{client.right / 2, client.bottom / 2};
+    ::ClientToScreen(window->m_hWnd, &point);
+    return DeliverFileDrop(point, names.data(), static_cast<int>(names.size()));
+  }
+
+  WindowTestSession session;
+  TempDir dir;
+  std::string picture, other;
+};
+
+TEST_F(ImageViewerWindow, APictureOpensInAWindowFittedToIt) {
+  const int32_t before = FormWindowCount();
+  CImageWnd *window = Open(picture);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(FormWindowCount(), before + 1);
+  session.Pump();
+  RECT client{};
+  ::GetClientRect(window->m_hWnd, &client);
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(client.bottom, 200);
+  EXPECT_NE(Caption(window->m_hWnd).find("photo"), std::string::npos) << Caption(window->m_hWnd);
+  EXPECT_TRUE(window->IsCommandEnabled(kSaveImageAsCommand));
+  ExpectGolden(*CaptureWindow(window->m_hWnd), "images/viewer/testdata/viewer_photo.png");
+}
+
+TEST_F(ImageViewerWindow, WhatCannotBeShownOpensNoWindow) {
+  const std::string text = (dir / "notes.bmp");
+  std::ofstream(text) << "not a picture at all";
+  for (const std::string &file : {(dir / "missing.bmp"), text}) {
+    SCOPED_TRACE(file);
+    const int32_t before = FormWindowCount();
+    ErrorHostScope<> hosts;
+    EXPECT_EQ(Open(file), nullptr);
+    EXPECT_EQ(FormWindowCount(), before);
+    EXPECT_EQ(hosts.presenter.boxes, 1) << "the reader tells why";
+  }
+}
+
+TEST_F(ImageViewerWindow, DropsTakeOneFileAndOnlyWhileWritable) {
+  CImageWnd *window = Open(picture);
+  ASSERT_NE(window, nullptr);
+  const std::string hidden = (dir / ".hidden.bmp");
+  WriteSplitBmp(hidden, 10, 10, 0, 0);
+  struct Case {
+    const char *what;
+    std::vector<const char *> names;
+  } refused[] = {
+      {"two files", {other.c_str(), picture.c_str()}},
+      {"a name beginning with a dot", {".hidden.bmp"}},
+  };
+  for (const Case &c : refused) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Drop(window, c.names), window->m_hWnd);
+    EXPECT_EQ(RaisedError([&] { session.Pump(); }), kImageDropError);
+    EXPECT_EQ(window->Image().GetImageSize().cx, 300) << "the picture stays";
+  }
+  ASSERT_EQ(Drop(window, {other.c_str()}), window->m_hWnd);
+  EXPECT_EQ(RaisedError([&] { session.Pump(); }), 0);
+  EXPECT_EQ(window->Image().GetImageSize().cx, 40);
+  EXPECT_NE(Caption(window->m_hWnd).find("other"), std::string::npos) << Caption(window->m_hWnd);
+
+  EXPECT_EQ(static_cast<IMemoEditor *>(window)->GetKind(), 1);
+  static_cast<IMemoEditor *>(window)->SetReadOnly(true);
+  EXPECT_EQ(Drop(window, {picture.c_str()}), nullptr) << "a read-only viewer takes no files";
+  session.Pump();
+  EXPECT_EQ(window->Image().GetImageSize().cx, 40);
+  EXPECT_FALSE(window->IsCommandEnabled(kOpenImageFileCommand));
+  EXPECT_FALSE(window->IsCommandEnabled(kEditPasteCommand));
+  EXPECT_TRUE(window->IsCommandEnabled(kSaveImageAsCommand));
+}
+
+TEST_F(ImageViewerWindow, PropertiesAreNotAvailable) {
+  CImageWnd *window = Open(picture);
+  ASSERT_NE(window, nullptr);
+  for (UINT command : {kImagePropertiesCommand, kImagePropertiesMenuCommand}) {
+    EXPECT_EQ(RaisedError([&] { ::SendMessageA(window->m_hWnd, WM_COMMAND, command, 0); }),
+              kImagePropertiesUnavailableError);
+  }
+  EXPECT_TRUE(::IsWindow(window->m_hWnd));
+}
+
+TEST_F(ImageViewerWindow, EscTimerAndTheBoundTableCloseIt) {
+  struct Case {
+    const char *what;
+    void (*close)(CImageWnd *, WindowTestSession &);
+  } cases[] = {
+      {"Esc", [](CImageWnd *w, WindowTestSession &s) { ::PostMessageA(w->m_hWnd, WM_CHAR, 27, 0); s.Pump(); }},
+      {"the close timer", [](CImageWnd *w, WindowTestSession &s) { w->CloseAfter(2); s.Advance(2500); }},
+      {"the bound table closed",
+       [](CImageWnd *w, WindowTestSession &s) { ::SendMessageA(w->m_hWnd, kBoundTableClosedMessage, 0, 0); s.Pump(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t before = FormWindowCount();
+    CImageWnd *window = Open(picture);
+    ASSERT_NE(window, nullptr);
+    const HWND handle = window->m_hWnd;
+    c.close(window, session);
+    EXPECT_FALSE(::IsWindow(handle));
+    EXPECT_EQ(FormWindowCount(), before) << "the viewer went with its window";
+  }
+  // Another character leaves it open.
+  CImageWnd *window = Open(picture);
+  ASSERT_NE(window, nullptr);
+  ::PostMessageA(window->m_hWnd, WM_CHAR, 'a', 0);
+  session.Pump();
+  EXPECT_TRUE(::IsWindow(window->m_hWnd));
+}
+
+}  // namespace
