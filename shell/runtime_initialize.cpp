@@ -32,6 +32,7 @@
 #include "foundation/string_heap.h"
 #include "foundation/var.h"
 #include "images/image_services.h"
+#include "images/viewer/viewer_install.h"
 #include "script/compiler/variable_area.h"
 #include "server/server_install.h"
 #include "script/vm/command_strings.h"
@@ -76,6 +77,7 @@ void InstallUpperFloorServices() {
   InstallModalDialogRefusal();
   InstallFormServices();
   InstallImageServices();
+  InstallImageViewer();
 }
 
 }  // namespace

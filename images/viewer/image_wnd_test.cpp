@@ -20,10 +20,16 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
+#include "images/viewer/viewer_install.h"
+#include "objects/application_object.h"
+#include "objects/image_viewer_opener.h"
+#include "objects/sys_objects.h"
+#include "foundation/name_table.h"
 #include "server/form_window.h"
 #include "server/server_install.h"
 #include "shell/frames/system_edit.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/absent_application.h"
 #include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -193,6 +199,36 @@ TEST_F(ImageViewerWindow, EscTimerAndTheBoundTableCloseIt) {
   ::PostMessageA(window->m_hWnd, WM_CHAR, 'a', 0);
   session.Pump();
   EXPECT_TRUE(::IsWindow(window->m_hWnd));
+}
+
+// An application whose `_sys.images` is the real one.
+class ImagesApplication : public AbsentApplication {
+ public:
+  ~ImagesApplication() override { images->Release(); }
+  ISupports *GetImages() override { return images; }
+  ISupports *images = NewSysImages();
+};
+
+TEST_F(ImageViewerWindow, RunShowsTheFileInAViewer) {
+  ImagesApplication application;
+  SetApplicationObject(&application);
+  ISupports *face = GetApplicationObject();
+  CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, face);
+  face->Release();
+  InstallImageViewer();
+  const int32_t before = FormWindowCount();
+  EXPECT_EQ(Run("? _sys.images.run(\"" + picture + "\")"), "true\n");
+  ASSERT_EQ(FormWindowCount(), before + 1);
+  auto *window = dynamic_cast<CImageWnd *>(GetFormWindowAt(before));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Image().GetImageSize().cx, 300);
+  // A missing file opens nothing and says so.
+  const std::string shown = Run("? _sys.images.run(\"" + (dir / "missing.bmp") + "\")");
+  EXPECT_EQ(FormWindowCount(), before + 1) << shown;
+  SetImageViewerOpener(nullptr);
+  CloseAllFormWindows();
+  CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
+  SetApplicationObject(nullptr);
 }
 
 }  // namespace
