@@ -276,7 +276,7 @@ class CSysImages : public CSysRunDesign<ISysImages, IID_ISysImages> {
       if (!opener) RaiseSysError(kImageCannotBeShown, file.Text());
       return opener(file.Text(), nullptr) ? 1 : 0;
     }
-    if (opener && (flags & TF_TABLE_FIELD)) return opener(nullptr, &image) ? 1 : 0;
+    if (opener && (flags & TF_FIELD)) return opener(nullptr, &image) ? 1 : 0;
     if (image.tag == TAG_OBJECT || (flags & (TF_TABLE_FIELD | TF_SQL_FIELD))) RaiseSysError(kImageCannotBeShown, "");
     RaiseSysError(kNotAnImage, "");
   }

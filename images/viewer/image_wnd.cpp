@@ -8,6 +8,7 @@
 
 #include "foundation/file_name.h"
 #include "foundation/file_name_dialogs.h"
+#include "foundation/field_reference.h"
 #include "foundation/file_types.h"
 #include "foundation/interface_ids.h"
 #include "foundation/locale.h"
@@ -240,6 +241,8 @@ LRESULT CImageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ::PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
       return 0;
     case kBoundTableMovingMessage:
+    case kBoundTablePackingMessage:
+      // No edit of the viewer's stands in the table's way.
       return 1;
     case WM_CLOSE: {
       if (m_closeTimer != static_cast<UINT_PTR>(-1)) ::KillTimer(m_hWnd, m_closeTimer);
@@ -277,6 +280,9 @@ CImageWnd *OpenImageViewerWindow(bool isField, const ImageSourceDescriptor *sour
     ~DropFace() { face->Release(); }
   } drop{face};
   window->CreateViewerWindow();
+  // The viewer of a field goes when its table closes.
+  if (isField && field && (CVar::Flags(*field) & TF_FIELD))
+    window->BindToWorkArea(GetSlotWorkArea(CVar::FieldSlot(*field)));
   window->SetReadOnly(false);
   ::ShowWindow(window->m_hWnd, SW_SHOWNORMAL);
   ::SetFocus(window->m_hWnd);

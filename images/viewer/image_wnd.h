@@ -20,7 +20,7 @@ constexpr UINT kImageSaveAsDialogCommand = 2019;
 constexpr UINT kImageHelpCommand = 2301;
 constexpr UINT kImagePropertiesCommand = 2331, kImagePropertiesMenuCommand = 4341;
 // Form-window messages from the bound table: it closed; it wants to move.
-constexpr UINT kBoundTableClosedMessage = 3030, kBoundTableMovingMessage = 3024;
+constexpr UINT kBoundTableClosedMessage = 3030, kBoundTableMovingMessage = 3024, kBoundTablePackingMessage = 3047;
 // Run-time errors: a drop that is not one usable file; properties without
 // the image inspector.
 constexpr int kImageDropError = 268, kImagePropertiesUnavailableError = 382;
@@ -66,6 +66,8 @@ class CImageWnd : public CDefWind, public IMemoEditor {
   // Whether the command can run now (open and paste only while writable;
   // saving only with a picture).
   bool IsCommandEnabled(UINT command);
+  // The table list reaches the viewer through its window.
+  HWND GetTableWindowHandle() override { return m_hWnd; }
   CViewerImage &Image() { return *m_image; }
   bool IsReadOnly() const { return m_readOnly; }
   bool IsPasted() const { return m_pasted; }

@@ -20,6 +20,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
+#include "images/viewer/testing_bitmaps.h"
 #include "images/viewer/viewer_install.h"
 #include "objects/application_object.h"
 #include "objects/image_viewer_opener.h"
@@ -34,31 +35,6 @@
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
-
-void PutLittleEndian(std::string &out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A 24-bit BMP: the left half `left`, the right half `right` (0xRRGGBB).
-void WriteSplitBmp(const std::string &path, int width, int height, uint32_t left, uint32_t right) {
-  const int rowBytes = (width * 3 + 3) & ~3;
-  std::string file = "BM";
-  PutLittleEndian(file, 54 + rowBytes * height, 4);
-  PutLittleEndian(file, 0, 4);
-  PutLittleEndian(file, 54, 4);
-  for (uint32_t value : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) PutLittleEndian(file, value, 4);
-  PutLittleEndian(file, 1, 2);
-  PutLittleEndian(file, 24, 2);
-  for (int i = 0; i < 6; ++i) PutLittleEndian(file, 0, 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint32_t colour = x < width / 2 ? left : right;
-      for (int shift : {0, 8, 16}) file.push_back(static_cast<char>((colour >> shift) & 0xFF));
-    }
-    file.append(rowBytes - width * 3, '\0');
-  }
-  std::ofstream(path, std::ios::binary) << file;
-}
 
 std::string Caption(HWND window) {
   char text[256] = "";
