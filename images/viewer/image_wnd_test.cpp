@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/file_name.h"
+#include "foundation/file_name_dialogs.h"
+#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/golden_image.h"
@@ -175,6 +179,76 @@ TEST_F(ImageViewerWindow, EscTimerAndTheBoundTableCloseIt) {
   ::PostMessageA(window->m_hWnd, WM_CHAR, 'a', 0);
   session.Pump();
   EXPECT_TRUE(::IsWindow(window->m_hWnd));
+}
+
+// File dialogs that answer with a set name (or cancel when it is empty)
+// and count how often they were asked.
+class AnsweringFileDialogs : public IFileNameDialogs {
+ public:
+  AnsweringFileDialogs() : previous_(SetFileNameDialogs(this)) {}
+  ~AnsweringFileDialogs() override { SetFileNameDialogs(previous_); }
+  bool ShowFileDialog(CFileName &name, const char *, const char *, const char *, int, const int *, int) override {
+    ++asked;
+    if (answer.empty()) return false;
+    name = answer.c_str();
+    return true;
+  }
+  const char *PromptForFileName(CFileName &, UINT, int, DWORD) override { return nullptr; }
+
+  std::string answer;
+  int asked = 0;
+
+ private:
+  IFileNameDialogs *previous_;
+};
+
+// A 4 x 2 24-bit DIB on the clipboard.
+void PutDibOnClipboard() {
+  const size_t row = (4 * 3 + 3) & ~3;
+  HGLOBAL block = GlobalAlloc(GHND, sizeof(BITMAPINFOHEADER) + row * 2);
+  *static_cast<BITMAPINFOHEADER *>(GlobalLock(block)) = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  GlobalUnlock(block);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  ASSERT_TRUE(SetClipboardData(CF_DIB, block));
+  CloseClipboard();
+}
+
+TEST_F(ImageViewerWindow, CommandsChangeThePictureOnlyWhileWritable) {
+  CImageWnd *window = Open(picture);
+  ASSERT_NE(window, nullptr);
+  AnsweringFileDialogs dialogs;
+  auto command = [&](UINT id) { return RaisedError([&] { ::SendMessageA(window->m_hWnd, WM_COMMAND, id, 0); }); };
+  PutDibOnClipboard();
+
+  static_cast<IMemoEditor *>(window)->SetReadOnly(true);
+  dialogs.answer = other;
+  EXPECT_EQ(command(kOpenImageFileCommand), 0);
+  EXPECT_EQ(command(kEditPasteCommand), 0);
+  EXPECT_EQ(dialogs.asked, 0) << "a read-only viewer asks for no file";
+  EXPECT_EQ(window->Image().GetImageSize().cx, 300);
+
+  static_cast<IMemoEditor *>(window)->SetReadOnly(false);
+  EXPECT_EQ(command(kOpenImageFileCommand), 0);
+  EXPECT_EQ(window->Image().GetImageSize().cx, 40);
+  EXPECT_NE(Caption(window->m_hWnd).find("other"), std::string::npos) << Caption(window->m_hWnd);
+
+  EXPECT_EQ(command(kEditPasteCommand), 0);
+  EXPECT_EQ(window->Image().GetImageSize().cx, 4);
+  EXPECT_TRUE(window->IsPasted());
+  EXPECT_NE(Caption(window->m_hWnd).find("Untitled"), std::string::npos) << Caption(window->m_hWnd);
+
+  // Save as: the saved file becomes the viewer's; a name that cannot be
+  // written raises 1 and keeps the picture.
+  dialogs.answer = dir / "saved.bmp";
+  EXPECT_EQ(command(kImageSaveAsDialogCommand), 0);
+  EXPECT_FALSE(window->IsPasted());
+  EXPECT_NE(Caption(window->m_hWnd).find("saved"), std::string::npos) << Caption(window->m_hWnd);
+  EXPECT_STREQ(window->Image().Reader().Name(), dialogs.answer.c_str());
+  session.Pump();
+  dialogs.answer = dir / "no such folder/saved.bmp";
+  EXPECT_EQ(command(kImageSaveAsDialogCommand), 1);
+  EXPECT_EQ(window->Image().GetImageSize().cx, 4);
 }
 
 // An application whose `_sys.images` is the real one.
