@@ -27,6 +27,7 @@
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_text.h"
 #include "server/form_aggregate.h"
@@ -228,6 +229,23 @@ LRESULT CImageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_SETFOCUS: {
+      const LRESULT result = CDefWind::WindowProc(message, wParam, lParam);
+      if (m_image->m_hWnd && !::IsIconic(m_hWnd)) {
+        HDC dc = ::GetDC(m_image->m_hWnd);
+        if (m_image->RealizePaletteFor(dc) > 0) m_image->InvalidateIfImage();
+        ::ReleaseDC(m_image->m_hWnd, dc);
+      }
+      return result;
+    }
+    case WM_PALETTECHANGED: {
+      // With the focus here the picture realised its palette already.
+      const HWND focus = ::GetFocus();
+      if (focus != m_hWnd && focus != m_image->m_hWnd && focus != ::GetParent(m_hWnd)) m_image->InvalidateIfImage();
+      return 0;
+    }
+    case WM_QUERYNEWPALETTE:
+      return m_image->InvalidateIfImage();
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HANDLE>(wParam));
       return 0;
