@@ -8,6 +8,7 @@
 
 #include "foundation/file_name.h"
 #include "foundation/file_name_dialogs.h"
+#include "controls/hint_weave.h"
 #include "foundation/field_reference.h"
 #include "foundation/file_types.h"
 #include "foundation/interface_ids.h"
@@ -25,6 +26,7 @@
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/timer.h"
+#include "platform/win32/user/win_help.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_dc.h"
@@ -40,6 +42,7 @@ constexpr UINT_PTR kViewerCloseTimer = 1;
 constexpr int32_t kPixelMetric = 6;
 constexpr int kImageSaveFailedError = 1, kViewerCreationError = 292;
 constexpr int kImageChildId = 0xE900;
+constexpr ULONG_PTR kImageViewerHelpTopic = 739;
 constexpr int kViewerNameLength = 260;
 
 // The caption of a viewer: the document title of the viewer's name and the
@@ -209,6 +212,9 @@ BOOL CImageWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case kImageSaveAsDialogCommand:
       SaveAsAndShow();
+      return TRUE;
+    case kImageHelpCommand:
+      HintWeave().Help(HELP_CONTEXT, kImageViewerHelpTopic);
       return TRUE;
     case kImagePropertiesCommand:
     case kImagePropertiesMenuCommand:
