@@ -85,6 +85,13 @@ LRESULT CViewerImage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+BEGIN_MESSAGE_MAP(CImageWnd, CDefWind)
+  ON_UPDATE_COMMAND_UI(kOpenImageFileCommand, OnUpdateImageCommand)
+  ON_UPDATE_COMMAND_UI(kEditPasteCommand, OnUpdateImageCommand)
+  ON_UPDATE_COMMAND_UI(kSaveImageAsCommand, OnUpdateImageCommand)
+  ON_UPDATE_COMMAND_UI(kImageSaveAsDialogCommand, OnUpdateImageCommand)
+END_MESSAGE_MAP()
+
 CImageWnd::CImageWnd(const std::string &caption, const RECT *client, CViewerImage *image, bool fieldSource)
     : CDefWind(-1), m_image(image), m_fieldSource(fieldSource) {
   Title(caption.c_str(), 1);

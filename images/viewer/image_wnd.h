@@ -12,6 +12,7 @@
 #include "controls/memo_edit.h"
 #include "foundation/var.h"
 #include "images/show_image.h"
+#include "platform/mfc/cmd_ui.h"
 #include "platform/win32/types.h"
 #include "server/form_window.h"
 
@@ -75,6 +76,9 @@ class CImageWnd : public CDefWind, public IMemoEditor {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Menus and tool bars grey what IsCommandEnabled refuses.
+  void OnUpdateImageCommand(CCmdUI *item) { item->Enable(IsCommandEnabled(item->m_nID)); }
+  DECLARE_MESSAGE_MAP()
 
  private:
   void SetCaptionFor(const char *displayName);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_name.h"
@@ -45,6 +46,13 @@ std::string Caption(HWND window) {
   ::GetWindowTextA(window, text, sizeof text);
   return text;
 }
+
+// A menu item that keeps what the update handler said.
+class RecordingCommandItem : public CCmdUI {
+ public:
+  void Enable(BOOL on) override { enabled = on != FALSE; }
+  bool enabled = true;
+};
 
 class ImageViewerWindow : public ScriptRuntimeTest {
  protected:
@@ -138,9 +146,14 @@ TEST_F(ImageViewerWindow, DropsTakeOneFileAndOnlyWhileWritable) {
   EXPECT_EQ(Drop(window, {picture.c_str()}), nullptr) << "a read-only viewer takes no files";
   session.Pump();
   EXPECT_EQ(window->Image().GetImageSize().cx, 40);
-  EXPECT_FALSE(window->IsCommandEnabled(kOpenImageFileCommand));
-  EXPECT_FALSE(window->IsCommandEnabled(kEditPasteCommand));
-  EXPECT_TRUE(window->IsCommandEnabled(kSaveImageAsCommand));
+  // Menu items ask through the command route.
+  for (auto [command, enabled] : {std::pair{kOpenImageFileCommand, false}, std::pair{kEditPasteCommand, false},
+                                  std::pair{kSaveImageAsCommand, true}}) {
+    RecordingCommandItem item;
+    item.m_nID = command;
+    EXPECT_TRUE(item.DoUpdate(window, FALSE)) << command;
+    EXPECT_EQ(item.enabled, enabled) << command;
+  }
 }
 
 TEST_F(ImageViewerWindow, PropertiesAreNotAvailable) {
