@@ -23,6 +23,7 @@
 #include "objects/designer_services.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/extern_function.h"
+#include "objects/image_viewer_opener.h"
 #include "foundation/interface_ids.h"
 #include "objects/property_rows.h"
 #include "objects/sys_arguments.h"
@@ -258,21 +259,24 @@ class CSysImages : public CSysRunDesign<ISysImages, IID_ISysImages> {
     return 1;
   }
 
-  // The image viewer is not part of this program: a value that names an
-  // image is checked and resolved, then reported as an image that cannot be
-  // shown.
+  // A value that names an image is checked and resolved and shown in the
+  // image viewer window; a program without one reports an image that
+  // cannot be shown.
   int32_t Run(const CMethodArguments &arguments) override {
     if (!arguments.CheckCount(1, 3)) return 0;
     const CVar &image = arguments[0];
     const uint32_t flags = CVar::Flags(image);
+    const ImageViewerOpener opener = GetImageViewerOpener();
     if (flags & (TF_CHARACTER | TF_MEMO)) {
       std::string name;
       if (!TextArgument(arguments, 0, name)) return 0;
       CFileName file;
       if (!ResolveRunFile(name, kImageFileType, file)) return 0;
       if (IsAtCommandLevel()) AddRecentFile(GetRecentFileList(), file, kImageFileType, 0);
-      RaiseSysError(kImageCannotBeShown, file.Text());
+      if (!opener) RaiseSysError(kImageCannotBeShown, file.Text());
+      return opener(file.Text(), nullptr) ? 1 : 0;
     }
+    if (opener && (flags & TF_FIELD)) return opener(nullptr, &image) ? 1 : 0;
     if (image.tag == TAG_OBJECT || (flags & (TF_TABLE_FIELD | TF_SQL_FIELD))) RaiseSysError(kImageCannotBeShown, "");
     RaiseSysError(kNotAnImage, "");
   }

@@ -33,6 +33,7 @@
 #include "foundation/string_heap.h"
 #include "foundation/var.h"
 #include "images/image_services.h"
+#include "images/viewer/viewer_install.h"
 #include "script/compiler/variable_area.h"
 #include "server/server_install.h"
 #include "reports/engine/report_object.h"
@@ -79,6 +80,7 @@ void InstallUpperFloorServices() {
   InstallFormServices();
   InstallImageServices();
   if (!InstallReportClasses()) std::fputs("The Report class could not be registered.\n", stderr);
+  InstallImageViewer();
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// The image viewer window `CImageWnd`: a form window without a form object
+// whose one child shows a picture over the whole client area. It takes a
+// dropped file, a pasted picture or an opened file as its new picture, saves
+// the picture under another name, and closes on Esc, on its close timer and
+// when the table it is bound to closes. Table windows manage it as one of
+// their memo editors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "controls/memo_edit.h"
+#include "foundation/var.h"
+#include "images/show_image.h"
+#include "platform/mfc/cmd_ui.h"
+#include "platform/win32/types.h"
+#include "server/form_window.h"
+
+// Commands of the window beside the picture's own open, paste and save as.
+constexpr UINT kImageSaveAsDialogCommand = 2019;
+constexpr UINT kImageHelpCommand = 2301;
+constexpr UINT kImagePropertiesCommand = 2331, kImagePropertiesMenuCommand = 4341;
+// Form-window messages from the bound table: it closed; it wants to move.
+constexpr UINT kBoundTableClosedMessage = 3030, kBoundTableMovingMessage = 3024, kBoundTablePackingMessage = 3047;
+// Run-time errors: a drop that is not one usable file; properties without
+// the image inspector.
+constexpr int kImageDropError = 268, kImagePropertiesUnavailableError = 382;
+
+// The picture child: it paints the image stretched over its client area and
+// hands the focus to the viewer window, which takes the keys.
+class CViewerImage : public CShowImage, public IImageProps {
+ public:
+  CViewerImage(bool isField, const ImageSourceDescriptor *source, const CVar *field)
+      : CShowImage(isField, source, field) {}
+  int GetImageAlignment() override { return 0; }
+  void *GetInterface(int id) override;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class CImageWnd : public CDefWind, public IMemoEditor {
+ public:
+  // A viewer with that client rectangle (pixels of the frame's client,
+  // null for the form window's default place), holding `image` (owned).
+  CImageWnd(const std::string &caption, const RECT *client, CViewerImage *image, bool fieldSource);
+  ~CImageWnd() override;
+  // Opens the window with the picture child over its client area. Raises
+  // 292 when a window cannot be made.
+  void CreateViewerWindow();
+
+  // ---- IMemoEditor ----
+  // Only a window that is not read-only takes dropped files.
+  void SetReadOnly(bool on) override;
+  // Nothing to save: the picture is drawn again.
+  int SaveIfModified() override;
+  // The picture is detected and read again from its source.
+  int Reload() override;
+  HWND GetWindow() const override { return m_hWnd; }
+  int GetKind() const override { return 1; }
+  bool IsModified() const override { return false; }
+
+  // The window closes after that many seconds.
+  void CloseAfter(int seconds);
+  // The picture from a file; a file source's caption names it.
+  int LoadFileIntoWindow(const char *name, const char *displayName);
+  // Whether the command can run now (open and paste only while writable;
+  // saving only with a picture).
+  bool IsCommandEnabled(UINT command);
+  // The table list reaches the viewer through its window.
+  HWND GetTableWindowHandle() override { return m_hWnd; }
+  CViewerImage &Image() { return *m_image; }
+  bool IsReadOnly() const { return m_readOnly; }
+  bool IsPasted() const { return m_pasted; }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // Menus and tool bars grey what IsCommandEnabled refuses.
+  void OnUpdateImageCommand(CCmdUI *item) { item->Enable(IsCommandEnabled(item->m_nID)); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void SetCaptionFor(const char *displayName);
+  void OnDropFiles(HANDLE drop);
+  void SaveAsAndShow();
+  void FitImageToClient();
+
+  CViewerImage *m_image;
+  bool m_fieldSource;
+  bool m_readOnly = false;
+  bool m_pasted = false;
+  UINT_PTR m_closeTimer = static_cast<UINT_PTR>(-1);
+};
+
+// The viewer of an image file or field. Null when a file cannot be shown
+// (its reader has told the user why); a field opens a viewer even when it
+// holds no picture.
+CImageWnd *OpenImageViewerWindow(bool isField, const ImageSourceDescriptor *source, const CVar *field,
+                                 const char *titleName, bool ownsField);
