@@ -354,6 +354,10 @@ class CDefWind : public CDisplayWindow,
   void OnMove(int x, int y);
   void ScrollFormTo(int32_t x, int32_t y);
   LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+  // A control window's colour question (WM_CTLCOLOR*): its colour text
+  // drawn on the form, or the form's own colour for a window that is no
+  // control of the form.
+  LRESULT OnControlColorMessage(WPARAM wParam, LPARAM lParam);
   // The mouse over the client area (form_mouse.cpp).
   void FireMouseEvent(int event, WPARAM flags, LPARAM lParam);
   void CloseDropDownLists();

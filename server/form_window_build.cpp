@@ -12,6 +12,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 #include "platform/mfc/message_map.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/menu_loop.h"
@@ -49,6 +50,11 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_WM_SIZE()
   ON_WM_MOVE()
   ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
+  ON_MESSAGE(WM_CTLCOLORMSGBOX, OnControlColorMessage)
+  ON_MESSAGE(WM_CTLCOLOREDIT, OnControlColorMessage)
+  ON_MESSAGE(WM_CTLCOLORLISTBOX, OnControlColorMessage)
+  ON_MESSAGE(WM_CTLCOLORBTN, OnControlColorMessage)
+  ON_MESSAGE(WM_CTLCOLORSTATIC, OnControlColorMessage)
   ON_MESSAGE(WM_LBUTTONDOWN, OnFormLeftDown)
   ON_MESSAGE(WM_LBUTTONUP, OnFormLeftUp)
   ON_MESSAGE(WM_MOUSEMOVE, OnFormMouseMove)
