@@ -17,6 +17,7 @@
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
+#include "reports/engine/member_names.h"
 #include "reports/engine/report_object.h"
 #include "reports/printer_object.h"
 #include "script/vm/color_names.h"
@@ -234,8 +235,10 @@ ISupports *NewPageTemplateObject(int32_t count, ...) {
     RaiseErrorText(kErrorPageOwnerNotAReport, "");
     return nullptr;
   }
-  std::string name = "PageTemplate";
-  if (arguments.Count() > 1 && (CVar::Flags(arguments[1]) & TF_CHARACTER)) name = CVar::GetText(arguments[1]);
+  // An unnamed template must not take the name of one the report holds.
+  std::string name = (arguments.Count() > 1 && (CVar::Flags(arguments[1]) & TF_CHARACTER))
+                         ? std::string(CVar::GetText(arguments[1]))
+                         : MakeUniqueMemberName(CVar::GetObject(arguments[0]), "PageTemplate");
   int32_t width = 0;
   int32_t height = 0;
   PaperOfPrinter(*report, width, height);

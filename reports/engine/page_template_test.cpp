@@ -114,4 +114,20 @@ TEST_F(PageTemplateTest, TheReportListsItsTemplatesUntilEitherGoes) {
   Run("q = null");
 }
 
+TEST_F(PageTemplateTest, AnUnnamedTemplateTakesTheFirstNameTheReportLacks) {
+  auto *first = Native<CPageTemplate>("p", IID_CPageTemplate);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Name(), "PageTemplate1");
+  // The report keeps the first under that name and has a third already.
+  ASSERT_EQ(Run("r.PageTemplate1 = p; r.PageTemplate3 = 0; q = new PageTemplate(r)"), "");
+  auto *second = Native<CPageTemplate>("q", IID_CPageTemplate);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Name(), "PageTemplate2");
+  ASSERT_EQ(Run("r.PageTemplate2 = q; x = new PageTemplate(r)"), "");
+  EXPECT_EQ(Native<CPageTemplate>("x", IID_CPageTemplate)->Name(), "PageTemplate4");
+  ASSERT_EQ(Run("y = new PageTemplate(r, \"cover\")"), "");
+  EXPECT_EQ(Native<CPageTemplate>("y", IID_CPageTemplate)->Name(), "cover");
+  Run("x = null; y = null; q = null");
+}
+
 }  // namespace
