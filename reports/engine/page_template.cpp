@@ -55,6 +55,8 @@ void *CPageTemplate::GetInterface(int id) {
   switch (id) {
     case IID_IPageTemplate: return static_cast<IPageTemplate *>(this);
     case IID_CPageTemplate: return this;
+    case IID_IKey: return static_cast<IKey *>(this);
+    case IID_CDesignObject: return static_cast<CDesignObject *>(this);
     case IID_IHTMLProps: return static_cast<IHTMLProps *>(this);
     default: return nullptr;
   }

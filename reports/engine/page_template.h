@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/object_key.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
+#include "reports/design_object.h"
 #include "reports/engine/report_measure.h"
 #include "server/form_aggregate.h"
 
@@ -37,13 +39,17 @@ class IPageTemplate {
   ~IPageTemplate() = default;
 };
 
-class CPageTemplate : public CSupports, public IPageTemplate, public IHTMLProps {
+class CPageTemplate : public CSupports,
+                      public IPageTemplate,
+                      public CIntKey,
+                      public CDesignObject,
+                      public IHTMLProps {
  public:
   // Enters itself in the report's list; the paper comes in twips.
   CPageTemplate(CReport &report, std::string name, int32_t paperWidth, int32_t paperHeight);
   ~CPageTemplate() override;
 
-  // 48, 53 and 204.
+  // 48, 53, 62, 197 and 204.
   void *GetInterface(int id) override;
 
   long double Height(long double value, int set) override;
@@ -68,12 +74,17 @@ class CPageTemplate : public CSupports, public IPageTemplate, public IHTMLProps 
   COLORREF GetPageColor() const { return ReportPageColor(m_color.c_str()); }
   // The template's place in its report's list, -1 when it is not listed.
   int32_t GetKey() const;
+  using CIntKey::GetKey;
+  // A report keeps its templates for good: the designer deletes none.
+  int32_t CanDelete() override { return 0; }
   const std::string &Name() const { return m_name; }
   // The report goes first: the template no longer reaches it.
   void ForgetReport() { m_report = nullptr; }
   ISupports *NewScriptFace();
 
  private:
+  // Keyed collections order templates as the report lists them.
+  int32_t IntegerKey() override { return GetKey(); }
   long double Measure(CReportMeasure &measure, long double value, int set);
 
   CReport *m_report;  // not counted: the report lists the template

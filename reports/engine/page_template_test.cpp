@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "foundation/object_key.h"
 #include "foundation/var.h"
 #include "platform/mfc/supports.h"
+#include "reports/design_object.h"
 #include "reports/engine/report_object.h"
 #include "tests/support/reports/script_runtime.h"
 
@@ -104,6 +107,17 @@ TEST_F(PageTemplateTest, TheReportListsItsTemplatesUntilEitherGoes) {
   ASSERT_EQ(Run("q = new PageTemplate(r)"), "");
   auto *second = Native<CPageTemplate>("q", IID_CPageTemplate);
   EXPECT_EQ(second->GetKey(), 1);
+  // Keyed collections see the same order; the designer may delete neither.
+  auto *firstKey = Native<IKey>("p", IID_IKey);
+  auto *secondKey = Native<IKey>("q", IID_IKey);
+  ASSERT_NE(firstKey, nullptr);
+  ASSERT_NE(secondKey, nullptr);
+  int32_t keys[2] = {-7, -7};
+  EXPECT_EQ(firstKey->GetKey(keys[0]), 0);
+  EXPECT_EQ(secondKey->GetKey(keys[1]), 1);
+  EXPECT_EQ(keys[1], 1);
+  EXPECT_LT(firstKey->GetKeyCompare()(&keys[0], &keys[1]), 0);
+  EXPECT_EQ(Native<CDesignObject>("q", IID_CDesignObject)->CanDelete(), 0);
   // The first goes: the second moves up.
   ASSERT_EQ(Run("p = null"), "");
   EXPECT_EQ(second->GetKey(), 0);
