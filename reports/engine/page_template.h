@@ -39,8 +39,26 @@ class IPageTemplate {
   ~IPageTemplate() = default;
 };
 
+// Interface 81 (also 148): where a container of report elements sits.
+class IPageElementCont {
+ public:
+  // The member name under which the owner holds the container's script
+  // object; "" when the owner holds it under none.
+  virtual const char *GetName() = 0;
+  // The owner's script object, borrowed.
+  virtual ISupports *GetParent() = 0;
+
+ protected:
+  ~IPageElementCont() = default;
+};
+
+// The report's script object above `owner`, following containers up to
+// their owners; null when the chain reaches something else.
+ISupports *FindReport(ISupports *owner);
+
 class CPageTemplate : public CSupports,
                       public IPageTemplate,
+                      public IPageElementCont,
                       public CIntKey,
                       public CDesignObject,
                       public IHTMLProps {
@@ -49,7 +67,7 @@ class CPageTemplate : public CSupports,
   CPageTemplate(CReport &report, std::string name, int32_t paperWidth, int32_t paperHeight);
   ~CPageTemplate() override;
 
-  // 48, 53, 62, 197 and 204.
+  // 48, 53, 62, 81, 148, 197 and 204.
   void *GetInterface(int id) override;
 
   long double Height(long double value, int set) override;
@@ -63,6 +81,8 @@ class CPageTemplate : public CSupports,
   const char *Color(const char *value, int set) override;
   const char *Background(const char *value, int set) override;
   int32_t ReleaseScriptObject() override;
+  const char *GetName() override;
+  ISupports *GetParent() override;
   const char *LinkColor(const char *value, int set) override;
   const char *VlinkColor(const char *value, int set) override;
   const char *BodyTag(const char *value, int set) override;
@@ -89,6 +109,7 @@ class CPageTemplate : public CSupports,
 
   CReport *m_report;  // not counted: the report lists the template
   std::string m_name;
+  int16_t m_nameId = -1;  // the owner's member name, once found
   CReportMeasure m_height{CReportMeasure::kDown};
   CReportMeasure m_width{CReportMeasure::kAcross};
   CReportMeasure m_marginTop{CReportMeasure::kDown};

@@ -32,6 +32,10 @@ class PageTemplateTest : public PrintDriverRuntimeTest {
     Run("r = null");
     PrintDriverRuntimeTest::TearDown();
   }
+  ISupports *ScriptObjectOf(const char *name) {
+    CVar *variable = NameVariable(theNameTable->LookupName(name));
+    return variable ? CVar::GetObject(*variable) : nullptr;
+  }
   template <typename T>
   T *Native(const char *name, int id) {
     CVar *variable = NameVariable(theNameTable->LookupName(name));
@@ -142,6 +146,28 @@ TEST_F(PageTemplateTest, AnUnnamedTemplateTakesTheFirstNameTheReportLacks) {
   ASSERT_EQ(Run("y = new PageTemplate(r, \"cover\")"), "");
   EXPECT_EQ(Native<CPageTemplate>("y", IID_CPageTemplate)->Name(), "cover");
   Run("x = null; y = null; q = null");
+}
+
+TEST_F(PageTemplateTest, ATemplateKnowsItsReportAndTheNameItIsHeldUnder) {
+  EXPECT_EQ(Value("p.parent == r"), "true");
+  EXPECT_EQ(Value("p.name"), "");
+  ASSERT_EQ(Run("r.cover = p"), "");
+  EXPECT_EQ(Value("p.name"), "cover");
+  EXPECT_NE(Run("p.name = \"other\""), "");
+  auto *page = Native<ISupports>("p", IID_CPageTemplate);
+  auto *report = Native<CReport>("r", IID_CReport);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(report, nullptr);
+  auto *container = static_cast<IPageElementCont *>(page->GetInterface(IID_IPageElementCont));
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(page->GetInterface(IID_IPageElementContSecond), container);
+  EXPECT_EQ(FindReport(container->GetParent()), report->ScriptObject());
+  // From the template itself: it is a container owned by the report.
+  EXPECT_EQ(FindReport(ScriptObjectOf("p")), report->ScriptObject());
+  // Something outside any report leads to none.
+  ASSERT_EQ(Run("o = new Object()"), "");
+  EXPECT_EQ(FindReport(ScriptObjectOf("o")), nullptr);
+  Run("o = null");
 }
 
 }  // namespace
