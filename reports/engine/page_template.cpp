@@ -3,20 +3,26 @@
 #include "reports/engine/page_template.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
+#include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "foundation/scoped_cell.h"
 #include "foundation/var.h"
 #include "objects/application_object.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
+#include "objects/enum_props.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
+#include "reports/engine/member_names.h"
 #include "reports/engine/report_object.h"
 #include "reports/printer_object.h"
 #include "script/vm/color_names.h"
@@ -27,6 +33,8 @@ constexpr int kErrorNextNotAPageTemplate = 296;
 constexpr int kErrorPageArgumentCount = 58;
 constexpr int kErrorPageOwnerNotAReport = 307;
 constexpr int32_t kPageLandscape = 2;
+// Member names are identifiers; none is longer.
+constexpr size_t kPageMemberNameLimit = 255;
 
 }  // namespace
 
@@ -54,6 +62,10 @@ void *CPageTemplate::GetInterface(int id) {
   switch (id) {
     case IID_IPageTemplate: return static_cast<IPageTemplate *>(this);
     case IID_CPageTemplate: return this;
+    case IID_IPageElementCont:
+    case IID_IPageElementContSecond: return static_cast<IPageElementCont *>(this);
+    case IID_IKey: return static_cast<IKey *>(this);
+    case IID_CDesignObject: return static_cast<CDesignObject *>(this);
     case IID_IHTMLProps: return static_cast<IHTMLProps *>(this);
     default: return nullptr;
   }
@@ -134,6 +146,35 @@ const char *CPageTemplate::HeadTag(const char *value, int set) {
   return m_headTag.c_str();
 }
 
+ISupports *CPageTemplate::GetParent() { return m_report ? m_report->ScriptObject() : nullptr; }
+
+const char *CPageTemplate::GetName() {
+  if (m_nameId > 0) return NameText(m_nameId);
+  auto *owner = GetInterfaceAs<IBDispatch>(GetParent(), IID_IBDispatch);
+  ISupports *enumerator = owner ? owner->NewEnumerator() : nullptr;
+  auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
+  for (int more = members ? members->GoFirst() : 0; more && !members->AtEnd(); members->Skip(1)) {
+    ScopedCell value;
+    members->GetValue(*value);
+    if (value->tag != TAG_OBJECT || GetInterfaceAs<CPageTemplate>(CVar::GetObject(*value), IID_CPageTemplate) != this)
+      continue;
+    char name[kPageMemberNameLimit + 1] = "";
+    members->GetName(name, sizeof name);
+    m_nameId = InternNameCopy(name);
+    break;
+  }
+  if (enumerator) enumerator->Release();
+  return m_nameId > 0 ? NameText(m_nameId) : "";
+}
+
+ISupports *FindReport(ISupports *owner) {
+  while (owner && !owner->GetInterface(IID_IReport)) {
+    auto *container = GetInterfaceAs<IPageElementCont>(owner, IID_IPageElementCont);
+    owner = container ? container->GetParent() : nullptr;
+  }
+  return owner;
+}
+
 int32_t CPageTemplate::GetKey() const { return m_report ? m_report->IndexOfPageTemplate(this) : -1; }
 
 // ---- The class "PageTemplate" ----
@@ -156,6 +197,8 @@ enum PageTemplatePropertyId : uint32_t {
   kPropIdPageHeadTag,
   kPropIdPageLinkColor,
   kPropIdPageVlinkColor,
+  kPropIdPageParent,
+  kPropIdPageName,
 };
 
 template <auto Op>
@@ -168,6 +211,12 @@ constexpr PropertyDescriptor PageHtmlRow(uint32_t id, const char *name) {
 }
 PropertyDescriptor pageHeightRow = PageRow<&IPageTemplate::Height>(kPropIdPageHeight, "height", kPropTypeNumber);
 PropertyDescriptor pageWidthRow = PageRow<&IPageTemplate::Width>(kPropIdPageWidth, "width", kPropTypeNumber);
+PropertyDescriptor pageParentRow =
+    PlainPropertyRow(kPropIdPageParent, "parent", kPropTypeObject, kPropReadOnly | kPropNeverStreamed,
+                     IID_IPageElementCont, Accessor<&IPageElementCont::GetParent>);
+PropertyDescriptor pageNameRow = PlainPropertyRow(kPropIdPageName, "name", kPropTypeText,
+                                                  kPropReadOnly | kPropNeverStreamed, IID_IPageElementCont,
+                                                  Accessor<&IPageElementCont::GetName>);
 PropertyDescriptor pageNextRow = PageRow<&IPageTemplate::NextPageTemplate>(
     kPropIdPageNextPageTemplate, "nextPageTemplate", kPropTypeObject, kPropNeverStreamed);
 PropertyDescriptor pageMarginTopRow =
@@ -189,7 +238,8 @@ PropertyDescriptor pageLinkColorRow = PageHtmlRow<&IHTMLProps::LinkColor>(kPropI
 PropertyDescriptor pageVlinkColorRow = PageHtmlRow<&IHTMLProps::VlinkColor>(kPropIdPageVlinkColor, "vlinkColor");
 
 PropertyDescriptor *const pageTemplateProperties[] = {
-    &ClassNameRow,        &pageHeightRow,     &pageWidthRow,      &pageNextRow,        &pageMarginTopRow,
+    &ClassNameRow,        &pageHeightRow,     &pageWidthRow,      &pageParentRow,      &pageNameRow,
+    &pageNextRow,        &pageMarginTopRow,
     &pageMarginLeftRow,   &pageMarginBottomRow, &pageMarginRightRow, &pageGridLineWidthRow, &pageColorRow,
     &pageBackgroundRow,   &pageBodyTagRow,    &pageHeadTagRow,    &pageLinkColorRow,   &pageVlinkColorRow,
     nullptr};
@@ -234,8 +284,10 @@ ISupports *NewPageTemplateObject(int32_t count, ...) {
     RaiseErrorText(kErrorPageOwnerNotAReport, "");
     return nullptr;
   }
-  std::string name = "PageTemplate";
-  if (arguments.Count() > 1 && (CVar::Flags(arguments[1]) & TF_CHARACTER)) name = CVar::GetText(arguments[1]);
+  // An unnamed template must not take the name of one the report holds.
+  std::string name = (arguments.Count() > 1 && (CVar::Flags(arguments[1]) & TF_CHARACTER))
+                         ? std::string(CVar::GetText(arguments[1]))
+                         : MakeUniqueMemberName(CVar::GetObject(arguments[0]), "PageTemplate");
   int32_t width = 0;
   int32_t height = 0;
   PaperOfPrinter(*report, width, height);

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/object_key.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
+#include "reports/design_object.h"
 #include "reports/engine/report_measure.h"
 #include "server/form_aggregate.h"
 
@@ -37,13 +39,35 @@ class IPageTemplate {
   ~IPageTemplate() = default;
 };
 
-class CPageTemplate : public CSupports, public IPageTemplate, public IHTMLProps {
+// Interface 81 (also 148): where a container of report elements sits.
+class IPageElementCont {
+ public:
+  // The member name under which the owner holds the container's script
+  // object; "" when the owner holds it under none.
+  virtual const char *GetName() = 0;
+  // The owner's script object, borrowed.
+  virtual ISupports *GetParent() = 0;
+
+ protected:
+  ~IPageElementCont() = default;
+};
+
+// The report's script object above `owner`, following containers up to
+// their owners; null when the chain reaches something else.
+ISupports *FindReport(ISupports *owner);
+
+class CPageTemplate : public CSupports,
+                      public IPageTemplate,
+                      public IPageElementCont,
+                      public CIntKey,
+                      public CDesignObject,
+                      public IHTMLProps {
  public:
   // Enters itself in the report's list; the paper comes in twips.
   CPageTemplate(CReport &report, std::string name, int32_t paperWidth, int32_t paperHeight);
   ~CPageTemplate() override;
 
-  // 48, 53 and 204.
+  // 48, 53, 62, 81, 148, 197 and 204.
   void *GetInterface(int id) override;
 
   long double Height(long double value, int set) override;
@@ -57,6 +81,8 @@ class CPageTemplate : public CSupports, public IPageTemplate, public IHTMLProps 
   const char *Color(const char *value, int set) override;
   const char *Background(const char *value, int set) override;
   int32_t ReleaseScriptObject() override;
+  const char *GetName() override;
+  ISupports *GetParent() override;
   const char *LinkColor(const char *value, int set) override;
   const char *VlinkColor(const char *value, int set) override;
   const char *BodyTag(const char *value, int set) override;
@@ -68,16 +94,22 @@ class CPageTemplate : public CSupports, public IPageTemplate, public IHTMLProps 
   COLORREF GetPageColor() const { return ReportPageColor(m_color.c_str()); }
   // The template's place in its report's list, -1 when it is not listed.
   int32_t GetKey() const;
+  using CIntKey::GetKey;
+  // A report keeps its templates for good: the designer deletes none.
+  int32_t CanDelete() override { return 0; }
   const std::string &Name() const { return m_name; }
   // The report goes first: the template no longer reaches it.
   void ForgetReport() { m_report = nullptr; }
   ISupports *NewScriptFace();
 
  private:
+  // Keyed collections order templates as the report lists them.
+  int32_t IntegerKey() override { return GetKey(); }
   long double Measure(CReportMeasure &measure, long double value, int set);
 
   CReport *m_report;  // not counted: the report lists the template
   std::string m_name;
+  int16_t m_nameId = -1;  // the owner's member name, once found
   CReportMeasure m_height{CReportMeasure::kDown};
   CReportMeasure m_width{CReportMeasure::kAcross};
   CReportMeasure m_marginTop{CReportMeasure::kDown};

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "foundation/object_key.h"
 #include "foundation/var.h"
 #include "platform/mfc/supports.h"
+#include "reports/design_object.h"
 #include "reports/engine/report_object.h"
 #include "tests/support/reports/script_runtime.h"
 
@@ -28,6 +31,10 @@ class PageTemplateTest : public PrintDriverRuntimeTest {
     Run("p = null");
     Run("r = null");
     PrintDriverRuntimeTest::TearDown();
+  }
+  ISupports *ScriptObjectOf(const char *name) {
+    CVar *variable = NameVariable(theNameTable->LookupName(name));
+    return variable ? CVar::GetObject(*variable) : nullptr;
   }
   template <typename T>
   T *Native(const char *name, int id) {
@@ -104,6 +111,17 @@ TEST_F(PageTemplateTest, TheReportListsItsTemplatesUntilEitherGoes) {
   ASSERT_EQ(Run("q = new PageTemplate(r)"), "");
   auto *second = Native<CPageTemplate>("q", IID_CPageTemplate);
   EXPECT_EQ(second->GetKey(), 1);
+  // Keyed collections see the same order; the designer may delete neither.
+  auto *firstKey = Native<IKey>("p", IID_IKey);
+  auto *secondKey = Native<IKey>("q", IID_IKey);
+  ASSERT_NE(firstKey, nullptr);
+  ASSERT_NE(secondKey, nullptr);
+  int32_t keys[2] = {-7, -7};
+  EXPECT_EQ(firstKey->GetKey(keys[0]), 0);
+  EXPECT_EQ(secondKey->GetKey(keys[1]), 1);
+  EXPECT_EQ(keys[1], 1);
+  EXPECT_LT(firstKey->GetKeyCompare()(&keys[0], &keys[1]), 0);
+  EXPECT_EQ(Native<CDesignObject>("q", IID_CDesignObject)->CanDelete(), 0);
   // The first goes: the second moves up.
   ASSERT_EQ(Run("p = null"), "");
   EXPECT_EQ(second->GetKey(), 0);
@@ -112,6 +130,44 @@ TEST_F(PageTemplateTest, TheReportListsItsTemplatesUntilEitherGoes) {
   EXPECT_EQ(second->GetKey(), -1);
   EXPECT_EQ(Value("q.width"), "12240.00");
   Run("q = null");
+}
+
+TEST_F(PageTemplateTest, AnUnnamedTemplateTakesTheFirstNameTheReportLacks) {
+  auto *first = Native<CPageTemplate>("p", IID_CPageTemplate);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Name(), "PageTemplate1");
+  // The report keeps the first under that name and has a third already.
+  ASSERT_EQ(Run("r.PageTemplate1 = p; r.PageTemplate3 = 0; q = new PageTemplate(r)"), "");
+  auto *second = Native<CPageTemplate>("q", IID_CPageTemplate);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->Name(), "PageTemplate2");
+  ASSERT_EQ(Run("r.PageTemplate2 = q; x = new PageTemplate(r)"), "");
+  EXPECT_EQ(Native<CPageTemplate>("x", IID_CPageTemplate)->Name(), "PageTemplate4");
+  ASSERT_EQ(Run("y = new PageTemplate(r, \"cover\")"), "");
+  EXPECT_EQ(Native<CPageTemplate>("y", IID_CPageTemplate)->Name(), "cover");
+  Run("x = null; y = null; q = null");
+}
+
+TEST_F(PageTemplateTest, ATemplateKnowsItsReportAndTheNameItIsHeldUnder) {
+  EXPECT_EQ(Value("p.parent == r"), "true");
+  EXPECT_EQ(Value("p.name"), "");
+  ASSERT_EQ(Run("r.cover = p"), "");
+  EXPECT_EQ(Value("p.name"), "cover");
+  EXPECT_NE(Run("p.name = \"other\""), "");
+  auto *page = Native<ISupports>("p", IID_CPageTemplate);
+  auto *report = Native<CReport>("r", IID_CReport);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(report, nullptr);
+  auto *container = static_cast<IPageElementCont *>(page->GetInterface(IID_IPageElementCont));
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(page->GetInterface(IID_IPageElementContSecond), container);
+  EXPECT_EQ(FindReport(container->GetParent()), report->ScriptObject());
+  // From the template itself: it is a container owned by the report.
+  EXPECT_EQ(FindReport(ScriptObjectOf("p")), report->ScriptObject());
+  // Something outside any report leads to none.
+  ASSERT_EQ(Run("o = new Object()"), "");
+  EXPECT_EQ(FindReport(ScriptObjectOf("o")), nullptr);
+  Run("o = null");
 }
 
 }  // namespace
