@@ -12,6 +12,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 #include "platform/mfc/message_map.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/menu_loop.h"
