@@ -13,16 +13,16 @@
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window_procedure.h"
 #include "server/form_window.h"
+#include "server/form_window_test_fixture.h"
 #include "server/server_install.h"
 #include "tests/support/objects/script_runtime.h"
 
 namespace {
 
-class FormControlWindows : public ScriptRuntimeTest {
+class FormControlWindows : public FormWindowScriptTest {
  protected:
   void SetUp() override {
-    ScriptRuntimeTest::SetUp();
-    InstallFormServices();
+    FormWindowScriptTest::SetUp();
     Run("f = new Form(); f.MDI = false; f.text = \"Demo\"; f.width = 30; f.height = 10");
     form = GetFormWindowAt(FormWindowCount() - 1);
     Run("s = new Button(f, \"save\"); s.text = \"&Save\"; s.left = 2; s.top = 1");
@@ -33,19 +33,6 @@ class FormControlWindows : public ScriptRuntimeTest {
           ".top = " + std::to_string(5 + i));
     }
   }
-  void TearDown() override {
-    CloseAllFormWindows();
-    session.Pump();
-    ScriptRuntimeTest::TearDown();
-  }
-  // The control index of the focused window; -1 for none.
-  int32_t Focused() {
-    COrvikPanelObject *control = COrvikPanelObject::FromWindow(GetFocus());
-    return control ? form->FindControlIndex(control) : -1;
-  }
-
-  WindowTestSession session;
-  CDefWind *form = nullptr;
 };
 
 TEST_F(FormControlWindows, OpeningBuildsTheWindowsAndTabWalksThem) {
@@ -92,11 +79,10 @@ TEST_F(FormControlWindows, TheOpenFormMatchesItsPicture) {
 
 // The demo form: a template entry field, a check box, a radio group of
 // three, a select, a text area and two buttons, as the user sees it.
-class DemoFormWindow : public ScriptRuntimeTest {
+class DemoFormWindow : public FormWindowScriptTest {
  protected:
   void SetUp() override {
-    ScriptRuntimeTest::SetUp();
-    InstallFormServices();
+    FormWindowScriptTest::SetUp();
     Run("f = new Form(); f.MDI = false; f.text = \"Order\"; f.width = 40; f.height = 14");
     form = GetFormWindowAt(FormWindowCount() - 1);
     Run("code = new Text(f, \"code\"); code.value = 42; code.template = \"999\"; code.left = 2; code.top = 1");
@@ -112,18 +98,10 @@ class DemoFormWindow : public ScriptRuntimeTest {
     Run("ok = new Button(f, \"ok\"); ok.text = \"OK\"; ok.left = 2; ok.top = 10");
     Run("cancel = new Button(f, \"cancel\"); cancel.text = \"Cancel\"; cancel.left = 16; cancel.top = 10");
   }
-  void TearDown() override {
-    CloseAllFormWindows();
-    session.Pump();
-    ScriptRuntimeTest::TearDown();
-  }
   void ExpectPicture(const char *golden) {
     session.Pump();
     ExpectGolden(*CaptureWindow(form->m_hWnd), golden, GoldenTolerance{8, 0.01});
   }
-
-  WindowTestSession session;
-  CDefWind *form = nullptr;
 };
 
 TEST_F(DemoFormWindow, MatchesItsPicturesAsTheFocusMovesAndAControlIsAdded) {

@@ -21,6 +21,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
+#include "server/form_window_test_fixture.h"
 #include "server/server_install.h"
 #include "tests/support/objects/script_runtime.h"
 
@@ -31,11 +32,10 @@ void PressMenuKey(BYTE key) {
   InjectKey(key, false);
 }
 
-class FormMenuWindow : public ScriptRuntimeTest {
+class FormMenuWindow : public FormWindowScriptTest {
  protected:
   void SetUp() override {
-    ScriptRuntimeTest::SetUp();
-    InstallFormServices();
+    FormWindowScriptTest::SetUp();
     for (const char *line : {
              "f = new Form()",
              "f.MDI = false",
@@ -63,11 +63,8 @@ class FormMenuWindow : public ScriptRuntimeTest {
     CloseAllFormWindows();
     session.Pump();
     Run("f = null");
-    ScriptRuntimeTest::TearDown();
+    FormWindowScriptTest::TearDown();
   }
-
-  WindowTestSession session;
-  CDefWind *form = nullptr;
 };
 
 TEST_F(FormMenuWindow, TheBarAndItsDropDownShowTheTree) {

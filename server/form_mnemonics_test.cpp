@@ -17,16 +17,16 @@
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
+#include "server/form_window_test_fixture.h"
 #include "server/server_install.h"
 #include "tests/support/objects/script_runtime.h"
 
 namespace {
 
-class FormMnemonics : public ScriptRuntimeTest {
+class FormMnemonics : public FormWindowScriptTest {
  protected:
   void SetUp() override {
-    ScriptRuntimeTest::SetUp();
-    InstallFormServices();
+    FormWindowScriptTest::SetUp();
     Run("seen = \"\"; f = new Form(); f.MDI = false; f.width = 30; f.height = 10");
     form = GetFormWindowAt(FormWindowCount() - 1);
     Run("s = new Button(f, \"save\"); s.text = \"&Save\"; s.left = 2; s.top = 1");
@@ -37,23 +37,6 @@ class FormMnemonics : public ScriptRuntimeTest {
     Run("f.open()");
     session.Pump();
   }
-  void TearDown() override {
-    CloseAllFormWindows();
-    session.Pump();
-    ScriptRuntimeTest::TearDown();
-  }
-  int32_t Focused() {
-    COrvikPanelObject *control = COrvikPanelObject::FromWindow(GetFocus());
-    return control ? form->FindControlIndex(control) : -1;
-  }
-  std::string Seen() {
-    session.Pump();
-    GetTaskQueue()->RunAll();
-    return Run("? seen + \"|\"");
-  }
-
-  WindowTestSession session;
-  CDefWind *form = nullptr;
 };
 
 TEST_F(FormMnemonics, AltAndALetterPressesTheControlThatMarksIt) {

@@ -8,21 +8,22 @@
 #include <string>
 
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
+#include "server/form_window_test_fixture.h"
 #include "server/server_install.h"
 #include "tests/support/objects/script_runtime.h"
 
 namespace {
 
-class FormMouse : public ScriptRuntimeTest {
+class FormMouse : public FormWindowScriptTest {
  protected:
   void SetUp() override {
-    ScriptRuntimeTest::SetUp();
-    InstallFormServices();
+    FormWindowScriptTest::SetUp();
     Run("seen = \"\"; lastX = 0; lastY = 0; f = new Form(); f.MDI = false; f.ScrollBar = 0");
     const char *events[][2] = {{"OnLeftMouseDown", "ld"},   {"OnLeftMouseUp", "lu"},  {"OnRightMouseDown", "rd"},
                                {"OnRightMouseUp", "ru"},    {"OnMiddleMouseDown", "md"}, {"OnMiddleMouseUp", "mu"},
@@ -37,17 +38,8 @@ class FormMouse : public ScriptRuntimeTest {
     CloseAllFormWindows();
     session.Pump();
     Run("f = null");
-    ScriptRuntimeTest::TearDown();
+    FormWindowScriptTest::TearDown();
   }
-  // The events run as the main loop runs them.
-  std::string Seen() {
-    session.Pump();
-    GetTaskQueue()->RunAll();
-    return Run("? seen + \"|\"");
-  }
-
-  WindowTestSession session;
-  CDefWind *form = nullptr;
 };
 
 TEST_F(FormMouse, ButtonsAndMovesBecomeTheFormsEvents) {

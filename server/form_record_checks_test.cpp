@@ -38,6 +38,15 @@ class FormRecordChecksTest : public TableScriptTest {
     SetTableWindows(nullptr);
     TableScriptTest::TearDown();
   }
+  // The customer table open shared in the current area, the control linked
+  // to its name field; the area's driver.
+  CMerlaDriver *LinkControlToCustomerName() {
+    Run("use customer shared");
+    ScopedCell link;
+    CVar::SetCString(*link, "name");
+    control->DataLink(*link, 1);
+    return GetAreaDriver(CurrentWorkArea());
+  }
 
   CDefWind *form = nullptr;
   CLinkedControl *control = nullptr;
@@ -81,11 +90,8 @@ TEST_F(FormRecordChecksTest, CanCloseAndTheCurrentControlsValidDecide) {
 }
 
 TEST_F(FormRecordChecksTest, ATableLinkedValueMayChangeOnceTheRecordsAreLocked) {
-  Run("use customer shared");
+  LinkControlToCustomerName();
   const uint16_t area = CurrentWorkArea();
-  ScopedCell link;
-  CVar::SetCString(*link, "name");
-  control->DataLink(*link, 1);
   std::vector<uint16_t> areas;
   form->CollectControlAreas(areas);
   form->CollectControlAreas(areas);
@@ -140,12 +146,8 @@ TEST_F(FormRecordChecksTest, AnOwnSessionsOpenTransactionEndsBeforeTheFormCloses
 }
 
 TEST_F(FormRecordChecksTest, WithoutTheReportARecordLockHeldAlreadyIsGivenBack) {
-  Run("use customer shared");
-  CMerlaDriver *driver = GetAreaDriver(CurrentWorkArea());
+  CMerlaDriver *driver = LinkControlToCustomerName();
   ASSERT_NE(driver, nullptr);
-  ScopedCell link;
-  CVar::SetCString(*link, "name");
-  control->DataLink(*link, 1);
   struct Case {
     bool report;
     bool heldAfter;
@@ -164,12 +166,8 @@ TEST_F(FormRecordChecksTest, WithoutTheReportARecordLockHeldAlreadyIsGivenBack) 
 }
 
 TEST_F(FormRecordChecksTest, ARecordBeingAppendedNeedsNoLock) {
-  Run("use customer shared");
-  CMerlaDriver *driver = GetAreaDriver(CurrentWorkArea());
+  CMerlaDriver *driver = LinkControlToCustomerName();
   ASSERT_NE(driver, nullptr);
-  ScopedCell link;
-  CVar::SetCString(*link, "name");
-  control->DataLink(*link, 1);
   driver->BeginBufferedRecord();
   const uint32_t attempts = driver->LockAttempts();
   EXPECT_TRUE(form->LockLinkedRecord(*control, true, false));

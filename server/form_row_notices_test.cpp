@@ -16,6 +16,7 @@
 #include "script/compiler/variable_area.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
+#include "server/form_window_test_fixture.h"
 #include "server/server_install.h"
 #include "server/table_list.h"
 #include "tests/support/objects/script_runtime.h"
@@ -35,11 +36,10 @@ void SendRowNotices(int32_t first, int32_t second, int32_t third) {
     if (message) GetTableList().NotifyTableWindows(kNoticeArea, static_cast<uint32_t>(message), 0);
 }
 
-class FormRowNotices : public ScriptRuntimeTest {
+class FormRowNotices : public FormWindowScriptTest {
  protected:
   void SetUp() override {
-    ScriptRuntimeTest::SetUp();
-    InstallFormServices();
+    FormWindowScriptTest::SetUp();
     static constexpr int32_t types[] = {kTypeVoid, kTypeInt32, kTypeInt32, kTypeInt32};
     sendNotices = static_cast<uint16_t>(
         DeclareNativeFunction("SendRowNotices", kCallLeftToRight, NativeEntryOf(&SendRowNotices), 4, types, 0, 0));
@@ -55,7 +55,7 @@ class FormRowNotices : public ScriptRuntimeTest {
     CloseAllFormWindows();
     session.Pump();
     Run("f = null");
-    ScriptRuntimeTest::TearDown();
+    FormWindowScriptTest::TearDown();
   }
   // A queued task of the form that sends the notices, run as the main loop
   // runs it.
@@ -76,10 +76,9 @@ class FormRowNotices : public ScriptRuntimeTest {
       GetTaskQueue()->RunAll();
     }
   }
+  // What the events wrote so far, without letting anything more run.
   std::string Seen() { return Run("? seen + \"|\""); }
 
-  WindowTestSession session;
-  CDefWind *form = nullptr;
   uint16_t sendNotices = 0;
 };
 

@@ -145,24 +145,10 @@ void CDefWind::FocusFirstControl() {
 }
 
 void CDefWind::FitToControls() {
-  // The extent in pixels, in client coordinates of the unscrolled form.
-  int32_t right = 0, bottom = 0;
-  for (COrvikPanelObject *control : m_controls) {
-    if (!control->IsOnCurrentPage()) continue;
-    RECT place{};
-    if (HWND window = ControlWindowHandle(control)) {
-      ::GetWindowRect(window, &place);
-      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT *>(&place), 2);
-      ::OffsetRect(&place, m_horizontalOffset, m_verticalOffset);
-    } else {
-      control->GetStoredRect(place);
-    }
-    right = std::max<int32_t>(right, place.right);
-    bottom = std::max<int32_t>(bottom, place.bottom);
-  }
+  const RECT extent = GetControlsBounds();
   // Two cells beyond the extent, in the form's own unit.
-  Width(PixelsToUnitsX(right + 2 * std::max(GetCharWidth(), 1)), 1);
-  Height(PixelsToUnitsY(bottom + 2 * std::max(GetRowHeight(), 1)), 1);
+  Width(PixelsToUnitsX(extent.right + 2 * std::max(GetCharWidth(), 1)), 1);
+  Height(PixelsToUnitsY(extent.bottom + 2 * std::max(GetRowHeight(), 1)), 1);
   if (!m_hWnd) return;
   const RECT frameRect = AdjustRectForFrame(m_rect);
   ::SetWindowPos(m_hWnd, nullptr, 0, 0, frameRect.right - frameRect.left, frameRect.bottom - frameRect.top,

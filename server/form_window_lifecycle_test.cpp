@@ -272,6 +272,28 @@ TEST_F(FormWindowProperties, GeometryIsTheClientAreaWhateverTheFrame) {
   Run("f.close(); f = null");
 }
 
+// AutoSize makes the form two cells wider and taller than the farthest
+// control edges as the control windows stand, the right edge and the bottom
+// edge each from its own control.
+TEST_F(FormWindowProperties, AutoSizeFitsTheFormTwoCellsBeyondItsControls) {
+  CDefWind *form = PopupForm("f", false);
+  Run("f.metric = 6; f.AutoSize = true");
+  Run("wide = new Button(f, \"wide\"); wide.left = 10; wide.top = 5; wide.width = 90; wide.height = 20");
+  Run("low = new Button(f, \"low\"); low.left = 5; low.top = 60; low.width = 30; low.height = 25");
+  Run("f.open()");
+  ASSERT_TRUE(form->HasWindow());
+  ASSERT_EQ(form->GetControlCount(), 2);
+  RECT low{};
+  ::GetWindowRect(form->GetControl(1)->Window(), &low);
+  ::MapWindowPoints(nullptr, form->m_hWnd, reinterpret_cast<POINT *>(&low), 2);
+  ASSERT_GT(low.bottom, 20) << "the low control reaches below the wide one";
+  RECT client{};
+  ::GetClientRect(form->m_hWnd, &client);
+  EXPECT_EQ(client.right, 100 + 2 * form->GetCharWidth());
+  EXPECT_EQ(client.bottom, low.bottom + 2 * form->GetRowHeight());
+  Run("f.close(); f = null");
+}
+
 TEST_F(FormWindowProperties, StateVisibilityTitleAndPointerReachTheWindow) {
   CDefWind *form = PopupForm("f");
   Run("f.open()");
