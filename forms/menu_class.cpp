@@ -8,6 +8,7 @@
 #include "forms/form_services.h"
 #include "forms/menu.h"
 #include "forms/menu_bar.h"
+#include "forms/menu_popup.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -190,6 +191,7 @@ const BuiltinDescriptor menuConstructorRecord = {"Menu::Menu", NativeEntryOf(&Ne
 }  // namespace
 
 extern const bool menuClassRegistered;
-// The menu bar registers with the menu, so that whatever links the menu
-// class has the bar as well.
-const bool menuClassRegistered = RegisterBuiltinDescriptor(menuConstructorRecord) && RegisterMenuBarClass();
+// The menu bar and the popup register with the menu, so that whatever links the menu
+// class has them as well.
+const bool menuClassRegistered = RegisterBuiltinDescriptor(menuConstructorRecord) && RegisterMenuBarClass() &&
+                                 RegisterPopupClass();
