@@ -19,7 +19,7 @@ constexpr int32_t kBorderClientEdge = 7;
 constexpr int32_t kBorderModalFrame = 8;
 constexpr int32_t kBorderEtched = 9;
 constexpr int32_t kBorderEmbossed = 10;
-constexpr int kTwipsPerInch = 1440;
+constexpr int kBorderTwipsPerInch = 1440;
 constexpr int kBandUnits = 5;
 constexpr COLORREF kBorderWhite = 0xFFFFFF;
 constexpr COLORREF kBorderBlack = 0x000000;
@@ -68,8 +68,8 @@ bool DrawBorderStyle(HDC dc, const RECT &r, int32_t style, COLORREF shadow, HBRU
   int unitX = 1;
   int unitY = 1;
   if (mode != kBorderModeWindow) {
-    unitX = kTwipsPerInch / std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
-    unitY = kTwipsPerInch / std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
+    unitX = kBorderTwipsPerInch / std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
+    unitY = kBorderTwipsPerInch / std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
   }
   const int unit = std::max(unitX, unitY);
   const int bandX = kBandUnits * unitX;
@@ -118,8 +118,8 @@ bool DrawBorderStyle(HDC dc, const RECT &r, int32_t style, COLORREF shadow, HBRU
 void GetBorderInsets(HDC dc, int32_t style, RECT &out) {
   const int dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
   const int dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
-  const int one = std::max(kTwipsPerInch / dpiX, kTwipsPerInch / dpiY);
-  const int five = std::max(kBandUnits * kTwipsPerInch / dpiX, kBandUnits * kTwipsPerInch / dpiY);
+  const int one = std::max(kBorderTwipsPerInch / dpiX, kBorderTwipsPerInch / dpiY);
+  const int five = std::max(kBandUnits * kBorderTwipsPerInch / dpiX, kBandUnits * kBorderTwipsPerInch / dpiY);
   switch (style) {
     case kBorderRaised:
     case kBorderLowered:

@@ -2,6 +2,7 @@
 // the window-layer menus built from a tree and the commands routed back to
 // its items. The script class and the bitmap cache live beside it.
 #include "forms/menu.h"
+#include "forms/menu_bar.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,6 +103,7 @@ COrvikWinMenu::~COrvikWinMenu() {
     services->RemoveMenu();
   }
   if (services) services->ForgetMenuBarItem(this);
+  ForgetMenuBarReferences(this);
   while (!m_children.empty()) {
     COrvikWinMenu *child = m_children.front();
     // The child leaves first, so a script that still holds it holds a

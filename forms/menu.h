@@ -16,7 +16,9 @@
 #include "platform/win32/user/user_types.h"
 
 class CAutoDispatch;
+struct CDispatchMap;
 class IControlContainer;
+struct ClassDescriptor;
 class IFormServices;
 
 // Interface 37, in slot order. Property operations take (value, set) and
@@ -106,6 +108,8 @@ class COrvikWinMenu : public CSupports, public IMenuProps, public IGetFormObj {
   // Makes the script object over the class "Menu", with a reference for
   // the caller.
   ISupports *MakeScriptObject();
+  // The same over another class of menus.
+  ISupports *MakeScriptObjectOf(const ClassDescriptor &descriptor, CDispatchMap *&classSlot);
   // Appends the menu under `parent` (no bag entry).
   void LinkUnder(COrvikWinMenu &parent);
   // Every live menu of the form lets go of it: the form is going, while
@@ -185,3 +189,5 @@ int32_t MenuBitmapUses(const std::string &normalized);
 // The script constructor of "Menu": a form or a menu as the parent and an
 // optional name.
 ISupports *NewMenuObject(int32_t count, ...);
+// The class "Menu" as its descendants extend it.
+const ClassDescriptor &MenuClassDescriptor();

@@ -7,6 +7,8 @@
 #include "forms/control_container.h"
 #include "forms/form_services.h"
 #include "forms/menu.h"
+#include "forms/menu_bar.h"
+#include "forms/menu_popup.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -172,11 +174,15 @@ ISupports *NewMenuObject(int32_t count, ...) {
 
 ISupports *COrvikWinMenu::GetScriptObject() const { return wrapper; }
 
-ISupports *COrvikWinMenu::MakeScriptObject() {
-  ISupports *face = WrapperOf(this, wrapper, menuClass, menuClassMap);
+ISupports *COrvikWinMenu::MakeScriptObject() { return MakeScriptObjectOf(menuClass, menuClassMap); }
+
+ISupports *COrvikWinMenu::MakeScriptObjectOf(const ClassDescriptor &descriptor, CDispatchMap *&classSlot) {
+  ISupports *face = WrapperOf(this, wrapper, descriptor, classSlot);
   m_face = face;
   return face;
 }
+
+const ClassDescriptor &MenuClassDescriptor() { return menuClass; }
 
 namespace {
 constexpr int32_t menuConstructorTypes[] = {kTypeObject};
@@ -185,4 +191,7 @@ const BuiltinDescriptor menuConstructorRecord = {"Menu::Menu", NativeEntryOf(&Ne
 }  // namespace
 
 extern const bool menuClassRegistered;
-const bool menuClassRegistered = RegisterBuiltinDescriptor(menuConstructorRecord);
+// The menu bar and the popup register with the menu, so that whatever links the menu
+// class has them as well.
+const bool menuClassRegistered = RegisterBuiltinDescriptor(menuConstructorRecord) && RegisterMenuBarClass() &&
+                                 RegisterPopupClass();

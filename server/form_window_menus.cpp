@@ -89,12 +89,13 @@ void CDefWind::DropWindowsMenu() {
 
 void CDefWind::RefreshMenu() {
   if (!HasWindow()) return;
+  // The tree says which items are enabled, not the command handlers: on
+  // the bar and in the form's popups alike.
+  m_bAutoMenuEnable = FALSE;
   if (!m_rootMenu) {
     RemoveMenu();
     return;
   }
-  // The tree says which items are enabled, not the command handlers.
-  m_bAutoMenuEnable = FALSE;
   HMENU old = WindowsMenuAlive() ? m_windowsMenu : nullptr;
   HMENU built = CreateMenu();
   COrvikWinMenu::BuildWindowsMenu(*m_rootMenu, built);
