@@ -108,7 +108,7 @@ TEST_F(SyncPolicy, WritesReachTheDiskAtCommitCloseAndFlushOnly) {
   }
 }
 
-// A Paradox table: what a cursor changed is synced when the last cursor
+// A Paradox table: what a cursor changed is synced at a commit or when the last cursor
 // closes, never record by record; a table only read is never synced.
 TEST_F(SyncPolicy, AParadoxTableIsSyncedWhenItsLastChangingCursorCloses) {
   EngineFieldDescriptor name{};
@@ -148,6 +148,20 @@ TEST_F(SyncPolicy, AParadoxTableIsSyncedWhenItsLastChangingCursorCloses) {
       EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what;
     }
   }
+  // Inside a transaction the commit is the moment, with the cursor still open.
+  ENGHandle c = 0, transaction = 0;
+  ASSERT_EQ(EngineOpenTableCursor(db_, "P.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), kEngOk);
+  ASSERT_EQ(EngineBeginTransaction(db_, 0, &transaction), kEngOk);
+  const uint64_t start = BlockCache::SyncCalls();
+  std::vector<uint8_t> r(64);
+  ASSERT_EQ(EngineInitialiseRecordBuffer(c, r.data()), kEngOk);
+  ASSERT_EQ(EnginePutFieldValue(c, 1, r.data(), "DEE"), kEngOk);
+  ASSERT_EQ(EngineAppendRecord(c, r.data()), kEngOk);
+  const uint64_t beforeCommit = BlockCache::SyncCalls();
+  EXPECT_EQ(beforeCommit, start) << "nothing synced record by record";
+  ASSERT_EQ(EngineEndTransaction(db_, transaction, 0), kEngOk);
+  EXPECT_GE(BlockCache::SyncCalls(), beforeCommit + 1) << "the commit syncs the table";
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
 }
 
 }  // namespace
