@@ -11,6 +11,7 @@
 
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/block_cache.h"
+#include "platform/engine/src/fault_points.h"
 #include "platform/engine/tests/engine_on_directory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 
@@ -108,17 +109,27 @@ TEST_F(SyncPolicy, WritesReachTheDiskAtCommitCloseAndFlushOnly) {
   }
 }
 
-// A Paradox table: what a cursor changed is synced at a commit or when the last cursor
-// closes, never record by record; a table only read is never synced.
+// A keyed Paradox table: what a cursor changed, its primary index included,
+// is synced at a commit or when the last changing cursor closes, never
+// record by record; a table only read is never synced.
 TEST_F(SyncPolicy, AParadoxTableIsSyncedWhenItsLastChangingCursorCloses) {
+  static int indexSyncs;
+  indexSyncs = 0;
+  SetFaultHook([](const char *step) { indexSyncs += std::strcmp(step, "index sync") == 0; });
   EngineFieldDescriptor name{};
   std::strcpy(name.name, "NAME");
   name.type = 0x101, name.units1 = 10;
   EngineTableDescriptor t{};
+  EngineIndexDescription key{};
+  key.primary = 1;
+  key.keyFieldCount = 1;
+  key.keyFields[0] = 1;
   std::strcpy(t.tableName, "P");
   std::strcpy(t.driverType, "PARADOX");
   t.fieldCount = 1;
   t.fields = &name;
+  t.indexCount = 1;
+  t.indexes = &key;
   ASSERT_EQ(EngineCreateTable(db_, 0, &t), kEngOk);
   const struct {
     const char *what;
@@ -141,11 +152,14 @@ TEST_F(SyncPolicy, AParadoxTableIsSyncedWhenItsLastChangingCursorCloses) {
       }
     }
     EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what << ": nothing synced record by record";
+    indexSyncs = 0;
     ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
     if (k.syncs) {
       EXPECT_GE(BlockCache::SyncCalls(), start + 1) << k.what;
+      EXPECT_EQ(indexSyncs, 1) << k.what << ": the primary index synced";
     } else {
       EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what;
+      EXPECT_EQ(indexSyncs, 0) << k.what;
     }
   }
   // Inside a transaction the commit is the moment, with the cursor still open.
@@ -159,9 +173,12 @@ TEST_F(SyncPolicy, AParadoxTableIsSyncedWhenItsLastChangingCursorCloses) {
   ASSERT_EQ(EngineAppendRecord(c, r.data()), kEngOk);
   const uint64_t beforeCommit = BlockCache::SyncCalls();
   EXPECT_EQ(beforeCommit, start) << "nothing synced record by record";
+  indexSyncs = 0;
   ASSERT_EQ(EngineEndTransaction(db_, transaction, 0), kEngOk);
   EXPECT_GE(BlockCache::SyncCalls(), beforeCommit + 1) << "the commit syncs the table";
+  EXPECT_EQ(indexSyncs, 1) << "the commit syncs the primary index";
   ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  SetFaultHook(nullptr);
 }
 
 }  // namespace
