@@ -237,6 +237,22 @@ TEST_F(FormLineWindow, AChangedLineLeavesNothingBehind) {
   EXPECT_TRUE(RowIs(*gone, origin, before.left, row, length, face));
 }
 
+TEST_F(FormLineWindow, ALineShowsOnlyOnItsPage) {
+  Run("r = new Rule(f); r.top = 2; r.pageno = 2; f.open()");
+  auto *line = dynamic_cast<COrvikLine *>(form->GetControl(0));
+  ASSERT_NE(line, nullptr);
+  session.Pump();
+  const POINT origin = ClientOrigin();
+  const int length = 8 * form->GetCharWidth();
+  const int top = line->PixelRect().top;
+  auto firstPage = CaptureWindow(form->m_hWnd);
+  const uint32_t face = firstPage->Get(origin.x + 1, origin.y + top - 4);
+  EXPECT_TRUE(RowIs(*firstPage, origin, 0, top, length, face));
+  Run("f.pageno = 2");
+  session.Pump();
+  EXPECT_TRUE(RowIs(*CaptureWindow(form->m_hWnd), origin, 0, top, length, 0x000000));
+}
+
 TEST_F(FormLineWindow, LinesAlreadyLeadingKeepTheirPlaces) {
   Run("r1 = new Rule(f, \"first\"); b = new Button(f, \"ok\"); r2 = new Rule(f, \"second\")");
   ASSERT_EQ(form->GetControlCount(), 3);
