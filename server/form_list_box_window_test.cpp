@@ -137,6 +137,14 @@ TEST_F(FormListBoxWindow, AFileSourceRemakesTheWindowWithStringsAndBack) {
   // A refused source leaves the window as it was.
   EXPECT_EQ(Run("l.options = \"filemask x\""), Error(63));
   EXPECT_EQ(list->GetItemCount(), 5);
+  // Inside a with block the window is not made again: the names go into a
+  // window that keeps no strings, and still read and draw as names.
+  EXPECT_EQ(Run("with (l) { options = \"filename " + temp.path() + "/*.txt\" }"), "");
+  EXPECT_EQ(GetWindowLongPtrA(ListWindow(), GWL_STYLE) & LBS_HASSTRINGS, 0);
+  ASSERT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(list->GetItemText(1, 1), "ONE.TXT");
+  list->CurSel(1, 1);
+  EXPECT_EQ(Run("? l.value"), "ONE.TXT\n");
 }
 
 TEST_F(FormListBoxWindow, MatchesItsPictureInItsOwnColours) {
