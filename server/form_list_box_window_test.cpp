@@ -11,10 +11,12 @@
 
 #include "forms/line_control.h"
 #include "forms/list_box.h"
+#include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
@@ -58,6 +60,10 @@ TEST_F(FormListBoxWindow, OpensFilledWithTheItemPickedBeforeAndCloses) {
   EXPECT_EQ(list->GetItemText(1, 4), "c:\\dir");
   EXPECT_EQ(list->GetItemText(0, 0), "say \"hi\"");
   EXPECT_EQ(list->GetItemText(1, 9), "");
+  // A measure request without an id of its own goes to the form's last list.
+  MEASUREITEMSTRUCT measure{ODT_LISTBOX, 0xFFFF, 0, 0, 0, 0};
+  EXPECT_EQ(SendMessageA(form->m_hWnd, WM_MEASUREITEM, 0xFFFF, reinterpret_cast<LPARAM>(&measure)), TRUE);
+  EXPECT_EQ(static_cast<LRESULT>(measure.itemHeight), SendMessageA(ListWindow(), LB_GETITEMHEIGHT, 0, 0));
   list->CurSel(0, 1);
   EXPECT_EQ(list->CurSel(0, 0), 0) << "0 clears the selection";
   Run("f.close()");
@@ -165,6 +171,19 @@ TEST_F(FormListBoxWindow, MatchesItsPictureInItsOwnColours) {
   EXPECT_EQ(picture->Get(x, corner.y - frame.top + chosen.top + 2), 0x800000u);
   EXPECT_EQ(picture->Get(x, corner.y - frame.top + other.top + 2), kWhitePixel);
   ExpectGolden(*picture, "server/testdata/form_list_box.png", GoldenTolerance{8, 0.01});
+  // Disabled, the texts turn grey.
+  list->Aggregate().Enabled(0, 1);
+  session.Pump();
+  auto disabled = CaptureWindow(form->m_hWnd);
+  int dark = 0, grey = 0;
+  for (int y = corner.y - frame.top; y < corner.y - frame.top + other.bottom; ++y)
+    for (int dx = 0; dx < 60; ++dx) {
+      const uint32_t pixel = disabled->Get(corner.x - frame.left + dx, y);
+      dark += pixel == 0x000000;
+      grey += pixel == PixelOfColor(GetSysColor(COLOR_GRAYTEXT));
+    }
+  EXPECT_EQ(dark, 0);
+  EXPECT_GT(grey, 0);
 }
 
 // Lines on a form: drawn by the form itself, first among its controls.
