@@ -172,7 +172,7 @@ const char *COrvikListBox::Options(const char *value, int set) {
   if (normalised.empty()) {
     m_sourceKind = kListSourceNone;
     m_optionsText.clear();
-    // The list keeps what it shows until the next fill.
+    // The window is made again, empty.
     RecreateWindow();
     return m_optionsText.c_str();
   }
