@@ -51,6 +51,7 @@ TEST_F(FormListBoxWindow, OpensFilledWithTheItemPickedBeforeAndCloses) {
   EXPECT_EQ(list->GetItemCount(), 0) << "no window, no items yet";
   EXPECT_EQ(Run("f.open()"), "");
   ASSERT_NE(ListWindow(), nullptr);
+  EXPECT_EQ(Focused(), 0) << "the list is the first control that takes the focus";
   EXPECT_EQ(list->GetItemCount(), 5);
   EXPECT_EQ(WindowSelection(), 2) << "the third item, chosen before the window, after the first fill";
   EXPECT_EQ(list->CurSel(0, 0), 3);
