@@ -117,6 +117,9 @@ TEST_F(FormListBoxWindow, SelectedGivesTheWindowsChosenTextsUnchanged) {
   EXPECT_EQ(Run("a = l.selected; ? a.length; ? a[0]; ? a[1]"), "         2\nsay \"hi\"\nc:\\dir\n");
   EXPECT_EQ(list->GetItemText(1, 1), "") << "an item not chosen reads empty in a list of several";
   EXPECT_EQ(list->GetItemText(1, 3), "say \"hi\"");
+  // A current item set on a list of several choices becomes its only choice.
+  list->CurSel(2, 1);
+  EXPECT_EQ(Run("a = l.selected; ? a.length; ? a[0]"), "         1\nBob\n");
   // Made single again, the list is a window of the other kind.
   Run("l.multiple = false");
   ASSERT_NE(ListWindow(), nullptr);
