@@ -8,10 +8,14 @@
 #include "forms/control_window_host.h"
 #include "forms/control_window_test_form.h"
 #include "forms/push_button.h"
+#include "forms/radio_button.h"
 #include "forms/select_control.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
+#include "platform/win32/user/controls/clipboard_text.h"
 #include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/window_long.h"
+#include "platform/win32/user/window_text.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window_geometry.h"
 #include "foundation/frame_window_handles.h"
@@ -126,6 +130,72 @@ TEST_F(ControlEventsTest, ASelectionChangeIsWrittenToTheLinkOnceTheListCloses) {
   EXPECT_EQ(SendMessageA(select->Window(), CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(Run("? picked"), "blue\n");
   EXPECT_EQ(RaisedError([&] { select->DropDownHeight(1, 1); }), 192);
+}
+
+TEST_F(ControlEventsTest, ACurrentSelectOrLinkedRadioLetsGoBeforeAClickElsewhere) {
+  Run("fruit = {\"Apple\", \"Banana\"}; answer = \"No\"");
+  auto *select = new COrvikComboBox(&form, -1);
+  select->SetRect(10, 10, 110, 30);
+  select->Options("array fruit", 1);
+  select->CreateControlWindow();
+  auto *radio = new COrvikRadioButton(&form, -1);
+  radio->SetCaption("Yes");
+  radio->SetRect(10, 40, 110, 60);
+  ScopedCell off;
+  CVar::SetLogical(*off, 0);
+  radio->Value(*off, 1);
+  ScopedCell link;
+  CVar::SetCString(*link, "answer");
+  radio->DataLink(*link, 1);
+  radio->CreateControlWindow();
+  COrvikPanelObject &button = *form.Add(kControlButton, RECT{120, 10, 180, 30});
+  // The select is current with its list open.
+  form.current = select->Window();
+  SendMessageA(select->Window(), CB_SHOWDROPDOWN, TRUE, 0);
+  ASSERT_TRUE(SendMessageA(select->Window(), CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_TRUE(button.CanLeaveForControl());
+  EXPECT_FALSE(SendMessageA(select->Window(), CB_GETDROPPEDSTATE, 0, 0)) << "the list closed";
+  // The radio is current, its window checked by the user: the field is
+  // written before the click goes on.
+  form.current = radio->Window();
+  SendMessageA(radio->Window(), BM_SETCHECK, BST_CHECKED, 0);
+  EXPECT_EQ(Run("? answer"), "No\n");
+  EXPECT_TRUE(button.CanLeaveForControl());
+  EXPECT_EQ(Run("? answer"), "Yes\n");
+}
+
+TEST_F(ControlEventsTest, ASelectsStyleRemakesItsWindowAndItsEditTakesTheEditCommands) {
+  Run("fruit = {\"Apple\", \"Banana\"}");
+  auto *select = new COrvikComboBox(&form, -1);
+  select->SetRect(10, 10, 110, 30);
+  select->Options("array fruit", 1);
+  select->CreateControlWindow();
+  EXPECT_EQ(select->Style(0, 0), 2) << "a drop-down list to start with";
+  const HWND list = select->Window();
+  SendMessageA(list, WM_COMMAND, 57637, 0);  // a list has no edit to paste into
+  EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(select->Style(1, 1), 1);
+  const HWND edit = select->Window();
+  EXPECT_NE(edit, list);
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_EQ(GetWindowLongPtrA(edit, GWL_STYLE) & 3, CBS_DROPDOWN);
+  EXPECT_EQ(select->Style(7, 1), 1) << "no such style: nothing changes";
+  EXPECT_EQ(select->Window(), edit);
+  // The edit shows a text that is none of the items, and the edit menu's
+  // commands reach it.
+  PutClipboardText("Cherry");
+  SendMessageA(edit, WM_COMMAND, 57642, 0);
+  SendMessageA(edit, WM_COMMAND, 57637, 0);
+  ScopedCell value;
+  select->Value(*value, 0);
+  EXPECT_STREQ(CVar::GetText(*value), "Cherry");
+  SendMessageA(edit, WM_COMMAND, 57642, 0);
+  SendMessageA(edit, WM_COMMAND, 57635, 0);
+  EXPECT_EQ(GetWindowTextLengthA(edit), 0) << "cut takes the text";
+  EXPECT_EQ(ClipboardText().value_or(""), "Cherry");
+  SendMessageA(edit, WM_COMMAND, 57643, 0);
+  select->Value(*value, 0);
+  EXPECT_STREQ(CVar::GetText(*value), "Cherry") << "and undo gives it back";
 }
 
 }  // namespace
