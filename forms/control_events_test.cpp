@@ -3,6 +3,7 @@
 // a current control whose Valid refuses keeping the focus from a click.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "forms/control_window_host.h"
@@ -18,8 +19,15 @@
 #include "platform/win32/user/window_text.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window_geometry.h"
+#include "foundation/dispatch.h"
 #include "foundation/frame_window_handles.h"
+#include "foundation/language_library.h"
+#include "foundation/locale.h"
 #include "foundation/name_table.h"
+#include "objects/auto_dispatch.h"
+#include "objects/dispatch_helpers.h"
+#include "objects/class_descriptor.h"
+#include "objects/event_table.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/test_window_class.h"
@@ -130,6 +138,45 @@ TEST_F(ControlEventsTest, ASelectionChangeIsWrittenToTheLinkOnceTheListCloses) {
   EXPECT_EQ(SendMessageA(select->Window(), CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(Run("? picked"), "blue\n");
   EXPECT_EQ(RaisedError([&] { select->DropDownHeight(1, 1); }), 192);
+}
+
+// A script object that answers the Key event, for a control to carry.
+class CKeyedNative : public CSupports {
+ public:
+  void *GetInterface(int) override { return nullptr; }
+};
+constexpr int32_t keyedEvents[] = {27, kEndOfEvents};
+PropertyDescriptor *const keyedProperties[] = {nullptr};
+MethodDescriptor keyedMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+const ClassDescriptor keyedClass = {"Keyed", keyedProperties, keyedMethods, keyedEvents};
+
+TEST_F(ControlEventsTest, TheKeyEventSeesTheCharacterInTheLocalesTableSet) {
+  ASSERT_EQ(ZL_InitClient(1, 1, 1), 0);
+  std::unique_ptr<CLocale> locale;
+  ASSERT_EQ(CLocale::NewLocale(locale, "KR437US"), 0);
+  SetCurrentLocale(std::move(locale));
+  COrvikPanelObject &control = *form.Add(kControlButton, RECT{10, 10, 90, 40});
+  CAutoDispatch *wrapper = nullptr;
+  static CDispatchMap *keyedMap = nullptr;
+  auto *native = new CKeyedNative;
+  ISupports *face = WrapperOf(native, wrapper, keyedClass, keyedMap);
+  native->Release();  // the script object holds it
+  control.SetScriptFace(face);
+  // The handler answers the character after the one it saw.
+  Run("keyblock = {|n| n + 1}");
+  IBDispatch *bag = GetIBDispatch(face);
+  uint32_t handle = 0;
+  ASSERT_TRUE(bag->FindMember(EventNameId(27), &handle, 0));
+  bag->PutValue(handle, *GetNameEntry(LookupName("keyblock")).variable);
+  WPARAM character = 0xE9;  // e acute in the window's set, 0x82 in the table's
+  EXPECT_TRUE(control.FireKey(character));
+  // Seen as 0x82 and answered as 0x83, a circumflex, which is 0xE2 in the
+  // window's set (without the conversions it would be 0xEA).
+  EXPECT_EQ(character, 0xE2u);
+  control.SetScriptFace(nullptr);
+  face->Release();
+  SetCurrentLocale(std::make_unique<CLocale>());
+  ZL_Exit();
 }
 
 TEST_F(ControlEventsTest, ACurrentSelectOrLinkedRadioLetsGoBeforeAClickElsewhere) {
