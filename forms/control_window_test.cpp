@@ -610,6 +610,39 @@ TEST_F(ButtonWindowTest, ButtonsPaintedByThemselvesMatchTheirPicture) {
   ExpectGolden(*CaptureWindow(form.owner), "forms/testdata/buttons_painted.png", GoldenTolerance{8, 0.01});
 }
 
+TEST_F(ButtonWindowTest, ButtonsOnAReportPageMatchTheirPicture) {
+  auto *button = new COrvikButton(&form, -1);
+  button->SetCaption("Save");
+  button->SetRect(10, 10, 90, 34);
+  button->Color("white/blue", 1);
+  auto *box = new COrvikCheckBox(&form, -1);
+  box->SetCaption("Paid");
+  box->SetRect(10, 44, 110, 64);
+  box->Aggregate().BorderStyle(4, 1);
+  CVar on{};
+  CVar::SetLogical(on, 1);
+  box->Value(on, 1);
+  auto *radio = new COrvikRadioButton(&form, -1);
+  radio->SetCaption("One");
+  radio->SetRect(10, 74, 110, 94);
+  radio->Color("black/yellow", 1);
+  // A box beyond the area's right edge is left to the next area.
+  auto *beyond = new COrvikCheckBox(&form, -1);
+  beyond->SetCaption("Late");
+  beyond->SetRect(130, 10, 190, 30);
+  session.Pump();
+  HDC dc = GetDC(form.owner);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1440, 1440, nullptr);
+  SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+  RECT area{0, 0, 120 * 1440 / GetDeviceCaps(dc, LOGPIXELSX), 2 * 1440};
+  for (COrvikButton *control : {static_cast<COrvikButton *>(button), static_cast<COrvikButton *>(box),
+                                static_cast<COrvikButton *>(radio), static_cast<COrvikButton *>(beyond)})
+    EXPECT_EQ(control->Aggregate().Render(dc, area, 0, 0), 1);
+  ReleaseDC(form.owner, dc);
+  ExpectGolden(*CaptureWindow(form.owner), "forms/testdata/buttons_report.png", GoldenTolerance{8, 0.01});
+}
+
 TEST(ControlBorderTest, PrinterInsetsAndTextColours) {
   HDC screen = CreateCompatibleDC(nullptr);
   struct Case {

@@ -129,6 +129,10 @@ class COrvikButton : public COrvikPanelObject, public IButtonProps {
   // rounded frame with its caption and up glyph, a check box or radio
   // button as its box or circle, marked when checked, before its caption.
   void Paint(HDC dc, int flag) override;
+  // The button on a report page at the area's origin, in twips
+  // (button_report.cpp); with the HTML flag (2) its page element instead.
+  // The aggregate's render callback of every button.
+  static int32_t PaintForReport(COrvikPanelObject &control, HDC dc, const RECT &area, int32_t flags, int32_t);
   // The default push button's look (only push buttons have one).
   void SetDefaultLook(bool on);
   // A press on a check box or radio button: the window's own handling when
