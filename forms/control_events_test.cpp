@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "forms/check_box.h"
 #include "forms/control_window_host.h"
 #include "forms/control_window_test_form.h"
 #include "forms/push_button.h"
@@ -34,6 +35,7 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
+#include "script/vm/conversions.h"
 #include "tests/support/objects/script_runtime.h"
 #include "tests/support/objects/task_frame.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -145,7 +147,8 @@ class CKeyedNative : public CSupports {
  public:
   void *GetInterface(int) override { return nullptr; }
 };
-constexpr int32_t keyedEvents[] = {27, kEndOfEvents};
+// Key, OnLeftDblClick, OnLeftMouseDown.
+constexpr int32_t keyedEvents[] = {27, 4, 5, kEndOfEvents};
 PropertyDescriptor *const keyedProperties[] = {nullptr};
 MethodDescriptor keyedMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
 const ClassDescriptor keyedClass = {"Keyed", keyedProperties, keyedMethods, keyedEvents};
@@ -177,6 +180,39 @@ TEST_F(ControlEventsTest, TheKeyEventSeesTheCharacterInTheLocalesTableSet) {
   face->Release();
   SetCurrentLocale(std::make_unique<CLocale>());
   ZL_Exit();
+}
+
+TEST_F(ControlEventsTest, ACheckBoxReportsItsPressesAndDoubleClicksOnce) {
+  auto *box = new COrvikCheckBox(&form, -1);
+  box->SetRect(10, 10, 90, 30);
+  box->CreateControlWindow();
+  CAutoDispatch *wrapper = nullptr;
+  static CDispatchMap *pressedMap = nullptr;
+  auto *native = new CKeyedNative;
+  ISupports *face = WrapperOf(native, wrapper, keyedClass, pressedMap);
+  native->Release();  // the script object holds it
+  box->SetScriptFace(face);
+  Run("downs = 0; doubles = 0; downblock = {|f, x, y| downs = downs + 1}; dblblock = {|f, x, y| doubles = doubles + 1}");
+  IBDispatch *bag = GetIBDispatch(face);
+  uint32_t handle = 0;
+  ASSERT_TRUE(bag->FindMember(EventNameId(5), &handle, 0));
+  bag->PutValue(handle, *GetNameEntry(LookupName("downblock")).variable);
+  ASSERT_TRUE(bag->FindMember(EventNameId(4), &handle, 0));
+  bag->PutValue(handle, *GetNameEntry(LookupName("dblblock")).variable);
+  SetActiveWindow(form.owner);
+  session.Click(box->Window(), POINT{5, 5});
+  EXPECT_EQ(Run("? str(downs, 1)"), "1\n");
+  ScopedCell checked;
+  box->Value(*checked, 0);
+  EXPECT_TRUE(ValueToLogical(*checked)) << "the press went on to the window";
+  // A second press at once is a double click, reported as one.
+  session.Click(box->Window(), POINT{5, 5});
+  EXPECT_EQ(Run("? str(downs, 1) + str(doubles, 1)"), "11\n");
+  box->Aggregate().Enabled(0, 1);
+  session.Click(box->Window(), POINT{5, 5});
+  EXPECT_EQ(Run("? str(downs, 1)"), "1\n") << "a disabled box reports nothing";
+  box->SetScriptFace(nullptr);
+  face->Release();
 }
 
 TEST_F(ControlEventsTest, ACurrentSelectOrLinkedRadioLetsGoBeforeAClickElsewhere) {

@@ -333,7 +333,7 @@ bool COrvikPanelObject::CanLeaveForControl() {
   IControlWindowHost *host = WindowHost();
   COrvikPanelObject *current = host ? host->GetCurrentControl() : nullptr;
   if (!current || current == this) return true;
-  if (current->Kind() == kControlRadio) static_cast<COrvikRadioButton *>(current)->WriteSelectionBeforeLeaving();
+  if (auto *radio = dynamic_cast<COrvikRadioButton *>(current)) radio->WriteSelectionBeforeLeaving();
   // An open list of the current select closes before the click goes on.
   if (current->Kind() == kControlSelect && current->Window()) SendMessageA(current->Window(), CB_SHOWDROPDOWN, FALSE, 0);
   if (!current->ValidateOnLeave()) return false;
