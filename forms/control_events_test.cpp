@@ -14,11 +14,14 @@
 #include "forms/select_control.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/controls/clipboard_text.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_text.h"
 #include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
 #include "foundation/dispatch.h"
 #include "foundation/frame_window_handles.h"
@@ -31,6 +34,7 @@
 #include "objects/event_table.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
@@ -213,6 +217,44 @@ TEST_F(ControlEventsTest, ACheckBoxReportsItsPressesAndDoubleClicksOnce) {
   EXPECT_EQ(Run("? str(downs, 1)"), "1\n") << "a disabled box reports nothing";
   box->SetScriptFace(nullptr);
   face->Release();
+}
+
+// A form that answers its controls' colour questions in red, naming the
+// control that asked.
+HWND colourAskedFor = nullptr;
+HBRUSH redBrush = nullptr;
+LRESULT CALLBACK RedControlsFormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CTLCOLOREDIT) {
+    colourAskedFor = reinterpret_cast<HWND>(lParam);
+    SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 0, 0));
+    return reinterpret_cast<LRESULT>(redBrush);
+  }
+  return WhiteFormProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(ControlEventsTest, ASelectsEditTakesTheColoursTheFormGivesTheSelect) {
+  redBrush = CreateSolidBrush(RGB(255, 0, 0));
+  SetWindowLongPtrA(form.owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RedControlsFormProc));
+  Run("fruit = {\"Apple\", \"Banana\"}");
+  auto *select = new COrvikComboBox(&form, -1);
+  select->SetRect(10, 10, 110, 30);
+  select->Options("array fruit", 1);
+  select->Style(1, 0);
+  select->CreateControlWindow();
+  select->Style(1, 1);  // an edit with its list
+  session.Pump();
+  EXPECT_EQ(colourAskedFor, select->Window()) << "the form is asked about the select, not its edit";
+  // Right in the edit, past its text.
+  const HWND edit = GetWindow(select->Window(), GW_CHILD);
+  ASSERT_NE(edit, nullptr);
+  RECT inside{};
+  GetWindowRect(edit, &inside);
+  MapWindowPoints(nullptr, select->Window(), reinterpret_cast<POINT *>(&inside), 2);
+  const std::unique_ptr<Surface> picture = CaptureWindow(select->Window());
+  EXPECT_EQ(picture->Get(inside.right - 3, (inside.top + inside.bottom) / 2), picture->PixelOf(RGB(255, 0, 0)))
+      << "the edit is red";
+  SetWindowLongPtrA(form.owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WhiteFormProc));
+  DeleteObject(redBrush);
 }
 
 TEST_F(ControlEventsTest, ACurrentSelectOrLinkedRadioLetsGoBeforeAClickElsewhere) {

@@ -2,7 +2,8 @@
 // with the options, the chosen item as the control's text, and a change of
 // the selection written to the link and announced through onChange by a
 // message the control posts itself, so the list has closed when the
-// handler runs.
+// handler runs. Its edit and list are drawn in the colours the form gives
+// the select.
 #include <string>
 
 #include "forms/control_container.h"
@@ -169,6 +170,16 @@ LRESULT COrvikComboBox::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM 
   switch (message) {
     case WM_COMMAND:
       if (lParam == 0 && OnEditCommand(LOWORD(wParam))) return 0;
+      break;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      // The edit and list inside the select take the select's colours,
+      // which the form answers for the select's own window.
+      if (HWND form = GetParent(Window())) {
+        if (const LRESULT brush = SendMessageA(form, message, wParam, reinterpret_cast<LPARAM>(Window())))
+          return brush;
+      }
       break;
     case kSelectCommitMessage: CommitValue(); return 0;
     case kSelectBlurMessage:
