@@ -1,7 +1,8 @@
 // The windows of the form buttons: the glyph push button told its glyphs,
 // toggle, speed bar and colours, the system's radio buttons and check boxes
-// showing their checked state, the press and its events, the default
-// look that follows the focus, and the arrow keys inside a button group.
+// showing their checked state, the press and its events (a check box's
+// press only while its linked value may change), the default look that
+// follows the focus, and the arrow keys inside a button group.
 #include <string>
 
 #include "controls/glyph_button.h"

@@ -1,7 +1,9 @@
-// What reaches a control's window: the border it draws around itself, the
-// focus with its status text and onFocus event, keys (Enter as Tab, the Tab
-// walk, Esc, help, the Key event) and the mouse events in form units, each
-// after the window's own procedure has had the message.
+// What reaches a control's window, while the control is held on the
+// program's stack of windows handling a message: the border it draws
+// around itself, the focus with its status text and onFocus event, keys
+// (Enter as Tab, the Tab walk through panes, Esc, help, the Key event) and
+// the mouse events in form units, each after the window's own procedure has
+// had the message.
 #include <cstdlib>
 #include <string>
 #include <unordered_set>
@@ -55,6 +57,9 @@ class ScopedFocusEventFlag {
   ScopedFocusEventFlag &operator=(const ScopedFocusEventFlag &) = delete;
 };
 
+// The control's entry on the program's stack of windows handling a
+// message, for the span of one message; a control without a script object
+// is not entered and only held.
 class ScopedDispatchingControl {
  public:
   explicit ScopedDispatchingControl(COrvikPanelObject &control) : m_control(control) {

@@ -1,7 +1,8 @@
 // The entry field's window: the template edit drawing and editing the text
 // under the field's colours, typing that moves on when the field is full,
-// the arrow keys leaving at its ends, and the edited text checked and
-// committed when the focus moves to another control of the form.
+// the arrow keys leaving at its ends, the function keys' macros, the edit
+// menu's commands, and the edited text checked and committed when the focus
+// moves to another control of the form.
 #include <algorithm>
 #include <string>
 

@@ -1,5 +1,6 @@
 // The text area's window: the memo editor's own character-cell window made
-// as the control's, Enter and Backspace reaching the editor rather than
+// as the control's, of the class "JSEditor", its scroll bars set by the
+// scroll-bar mode, Enter and Backspace reaching the editor rather than
 // moving the focus, and the edited text written back when the focus moves
 // to another control of the form.
 #include <string>
