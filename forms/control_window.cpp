@@ -23,6 +23,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 #include "script/compiler/variable_area.h"
+#include "script/vm/application_queue.h"
 #include "script/vm/call_frames.h"
 
 namespace {
@@ -118,6 +119,9 @@ void COrvikPanelObject::DestroyControlWindow() {
   HWND hwnd = m_hwnd;
   UnsubclassWindow();
   m_hwnd = nullptr;
+  // Keys and messages the program's queue still holds for the window would
+  // reach whatever window gets the handle next.
+  if (IApplicationQueue *queue = ApplicationQueue()) queue->RemoveWindowMessages(hwnd);
   DestroyWindow(hwnd);
 }
 

@@ -94,6 +94,13 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
   // Deleting and typing need the linked record locked; refused: the bell.
   bool MayEditNow();
   void PaintEntry();
+  // The edit menu's commands: cut, clear and paste where the field takes
+  // them now (a beep where it does not), and the expression builder
+  // offered the selected text. False for any other command.
+  bool OnEditCommand(UINT command);
+  // What the edit commands ask before they run: a field that is no BLOB,
+  // not read-only and whose linked value may change now.
+  bool MayChangeByCommand();
 
   CStringEdit m_edit;
   CAutoDispatch *m_wrapper = nullptr;

@@ -382,6 +382,8 @@ bool COrvikPanelObject::CanEditBoundField() {
   return state != kRowsetReadOnlyState && !m_boundField->ReadOnly();
 }
 
+bool COrvikPanelObject::CanEditLinkedValue() { return !IsLinked() || (CanEditBoundField() && BeginEditLinked()); }
+
 bool COrvikPanelObject::BeginEditLinked() {
   if (!IsLinkedToTable() || !PeekValueCell()) return true;
   IFormServices *form = m_container ? m_container->GetFormServices() : nullptr;

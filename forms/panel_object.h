@@ -220,6 +220,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   virtual void OnNotification(UINT) {}
   // The message after the control's own handling.
   virtual LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The window's own procedure, the one the control's replaced.
+  LRESULT CallPreviousProcedure(UINT message, WPARAM wParam, LPARAM lParam);
+  // The script's mouse event of the message, at the position in form units.
+  void FireMouseEvent(UINT message, WPARAM keys, LPARAM position);
   // The control's page is shown and it is visible (or designed).
   bool ShouldShow();
   // HTML texts and lines show without taking input.
@@ -308,6 +312,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // The value cell read again from the bound field object.
   void ReadBoundField();
   bool CanEditBoundField();
+  // Whether the linked value may change now (a table-linked record is
+  // locked for it); an unlinked control's always may.
+  bool CanEditLinkedValue();
   // Before a linked value changes: a table-linked control locks its record
   // through its form.
   virtual bool BeginEditLinked();
