@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/access/field_object.h"
 #include "forms/control_container.h"
 #include "forms/control_script_object.h"
 #include "forms/edit_control_values.h"
@@ -70,13 +71,13 @@ enum ImagePropertyId : uint32_t {
 COrvikImage &ImageOf(void *part) { return *static_cast<COrvikImage *>(static_cast<COrvikPanelObject *>(part)); }
 
 void ImageDataSourceAccessor(void *part, PropertyValue &value, int set) {
-  value.text = ImageOf(part).DataSource(value.text, set);
+  ImageOf(part).DataSourceValue(*value.cell, set);
 }
 void ImageAlignmentAccessor(void *part, PropertyValue &value, int set) {
   value.n = ImageOf(part).Alignment(value.n, set);
 }
 
-PropertyDescriptor imageDataSourceRow = PlainPropertyRow(kPropIdImageDataSource, "dataSource", kPropTypeText, 0,
+PropertyDescriptor imageDataSourceRow = PlainPropertyRow(kPropIdImageDataSource, "dataSource", kPropTypeValue, 0,
                                                          IID_IImageProps, ImageDataSourceAccessor);
 PropertyDescriptor imageAlignmentRow{kPropIdImageAlignment, -1, "alignment", 0, kPropTypeEnumeration, 0,
                                      IID_IImageProps, ImageAlignmentAccessor, {}, kImageEnumAlignment,
@@ -104,12 +105,8 @@ std::string ImageUnquoted(std::string text) {
   return text;
 }
 
-// The file's picture decoded; errors 2 and 188 with its name.
-std::unique_ptr<CImageViewer> ReadImageControlFile(const std::string &path, int32_t &format) {
-  CImageReader reader;
-  reader.BindSource(false, path.c_str(), nullptr);
-  reader.SetQuiet(true);
-  if (reader.Open() != 1) RaiseErrorText(kErrorImageFileMissing, path.c_str());
+// The reader's picture decoded; null when no decoder reads it.
+std::unique_ptr<CImageViewer> DecodeImageControlPicture(CImageReader &reader, int32_t &format) {
   std::unique_ptr<CImageViewer> viewer;
   int32_t code = 0;
   bool decoded = false;
@@ -120,8 +117,19 @@ std::unique_ptr<CImageViewer> ReadImageControlFile(const std::string &path, int3
     decoded = false;
   }
   reader.Close();
-  if (!decoded) RaiseErrorText(kErrorImageFormatUnknown, path.c_str());
+  if (!decoded) return nullptr;
   format = code;
+  return viewer;
+}
+
+// The file's picture decoded; errors 2 and 188 with its name.
+std::unique_ptr<CImageViewer> ReadImageControlFile(const std::string &path, int32_t &format) {
+  CImageReader reader;
+  reader.BindSource(false, path.c_str(), nullptr);
+  reader.SetQuiet(true);
+  if (reader.Open() != 1) RaiseErrorText(kErrorImageFileMissing, path.c_str());
+  std::unique_ptr<CImageViewer> viewer = DecodeImageControlPicture(reader, format);
+  if (!viewer) RaiseErrorText(kErrorImageFormatUnknown, path.c_str());
   return viewer;
 }
 
@@ -185,6 +193,8 @@ const char *COrvikImage::DataSource(const char *value, int set) {
     m_filePath.clear();
     m_formatCode = 0;
     m_sourceText.clear();
+    DropBoundField();
+    ShowNewPicture();
     return m_sourceText.c_str();
   }
   const size_t blank = normalised.find(' ');
@@ -220,12 +230,68 @@ const char *COrvikImage::DataSource(const char *value, int set) {
     m_sourceText = normalised;
   } else {
     RaiseErrorText(kErrorImageKeyword, keyword.c_str());
+    return m_sourceText.c_str();
   }
+  DropBoundField();
+  ShowNewPicture();
   return m_sourceText.c_str();
 }
 
+void COrvikImage::DropBoundField() {
+  if (!BoundField()) return;
+  ScopedCell none;
+  CVar::SetCString(*none, "");
+  DataLink(*none, 1);
+}
+
+void COrvikImage::DataSourceValue(CVar &value, int set) {
+  if (!set) {
+    if (BoundField()) {
+      DataLink(value, 0);
+      return;
+    }
+    CVar::SetCString(value, m_sourceText.c_str());
+    return;
+  }
+  if (value.tag != TAG_OBJECT) {
+    const std::string text = CVar::IsStringTag(value.tag) ? CVar::GetText(value) : FormatValueToText(value, false);
+    DataSource(text.c_str(), 1);
+    return;
+  }
+  // Binding reads the field's picture (ReadBoundField); a refused object
+  // raises before anything changed.
+  DataLink(value, 1);
+  m_sourceText.clear();
+  ShowNewPicture();
+}
+
+void COrvikImage::ReadBoundField() {
+  COrvikPanelObject::ReadBoundField();
+  LoadBoundPicture();
+  ShowNewPicture();
+}
+
+void COrvikImage::LoadBoundPicture() {
+  m_viewer.reset();
+  m_filePath.clear();
+  m_formatCode = 0;
+  IFieldProps *field = BoundField();
+  const CVar *reference = field ? field->TableFieldReference() : nullptr;
+  if (!reference || BoundRowsetAtEnd()) return;
+  CImageReader reader;
+  reader.BindSource(true, "", reference);
+  reader.SetQuiet(true);
+  if (reader.Open() != 1) return;
+  int32_t format = 0;
+  m_viewer = DecodeImageControlPicture(reader, format);
+  if (m_viewer) m_formatCode = format;
+}
+
 int32_t COrvikImage::Alignment(int32_t value, int set) {
-  if (set && value >= 0 && value <= 4) m_alignment = value;
+  if (set && value >= 0 && value <= 4 && value != m_alignment) {
+    m_alignment = value;
+    ShowNewPicture();
+  }
   return m_alignment;
 }
 

@@ -374,6 +374,11 @@ void COrvikPanelObject::ReadBoundField() {
   m_boundField->Value(m_valueCell, 0);
 }
 
+bool COrvikPanelObject::BoundRowsetAtEnd() const {
+  IRowSetProps *rowset = RowsetOfField(m_boundField);
+  return rowset && rowset->EndOfSet();
+}
+
 bool COrvikPanelObject::CanEditBoundField() {
   IRowSetProps *rowset = RowsetOfField(m_boundField);
   if (!m_boundField || !rowset) return true;

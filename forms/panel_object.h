@@ -305,7 +305,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // A linked control stores the text as a value of its current type.
   bool StoreText(const char *text);
   // The value cell read again from the bound field object.
-  void ReadBoundField();
+  virtual void ReadBoundField();
+  // The bound field's rowset has moved past its rows.
+  bool BoundRowsetAtEnd() const;
   bool CanEditBoundField();
   // Before a linked value changes: a table-linked control locks its record
   // through its form.
