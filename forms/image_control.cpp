@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/access/field_object.h"
+#include "data/engine/blob_files.h"
 #include "forms/control_container.h"
 #include "forms/control_script_object.h"
 #include "forms/edit_control_values.h"
@@ -38,6 +40,7 @@
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "platform/mfc/exception.h"
+#include "platform/mfc/mem_file.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
@@ -277,11 +280,23 @@ void COrvikImage::LoadBoundPicture() {
   m_formatCode = 0;
   IFieldProps *field = BoundField();
   const CVar *reference = field ? field->TableFieldReference() : nullptr;
-  if (!reference || BoundRowsetAtEnd()) return;
+  IBlobOwner *owner = BoundBlobOwner();
+  if (!reference || !owner || BoundRowsetAtEnd()) return;
+  // The rowset's BLOB is read whole (past its typed header), then decoded
+  // from memory like a file.
+  std::vector<BYTE> bytes;
+  if (!owner->BeginBlobAccess(*reference, false)) return;
+  const uint32_t size = owner->BlobSize(*reference);
+  const uint32_t skip = std::min(owner->BlobHeaderSize(*reference), size);
+  if (size - skip <= kMaxImageBytes) {
+    bytes.resize(size - skip);
+    if (!bytes.empty()) bytes.resize(owner->ReadBlobBytes(*reference, skip, static_cast<uint32_t>(bytes.size()), bytes.data()));
+  }
+  owner->EndBlobAccess(*reference, false);
+  if (bytes.empty()) return;
   CImageReader reader;
-  reader.BindSource(true, "", reference);
+  reader.SetMemoryFile(new CMemFile(bytes.data(), static_cast<UINT>(bytes.size())));
   reader.SetQuiet(true);
-  if (reader.Open() != 1) return;
   int32_t format = 0;
   m_viewer = DecodeImageControlPicture(reader, format);
   if (m_viewer) m_formatCode = format;

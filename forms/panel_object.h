@@ -21,6 +21,7 @@
 class COrvikPanelAg;
 class IControlContainer;
 class IControlWindowHost;
+class IBlobOwner;
 class IFieldProps;
 
 // Control kinds.
@@ -308,6 +309,8 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   virtual void ReadBoundField();
   // The bound field's rowset has moved past its rows.
   bool BoundRowsetAtEnd() const;
+  // The rowset of the bound field as the owner of its BLOBs; null without.
+  IBlobOwner *BoundBlobOwner() const;
   bool CanEditBoundField();
   // Before a linked value changes: a table-linked control locks its record
   // through its form.
