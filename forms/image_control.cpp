@@ -169,6 +169,7 @@ COrvikImage::COrvikImage(IControlContainer *container, int16_t nameId)
     : COrvikPanelObject(container, kControlImage, nameId) {
   SetRegistryName("Image");
   SetStyle(kImageStyle);
+  Aggregate().SetRenderCallback(&RenderImageControl);
   if (container) {
     SetRect(0, 0, 8 * container->GetCharWidth(), 5 * container->GetRowHeight());
     RecomputeUnits();

@@ -76,6 +76,11 @@ class COrvikImage : public COrvikPanelObject, public IRenderHTMLImage {
   void Paint(HDC dc, int flags) override;
   // A bound field's picture is read again with each row.
   void ReadBoundField() override;
+  // A bound field's picture read again from its current row (before a
+  // page shows it).
+  void RefreshBoundPicture() {
+    if (BoundField()) LoadBoundPicture();
+  }
 
  protected:
   // The page item's rectangle: the picture's size at alignment 4.
@@ -108,6 +113,12 @@ class COrvikImage : public COrvikPanelObject, public IRenderHTMLImage {
   int32_t m_clickY = -1;
   bool m_animating = false;
 };
+
+// The image's painter on report pages (its aggregate's render callback):
+// the picture drawn into the area (twips) by the alignment, or with flag 2
+// filed as the page's image item; 0 when the element starts outside the
+// area.
+int32_t RenderImageControl(COrvikPanelObject &control, HDC dc, const RECT &area, int32_t flags, int32_t);
 
 const ClassDescriptor &ImageClass();
 // The script constructor: new Image(form [, name]).

@@ -1,7 +1,8 @@
 // The image control's window "JSImage": the picture painted by the
 // control's alignment over the container's background, a designed control
-// without a picture framed in black, an animated picture played on a timer,
-// and a click that stores its place and reaches onImageServerClick.
+// without a picture framed in black, the form's current image in a hatched
+// frame, an animated picture played on a timer, and a click that stores its
+// place and reaches onImageServerClick.
 #include <algorithm>
 
 #include "forms/control_container.h"
@@ -10,6 +11,7 @@
 #include "forms/panel_aggregate.h"
 #include "images/image_viewer.h"
 #include "images/show_image.h"
+#include "objects/event_firing.h"
 #include "objects/events.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/cursor.h"
@@ -28,7 +30,7 @@ namespace {
 constexpr char kImageWindowClass[] = "JSImage";
 constexpr UINT_PTR kImageAnimationTimer = 1;
 constexpr int32_t kImageWindowServerClick = 31;
-constexpr int kImagePaintPrinting = 1;
+constexpr int kImageWindowBlur = 3;
 
 void RegisterImageWindowClass() {
   static const bool registered = [] {
@@ -102,6 +104,16 @@ LRESULT COrvikImage::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
       if (Window()) OnLeftButtonUp(lParam);
       return result;
     }
+    case WM_SETFOCUS: {
+      // The form hears of it first; the hatched frame follows the focus.
+      const LRESULT result = COrvikPanelObject::HandleWindowMessage(message, wParam, lParam);
+      if (Window()) InvalidateRect(Window(), nullptr, FALSE);
+      return result;
+    }
+    case WM_KILLFOCUS:
+      InvalidateRect(Window(), nullptr, FALSE);
+      if (ISupports *face = ScriptFace(); face && HasEventHandler(face, kImageWindowBlur)) FireOnBlur(face);
+      break;
     case WM_DESTROY: StopAnimation(); break;
     default: break;
   }
@@ -109,16 +121,18 @@ LRESULT COrvikImage::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void COrvikImage::Paint(HDC dc, int flags) {
-  const bool printing = (flags & kImagePaintPrinting) != 0;
+  // Flags 0: the window's own paint; otherwise a painting at the paint
+  // info's rectangle (a page, a print).
+  const bool onWindow = flags == 0 && Window();
   RECT area{};
-  if (Window() && flags == 0)
+  if (onWindow)
     GetClientRect(Window(), &area);
   else
     GetRect(area);
-  IControlWindowHost *host = WindowHost();
+  IControlWindowHost *host = onWindow ? WindowHost() : nullptr;
   // The container's background lies under the picture and shows where the
   // picture does not reach.
-  if (!printing && host)
+  if (host)
     if (HBRUSH background = host->GetBackgroundBrush()) FillRect(dc, &area, background);
   if (m_viewer && m_viewer->HasImage()) {
     RECT dest = AlignedImageRect(m_alignment, SIZE{m_viewer->Width(), m_viewer->Height()}, area);
@@ -128,12 +142,12 @@ void COrvikImage::Paint(HDC dc, int flags) {
     m_viewer->SetDestRect(dest);
     m_viewer->Draw(dc, nullptr);
     RestoreDC(dc, saved);
-    if (!printing) StartAnimation();
-  } else if (!printing && Container() && !Container()->IsContainerRunning() && Aggregate().BorderStyle(0, 0) == 0) {
+    if (onWindow) StartAnimation();
+  } else if (onWindow && Container() && !Container()->IsContainerRunning() && Aggregate().BorderStyle(0, 0) == 0) {
     // A designed control without a picture would not be seen at all.
     FrameImageRect(dc, area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 1);
   }
-  if (!printing && host && host->GetCurrentControl() == this) {
+  if (host && host->GetCurrentControl() == this) {
     HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, RGB(0, 0, 0));
     FrameImageRect(dc, area, hatch, 3);
     DeleteObject(hatch);

@@ -10,6 +10,7 @@
 
 #include "forms/html_text_control.h"
 #include "forms/image_control.h"
+#include "forms/panel_aggregate.h"
 #include "images/testing_bitmaps.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/controls/controls.h"
@@ -171,6 +172,66 @@ TEST_F(PictureTextWindows, TheLabelFollowsItsTextAndItsColours) {
   RECT window{};
   GetWindowRect(remade, &window);
   EXPECT_EQ(window.right - window.left, 100);
+}
+
+// A page of 200 by 120 pixels mapped to twips, white.
+class TwipsPage {
+ public:
+  TwipsPage() {
+    old_ = SelectObject(dc_, bitmap_);
+    RECT all{0, 0, 200, 120};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetMapMode(dc_, MM_ANISOTROPIC);
+    SetWindowExtEx(dc_, 1440, 1440, nullptr);
+    SetViewportExtEx(dc_, GetDeviceCaps(dc_, LOGPIXELSX), GetDeviceCaps(dc_, LOGPIXELSY), nullptr);
+  }
+  ~TwipsPage() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  uint32_t At(int x, int y) const { return GetPixel(dc_, x * 15, y * 15) & 0xFFFFFF; }
+
+ private:
+  HDC dc_ = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap_ = CreateBitmap(200, 120, 1, 32, nullptr);
+  HGDIOBJ old_ = nullptr;
+};
+
+// GetPixel answers 0x00BBGGRR.
+constexpr uint32_t kPageRed = 0x0000FF, kPageBlue = 0xFF0000, kPageWhite = 0xFFFFFF;
+
+TEST_F(PictureTextWindows, OnAReportPageThePictureIsDrawnByItsAlignmentInsideTheArea) {
+  Run("i = new Image(f); i.left = 10; i.top = 10; i.width = 80; i.height = 40;"
+      "i.dataSource = \"filename " + picture + "\"");
+  IRender &render = form->GetControl(0)->Aggregate();
+  struct Case {
+    int alignment;
+    RECT area;  // twips
+    int32_t rendered;
+    struct Probe {
+      int x, y;  // page pixels
+      uint32_t colour;
+    } probes[3];
+  } cases[] = {
+      // Stretched over the element at its place in the area.
+      {0, {0, 0, 3000, 1800}, 1, {{15, 30, kPageRed}, {85, 30, kPageBlue}, {5, 5, kPageWhite}}},
+      // The area moves the element; its own size at alignment 1.
+      {1, {150, 150, 3000, 1800}, 1, {{25, 25, kPageRed}, {35, 25, kPageBlue}, {45, 25, kPageWhite}}},
+      // An area that ends inside the element cuts the picture there.
+      {0, {0, 0, 750, 1800}, 1, {{15, 30, kPageRed}, {45, 30, kPageRed}, {85, 30, kPageWhite}}},
+      // An element that starts right of the area is not drawn.
+      {0, {0, 0, 120, 1800}, 0, {{15, 30, kPageWhite}, {85, 30, kPageWhite}, {5, 5, kPageWhite}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.alignment);
+    Run("i.alignment = " + std::to_string(c.alignment));
+    TwipsPage page;
+    RECT area = c.area;
+    EXPECT_EQ(render.Render(page.dc(), area, 0, 0), c.rendered);
+    for (const auto &probe : c.probes) EXPECT_EQ(page.At(probe.x, probe.y), probe.colour) << probe.x << "," << probe.y;
+  }
 }
 
 }  // namespace
