@@ -1,14 +1,15 @@
 // The image control's window "JSImage": the picture painted by the
 // control's alignment over the container's background, a designed control
 // without a picture framed in black, the form's current image in a hatched
-// frame, an animated picture played on a timer, and a click that stores its
-// place and reaches onImageServerClick.
+// frame, an animated picture played once on a timer (a click plays it
+// again), and a click that stores its place and reaches onImageServerClick.
 #include <algorithm>
 
 #include "forms/control_container.h"
 #include "forms/control_window_host.h"
 #include "forms/image_control.h"
 #include "forms/panel_aggregate.h"
+#include "images/gif_import.h"
 #include "images/image_viewer.h"
 #include "images/show_image.h"
 #include "objects/event_firing.h"
@@ -184,6 +185,12 @@ void COrvikImage::OnAnimationTimer() {
 }
 
 void COrvikImage::OnLeftButtonUp(LPARAM position) {
+  // A click plays an animation again from its first frame.
+  if (auto *gif = dynamic_cast<CGifImport *>(m_viewer.get()); gif && gif->Animated()) {
+    StopAnimation();
+    gif->SetFrameIndex(0);
+    StartAnimation();
+  }
   m_clickX = static_cast<int16_t>(LOWORD(position));
   m_clickY = static_cast<int16_t>(HIWORD(position));
   ISupports *face = ScriptFace();

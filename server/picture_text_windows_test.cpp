@@ -11,6 +11,7 @@
 #include "forms/html_text_control.h"
 #include "forms/image_control.h"
 #include "forms/panel_aggregate.h"
+#include "images/image_oracle.h"
 #include "images/testing_bitmaps.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/controls/controls.h"
@@ -146,6 +147,29 @@ TEST_F(PictureTextWindows, AClickOnThePictureReachesItsServerClickWithThePlace) 
       "i.onImageServerClick = {|x, y| seen = seen + str(x, 2) + \",\" + str(y, 2)}; f.open()");
   session.Click(form->GetControl(0)->Window(), POINT{12, 7});
   EXPECT_EQ(Seen(), "12, 7|\n");
+}
+
+TEST_F(PictureTextWindows, AnAnimatedPicturePlaysOnceAndAClickPlaysItAgain) {
+  REQUIRE_ORACLE("convert");
+  ASSERT_EQ(image_oracle::RunTool("cd '" + dir.path() + "' && convert -delay 10 -size 8x6 xc:red xc:lime xc:blue a.gif"), 0);
+  Run("i = new Image(f); i.left = 10; i.top = 10; i.width = 16; i.height = 12; i.alignment = 0;"
+      "i.dataSource = \"filename " + dir / "a.gif" + "\"; f.open()");
+  ASSERT_EQ(PixelOf(0, 8, 6), kRed);
+  // Each frame shows for its delay (the first a little longer); the last
+  // one stays.
+  struct Step {
+    ULONGLONG wait;
+    uint32_t shown;
+  } steps[] = {{300, kRed}, {150, 0x00FF00}, {150, kBlue}, {2000, kBlue}};
+  for (const Step &step : steps) {
+    session.Advance(step.wait);
+    EXPECT_EQ(PixelOf(0, 8, 6), step.shown) << step.wait;
+  }
+  session.Click(form->GetControl(0)->Window(), POINT{8, 6});
+  session.Advance(300);
+  EXPECT_EQ(PixelOf(0, 8, 6), kRed) << "a click plays it from the first frame";
+  session.Advance(150);
+  EXPECT_EQ(PixelOf(0, 8, 6), 0x00FF00u);
 }
 
 TEST_F(PictureTextWindows, TheLabelFollowsItsTextAndItsColours) {
