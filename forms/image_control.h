@@ -69,6 +69,8 @@ class COrvikImage : public COrvikPanelObject, public IRenderHTMLImage {
   const char *WindowClassName() override;
   // At alignment 4 the control first takes the picture's size.
   void CreateControlWindow() override;
+  // At alignment 4 a moved or sized window keeps the picture's size.
+  void MoveWindowToRect() override;
   LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   // The picture by the alignment over the client area (or the paint
   // rectangle of a zoomed painting); without one a designed control shows

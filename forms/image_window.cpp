@@ -54,6 +54,14 @@ void FrameImageRect(HDC dc, const RECT &rect, HBRUSH brush, int width) {
   }
 }
 
+// The form's current control shows a hatched frame round its client area.
+void FrameIfCurrentImage(COrvikPanelObject &image, IControlWindowHost *host, HDC dc, const RECT &area) {
+  if (host->GetCurrentControl() != &image) return;
+  HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, RGB(0, 0, 0));
+  FrameImageRect(dc, area, hatch, 3);
+  DeleteObject(hatch);
+}
+
 }  // namespace
 
 const char *COrvikImage::WindowClassName() {
@@ -67,6 +75,11 @@ void COrvikImage::CreateControlWindow() {
   COrvikPanelObject::CreateControlWindow();
 }
 
+void COrvikImage::MoveWindowToRect() {
+  if (Window()) FitRectToPicture();
+  COrvikPanelObject::MoveWindowToRect();
+}
+
 void COrvikImage::FitRectToPicture() {
   int32_t width = 0, height = 0;
   if (m_alignment != 4 || !GetImageSize(width, height)) return;
@@ -78,10 +91,7 @@ void COrvikImage::FitRectToPicture() {
 void COrvikImage::ShowNewPicture() {
   StopAnimation();
   if (!Window()) return;
-  if (m_alignment == 4) {
-    FitRectToPicture();
-    MoveWindowToRect();
-  }
+  if (m_alignment == 4) MoveWindowToRect();
   InvalidateRect(Window(), nullptr, TRUE);
 }
 
@@ -148,11 +158,7 @@ void COrvikImage::Paint(HDC dc, int flags) {
     // A designed control without a picture would not be seen at all.
     FrameImageRect(dc, area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 1);
   }
-  if (host && host->GetCurrentControl() == this) {
-    HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, RGB(0, 0, 0));
-    FrameImageRect(dc, area, hatch, 3);
-    DeleteObject(hatch);
-  }
+  if (host) FrameIfCurrentImage(*this, host, dc, area);
 }
 
 void COrvikImage::StartAnimation() {
@@ -180,6 +186,8 @@ void COrvikImage::OnAnimationTimer() {
   IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
   m_viewer->DrawNextFrame(dc, nullptr);
   RestoreDC(dc, saved);
+  // The frame may have covered the hatched frame.
+  if (IControlWindowHost *host = WindowHost()) FrameIfCurrentImage(*this, host, dc, area);
   ReleaseDC(Window(), dc);
   StartAnimation();
 }

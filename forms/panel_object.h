@@ -166,7 +166,7 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   void SubclassWindow();
   void UnsubclassWindow();
   // The window moved to the rectangle less the scroll offset.
-  void MoveWindowToRect();
+  virtual void MoveWindowToRect();
   // The stored rectangle, or the window's in form pixels.
   void SyncRectFromWindow(RECT &out);
   HWND Window() const { return m_hwnd; }

@@ -117,6 +117,12 @@ TEST_F(PictureTextWindows, APictureSitsInItsControlByTheAlignment) {
   EXPECT_EQ(window.right - window.left, 20);
   EXPECT_EQ(window.bottom - window.top, 20);
   EXPECT_EQ(Value("i.width") + " " + Value("i.height"), "20.00 20.00");
+  // Sized again, it keeps the picture's size; moved, it goes.
+  Run("i.width = 60; i.left = 30");
+  session.Pump();
+  GetWindowRect(form->GetControl(0)->Window(), &window);
+  EXPECT_EQ(window.right - window.left, 20);
+  EXPECT_EQ(Value("i.width") + " " + Value("i.left"), "20.00 30.00");
 }
 
 TEST_F(PictureTextWindows, ARefusedSourceLeavesTheShownPictureAndNoSourceShowsTheForm) {
