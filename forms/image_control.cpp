@@ -197,6 +197,7 @@ const char *COrvikImage::DataSource(const char *value, int set) {
     m_filePath.clear();
     m_formatCode = 0;
     m_sourceText.clear();
+    m_fieldPicture = false;
     DropBoundField();
     ShowNewPicture();
     return m_sourceText.c_str();
@@ -236,6 +237,7 @@ const char *COrvikImage::DataSource(const char *value, int set) {
     RaiseErrorText(kErrorImageKeyword, keyword.c_str());
     return m_sourceText.c_str();
   }
+  m_fieldPicture = false;
   DropBoundField();
   ShowNewPicture();
   return m_sourceText.c_str();
@@ -275,10 +277,19 @@ void COrvikImage::ReadBoundField() {
   ShowNewPicture();
 }
 
+void COrvikImage::OnDataLinkChanged() {
+  if (BoundField() || !m_fieldPicture) return;
+  m_fieldPicture = false;
+  m_viewer.reset();
+  m_formatCode = 0;
+  ShowNewPicture();
+}
+
 void COrvikImage::LoadBoundPicture() {
   m_viewer.reset();
   m_filePath.clear();
   m_formatCode = 0;
+  m_fieldPicture = true;
   IFieldProps *field = BoundField();
   const CVar *reference = field ? field->TableFieldReference() : nullptr;
   IBlobOwner *owner = BoundBlobOwner();
@@ -287,13 +298,21 @@ void COrvikImage::LoadBoundPicture() {
   // from memory like a file.
   std::vector<BYTE> bytes;
   if (!owner->BeginBlobAccess(*reference, false)) return;
-  const uint32_t size = owner->BlobSize(*reference);
-  const uint32_t skip = std::min(owner->BlobHeaderSize(*reference), size);
-  if (size - skip <= kMaxImageBytes) {
-    bytes.resize(size - skip);
-    if (!bytes.empty()) bytes.resize(owner->ReadBlobBytes(*reference, skip, static_cast<uint32_t>(bytes.size()), bytes.data()));
+  {
+    // The field is let go of also when a read raises.
+    struct EndImageBlobAccess {
+      IBlobOwner *owner;
+      const CVar *reference;
+      ~EndImageBlobAccess() { owner->EndBlobAccess(*reference, false); }
+    } end{owner, reference};
+    const uint32_t size = owner->BlobSize(*reference);
+    const uint32_t skip = std::min(owner->BlobHeaderSize(*reference), size);
+    if (size - skip <= kMaxImageBytes) {
+      bytes.resize(size - skip);
+      if (!bytes.empty())
+        bytes.resize(owner->ReadBlobBytes(*reference, skip, static_cast<uint32_t>(bytes.size()), bytes.data()));
+    }
   }
-  owner->EndBlobAccess(*reference, false);
   if (bytes.empty()) return;
   CImageReader reader;
   reader.SetMemoryFile(new CMemFile(bytes.data(), static_cast<UINT>(bytes.size())));

@@ -78,6 +78,8 @@ class COrvikImage : public COrvikPanelObject, public IRenderHTMLImage {
   void Paint(HDC dc, int flags) override;
   // A bound field's picture is read again with each row.
   void ReadBoundField() override;
+  // A field let go of (the rowset's fields went) takes its picture along.
+  void OnDataLinkChanged() override;
   // A bound field's picture read again from its current row (before a
   // page shows it).
   void RefreshBoundPicture() {
@@ -114,6 +116,8 @@ class COrvikImage : public COrvikPanelObject, public IRenderHTMLImage {
   int32_t m_clickX = -1;
   int32_t m_clickY = -1;
   bool m_animating = false;
+  // The picture shown is the bound field's.
+  bool m_fieldPicture = false;
 };
 
 // The image's painter on report pages (its aggregate's render callback):

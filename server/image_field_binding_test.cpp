@@ -70,7 +70,15 @@ TEST_F(ImageFieldBinding, ThePictureFollowsTheRowsetsRows) {
     ASSERT_EQ(Run(c.move), "") << c.move;
     EXPECT_EQ(Shown(), c.shown) << c.move;
   }
-  // A source text lets go of the field: the rowset's moves no longer reach it.
+  // Other fields: the bound field is gone, and its picture with it.
+  ASSERT_EQ(Run("q.active = false; q.sql = \"select name from media\"; q.active = true"), "");
+  EXPECT_EQ(Shown(), "none");
+  EXPECT_EQ(Value("i.dataSource"), "");
+  // Bound again; a source text lets go of the field: the rowset's moves no
+  // longer reach it.
+  ASSERT_EQ(Run("q.active = false; q.sql = \"select * from media\"; q.active = true"), "");
+  ASSERT_EQ(Run("r = q.rowset; i.dataSource = r.fields[\"pic\"]"), "");
+  ASSERT_EQ(Shown(), "10x10");
   ASSERT_EQ(Run("i.dataSource = \"\""), "");
   EXPECT_EQ(Value("i.dataSource"), "");
   ASSERT_EQ(Run("r.next()"), "");
