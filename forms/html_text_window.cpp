@@ -23,22 +23,10 @@ constexpr int kHtmlTextTwipsPerInch = 1440;
 constexpr int kHtmlTextWindowArea = 1000000;
 constexpr COLORREF kHtmlTextSilver = RGB(192, 192, 192);
 
-void RegisterHtmlTextWindowClass() {
-  static const bool registered = [] {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = &DefWindowProcA;
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kHtmlTextWindowClass;
-    return RegisterClassA(&windowClass) != 0;
-  }();
-  (void)registered;
-}
-
 }  // namespace
 
 const char *COrvikText::WindowClassName() {
-  RegisterHtmlTextWindowClass();
-  return kHtmlTextWindowClass;
+  return RegisterControlWindowClass(kHtmlTextWindowClass, 0, &DefWindowProcA, IDC_ARROW);
 }
 
 void COrvikText::InvalidateWindow(bool erase) {

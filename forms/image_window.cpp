@@ -33,18 +33,6 @@ constexpr UINT_PTR kImageAnimationTimer = 1;
 constexpr int32_t kImageWindowServerClick = 31;
 constexpr int kImageWindowBlur = 3;
 
-void RegisterImageWindowClass() {
-  static const bool registered = [] {
-    WNDCLASSA windowClass{};
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = &DefWindowProcA;
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kImageWindowClass;
-    return RegisterClassA(&windowClass) != 0;
-  }();
-  (void)registered;
-}
-
 // A frame `width` pixels across just inside the rectangle.
 void FrameImageRect(HDC dc, const RECT &rect, HBRUSH brush, int width) {
   RECT frame = rect;
@@ -65,8 +53,7 @@ void FrameIfCurrentImage(COrvikPanelObject &image, IControlWindowHost *host, HDC
 }  // namespace
 
 const char *COrvikImage::WindowClassName() {
-  RegisterImageWindowClass();
-  return kImageWindowClass;
+  return RegisterControlWindowClass(kImageWindowClass, CS_DBLCLKS, &DefWindowProcA, IDC_ARROW);
 }
 
 void COrvikImage::CreateControlWindow() {
