@@ -2,6 +2,7 @@
 // the control sees its messages first, listed in the program's handle map
 // while it lives, kept in the container's order among its siblings and
 // remade in place when a property needs a new window.
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -18,7 +19,9 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
@@ -52,6 +55,19 @@ class ScopedControlReadyBit {
 };
 
 }  // namespace
+
+const char *RegisterControlWindowClass(const char *name, UINT style, WNDPROC procedure, LPCSTR cursor) {
+  static std::set<std::string> registered;
+  if (registered.insert(name).second) {
+    WNDCLASSA windowClass{};
+    windowClass.style = style;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hCursor = LoadCursorA(nullptr, cursor);
+    windowClass.lpszClassName = name;
+    RegisterClassA(&windowClass);
+  }
+  return name;
+}
 
 void COrvikPanelObject::WindowDestroyed() {
   ControlWindowMap().erase(m_hwnd);

@@ -95,7 +95,7 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   long double PixelsToUnitsX(long double pixels) override { return pixels; }
   long double PixelsToUnitsY(long double pixels) override { return pixels; }
   ISupports *GetTopObject() override { return topObject; }
-  int IsContainerRunning() override { return 1; }
+  int IsContainerRunning() override { return running; }
   IFormServices *GetFormServices() override { return this; }
   IControlWindowHost *GetWindowHost() override { return this; }
 
@@ -147,6 +147,8 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   int escapes = 0;
   bool ready = true;
   bool readyBit = true;
+  // 0: the form is being designed.
+  int running = 1;
 
  private:
   TestWindowClass m_class;

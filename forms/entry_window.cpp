@@ -47,19 +47,6 @@ constexpr WPARAM kEntryCharCut = 24;
 constexpr WPARAM kEntryCharLockRequest = 15;
 constexpr COLORREF kEntryWhite = 0xFFFFFF;
 
-void RegisterEntryWindowClass() {
-  static const bool registered = [] {
-    WNDCLASSA windowClass{};
-    windowClass.style = CS_DBLCLKS;
-    // The edit object is attached once the window is made.
-    windowClass.lpfnWndProc = &AfxWndProc;
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
-    windowClass.lpszClassName = kEntryWindowClass;
-    return RegisterClassA(&windowClass) != 0;
-  }();
-  (void)registered;
-}
-
 void EntryBell() {
   if (GetRuntimeSettings().bell) SoundBell();
 }
@@ -78,8 +65,8 @@ bool IsDeletingChar(WPARAM character) {
 }  // namespace
 
 const char *COrvikEntry::WindowClassName() {
-  RegisterEntryWindowClass();
-  return kEntryWindowClass;
+  // The edit object is attached once the window is made.
+  return RegisterControlWindowClass(kEntryWindowClass, CS_DBLCLKS, &AfxWndProc, IDC_IBEAM);
 }
 
 void COrvikEntry::CreateControlWindow() {

@@ -21,6 +21,7 @@
 class COrvikPanelAg;
 class IControlContainer;
 class IControlWindowHost;
+class IBlobOwner;
 class IFieldProps;
 
 // Control kinds.
@@ -166,7 +167,7 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   void SubclassWindow();
   void UnsubclassWindow();
   // The window moved to the rectangle less the scroll offset.
-  void MoveWindowToRect();
+  virtual void MoveWindowToRect();
   // The stored rectangle, or the window's in form pixels.
   void SyncRectFromWindow(RECT &out);
   HWND Window() const { return m_hwnd; }
@@ -310,7 +311,11 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // A linked control stores the text as a value of its current type.
   bool StoreText(const char *text);
   // The value cell read again from the bound field object.
-  void ReadBoundField();
+  virtual void ReadBoundField();
+  // The bound field's rowset has moved past its rows.
+  bool BoundRowsetAtEnd() const;
+  // The rowset of the bound field as the owner of its BLOBs; null without.
+  IBlobOwner *BoundBlobOwner() const;
   bool CanEditBoundField();
   // Whether the linked value may change now (a table-linked record is
   // locked for it); an unlinked control's always may.
