@@ -115,8 +115,8 @@ TEST_F(StringClass, TheStringPropertyChangesTheTextAndLengthIsReadOnly) {
   EXPECT_EQ(Run("s = \"abc\"; s.length = 5"), Error(282, "length"));
 }
 
-// The loop reads `length` of a text from its record, from a variable or from
-// a value on the stack; each way must give what the String object gives.
+// The loop reads `length` of a text from its record; whatever the text came
+// from, it must give what the String object gives.
 TEST_F(StringClass, LengthIsTheTextsLengthHoweverItIsReached) {
   const struct {
     const char *program;

@@ -1144,11 +1144,6 @@ varMemberValue: {
       SLOW(FetchMemberValue(Top()));
       CHECK_STOP(OP_PUSH_MEMBER_VALUE);
     }
-  } else if (variable && variable->tag == TAG_STRING && !W(4) && IsTextLengthName(nameEntries, SignedW(3)) &&
-             sp < R.pushLimit) {
-    SetTextLength(*sp++, CVar::TextRecordOf(*variable)->length);
-    ip += 5;
-    DISPATCH();
   }
   goto pushVarCopy;
 }
