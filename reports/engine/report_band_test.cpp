@@ -116,6 +116,9 @@ TEST_F(ReportBandTest, GroupBreaksPrintFootersWithTheLastRowAndHeadersWithTheNex
   EXPECT_NE(log.find("D(r3) F2(r3) F1(r3) H1(r4) H2(r4) D(r4) "), std::string::npos) << log;
   EXPECT_EQ(log.rfind("RH(r1) H1(r1) H2(r1) D(r1) D(r2) F2(r2) H2(r3) D(r3)", 0), 0u) << log;
   EXPECT_EQ(log.substr(log.size() - 27), "D(r8) F2(r8) F1(r8) RF(r8) ") << log;
+  // An element of a band reaches its report as its form, through its band,
+  // group and stream source.
+  EXPECT_EQ(Value("t4.form == r && t1.form == r"), "true");
 }
 
 TEST_F(ReportBandTest, NoRowsPrintNothingAndNoRowsetPrintsOneOfEachBand) {
