@@ -40,6 +40,9 @@ class IReportElementRenderer {
   // Records where `object` landed under `parent`; `newList` starts the next
   // list of records first.
   virtual void AddHit(RenderInfoList *hits, ISupports *object, ISupports *parent, const RECT &rect, bool newList) = 0;
+  // The hit records of the element being drawn (null when none are kept),
+  // for elements that lay out children of their own.
+  virtual RenderInfoList *CurrentHits() = 0;
 
  protected:
   ~IReportElementRenderer() = default;

@@ -12,6 +12,7 @@
 
 #include "forms/panel_aggregate.h"
 #include "forms/html_text_control.h"
+#include "forms/pane_control.h"
 #include "forms/panel_object.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/interface_ids.h"
@@ -46,6 +47,7 @@ class RecordingRenderer final : public IReportElementRenderer {
   void AddHit(RenderInfoList *hits, ISupports *object, ISupports *parent, const RECT &rect, bool newList) override {
     if (hits) hits->AddHit(object, parent, rect, newList);
   }
+  RenderInfoList *CurrentHits() override { return RenderingHits(); }
   std::vector<RenderedElement> rendered;
 };
 
@@ -140,6 +142,8 @@ class ReportContainerTest : public PrintDriverRuntimeTest {
   RenderInfoList hits_;
   HDC dc_ = CreateCompatibleDC(nullptr);
   HBITMAP bitmap_ = nullptr;
+  // (The bitmap is 1200 by 1600 pixels: a Letter page at 96 dots per inch
+  // and more.)
   HGDIOBJ oldBitmap_ = nullptr;
 };
 
@@ -242,6 +246,52 @@ TEST_F(ReportContainerTest, HtmlFilesCarryNoImages) {
     EXPECT_EQ(WasRendered("logo"), c.drawn) << "output " << c.output;
     EXPECT_TRUE(WasRendered("caption"));
   }
+}
+
+TEST_F(ReportContainerTest, APaneRendersItsChildrenInsideItsRectangleThenItsBorder) {
+  // Scripts make no panes: the test places one on the page.
+  auto *pane = new COrvikPane(page_, -1);
+  pane->Left(2000, 1);
+  pane->Top(600, 1);
+  pane->Width(5000, 1);
+  pane->Height(1500, 1);
+  pane->Aggregate().BorderStyle(4, 1);  // a single black line
+  EXPECT_EQ(pane->GetInterface(IID_CRepContainerCore), static_cast<IRepContainerCore *>(pane));
+  EXPECT_EQ(pane->GetInterface(IID_IControlContainer), static_cast<IControlContainer *>(pane));
+  EXPECT_EQ(page_->GetControlCount(), 1);
+  COrvikText *inner[2] = {new COrvikText(pane, -1), new COrvikText(pane, -1)};
+  for (int i = 0; i < 2; ++i) {
+    inner[i]->Left(100, 1);
+    inner[i]->Top(100 + 400 * i, 1);
+    inner[i]->Width(3000, 1);
+    inner[i]->Height(300, 1);
+    ScopedCell text;
+    CVar::SetCString(*text, i ? "second" : "first");
+    inner[i]->TextValue(*text, 1);
+  }
+  EXPECT_EQ(pane->GetControlCount(), 2);
+  EXPECT_EQ(page_->GetControlCount(), 1) << "children are the pane's";
+  RECT white{0, 0, 18000, 24000};
+  FillRect(dc_, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+
+  // A page pass from (0, 0): the children land inside the pane.
+  RECT area{0, 0, 12000, 20000};
+  recorder_.rendered.clear();
+  ASSERT_TRUE(page_->RenderChildren(dc_, area, 3000, 0, &hits_));
+  ASSERT_EQ(recorder_.rendered.size(), 3u);
+  EXPECT_EQ(recorder_.rendered[0].element, pane);
+  EXPECT_EQ(recorder_.rendered[1].element, inner[0]);
+  EXPECT_EQ(recorder_.rendered[2].element, inner[1]);
+  const CRenderInfo *second = hits_.FindHit(inner[1]);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->rect.left, 2100);
+  EXPECT_EQ(second->rect.top, 1100);
+  // The border is drawn round the pane's rectangle: its left edge is
+  // black, inside it stays white.
+  EXPECT_EQ(GetPixel(dc_, 2000, 1200) & 0xFFFFFF, 0u);
+  EXPECT_EQ(GetPixel(dc_, 1950, 1200) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc_, 2060, 1200) & 0xFFFFFF, 0xFFFFFFu);
+  pane->Release();
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class CReportElementRenderer final : public IReportElementRenderer {
   void AddHit(RenderInfoList *hits, ISupports *object, ISupports *parent, const RECT &rect, bool newList) override {
     if (hits) hits->AddHit(object, parent, rect, newList);
   }
+  RenderInfoList *CurrentHits() override { return renderingHits; }
 };
 
 }  // namespace

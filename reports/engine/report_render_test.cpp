@@ -184,7 +184,7 @@ TEST_F(ReportRenderTest, TheDesignersPageIsDrawnIntoItsContextAndLeavesItsHits) 
   EXPECT_TRUE(last);
   EXPECT_EQ(report->CurrentDesignPage(), Native<CPageTemplate>("p", IID_CPageTemplate));
   // The page is filled with its colour, margins included.
-  EXPECT_EQ(GetPixel(dc, 5, 5) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(GetPixel(dc, 75, 75) & 0xFFFFFF, 0xFF0000u);  // twips, as the context is mapped
   bool insideFrame = true;
   // The text's rectangle lies at the margins' corner: 1080 twips in.
   EXPECT_EQ(hits.HitTest({1200, 1200}, false, insideFrame), Face("t"));
