@@ -40,7 +40,7 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer {
   CReport();
   ~CReport() override;
 
-  // 47 and 82; the printer object's 161.
+  // 47, 82 and 140; the printer object's 161.
   void *GetInterface(int id) override;
 
   const char *Title(const char *value, int set) override;

@@ -15,7 +15,13 @@
 #include "foundation/var.h"
 #include "platform/mfc/file.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/dialog/dialog.h"
+#include "platform/win32/user/message_box.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 #include "reports/engine/page_template.h"
+#include "reports/engine/report_cancel.h"
 #include "reports/engine/report_device.h"
 #include "reports/engine/report_hits.h"
 #include "reports/engine/report_object.h"
@@ -197,6 +203,30 @@ TEST_F(ReportRenderTest, TheDesignersPageIsDrawnIntoItsContextAndLeavesItsHits) 
   SelectObject(dc, kept);
   DeleteObject(bitmap);
   DeleteDC(dc);
+}
+
+TEST_F(ReportRenderTest, TheCancelDialogShowsThePageAndItsCancelStopsTheJob) {
+  ASSERT_TRUE(ShowPrintCancelDialog("Sales"));
+  EXPECT_FALSE(ShowPrintCancelDialog("Another")) << "one dialog at a time";
+  auto *dialog = static_cast<HWND>(PrintCancelWindow());
+  ASSERT_NE(dialog, nullptr);
+  SetPrintCancelText("Rendering page 2");
+  char text[64] = "";
+  GetDlgItemTextA(dialog, 10, text, sizeof text);
+  EXPECT_STREQ(text, "Rendering page 2");
+  EXPECT_FALSE(IsPrintCancelled());
+  EXPECT_EQ(ReportAbortProc(nullptr, 0), 1);
+  // Cancel: the window goes, the job is told to stop.
+  SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(IsPrintCancelled());
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_EQ(ReportAbortProc(nullptr, 0), 0);
+  EXPECT_TRUE(ClosePrintCancelDialog());
+  EXPECT_FALSE(ClosePrintCancelDialog());
+  // A new dialog starts uncancelled.
+  ASSERT_TRUE(ShowPrintCancelDialog("Sales"));
+  EXPECT_FALSE(IsPrintCancelled());
+  EXPECT_TRUE(ClosePrintCancelDialog());
 }
 
 TEST(ReportHits, ASecondPieceOfAnObjectBecomesASpanAndFramesKeepTheirOwnLists) {
