@@ -8,10 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/interface_ids.h"
 #include "foundation/scratch_files.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/surface.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "reports/engine/report_device.h"
 #include "reports/engine/report_object.h"
+#include "reports/engine/report_render.h"
 #include "reports/engine/report_source.h"
 #include "reports/table_script_fixture.h"
 #include "forms/html_filing.h"
@@ -243,6 +249,36 @@ TEST_F(ReportBandTest, AServedPageEndsWithALinkToTheNextPage) {
   EXPECT_EQ(Run("r.linkText = \"\"; r.startPage = 1; r.endPage = 1; ok = r.render()"), "");
   GetPageWriter().PopOutput();
   EXPECT_EQ(output.bytes.find("velmosrv.vqx?("), std::string::npos);
+}
+
+TEST_F(ReportBandTest, TheDesignersPageMatchesItsPicture) {
+  UseTable("sales");
+  TwoGroups();
+  ASSERT_EQ(Run("p.color = \"white/silver\"; h = new HTML(p); h.top = 0; h.left = 0; h.width = 6000; "
+                "h.height = 400; h.text = \"<b>Sales</b> by state and city\"; fr.top = 500; fr.height = 4000; "
+                "fr.borderStyle = 4"),
+            "");
+  // A Letter page at 96 dots per inch.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(816, 1056, 1, 32, nullptr);
+  HGDIOBJ kept = SelectObject(dc, bitmap);
+  SetTwipsMapping(dc);
+  CVar *variable = NameVariable(theNameTable->LookupName("r"));
+  auto *report = GetInterfaceAs<CReport>(CVar::GetObject(*variable), IID_CReport);
+  bool last = false;
+  EXPECT_TRUE(RenderDesignPage(*report, dc, dc, last, nullptr, true));
+  EXPECT_FALSE(last) << "eight rows need a second page of this frame";
+  Surface picture(816, 1056, SurfaceFormat::Rgb32);
+  std::vector<uint32_t> bits(816 * 1056);
+  ASSERT_EQ(GetBitmapBits(bitmap, static_cast<LONG>(bits.size() * 4), bits.data()), static_cast<LONG>(bits.size() * 4));
+  for (int y = 0; y < 1056; ++y)
+    for (int x = 0; x < 816; ++x) picture.Set(x, y, bits[static_cast<size_t>(y) * 816 + x]);
+  ExpectGolden(picture, "reports/engine/testdata/design_page.png", GoldenTolerance{8, 0.01});
+  // The designer would ask for the next page; the test lets it go.
+  SetNextPageTemplate(nullptr);
+  SelectObject(dc, kept);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 TEST(ReportLink, TheFileIsNamedFromTheApplicationsDirectoryAndEncoded) {
