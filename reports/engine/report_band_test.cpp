@@ -16,6 +16,7 @@
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "reports/engine/report_device.h"
+#include "reports/engine/report_hits.h"
 #include "reports/engine/report_object.h"
 #include "reports/engine/report_render.h"
 #include "reports/engine/report_source.h"
@@ -255,7 +256,7 @@ TEST_F(ReportBandTest, TheDesignersPageMatchesItsPicture) {
   UseTable("sales");
   TwoGroups();
   ASSERT_EQ(Run("p.color = \"white/silver\"; h = new HTML(p); h.top = 0; h.left = 0; h.width = 6000; "
-                "h.height = 400; h.text = \"<b>Sales</b> by state and city\"; fr.top = 500; fr.height = 4000; "
+                "h.height = 400; h.text = \"<b>Sales</b> by state and city\"; fr.top = 500; fr.height = 6000; "
                 "fr.borderStyle = 4"),
             "");
   // A Letter page at 96 dots per inch.
@@ -266,16 +267,24 @@ TEST_F(ReportBandTest, TheDesignersPageMatchesItsPicture) {
   CVar *variable = NameVariable(theNameTable->LookupName("r"));
   auto *report = GetInterfaceAs<CReport>(CVar::GetObject(*variable), IID_CReport);
   bool last = false;
-  EXPECT_TRUE(RenderDesignPage(*report, dc, dc, last, nullptr, true));
-  EXPECT_FALSE(last) << "eight rows need a second page of this frame";
+  RenderInfoList hits;
+  EXPECT_TRUE(RenderDesignPage(*report, dc, dc, last, &hits, true));
+  EXPECT_TRUE(last) << "the frame holds every band";
+  // What lies under a point: a band's text, else the frame (the point
+  // inside it), else the page.
+  bool insideFrame = false;
+  EXPECT_EQ(hits.HitTest({1200, 1700}, false, insideFrame), Object("t1"));  // the report header's text
+  EXPECT_TRUE(insideFrame);
+  EXPECT_EQ(hits.HitTest({8000, 7300}, false, insideFrame), Object("fr"));  // below the last band
+  EXPECT_TRUE(insideFrame);
+  EXPECT_EQ(hits.HitTest({8000, 9000}, false, insideFrame), Object("p"));
+  EXPECT_FALSE(insideFrame);
   Surface picture(816, 1056, SurfaceFormat::Rgb32);
   std::vector<uint32_t> bits(816 * 1056);
   ASSERT_EQ(GetBitmapBits(bitmap, static_cast<LONG>(bits.size() * 4), bits.data()), static_cast<LONG>(bits.size() * 4));
   for (int y = 0; y < 1056; ++y)
     for (int x = 0; x < 816; ++x) picture.Set(x, y, bits[static_cast<size_t>(y) * 816 + x]);
   ExpectGolden(picture, "reports/engine/testdata/design_page.png", GoldenTolerance{8, 0.01});
-  // The designer would ask for the next page; the test lets it go.
-  SetNextPageTemplate(nullptr);
   SelectObject(dc, kept);
   DeleteObject(bitmap);
   DeleteDC(dc);
