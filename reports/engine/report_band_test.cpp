@@ -244,6 +244,22 @@ TEST_F(ReportBandTest, AServedPageEndsWithALinkToTheNextPage) {
     EXPECT_EQ(page.body.find("velmosrv.vqx?(" + next + "," + next + ")\">Next page</A>") != std::string::npos, c.link)
         << page.body;
   }
+  // An HTML file written while a request is answered leaves the request's
+  // page to the request.
+  {
+    CollectedPage request;
+    GetPageWriter().PushOutput(&request);
+    EXPECT_EQ(Run("r.output = 5; r.startPage = 1; r.endPage = -1; r.outputFilename = \"" + (temp_ / "inside") +
+                  "\"; ok = r.render()"),
+              "");
+    GetPageWriter().PutText("tail");
+    GetPageWriter().PopOutput();
+    EXPECT_EQ(request.bytes, std::string("\x05\x00\x00\x00tail\x00", 9));
+    const std::string file = TempDir::read(temp_ / "inside.htm");
+    EXPECT_NE(file.find("D<"), std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 7), "</html>");
+    ASSERT_EQ(Run("r.output = 3"), "");
+  }
   // No link text, no link.
   CollectedPage output;
   GetPageWriter().PushOutput(&output);
