@@ -8,6 +8,7 @@
 #include "forms/panel_aggregate.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/system_colors.h"
 
 namespace {

@@ -16,9 +16,6 @@
 
 namespace {
 
-// A band taller than an empty frame: the run cannot go on.
-constexpr int kErrorBandTallerThanFrame = 16;
-
 std::string BandDescription(CBandBody &band) {
   const char *owner = "";
   if (auto *group = GetInterfaceAs<IReportGroup>(band.GetParent(), IID_IReportGroup)) owner = group->GetName();

@@ -28,7 +28,7 @@ constexpr int32_t kAggregateStdDeviation = 48;
 constexpr int kExpectedNumeric = 130;
 constexpr int kExpectedCodeBlock = 139;
 
-bool SkippedByTotals(const CVar &value) {
+bool SkippedByGroupTotals(const CVar &value) {
   return value.tag == TAG_NULL || value.tag == TAG_BLANK_INT || value.tag == TAG_BLANK_FLOAT;
 }
 
@@ -39,7 +39,7 @@ int CompareGroupValues(const CVar &left, const CVar &right) {
 }
 
 // The larger (or smaller) of the value and what the target holds.
-void UpdateExtreme(CVar &target, const CVar &value, bool larger) {
+void UpdateGroupExtreme(CVar &target, const CVar &value, bool larger) {
   if (target.tag == TAG_NULL) {
     CVar::Assign(value, target);
     return;
@@ -55,7 +55,7 @@ void UpdateExtreme(CVar &target, const CVar &value, bool larger) {
     CVar::Assign(value, target);
 }
 
-long double Variance(const CAccumulator &a) {
+long double GroupVariance(const CAccumulator &a) {
   if (a.count <= 1) return 0;
   return (a.squares - a.sum * a.sum / a.count) / (a.count - 1);
 }
@@ -77,13 +77,13 @@ void CReportGroup::AccumulateRow(CAccumulator &a) {
   TaskResult result = GetTaskQueue()->RunNow(face, CVar::GetCodeRef(a.expression), {});
   if (!result) return;
   const CVar &value = **result;
-  if (SkippedByTotals(value)) return;
+  if (SkippedByGroupTotals(value)) return;
   const bool numeric = CVar::Flags(value) & TF_NUMERIC;
   const long double number = numeric ? CVar::GetFloat(value) : 0;
   if (a.kinds & kAccumulateSum) a.sum += number;
   if (a.kinds & kAccumulateCount) ++a.count;
-  if (a.kinds & kAccumulateMax) UpdateExtreme(a.maximum, value, true);
-  if (a.kinds & kAccumulateMin) UpdateExtreme(a.minimum, value, false);
+  if (a.kinds & kAccumulateMax) UpdateGroupExtreme(a.maximum, value, true);
+  if (a.kinds & kAccumulateMin) UpdateGroupExtreme(a.minimum, value, false);
   if (a.kinds & kAccumulateSquares) {
     if (!(a.kinds & kAccumulateCount)) ++a.count;
     if (!(a.kinds & kAccumulateSum)) a.sum += number;
@@ -160,8 +160,8 @@ void CReportGroup::Aggregate(CVar &expression, int32_t kind, CVar &result) {
       case kAggregateAverage: CVar::SetFloat(result, a->count ? a->sum / a->count : 0); break;
       case kAggregateMax: CVar::Assign(a->maximum, result); break;
       case kAggregateMin: CVar::Assign(a->minimum, result); break;
-      case kAggregateVariance: CVar::SetFloat(result, Variance(*a)); break;
-      case kAggregateStdDeviation: CVar::SetFloat(result, std::sqrt(Variance(*a))); break;
+      case kAggregateVariance: CVar::SetFloat(result, GroupVariance(*a)); break;
+      case kAggregateStdDeviation: CVar::SetFloat(result, std::sqrt(GroupVariance(*a))); break;
       default: break;
     }
     return;
@@ -173,7 +173,7 @@ void CReportGroup::Aggregate(CVar &expression, int32_t kind, CVar &result) {
   TaskResult value = GetTaskQueue()->RunNow(ScriptObject(), CVar::GetCodeRef(expression), {});
   if (!value) return;
   const bool wantsNumber = kind != kAggregateCount && kind != kAggregateMax && kind != kAggregateMin;
-  if (wantsNumber && !SkippedByTotals(**value) && !(CVar::Flags(**value) & TF_NUMERIC)) {
+  if (wantsNumber && !SkippedByGroupTotals(**value) && !(CVar::Flags(**value) & TF_NUMERIC)) {
     value.reset();
     RaiseTypeError(kExpectedNumeric);
     return;

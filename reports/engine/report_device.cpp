@@ -39,18 +39,18 @@ constexpr uint32_t kPageStreamEnd = 0xFFFFFFFF;
 constexpr int32_t kPrinterSourceDefault = 1;
 constexpr int32_t kPrinterSourceApplication = 0;
 
-std::string CutName(const char *name) {
+std::string CutDeviceName(const char *name) {
   std::string text = name ? name : "";
   if (text.size() > kDeviceNameLimit) text.resize(kDeviceNameLimit);
   return text;
 }
 
-void WriteText(CFile &file, const std::string &text) {
+void WriteHtmlFileText(CFile &file, const std::string &text) {
   if (!text.empty()) file.Write(text.data(), static_cast<UINT>(text.size()));
 }
 
 // Reads exactly `count` bytes; false at the end of the file.
-bool ReadExactly(CFile &file, void *into, UINT count) {
+bool ReadPageStreamBytes(CFile &file, void *into, UINT count) {
   auto *bytes = static_cast<char *>(into);
   while (count > 0) {
     const UINT got = file.Read(bytes, count);
@@ -61,9 +61,9 @@ bool ReadExactly(CFile &file, void *into, UINT count) {
   return true;
 }
 
-bool ReadChunkLength(CFile &file, uint32_t &length) {
+bool ReadPageChunkLength(CFile &file, uint32_t &length) {
   unsigned char word[4];
-  if (!ReadExactly(file, word, sizeof word)) return false;
+  if (!ReadPageStreamBytes(file, word, sizeof word)) return false;
   length = word[0] | (word[1] << 8) | (word[2] << 16) | (static_cast<uint32_t>(word[3]) << 24);
   return true;
 }
@@ -73,9 +73,9 @@ bool ReadPageText(CFile &file, std::string &text) {
   text.clear();
   for (;;) {
     uint32_t length = 0;
-    if (!ReadChunkLength(file, length) || length == kPageStreamEnd) return false;
+    if (!ReadPageChunkLength(file, length) || length == kPageStreamEnd) return false;
     std::vector<char> chunk(length);
-    if (length && !ReadExactly(file, chunk.data(), length)) return false;
+    if (length && !ReadPageStreamBytes(file, chunk.data(), length)) return false;
     const bool ends = length > 0 && chunk.back() == '\0';
     text.append(chunk.data(), ends ? length - 1 : length);
     if (ends) return true;
@@ -92,9 +92,9 @@ void SetTwipsMapping(HDC dc) {
 }
 
 void WriteHtmlHead(CFile &file, const char *title) {
-  WriteText(file, "<html>\n<head>\n");
+  WriteHtmlFileText(file, "<html>\n<head>\n");
   // The title is the report's text, not markup.
-  WriteText(file, "<title>" + EscapeHtmlText(title ? title : "") + "</title>\n</head>\n");
+  WriteHtmlFileText(file, "<title>" + EscapeHtmlText(title ? title : "") + "</title>\n</head>\n");
 }
 
 void ConvertHtmlFile(CFile &pageStream, CFile &html) {
@@ -107,21 +107,21 @@ void ConvertHtmlFile(CFile &pageStream, CFile &html) {
   std::string body = "<body";
   if (!fields[2].empty()) body += " bgcolor=\"" + fields[2] + "\"";
   if (!fields[3].empty()) body += " background=\"" + fields[3] + "\"";
-  WriteText(html, body + ">\n");
-  WriteText(html, "<form>");
+  WriteHtmlFileText(html, body + ">\n");
+  WriteHtmlFileText(html, "<form>");
   std::vector<char> chunk;
   for (;;) {
     uint32_t length = 0;
-    if (!ReadChunkLength(pageStream, length) || length == kPageStreamEnd) break;
+    if (!ReadPageChunkLength(pageStream, length) || length == kPageStreamEnd) break;
     chunk.resize(length);
-    if (length && !ReadExactly(pageStream, chunk.data(), length)) break;
+    if (length && !ReadPageStreamBytes(pageStream, chunk.data(), length)) break;
     // The NUL that ends a text is no part of the page.
     const UINT count = length > 0 && chunk.back() == '\0' ? length - 1 : length;
     if (count) html.Write(chunk.data(), count);
   }
-  WriteText(html, "\n</form>");
-  WriteText(html, "\n</body>");
-  WriteText(html, "\n</html>");
+  WriteHtmlFileText(html, "\n</form>");
+  WriteHtmlFileText(html, "\n</body>");
+  WriteHtmlFileText(html, "\n</html>");
 }
 
 // ---- CPrintDevice ----
@@ -134,9 +134,9 @@ bool CPrintDevice::ResolvePrinter() {
   if (printer && source == kPrinterSourceDefault) {
     char device[kDeviceNameLimit + 1] = "", driver[kDeviceNameLimit + 1] = "", port[kDeviceNameLimit + 1] = "";
     if (GetDefaultPrinterEntry(device, driver, port, sizeof device)) {
-      m_deviceName = CutName(device);
-      m_driverName = CutName(driver);
-      m_portName = CutName(port);
+      m_deviceName = CutDeviceName(device);
+      m_driverName = CutDeviceName(driver);
+      m_portName = CutDeviceName(port);
     }
     return true;
   }
@@ -147,8 +147,8 @@ bool CPrintDevice::ResolvePrinter() {
       printer = own;
   }
   if (!printer) return true;
-  m_deviceName = CutName(printer->HiddenPrinterName(nullptr, 0));
-  m_driverName = CutName(printer->DriverName(nullptr, 0));
+  m_deviceName = CutDeviceName(printer->HiddenPrinterName(nullptr, 0));
+  m_driverName = CutDeviceName(printer->DriverName(nullptr, 0));
   return true;
 }
 

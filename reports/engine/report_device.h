@@ -58,7 +58,6 @@ class CPrintDevice {
   std::string m_portName;
   CReport *m_report;
   bool m_error = true;
-  int32_t m_lastResult = 0;
 };
 
 class CPrinter final : public CPrintDevice {

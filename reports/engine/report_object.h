@@ -18,7 +18,6 @@
 class CAutoDispatch;
 class COrvikFont;
 class CPageTemplate;
-class CPrintDevice;
 class CStreamSource;
 struct ClassDescriptor;
 
@@ -91,8 +90,6 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer {
   bool IsHtmlToBrowser() const;
   void SetLastPage(bool last) { m_isLastPage = last; }
   void SetReportPage(int32_t page) { m_reportPage = page; }
-  CPrintDevice *CurrentDevice() const { return m_currentDevice; }
-  void SetCurrentDevice(CPrintDevice *device) { m_currentDevice = device; }
   CPageTemplate *CurrentDesignPage() const { return m_currentDesignPage; }
   void SetCurrentDesignPage(CPageTemplate *page) { m_currentDesignPage = page; }
   const std::vector<CPageTemplate *> &PageTemplates() const { return m_pageTemplates; }
@@ -138,7 +135,6 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer {
   std::string m_virtualRoot;
   bool m_rendering = false;
   bool m_runMode = true;
-  CPrintDevice *m_currentDevice = nullptr;
   CPageTemplate *m_currentDesignPage = nullptr;  // not counted: the report lists it
   std::string m_sourceFileName;
   int32_t m_isLastPage = 1;

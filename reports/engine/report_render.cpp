@@ -70,16 +70,13 @@ int32_t FirstPageHtmlColor(CPageTemplate &first) {
 class RenderScope {
  public:
   // A design render keeps the next template for the designer's next page.
-  RenderScope(CReport &report, CPrintDevice &device, bool keepsNextTemplate)
-      : m_report(report), m_keepsNextTemplate(keepsNextTemplate) {
-    report.SetCurrentDevice(&device);
+  RenderScope(CReport &report, bool keepsNextTemplate) : m_report(report), m_keepsNextTemplate(keepsNextTemplate) {
     report.SetRendering(true);
   }
   ~RenderScope() {
     // A render that stops early leaves no template for the next one.
     if (!m_keepsNextTemplate) SetNextPageTemplate(nullptr);
     m_report.SetRendering(false);
-    m_report.SetCurrentDevice(nullptr);
   }
 
  private:
@@ -230,7 +227,7 @@ bool RenderReport(CReport &report) {
   report.TakeBandTooTall();
   PrepareRender(report);
   {
-    RenderScope scope(report, device, false);
+    RenderScope scope(report, false);
     SetNextPageTemplate(first->ScriptObject());
     report.SetReportPage(0);
     const char *cancelText = LoadResString(kCancelTextId);
@@ -288,7 +285,7 @@ bool RenderDesignPage(CReport &report, HDC dc, HDC informationDC, bool &last, Re
     report.SetReportPage(0);
   }
   {
-    RenderScope scope(report, device, true);
+    RenderScope scope(report, true);
     try {
       page = TakeNextPageTemplate();
       if (page) {

@@ -15,7 +15,6 @@ class RenderInfoList;
 
 // Elements fire canRender and onRender while this is on; a render switches
 // it on, an event's error in a designed report switches it off.
-bool ReportEventsEnabled();
 void SetReportEventsEnabled(bool enabled);
 
 // One element: hidden controls collapse to no height, canRender may veto,

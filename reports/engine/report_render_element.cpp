@@ -39,7 +39,6 @@ class CReportElementRenderer final : public IReportElementRenderer {
 
 }  // namespace
 
-bool ReportEventsEnabled() { return reportEventsEnabled; }
 RenderInfoList *RenderingHits() { return renderingHits; }
 void SetReportEventsEnabled(bool enabled) { reportEventsEnabled = enabled; }
 

@@ -25,6 +25,7 @@
 #include "reports/engine/report_device.h"
 #include "reports/engine/report_hits.h"
 #include "reports/engine/report_object.h"
+#include "reports/printer_object.h"
 #include "forms/html_filing.h"
 #include "server/html_fragments.h"
 #include "server/html_page_stream.h"
@@ -227,6 +228,22 @@ TEST_F(ReportRenderTest, TheCancelDialogShowsThePageAndItsCancelStopsTheJob) {
   ASSERT_TRUE(ShowPrintCancelDialog("Sales"));
   EXPECT_FALSE(IsPrintCancelled());
   EXPECT_TRUE(ClosePrintCancelDialog());
+}
+
+TEST_F(ReportRenderTest, ADeviceTakesThePrinterItsReportNames) {
+  auto *report = Native<CReport>("r", IID_CReport);
+  auto *printer = GetInterfaceAs<IOrvikPrinter>(report->GetPrinter(), IID_IOrvikPrinter);
+  ASSERT_NE(printer, nullptr);
+  // Source 2: the report's own printer object.
+  printer->PrinterSource(2, 1);
+  printer->DriverName("laserdrv", 1);
+  CPrinter device(report);
+  EXPECT_TRUE(device.ResolvePrinter());
+  EXPECT_EQ(device.DriverName(), "laserdrv");
+  EXPECT_EQ(device.DeviceName(), printer->HiddenPrinterName(nullptr, 0));
+  EXPECT_EQ(device.PortName(), "");
+  EXPECT_TRUE(device.HasError()) << "no job is open";
+  EXPECT_FALSE(device.StartDevicePage(printer));
 }
 
 TEST(ReportHits, ASecondPieceOfAnObjectBecomesASpanAndFramesKeepTheirOwnLists) {
