@@ -7,6 +7,7 @@
 // writes the band and the current row into a log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 

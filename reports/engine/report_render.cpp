@@ -18,6 +18,7 @@
 #include "objects/dispatch_helpers.h"
 #include "objects/events.h"
 #include "objects/procedure_layout.h"
+#include "platform/win32/gdi/gdi.h"
 #include "reports/engine/band_body.h"
 #include "reports/engine/page_template.h"
 #include "reports/engine/report_cancel.h"

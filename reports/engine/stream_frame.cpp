@@ -16,6 +16,7 @@
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/system_colors.h"
 #include "reports/engine/band_body.h"
 #include "reports/engine/page_template.h"
