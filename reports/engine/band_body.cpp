@@ -9,6 +9,7 @@
 #include "objects/auto_dispatch.h"
 #include "objects/class_descriptor.h"
 #include "objects/property_rows.h"
+#include "reports/engine/report_group.h"
 
 namespace {
 
@@ -47,8 +48,14 @@ const ClassDescriptor bandClass = {"Band", bandProperties, bandMethods, bandEven
 
 const ClassDescriptor &BandClass() { return bandClass; }
 
-CBandBody::CBandBody(ISupports *owner, int32_t kind, const char *name)
-    : m_owner(owner), m_kind(kind), m_name(name ? name : "") {}
+CBandBody::CBandBody(ISupports *owner, IReportGroupContainer *source, CReportGroup *group, int32_t kind,
+                     const char *name)
+    : m_owner(owner), m_source(source), m_group(group), m_kind(kind), m_name(name ? name : "") {}
+
+CReport *CBandBody::Report() {
+  IReportGroupContainer *container = m_group ? m_group->Container() : m_source;
+  return container ? container->OwningReport() : nullptr;
+}
 
 CBandBody::~CBandBody() {
   m_refCount = kCountDuringCleanup;

@@ -11,6 +11,9 @@
 #include "reports/engine/page_element_cont.h"
 
 class CAutoDispatch;
+class CReport;
+class CReportGroup;
+class IReportGroupContainer;
 class RenderInfoList;
 struct ClassDescriptor;
 
@@ -46,8 +49,10 @@ enum BandResult : int32_t {
 class CBandBody final : public CSupports, public IBandBody, public CPageElementCont, public CDesignObject {
  public:
   // `owner` is the script object of the group or stream source that holds
-  // the band (not counted); `name` the member name it is shown under.
-  CBandBody(ISupports *owner, int32_t kind, const char *name);
+  // the band (not counted); `source` (a detail band's) or `group` (a
+  // header's or footer's) is that holder itself, which the band does not
+  // outlive; `name` the member name the band is shown under.
+  CBandBody(ISupports *owner, IReportGroupContainer *source, CReportGroup *group, int32_t kind, const char *name);
   ~CBandBody() override;
 
   // The container's 49, 81, 129 and 148; 62, 78, 79 and 197.
@@ -69,18 +74,19 @@ class CBandBody final : public CSupports, public IBandBody, public CPageElementC
   // Forgets what the elements remembered of the last row; with `reset`
   // their pending output goes too.
   int32_t ResetBandElements(bool reset);
-  // The owner went first.
-  void ForgetOwner() { m_owner = nullptr; }
   // Closes the band's script object, which holds the band.
   void Close();
   ISupports *NewScriptFace();
 
  private:
   ISupports *OwnScriptObject() override;
+  CReport *Report() override;
   // Groups order their bands header first; a stream source's band last.
   int32_t IntegerKey() override { return m_kind == kBandDetail ? 10000 : (m_kind == kBandHeader ? 0 : 1); }
 
   ISupports *m_owner;
+  IReportGroupContainer *m_source;  // the detail band's stream source, else null
+  CReportGroup *m_group;            // a header's or footer's group, else null
   int32_t m_kind;
   std::string m_name;
   long double m_height = 0;

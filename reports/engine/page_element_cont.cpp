@@ -64,7 +64,10 @@ int CPageElementCont::HasControlNamed(const char *name) {
   return id > 0 && owner && owner->FindMember(id, &handle, 0);
 }
 
-CReport *CPageElementCont::Report() { return GetInterfaceAs<CReport>(GetTopObject(), IID_CReport); }
+ISupports *CPageElementCont::GetTopObject() {
+  CReport *report = Report();
+  return report ? report->ScriptObject() : nullptr;
+}
 
 ReportUnits CPageElementCont::Units() {
   CReport *report = Report();

@@ -68,7 +68,8 @@ class CPageElementCont : public IPageElementCont,
   int32_t UnitsToPixelsY(long double value) override { return ReportToTwipsY(value, Units()); }
   long double PixelsToUnitsX(long double twips) override { return ReportFromTwipsX(twips, Units()); }
   long double PixelsToUnitsY(long double twips) override { return ReportFromTwipsY(twips, Units()); }
-  ISupports *GetTopObject() override { return FindReport(GetParent()); }
+  // The report's script object.
+  ISupports *GetTopObject() override;
   // Elements of a report being designed do not run.
   int IsContainerRunning() override;
   IFormServices *GetFormServices() override { return nullptr; }
@@ -78,7 +79,8 @@ class CPageElementCont : public IPageElementCont,
   // The container's own script object, borrowed.
   virtual ISupports *OwnScriptObject() = 0;
   // The report the container belongs to; null once the report went first.
-  CReport *Report();
+  // Every measure of every element asks, so it is reached natively.
+  virtual CReport *Report() = 0;
   ReportUnits Units();
   // Closes every element, last first, as the container goes.
   void CloseElements();

@@ -93,6 +93,7 @@ class CPageTemplate : public CSupports,
 
  private:
   ISupports *OwnScriptObject() override;
+  CReport *Report() override { return m_report; }
   // Keyed collections order templates as the report lists them.
   int32_t IntegerKey() override { return GetKey(); }
   long double Measure(CReportMeasure &measure, long double value, int set);

@@ -26,8 +26,8 @@ namespace {
 constexpr int kErrorGroupArgumentCount = 58;
 
 // A band of the group, with the group's reference to its script object.
-ISupports *NewGroupBand(ISupports *groupFace, int32_t kind, const char *name) {
-  auto *band = new CBandBody(groupFace, kind, name);
+ISupports *NewGroupBand(ISupports *groupFace, CReportGroup *group, int32_t kind, const char *name) {
+  auto *band = new CBandBody(groupFace, nullptr, group, kind, name);
   return HandOverToFace(*band, band->NewScriptFace());
 }
 
@@ -235,8 +235,8 @@ ISupports *CreateReportGroup(IReportGroupContainer *container, bool reportLevel)
   auto *group = new CReportGroup(container, reportLevel);
   ISupports *face = HandOverToFace(*group, group->NewScriptFace());
   // The bands name the group's script object as their owner.
-  group->m_headerBand = NewGroupBand(face, kBandHeader, "headerBand");
-  group->m_footerBand = NewGroupBand(face, kBandFooter, "footerBand");
+  group->m_headerBand = NewGroupBand(face, group, kBandHeader, "headerBand");
+  group->m_footerBand = NewGroupBand(face, group, kBandFooter, "footerBand");
   return face;
 }
 

@@ -16,6 +16,7 @@
 
 class CAutoDispatch;
 class CBandBody;
+class CReport;
 class CReportGroup;
 class CStreamSource;
 struct ClassDescriptor;
@@ -32,6 +33,9 @@ class IReportGroupContainer {
   virtual int32_t IsRendering() = 0;
   // Borrowed.
   virtual ISupports *GetScriptObject() = 0;
+  // The report the container belongs to (itself for the report); null once
+  // the report went first.
+  virtual CReport *OwningReport() = 0;
 
  protected:
   ~IReportGroupContainer() = default;
@@ -120,6 +124,7 @@ class CReportGroup final : public CSupports, public IReportGroup, public CIntKey
   void SetParent(ISupports *parent, const char *name);
   // The container went first.
   void ForgetContainer() { m_container = nullptr; }
+  IReportGroupContainer *Container() const { return m_container; }
   // The value of groupBy on the row the group is printing.
   CVar &CurrentValue() { return m_currentValue; }
   const std::string &GroupByText() const { return m_groupBy; }

@@ -89,13 +89,18 @@ CReport::~CReport() {
 }
 
 ReportUnits CReport::Units() {
-  ReportUnits units;
-  units.metric = m_metric;
-  TEXTMETRICA metrics{};
-  if (GetFontTextMetrics(m_defaultFont->GetFont(), metrics)) {
-    units.charWidth = metrics.tmAveCharWidth;
-    units.rowHeight = metrics.tmHeight;
+  // Every measure of every element asks: the default font's cell is
+  // measured once, as that font never changes.
+  if (!m_cellMeasured) {
+    TEXTMETRICA metrics{};
+    if (GetFontTextMetrics(m_defaultFont->GetFont(), metrics)) {
+      m_cell.charWidth = metrics.tmAveCharWidth;
+      m_cell.rowHeight = metrics.tmHeight;
+    }
+    m_cellMeasured = true;
   }
+  ReportUnits units = m_cell;
+  units.metric = m_metric;
   units.dpiX = GetScreenDpiX();
   units.dpiY = GetScreenDpiY();
   return units;

@@ -67,6 +67,7 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer {
   int32_t GetGroupCount() override { return 0; }
   int32_t IsRendering() override { return m_rendering; }
   ISupports *GetScriptObject() override { return ScriptObject(); }
+  CReport *OwningReport() override { return this; }
 
   CReportGroup *ReportGroup() const;
   // Once the script object exists: the report's own group.
@@ -139,6 +140,8 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer {
   std::string m_sourceFileName;
   int32_t m_isLastPage = 1;
   COrvikFont *m_defaultFont = nullptr;  // counted
+  ReportUnits m_cell;  // the default font's character cell, once measured
+  bool m_cellMeasured = false;
   std::vector<CPageTemplate *> m_pageTemplates;  // not owned
   std::vector<CStreamSource *> m_streamSources;  // not owned
   ISupports *m_reportGroup = nullptr;  // counted

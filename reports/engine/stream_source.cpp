@@ -336,7 +336,7 @@ const ClassDescriptor &StreamSourceClass() { return streamSourceClass; }
 
 void CStreamSource::MakeDetailBand() {
   // The band names the source's script object as its owner.
-  auto *band = new CBandBody(ScriptObject(), kBandDetail, "detailBand");
+  auto *band = new CBandBody(ScriptObject(), this, nullptr, kBandDetail, "detailBand");
   m_detailBand = HandOverToFace(*band, band->NewScriptFace());
 }
 

@@ -83,6 +83,7 @@ class CStreamSource final : public CSupports,
   int32_t GetGroupCount() override { return static_cast<int32_t>(m_groups.size()); }
   int32_t IsRendering() override;
   ISupports *GetScriptObject() override { return ScriptObject(); }
+  CReport *OwningReport() override { return m_report; }
 
   // The designer deletes no stream source.
   int32_t CanDelete() override { return 0; }
