@@ -8,25 +8,8 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "reports/engine/report_object.h"
-#include "reports/engine/stream_source.h"
 
 CPageElementCont::~CPageElementCont() = default;
-
-ISupports *FindReport(ISupports *owner) {
-  // Containers lead to their owners, bands to their group or stream
-  // source, those to the report; anything else ends the climb.
-  while (owner && !owner->GetInterface(IID_IReport)) {
-    if (auto *container = GetInterfaceAs<IPageElementCont>(owner, IID_IPageElementCont))
-      owner = container->GetParent();
-    else if (auto *source = GetInterfaceAs<IStreamSource>(owner, IID_IStreamSource))
-      owner = source->GetParent();
-    else if (auto *group = GetInterfaceAs<IReportGroup>(owner, IID_IReportGroup))
-      owner = group->GetParent();
-    else
-      owner = nullptr;
-  }
-  return owner;
-}
 
 void *CPageElementCont::ContainerInterface(int id) {
   switch (id) {

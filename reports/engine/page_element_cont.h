@@ -30,10 +30,6 @@ class IPageElementCont {
   ~IPageElementCont() = default;
 };
 
-// The report's script object above `owner`, following containers up to
-// their owners; null when the chain reaches something else.
-ISupports *FindReport(ISupports *owner);
-
 // A report never holds more elements in one container.
 constexpr int32_t kPageElementLimit = 10000;
 
