@@ -18,7 +18,7 @@ import urllib.request
 
 BIN = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
 SAMPLE = os.path.dirname(os.path.abspath(__file__))
-FILES = ["make_customers.js", "customers.jrp", "customers_report.h", "tofile.js"]
+FILES = ["make_customers.js", "customers.jrp", "customers_report.h", "tofile.js", "served.js"]
 
 
 class ReportSample(unittest.TestCase):
@@ -88,6 +88,14 @@ class ReportSample(unittest.TestCase):
             self.assertIn("Ivo Petrov", page)
             self.assertNotIn("Kit Moss", page)  # on page 2
             self.assertRegex(page, r'<A HREF="velmosrv\.vqx\?FIRST\.JS\(2,2\)">Next page</A>')
+            # The sample's own served script: every page in one answer, no link.
+            url = "http://%s:%s/velmosrv.vqx?served.js" % (found.group(1), found.group(2))
+            with urllib.request.urlopen(url, timeout=60) as answer:
+                whole = answer.read().decode("cp1252")
+            self.assertIn("Ivo Petrov", whole)
+            self.assertIn("Kit Moss", whole)
+            self.assertIn("All states:   12 customers", whole)
+            self.assertNotIn("Next page", whole)
         finally:
             front.terminate()
             front.wait(timeout=30)
