@@ -42,6 +42,7 @@ enum ControlKind : int32_t {
   kControlPane = 33,
   kControlActiveX = 34,
   kControlCompanion = 35,
+  kControlStreamFrame = 36,
 };
 
 // State flags.
