@@ -1,8 +1,9 @@
 // A VBX control library for the tests (test-only): one class, "Gauge", with
 // the standard name, index and rectangle properties, a property of each
 // type, two array properties, an enumerated property, a picture, a property
-// of an unknown type and flagged properties; its standard Click event and
-// its own Change event, which it fires whenever "Pulse" is written.
+// of an unknown type, flagged properties and "Visible"; its standard Click
+// event and its own Change event, which it fires whenever "Pulse" is
+// written; and methods.
 #include "platform/vbx/vbx_library.h"
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
 const VBXHOSTSERVICES *host = nullptr;
 
 enum GaugeProperty {
+  kCaption = 6,
+  kCount = 7,
   kPulse = 20,
 };
 
@@ -37,6 +40,7 @@ const VBXPROPINFO properties[] = {
     {"Pulse", VBX_TYPE_SHORT, 0, VBX_NOT_STANDARD, 0, nullptr},
     {"Locked", VBX_TYPE_SHORT, VBX_PROP_READ_ONLY | VBX_PROP_DESIGN_ONLY | VBX_PROP_HIDDEN, VBX_NOT_STANDARD, 0,
      nullptr},
+    {"Visible", VBX_TYPE_LOGICAL, 0, VBX_NOT_STANDARD, 0, nullptr},
 };
 
 const uint8_t changeArguments[] = {VBX_ARG_SHORT, VBX_ARG_LONG, VBX_ARG_FLOAT, VBX_ARG_LONG_DOUBLE, VBX_ARG_TEXT};
@@ -61,8 +65,18 @@ void GaugeProcedure(HCTL control, int message, int property) {
   host->reportEvent(control, 1, 5, args);
 }
 
+// AddItem (item, index) writes the item as the caption and the index as
+// the count; Drag answers its action; the other methods answer 0.
+int GaugeMethods(HCTL control, int method, VBXVALUE first, VBXVALUE second) {
+  if (method == VBX_METHOD_ADD_ITEM) {
+    host->setProp(control, kCaption, first);
+    host->setProp(control, kCount, second);
+  }
+  return method == VBX_METHOD_DRAG ? static_cast<int>(first) : 0;
+}
+
 const VBXMODEL gauge = {"Gauge",  sizeof properties / sizeof properties[0], properties, 2, events, "GAUGE.HLP",
-                        GaugeProcedure};
+                        GaugeProcedure, GaugeMethods, 0};
 const VBXMODEL *const models[] = {&gauge};
 
 }  // namespace

@@ -74,6 +74,10 @@ enum : int { VBX_MSG_PROPERTY_SET = 1 };
 
 typedef void (*VBXCTLPROC)(HCTL control, int message, int property);
 
+// The methods a class may answer; the procedure's result is the method's.
+enum : int { VBX_METHOD_ADD_ITEM = 1, VBX_METHOD_DRAG = 2, VBX_METHOD_REFRESH = 3, VBX_METHOD_REMOVE_ITEM = 4 };
+typedef int (*VBXMETHODPROC)(HCTL control, int method, VBXVALUE first, VBXVALUE second);
+
 struct VBXMODEL {
   const char *className;
   uint16_t propCount;
@@ -82,6 +86,8 @@ struct VBXMODEL {
   const VBXEVENTINFO *events;
   const char *helpFile;  // the library's help file, or null
   VBXCTLPROC procedure;  // may be null
+  VBXMETHODPROC methods;  // may be null: the class has no methods
+  uint16_t bitmapId;      // the class's palette bitmap in the library, or 0
 };
 
 // The host's services to a library.
@@ -91,6 +97,12 @@ struct VBXHOSTSERVICES {
   void (*reportEvent)(HCTL control, int event, int argCount, void *const *args);
   // A property's raw value (for text, a host string); 0 on success.
   int (*getProp)(HCTL control, int property, VBXVALUE *value);
+  // Writes a property as the program would (the model's procedure hears of
+  // it); 0 on success.
+  int (*setProp)(HCTL control, int property, VBXVALUE value);
+  // A request to the program's data callback (the current table's fields
+  // and record pointer): its answer, -1 while the program installed none.
+  int32_t (*dataRequest)(HCTL control, int code, void *block);
 };
 
 // The export: the library's models; `host` stays valid while it is loaded.
