@@ -13,6 +13,7 @@ const VBXHOSTSERVICES *host = nullptr;
 enum GaugeProperty {
   kCaption = 6,
   kCount = 7,
+  kTotal = 8,
   kPulse = 20,
 };
 
@@ -51,8 +52,14 @@ const VBXEVENTINFO events[] = {
      "Value As Integer, Total As Long, Half As Single, Quarter As Double, Note As String", "Change event"},
 };
 
-// Writing Pulse n fires Change (n, n * 10, n / 2, n / 4, "pulse").
+// Writing Pulse n fires Change (n, n * 10, n / 2, n / 4, "pulse"); each
+// character typed into the control's window adds 1 to Total.
 void GaugeProcedure(HCTL control, int message, int property) {
+  if (message == VBX_MSG_CHAR) {
+    VBXVALUE typed = 0;
+    if (host->getProp(control, kTotal, &typed) == 0) host->setProp(control, kTotal, typed + 1);
+    return;
+  }
   if (message != VBX_MSG_PROPERTY_SET || property != kPulse) return;
   VBXVALUE raw = 0;
   if (host->getProp(control, kPulse, &raw) != 0) return;

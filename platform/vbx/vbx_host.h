@@ -64,7 +64,8 @@ VBX_ENTRY BOOL VBXGetClassNameBuf(HVBXCLASS cls, LPSTR buffer, int size);
 // events; `id` comes back in every report and is its window's id. Its
 // standard properties 5 to 8 (left, top, width, height) take the rectangle;
 // with a form file (VBXSaveProperties) its saved values come back first.
-// The control's window is a child of `parent` (none without a parent).
+// The control's window is a child of `parent` (without a parent, a hidden
+// window of its own that reports to nobody).
 VBX_ENTRY HCTL VBXCreate(HWND parent, int id, int reserved, LPCSTR className, int style, int exStyle, int left, int top,
                int width, int height, void *formFile);
 VBX_ENTRY void VBXDestroyControl(HCTL control);
@@ -119,7 +120,8 @@ enum : int { VBX_MODE_DESIGN = 1, VBX_MODE_RUN = 2 };
 // reports no events. Run mode until told otherwise.
 VBX_ENTRY void VBXSetMode(int mode);
 // A control of the class named (any case) without a parent window, for
-// questions asked before the real one exists; null for an unknown class.
+// questions asked before the real one exists (its window is hidden); null
+// for an unknown class.
 VBX_ENTRY HCTL VBXAllocControl(LPCSTR className);
 // The control's window; null without one.
 VBX_ENTRY HWND VBXGetHwnd(HCTL control);
@@ -153,7 +155,8 @@ typedef struct VbxFormFile *HFORMFILE;
 // A form file holding a copy of the data; null for a negative length.
 VBX_ENTRY HFORMFILE VBXCreateFormFile(int32_t length, const void *data);
 VBX_ENTRY void VBXDeleteFormFile(HFORMFILE formFile);
-// The control's property values as a new form file; null for no control.
+// The control's property values as a new form file (empty when nothing but
+// its name and rectangle is set); null for no control.
 VBX_ENTRY HFORMFILE VBXSaveProperties(HCTL control);
 VBX_ENTRY int32_t VBXGetFormFileLength(HFORMFILE formFile);
 // Up to `count` bytes from the read position on; the bytes read.

@@ -7,6 +7,7 @@
 
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/window.h"
@@ -33,6 +34,11 @@ LRESULT CALLBACK HostedControlProcedure(HWND hwnd, UINT message, WPARAM wParam, 
   switch (message) {
     case VBX_DEFAULT_WIDTH_MESSAGE: return kVbxDefaultWidthPixels;
     case VBX_VISIBILITY_MESSAGE: return 1;
+    case WM_CHAR:
+      for (auto &[handle, control] : TheVbxHost().controls)
+        if (control->window == hwnd && control->cls->model->procedure)
+          control->cls->model->procedure(handle, VBX_MSG_CHAR, static_cast<int>(wParam));
+      return 0;
     default: return DefWindowProcA(hwnd, message, wParam, lParam);
   }
 }
@@ -61,10 +67,12 @@ int CallMethod(HCTL control, int method, VBXVALUE first, VBXVALUE second) {
 }  // namespace
 
 void MakeVbxControlWindow(VbxControl &control, int left, int top, int width, int height) {
-  if (!control.parent || !RegisterHostedControlClass()) return;
+  if (!RegisterHostedControlClass()) return;
   const VbxHostState &host = TheVbxHost();
   const bool held = std::find(host.batches.begin(), host.batches.end(), control.parent) != host.batches.end();
-  const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (held ? 0 : WS_VISIBLE);
+  // Without a parent the window is a hidden one of its own, there to answer
+  // questions.
+  const DWORD style = control.parent ? WS_CHILD | WS_CLIPSIBLINGS | (held ? 0 : WS_VISIBLE) : WS_POPUP;
   control.window = CreateWindowExA(0, kHostedControlClass, "", style, left, top, width, height, control.parent,
                                    reinterpret_cast<HMENU>(static_cast<intptr_t>(control.id)), nullptr, nullptr);
 }

@@ -106,9 +106,19 @@ VbxFormFile *LiveFormFile(const void *formFile) {
 }
 
 std::vector<unsigned char> SaveVbxValues(const VbxControl &control) {
+  // The name and the rectangle come with every creation: a control whose
+  // other values are all unset has nothing to keep, and saves no bytes.
+  const VBXMODEL &model = *control.cls->model;
+  bool anything = false;
+  for (int i = 0; i < model.propCount && !anything; ++i) {
+    const int standard = model.props[i].standardIndex;
+    if (standard == 0 || (standard >= 5 && standard <= 8)) continue;
+    const VbxControl::Value &value = control.values[static_cast<size_t>(i)];
+    anything = value.scalar != 0 || !value.text.text.empty() || !value.elements.empty() || !value.textElements.empty();
+  }
+  if (!anything) return {};
   SavedValuesWriter writer;
   writer.Bytes(kSavedValuesMagic, sizeof kSavedValuesMagic);
-  const VBXMODEL &model = *control.cls->model;
   writer.Word(model.propCount);
   for (int i = 0; i < model.propCount; ++i) {
     const unsigned char kind = KindOf(model.props[i]);

@@ -56,7 +56,8 @@ VbxHostState &TheVbxHost();
 // The control of a handle that the host made and still holds; null else.
 VbxControl *LiveVbxControl(HCTL control);
 VbxClass *FindVbxClass(LPCSTR className);
-// The control's window under its parent (none without a parent).
+// The control's window under its parent (a hidden one of its own without a
+// parent).
 void MakeVbxControlWindow(VbxControl &control, int left, int top, int width, int height);
 void DestroyVbxControlWindow(VbxControl &control);
 // Writes the values into a form file and reads them back; false when the

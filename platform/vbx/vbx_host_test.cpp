@@ -166,6 +166,10 @@ TEST_F(VbxHost, EventsAreReportedToTheParentWindowLastArgumentFirst) {
 }
 
 TEST_F(VbxHost, SavedValuesComeBackInAControlMadeFromThem) {
+  ASSERT_EQ(VBXSetProp(control, 0, reinterpret_cast<VBXVALUE>("gauge1")), 0);
+  HFORMFILE nothing = VBXSaveProperties(control);
+  EXPECT_EQ(VBXGetFormFileLength(nothing), 0) << "nothing but the name and the rectangle is set";
+  VBXDeleteFormFile(nothing);
   const VBXVALUE item = reinterpret_cast<VBXVALUE>("kept");
   ASSERT_EQ(VBXSetProp(control, Property("Caption"), reinterpret_cast<VBXVALUE>("Level")), 0);
   ASSERT_EQ(VBXSetProp(control, Property("Total"), -70000), 0);
@@ -213,7 +217,15 @@ TEST_F(VbxHost, AControlHasAChildWindowShownWhenItsFormsBatchEnds) {
   EXPECT_EQ(GetDlgCtrlID(window), 7);
   EXPECT_TRUE(IsWindowVisible(window) || !IsWindowVisible(parent));
   EXPECT_EQ(SendMessageA(window, VBX_DEFAULT_WIDTH_MESSAGE, 0, 0), 96);
-  EXPECT_EQ(VBXGetHwnd(VBXAllocControl("Gauge")), nullptr) << "no parent, no window";
+  SendMessageA(window, WM_CHAR, 'a', 0);
+  VBXVALUE typed = 0;
+  ASSERT_EQ(VBXGetPropByName(control, "Total", &typed), 0);
+  EXPECT_EQ(typed, 1) << "the class hears of typed characters";
+  HCTL probe = VBXAllocControl("Gauge");
+  ASSERT_NE(VBXGetHwnd(probe), nullptr) << "a window to ask";
+  EXPECT_FALSE(IsWindowVisible(VBXGetHwnd(probe)));
+  EXPECT_EQ(GetParent(VBXGetHwnd(probe)), nullptr);
+  VBXDestroyControl(probe);
   EXPECT_EQ(VBXAllocControl("NoSuchClass"), nullptr);
 
   ShowWindow(parent, SW_SHOW);

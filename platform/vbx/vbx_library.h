@@ -70,7 +70,9 @@ struct VBXEVENTINFO {
 };
 
 // The host's messages to a model's procedure.
-enum : int { VBX_MSG_PROPERTY_SET = 1 };
+// VBX_MSG_PROPERTY_SET: `property` was written; VBX_MSG_CHAR: the control's
+// window was typed the character in `property`.
+enum : int { VBX_MSG_PROPERTY_SET = 1, VBX_MSG_CHAR = 2 };
 
 typedef void (*VBXCTLPROC)(HCTL control, int message, int property);
 
