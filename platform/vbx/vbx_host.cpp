@@ -66,7 +66,7 @@ int GetPropService(HCTL control, int property, VBXVALUE *value) { return VBXGetP
 
 int SetPropService(HCTL control, int property, VBXVALUE value) { return VBXSetProp(control, property, value); }
 
-int32_t DataRequestService(HCTL control, int code, void *block) {
+intptr_t DataRequestService(HCTL control, int code, void *block) {
   VBXEXTENSIONPROC extension = TheVbxHost().extension;
   return extension ? extension(control, 0, code, 0, block, 0, 0) : -1;
 }

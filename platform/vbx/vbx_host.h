@@ -191,7 +191,8 @@ VBX_ENTRY void VBXUnloadVBX(HMODULE library);
 // What a data-aware control asks of the program (the current table's
 // fields and record pointer): the control, an unused word, the request
 // code, an unused word, the request block, two unused words; the answer.
-typedef int32_t (*VBXEXTENSIONPROC)(HCTL control, int32_t, int32_t code, int32_t, void *block, int32_t, int32_t);
+// The answer is as wide as a pointer: one request answers a window.
+typedef intptr_t (*VBXEXTENSIONPROC)(HCTL control, int32_t, int32_t code, int32_t, void *block, int32_t, int32_t);
 VBX_ENTRY void VBXSetExtensionProc(VBXEXTENSIONPROC procedure);
 
 // ---- Pictures ----

@@ -92,6 +92,38 @@ struct VBXMODEL {
   uint16_t bitmapId;      // the class's palette bitmap in the library, or 0
 };
 
+// The request block of a data request: the fields in the order the
+// request record has always had them, handles and values at the width of a
+// pointer.
+struct VBXDATAREQUEST {
+  int16_t reserved;
+  int16_t action;
+  uint8_t unused[8];
+  const struct VbxString *fieldName;  // a host string, or null to use fieldIndex
+  int16_t fieldIndex;                 // 0-based; written when found by name
+  int16_t dataType;
+  const struct VbxString *bookmark;   // a host basic string, or null for the current record
+  int32_t status;
+  VBXVALUE value;  // written by reads, read by writes
+};
+
+// Data request codes, and the data types of a request.
+enum : int {
+  VBX_DATA_FIELD_NAMES = 1026,
+  VBX_DATA_READ = 4140,
+  VBX_DATA_WRITE = 4142,
+  VBX_DATA_MOVE = 4143,
+};
+enum : int16_t {
+  VBX_DATA_C_STRING = 1,
+  VBX_DATA_SHORT = 2,
+  VBX_DATA_LONG = 3,
+  VBX_DATA_LOGICAL = 4,
+  VBX_DATA_FLOAT = 7,
+  VBX_DATA_PICTURE = 12,
+  VBX_DATA_BASIC_STRING = 13,
+};
+
 // The host's services to a library.
 struct VBXHOSTSERVICES {
   // Reports an event of the control; `args` holds argCount addresses, the
@@ -104,7 +136,7 @@ struct VBXHOSTSERVICES {
   int (*setProp)(HCTL control, int property, VBXVALUE value);
   // A request to the program's data callback (the current table's fields
   // and record pointer): its answer, -1 while the program installed none.
-  int32_t (*dataRequest)(HCTL control, int code, void *block);
+  intptr_t (*dataRequest)(HCTL control, int code, void *block);
 };
 
 // The export: the library's models; `host` stays valid while it is loaded.
