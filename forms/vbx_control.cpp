@@ -121,14 +121,25 @@ class VbxSavedMemory {
   unsigned char *m_data = nullptr;
 };
 
-// The hidden list box that the host fills with a property's values.
-HWND VbxListBox() {
-  static HWND list = nullptr;
-  if (list && IsWindow(list)) return list;
-  HWND frame = GetFrameWindow();
-  list = CreateWindowExA(0, "LISTBOX", "", frame ? WS_CHILD : WS_POPUP, 0, 0, 0, 0, frame, nullptr, nullptr, nullptr);
-  return list;
-}
+// The hidden list box that the host fills with a property's values, for
+// the length of one question.
+class VbxListBox {
+ public:
+  VbxListBox() {
+    HWND frame = GetFrameWindow();
+    m_list = CreateWindowExA(0, "LISTBOX", "", frame ? WS_CHILD : WS_POPUP, 0, 0, 0, 0, frame, nullptr, nullptr,
+                             nullptr);
+  }
+  ~VbxListBox() {
+    if (m_list) DestroyWindow(m_list);
+  }
+  VbxListBox(const VbxListBox &) = delete;
+  VbxListBox &operator=(const VbxListBox &) = delete;
+  HWND Window() const { return m_list; }
+
+ private:
+  HWND m_list;
+};
 
 }  // namespace
 
@@ -367,7 +378,8 @@ const char *COrvikVBControl::VBStream(const char *value, int set) {
 const char *COrvikVBControl::PropertyEnumList(int property) {
   static std::vector<char> shared;
   shared.assign(1, '\0');
-  HWND list = VbxListBox();
+  const VbxListBox listBox;
+  HWND list = listBox.Window();
   HCTL host = HostControl();
   if (!list || !host) {
     shared.push_back('\0');
@@ -388,7 +400,8 @@ const char *COrvikVBControl::PropertyEnumList(int property) {
 }
 
 int COrvikVBControl::RunPropertyEditor(int mode, int property) {
-  HWND list = VbxListBox();
+  const VbxListBox listBox;
+  HWND list = listBox.Window();
   HCTL host = HostControl();
   if (!list || !host) return 0;
   SendMessageA(list, LB_RESETCONTENT, 0, 0);

@@ -13,7 +13,12 @@
 #include "forms/vbx_classes.h"
 #include "forms/vbx_control.h"
 #include "foundation/form_binary_output_stream.h"
+#include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/system_colors.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/vbx/vbx_host.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/testing/golden_image.h"
@@ -125,6 +130,66 @@ TEST_F(FormVbx, UnitsConvertAlongTheirOwnAxes) {
   EXPECT_EQ(Run("? g.CharWidthToTwips(2) == " + std::to_string(2 * width * 15)), "true\n");
   EXPECT_EQ(Run("? g.CharHeightToTwips(1) == " + std::to_string(height * 15)), "true\n");
   EXPECT_EQ(Run("? g.TwipsToCharWidth(" + std::to_string(width * 15) + ")"), Run("? 1.0"));
+}
+
+TEST_F(FormVbx, TheHostDecidesWhetherARunningFormShowsTheControl) {
+  ASSERT_EQ(Run("f.open(); g = new Gauge(f)"), "");
+  COrvikVBControl *control = Control(0);
+  EXPECT_TRUE(control->IsVbxVisible());
+  ASSERT_EQ(Run("g.Visible = false"), "");
+  EXPECT_FALSE(control->IsVbxVisible());
+  form->ShowCurrentPage();
+  EXPECT_FALSE(IsWindowVisible(control->Window()));
+  ASSERT_EQ(Run("g.Visible = true"), "");
+  form->ShowCurrentPage();
+  EXPECT_TRUE(IsWindowVisible(control->Window()));
+}
+
+TEST_F(FormVbx, ThePaintViewDrawsAWhiteBoxFramedInTheWindowFrameColour) {
+  ASSERT_EQ(Run("g = new Gauge(f); g.left = 0; g.top = 0"), "");
+  auto *view = static_cast<IControlPaintView *>(Control(0)->GetInterface(IID_IPaintView));
+  ASSERT_NE(view, nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 120);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 120, 120};
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FillRect(dc, &all, grey);
+  DeleteObject(grey);
+  view->SetPaintInfo(nullptr, form->GetCharWidth(), form->GetRowHeight());
+  RECT box{};
+  view->GetPixelRect(box);
+  EXPECT_NEAR(box.right - box.left, 96, 1) << "its size in form units at the form's scale";
+  Control(0)->Paint(dc, 0);
+  view->ClearPaintInfo();
+  EXPECT_EQ(GetPixel(dc, 0, 0), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(GetPixel(dc, 95, 95), GetSysColor(COLOR_WINDOWFRAME));
+  EXPECT_EQ(GetPixel(dc, 40, 40), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 100, 100), RGB(128, 128, 128)) << "nothing beyond the control";
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
+TEST_F(FormVbx, EventParameterNamesAndPropertyValueListsComeFromTheHost) {
+  ASSERT_EQ(Run("f.open(); g = new Gauge(f)"), "");
+  COrvikVBControl *control = Control(0);
+  char names[64];
+  control->EventParameterNames(1, names, sizeof names);
+  EXPECT_STREQ(names, "Value,Total,Half,Quarter,Note");
+  control->EventParameterNames(1, names, 13);
+  EXPECT_STREQ(names, "Value,Total") << "at most size - 2 characters";
+  int style = -1;
+  for (int i = 0; i < VBXGetClassNumProps(VBXGetFirstClass()); ++i) {
+    char text[32];
+    if (VBXGetPropNameBuf(control->HostControl(), i, text, sizeof text) && std::strcmp(text, "Style") == 0) style = i;
+  }
+  const char *list = control->PropertyEnumList(style);
+  EXPECT_EQ(std::string(list, 7), std::string("0\0001\0002\0\0", 7));
+  EXPECT_EQ(control->RunPropertyEditor(2, style), 1) << "its values are a list";
+  EXPECT_EQ(control->RunPropertyEditor(0, style), 0) << "no editor window";
 }
 
 TEST_F(FormVbx, SavedValuesTravelThroughTheFormsBinaryStream) {

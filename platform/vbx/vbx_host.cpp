@@ -138,6 +138,10 @@ HCTL VBXCreate(HWND parent, int id, int, LPCSTR className, int, int, int left, i
   made->id = id;
   made->design = TheVbxHost().mode == VBX_MODE_DESIGN;
   made->values.resize(cls->model->propCount);
+  // A control shows until told otherwise.
+  for (int i = 0; i < cls->model->propCount; ++i)
+    if (cls->model->props[i].type == VBX_TYPE_LOGICAL && strcasecmp(cls->model->props[i].name, "Visible") == 0)
+      made->values[static_cast<size_t>(i)].scalar = -1;
   if (saved && !LoadVbxValues(*made, saved->bytes)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;

@@ -65,7 +65,8 @@ VBX_ENTRY BOOL VBXGetClassNameBuf(HVBXCLASS cls, LPSTR buffer, int size);
 // standard properties 5 to 8 (left, top, width, height) take the rectangle;
 // with a form file (VBXSaveProperties) its saved values come back first.
 // The control's window is a child of `parent` (without a parent, a hidden
-// window of its own that reports to nobody).
+// window of its own that reports to nobody). A logical property "Visible"
+// starts true.
 VBX_ENTRY HCTL VBXCreate(HWND parent, int id, int reserved, LPCSTR className, int style, int exStyle, int left, int top,
                int width, int height, void *formFile);
 VBX_ENTRY void VBXDestroyControl(HCTL control);

@@ -5,6 +5,8 @@
 #include "platform/vbx/vbx_host.h"
 #include "platform/vbx/vbx_host_state.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -114,7 +116,9 @@ std::vector<unsigned char> SaveVbxValues(const VbxControl &control) {
     const int standard = model.props[i].standardIndex;
     if (standard == 0 || (standard >= 5 && standard <= 8)) continue;
     const VbxControl::Value &value = control.values[static_cast<size_t>(i)];
-    anything = value.scalar != 0 || !value.text.text.empty() || !value.elements.empty() || !value.textElements.empty();
+    const bool visible = model.props[i].type == VBX_TYPE_LOGICAL && strcasecmp(model.props[i].name, "Visible") == 0;
+    anything = value.scalar != (visible ? -1 : 0) || !value.text.text.empty() || !value.elements.empty() ||
+               !value.textElements.empty();
   }
   if (!anything) return {};
   SavedValuesWriter writer;
