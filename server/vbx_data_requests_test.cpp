@@ -12,6 +12,9 @@
 #include "data/engine/work_areas.h"
 #include "forms/vbx_data_requests.h"
 #include "platform/vbx/vbx_host.h"
+#include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -82,6 +85,10 @@ TEST_F(VbxDataRequests, ReadsAnswerTheFieldCountNamesAndValuesByType) {
   VBXDATAREQUEST records = Request(21);
   ASSERT_EQ(Ask(VBX_DATA_READ, records), 0);
   EXPECT_EQ(records.value, 3);
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(VbxExtensionProc(nullptr, 0, VBX_DATA_FIELD_NAMES, 0, list, 0, 0), reinterpret_cast<intptr_t>(list));
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3) << "one line per field";
+  DestroyWindow(list);
   VBXDATAREQUEST none = Request(0);
   EXPECT_EQ(VbxExtensionProc(nullptr, 0, VBX_DATA_READ, 0, nullptr, 0, 0), -1) << "no request block";
   EXPECT_EQ(Ask(4141, none), 0) << "not a data request";
