@@ -18,6 +18,7 @@
 #include "forms/vbx_data_requests.h"
 #include "foundation/form_binary_output_stream.h"
 #include "foundation/frame_window_handles.h"
+#include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
@@ -220,6 +221,8 @@ void COrvikVBControl::ObjectOperation(int code) {
 void COrvikVBControl::CreateControlWindow() {
   IFormServices *form = Container() ? Container()->GetFormServices() : nullptr;
   if (!form || !FormOwnerWindow()) return;
+  // A served form that shows nothing makes no control windows.
+  if (GetHtmlWriter().IsServingRequest() && !form->EchoesServedControls()) return;
   m_windowExists = true;
   if (m_formLoaded) CreateVbx(false);
 }
