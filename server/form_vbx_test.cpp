@@ -115,6 +115,12 @@ TEST_F(FormVbx, TypedCharactersReachTheHostedControlOnlyWhenTheFormDoesNotTakeTh
   EXPECT_EQ(Run("? g.Total == 1"), "true\n");
 }
 
+TEST_F(FormVbx, ClosingTheControlsWindowClosesItsScriptObject) {
+  ASSERT_EQ(Run("f.open(); g = new Gauge(f)"), "");
+  SendMessageA(Control(0)->Window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(Run("? g.Caption").substr(0, 2), "! ") << "the script object is closed";
+}
+
 TEST_F(FormVbx, HostEventsRunTheScriptsHandlers) {
   ASSERT_EQ(Run("f.open(); g = new Gauge(f); seen = \"\"; g.OnChange = {|v, t| seen = seen + str(v, 1) + str(t, 3)}"),
             "");
