@@ -256,8 +256,8 @@ void COrvikVBControl::CreateVbx(bool force) {
     DropVbxLimboWhenEmpty();
     return;
   }
-  if (strcasecmp(m_class.className.c_str(), kVbxSpecialDataClass) == 0) vbxSpecialDataWindow = VBXGetHwnd(m_host);
   HWND window = VBXGetHwnd(m_host);
+  if (strcasecmp(m_class.className.c_str(), kVbxSpecialDataClass) == 0) vbxSpecialDataWindow = window;
   if (!window) return;
   AdoptWindow(window);
   if (!m_parked) PlaceInZOrder();
@@ -282,6 +282,7 @@ void COrvikVBControl::CreateVbx(bool force) {
 }
 
 void COrvikVBControl::DestroyHosted() {
+  if (Window() && Window() == vbxSpecialDataWindow) vbxSpecialDataWindow = nullptr;
   UnsubclassWindow();
   WindowDestroyed();
   VBXDestroyControl(m_host);

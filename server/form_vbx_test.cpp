@@ -33,11 +33,12 @@
 
 namespace {
 
-std::string VbxTestLibrary() {
+// A control library beside this test program.
+std::string VbxTestLibrary(const char *name = "vbxtestctl.so") {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-  return WindowsName(path.substr(0, path.find_last_of('/') + 1) + "vbxtestctl.so");
+  return WindowsName(path.substr(0, path.find_last_of('/') + 1) + name);
 }
 
 class FormVbx : public FormWindowScriptTest {
@@ -196,6 +197,24 @@ TEST_F(FormVbx, EventParameterNamesAndPropertyValueListsComeFromTheHost) {
   EXPECT_EQ(std::string(list, 7), std::string("0\0001\0002\0\0", 7));
   EXPECT_EQ(control->RunPropertyEditor(2, style), 1) << "its values are a list";
   EXPECT_EQ(control->RunPropertyEditor(0, style), 0) << "no editor window";
+}
+
+TEST_F(FormVbx, TheDataControlHearsOfNewControlsAndRecordMoves) {
+  ASSERT_NE(VBXLoadVBX(VbxTestLibrary("vbxdatactl.so").c_str()), nullptr);
+  HVBXCLASS data = nullptr;
+  for (HVBXCLASS c = VBXGetFirstClass(); c; c = VBXGetNextClass(c)) {
+    char name[16];
+    if (VBXGetClassNameBuf(c, name, sizeof name) && std::strcmp(name, "VXKORAL") == 0) data = c;
+  }
+  ASSERT_GE(RegisterVbxClass("VXKORAL", "vbxdatactl.so", data), 0);
+  ASSERT_EQ(Run("f.open(); d = new VXKORAL(f)"), "");
+  EXPECT_EQ(Run("? d.Notices == 1"), "true\n") << "made, it hears of itself";
+  ASSERT_EQ(Run("g = new Gauge(f)"), "");
+  EXPECT_EQ(Run("? d.Notices == 2"), "true\n") << "a new VBX control tells it";
+  SendMessageA(form->m_hWnd, 3025, 0, 0);
+  EXPECT_EQ(Run("? d.Notices == 3"), "true\n") << "a work area's record moved";
+  Run("f.close()");
+  VbxHostDataMessage(1027);  // no data control any more: nobody hears
 }
 
 TEST_F(FormVbx, SavedValuesTravelThroughTheFormsBinaryStream) {

@@ -131,6 +131,10 @@ VBX_ENTRY HWND VBXGetHwnd(HCTL control);
 // by its "visible" property).
 constexpr UINT VBX_DEFAULT_WIDTH_MESSAGE = 4131;
 constexpr UINT VBX_VISIBILITY_MESSAGE = 4096;
+// The program's notices to its data control (lParam 74): a record move
+// ended, or begins; the class's procedure hears of them.
+constexpr UINT VBX_DATA_NOTICE_ENDED = 1027;
+constexpr UINT VBX_DATA_NOTICE_BEGINS = 1028;
 // The property named (any case) into `value`; 0 on success.
 VBX_ENTRY int VBXGetPropByName(HCTL control, LPCSTR name, VBXVALUE *value);
 // Help text: the event's parameter declarations, comma-separated, cut to

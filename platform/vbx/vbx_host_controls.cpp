@@ -30,14 +30,22 @@ constexpr int kVbxPixelsPerInch = 96;
 // A new control's width when its class states none: one inch.
 constexpr int kVbxDefaultWidthPixels = kVbxPixelsPerInch;
 
+void TellModelOfWindow(HWND hwnd, int message, int detail) {
+  for (auto &[handle, control] : TheVbxHost().controls)
+    if (control->window == hwnd && control->cls->model->procedure)
+      control->cls->model->procedure(handle, message, detail);
+}
+
 LRESULT CALLBACK HostedControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case VBX_DEFAULT_WIDTH_MESSAGE: return kVbxDefaultWidthPixels;
     case VBX_VISIBILITY_MESSAGE: return 1;
     case WM_CHAR:
-      for (auto &[handle, control] : TheVbxHost().controls)
-        if (control->window == hwnd && control->cls->model->procedure)
-          control->cls->model->procedure(handle, VBX_MSG_CHAR, static_cast<int>(wParam));
+      TellModelOfWindow(hwnd, VBX_MSG_CHAR, static_cast<int>(wParam));
+      return 0;
+    case VBX_DATA_NOTICE_ENDED:
+    case VBX_DATA_NOTICE_BEGINS:
+      TellModelOfWindow(hwnd, VBX_MSG_DATA_NOTICE, static_cast<int>(message));
       return 0;
     default: return DefWindowProcA(hwnd, message, wParam, lParam);
   }

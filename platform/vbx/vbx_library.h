@@ -71,8 +71,10 @@ struct VBXEVENTINFO {
 
 // The host's messages to a model's procedure.
 // VBX_MSG_PROPERTY_SET: `property` was written; VBX_MSG_CHAR: the control's
-// window was typed the character in `property`.
-enum : int { VBX_MSG_PROPERTY_SET = 1, VBX_MSG_CHAR = 2 };
+// window was typed the character in `property`; VBX_MSG_DATA_NOTICE: the
+// program's notice of a record move (`property` 1027 ended, 1028 begins),
+// sent to its data control.
+enum : int { VBX_MSG_PROPERTY_SET = 1, VBX_MSG_CHAR = 2, VBX_MSG_DATA_NOTICE = 3 };
 
 typedef void (*VBXCTLPROC)(HCTL control, int message, int property);
 
