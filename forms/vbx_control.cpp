@@ -223,7 +223,6 @@ void COrvikVBControl::CreateControlWindow() {
   if (!form || !FormOwnerWindow()) return;
   // A served form that shows nothing makes no control windows.
   if (GetHtmlWriter().IsServingRequest() && !form->EchoesServedControls()) return;
-  m_windowExists = true;
   if (m_formLoaded) CreateVbx(false);
 }
 
@@ -294,12 +293,10 @@ void COrvikVBControl::DestroyHosted() {
 void COrvikVBControl::DestroyVbx() {
   if (m_parked) return;
   if (m_created) DestroyHosted();
-  m_windowExists = false;
 }
 
 void COrvikVBControl::DestroyControlWindow() {
   if (m_created) DestroyHosted();
-  m_windowExists = false;
 }
 
 HCTL COrvikVBControl::HostControl() {

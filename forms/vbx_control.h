@@ -2,10 +2,10 @@
 // VBX host. Its window is the hosted control's own; its script object is a
 // "VBControl" wrapper that also publishes the class's VBX properties and
 // events; its saved property values travel in the form's binary stream
-// (`VBStream`). The hosted control is made once the control's window may
-// exist and the form has finished loading the control, under the form's
-// window, or under the hidden parking window while the form has none; it
-// moves under the form's window when that appears.
+// (`VBStream`). The hosted control is made once the form has finished
+// loading the control (its constructor ran), under the form's window, or
+// under the hidden parking window while the form has none; it moves under
+// the form's window when that appears.
 #pragma once
 
 #include <cstdint>
@@ -113,7 +113,6 @@ class COrvikVBControl final : public COrvikPanelObject, public IVBControl {
   HCTL m_host = nullptr;
   std::string m_vbStream;
   VbxClassRecord m_class;
-  bool m_windowExists = false;
   bool m_formLoaded = false;
   bool m_created = false;
   bool m_parked = false;
