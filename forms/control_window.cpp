@@ -150,6 +150,13 @@ void COrvikPanelObject::SubclassWindow() {
   SetWindowLongPtrA(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc));
 }
 
+void COrvikPanelObject::AdoptWindow(HWND hwnd) {
+  if (m_hwnd == hwnd) return;
+  UnsubclassWindow();
+  m_hwnd = hwnd;
+  SubclassWindow();
+}
+
 void COrvikPanelObject::UnsubclassWindow() {
   if (!m_hwnd) return;
   ControlWindowMap().erase(m_hwnd);

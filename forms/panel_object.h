@@ -167,6 +167,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   void PlaceInZOrder();
   void SubclassWindow();
   void UnsubclassWindow();
+  // A window made by someone else (a hosted control's) becomes the
+  // control's, subclassed like its own.
+  void AdoptWindow(HWND hwnd);
   // The window moved to the rectangle less the scroll offset.
   virtual void MoveWindowToRect();
   // The stored rectangle, or the window's in form pixels.

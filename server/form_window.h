@@ -389,6 +389,8 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnNcLeftDownMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnCloseDropDownsMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnMayLeaveRecord(WPARAM wParam, LPARAM lParam);
+  // A VBX control's event report (form_window_vbx.cpp).
+  LRESULT OnVbxEventReport(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMoved(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordWritten(WPARAM wParam, LPARAM lParam);
   LRESULT OnTableClosing(WPARAM wParam, LPARAM lParam);

@@ -8,10 +8,12 @@
 
 #include "data/engine/work_areas.h"
 #include "forms/panel_object.h"
+#include "forms/vbx_form_hooks.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 #include "platform/mfc/message_map.h"
+#include "platform/vbx/vbx_host.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/menu.h"
@@ -72,6 +74,7 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSessionMessage)
   ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLeftDownMessage)
   ON_MESSAGE(5044, OnCloseDropDownsMessage)
+  ON_MESSAGE(VBX_EVENT_MESSAGE, OnVbxEventReport)
   ON_MESSAGE(3024, OnMayLeaveRecord)
   ON_MESSAGE(3025, OnRecordMoved)
   ON_MESSAGE(3027, OnRecordWritten)
@@ -101,6 +104,7 @@ void CDefWind::BuildControlWindows() {
   m_aggregate->PageNo(kPageWhileBuilding, 1);
   m_buildingControls = true;
   int32_t focusable = 0;
+  const VbxFormBatch vbxBatch(*this, m_hWnd);
   try {
     for (int32_t i = 0; i < GetControlCount() && !m_closedDuringOpen; ++i) {
       COrvikPanelObject *control = GetControl(i);
@@ -212,6 +216,7 @@ void CDefWind::CloseWindow(int32_t value, bool hide) {
 
 void CDefWind::DestroyControlWindows() {
   for (int32_t i = 0; i < GetControlCount(); ++i) {
+    if (TearDownVbxControl(GetControl(i))) continue;
     HWND window = ControlWindowHandle(GetControl(i));
     if (!window) continue;
     MSG queued{};

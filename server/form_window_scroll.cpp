@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "forms/panel_object.h"
+#include "forms/vbx_form_hooks.h"
 #include "objects/event_firing.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/paint.h"
@@ -121,7 +122,7 @@ void CDefWind::ShowCurrentPage() {
     }
     HWND window = ControlWindowHandle(control);
     if (!window) continue;
-    const bool show = control->IsOnCurrentPage() && (!m_runMode || control->HasFlag(kControlVisible));
+    const bool show = control->IsOnCurrentPage() && (!m_runMode || IsShownWhileRunning(*control));
     if (show == (::IsWindowVisible(window) != 0) && ownerVisible) continue;
     ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
                    (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
