@@ -193,10 +193,16 @@ TEST_F(FieldObjectTest, AColumnListQueryReadsMemoAndBinaryFields) {
        "q3.rowset.next(); ? q3.rowset.fields[\"notes\"].value",
        "second memo\n"},
       {"? q3.rowset.fields[\"pic\"].copyToFile(\"out4\")", "true\n"},
-      // A memo written through the query reaches the table.
-      {"r.fields[\"notes\"].value = \"changed\"; ? r.save()", "true\n"},
+      // A memo and a binary value written through the query reach the table;
+      // emptied, the memo is blank.
+      {"r.fields[\"notes\"].value = \"changed\"; ? r.fields[\"pic\"].replaceFromFile(\"two.bin\") + \" \" + r.save()",
+       "true true\n"},
+      {"r.next(); r.fields[\"notes\"].value = \"\"; ? r.save()", "true\n"},
       {"q.active = false; q2.active = false; q3.active = false; use media; ? notes", "changed\n"},
+      {"skip; ? notes", ""},  // nothing: the memo is blank
+      {"use; qa.active = true; ? qa.rowset.fields[\"pic\"].copyToFile(\"out5\")", "true\n"},
   });
+  EXPECT_EQ(temp_.read(temp_ / "out5"), "second picture");
   EXPECT_EQ(temp_.read(temp_ / "out1"), std::string("\x01\x02\x00\x03", 4));
   EXPECT_EQ(temp_.read(temp_ / "out2"), "second picture");
   EXPECT_EQ(temp_.read(temp_ / "out3"), "second picture");
