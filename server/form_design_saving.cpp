@@ -28,10 +28,6 @@ constexpr WPARAM kCloseWithoutAsking = 1;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
-  ON_MESSAGE(WM_CLOSE, OnCloseMessage)
-END_MESSAGE_MAP()
-
 int CDefFormWind::SaveAsPrompt(bool force) {
   if (!force && !m_untitled) return 1;
   CFileName chosen;

@@ -32,6 +32,22 @@ CDefFormWind *lastActiveFormWindow = nullptr;
 
 }  // namespace
 
+// The close (form_design_saving.cpp) and the edit commands
+// (form_design_edit_commands.cpp).
+BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
+  ON_MESSAGE(WM_CLOSE, OnCloseMessage)
+  ON_COMMAND_RANGE(kFormEditUndoCommand, kFormEditUndoCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditCutCommand, kFormEditCutCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditCopyCommand, kFormEditCopyCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditPasteCommand, kFormEditPasteCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditDeleteCommand, kFormEditDeleteCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditSelectAllCommand, kFormEditSelectAllCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditPasteLinkCommand, kFormEditPasteLinkCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditInsertObjectCommand, kFormEditInsertObjectCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditLinksCommand, kFormEditLinksCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditFirstObjectVerbCommand, kFormEditFirstObjectVerbCommand, OnEditCommand)
+END_MESSAGE_MAP()
+
 CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }
 
 CDefFormWind *CDefFormWind::LastActiveFormWindow() { return lastActiveFormWindow; }

@@ -104,6 +104,12 @@ class IStreamInstance {
   ~IStreamInstance() = default;
 };
 
+// The edit commands a workspace form takes.
+constexpr UINT kFormEditDeleteCommand = 57632, kFormEditCopyCommand = 57634, kFormEditCutCommand = 57635,
+               kFormEditPasteCommand = 57637, kFormEditPasteLinkCommand = 57638, kFormEditSelectAllCommand = 57642,
+               kFormEditUndoCommand = 57643, kFormEditInsertObjectCommand = 57856, kFormEditLinksCommand = 57857,
+               kFormEditFirstObjectVerbCommand = 57872;
+
 class CDefFormWind final : public CDefWind,
                            public IMDIMenu,
                            public IMDIGroup,
@@ -190,6 +196,8 @@ class CDefFormWind final : public CDefWind,
   explicit CDefFormWind(int16_t nameId);
   // WM_CLOSE: a first parameter of 1 closes without the save question.
   LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
+  // A running form hands an edit command to its current control's window.
+  void OnEditCommand(UINT id);
   std::string RowsetQueryMemberName();
 
   std::string m_fileName;

@@ -1,7 +1,9 @@
-// Closing a workspace form: a modified form asks whether to save; Yes names
-// an untitled form through the save dialog and has the designer write it,
-// Cancel (of the question or the dialog) keeps the window, No closes and
-// does not ask again; a WM_CLOSE with 1 closes without asking.
+// Commands of a workspace form. Closing: a modified form asks whether to
+// save; Yes names an untitled form through the save dialog and has the
+// designer write it, Cancel (of the question or the dialog) keeps the
+// window, No closes and does not ask again; a WM_CLOSE with 1 closes without
+// asking. Editing: a running form's edit commands act on its current
+// control's window.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,9 @@
 #include "foundation/file_name_manager.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "reports/table_script_fixture.h"
 #include "server/form_design_window.h"
@@ -40,6 +45,24 @@ class ChoosingFileDialogs : public IFileNameDialogs {
   InstalledScope<IFileNameDialogs, SetFileNameDialogs> scope_{this};
 };
 
+// The clipboard's text ("" without one), and the clipboard emptied.
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE block = GetClipboardData(CF_TEXT)) {
+    if (const char *data = static_cast<const char *>(GlobalLock(block))) text = data;
+    GlobalUnlock(block);
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyTheClipboard() {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
 class RecordingSourceWriter : public IFormSourceWriter {
  public:
   bool WriteFormSource(CDefFormWind &form, bool) override {
@@ -53,7 +76,7 @@ class RecordingSourceWriter : public IFormSourceWriter {
   InstalledScope<IFormSourceWriter, SetFormSourceWriter> scope_{this};
 };
 
-class FormDesignSaving : public TableScriptTest {
+class WorkspaceFormCommands : public TableScriptTest {
  protected:
   void SetUp() override {
     TableScriptTest::SetUp();
@@ -90,7 +113,7 @@ class FormDesignSaving : public TableScriptTest {
   CDefFormWind *form = nullptr;
 };
 
-TEST_F(FormDesignSaving, AModifiedUntitledFormAsksAndNamesItsFileBeforeItCloses) {
+TEST_F(WorkspaceFormCommands, AModifiedUntitledFormAsksAndNamesItsFileBeforeItCloses) {
   struct Case {
     const char *what;
     int answer;        // of the save question
@@ -136,7 +159,7 @@ TEST_F(FormDesignSaving, AModifiedUntitledFormAsksAndNamesItsFileBeforeItCloses)
   GetFileNameManager()->Release(file.c_str());
 }
 
-TEST_F(FormDesignSaving, ATitledFormIsWrittenToItsFileAndAFailedWriteKeepsTheWindow) {
+TEST_F(WorkspaceFormCommands, ATitledFormIsWrittenToItsFileAndAFailedWriteKeepsTheWindow) {
   const std::string file = temp_ / "people.jfm";
   form->SetFileName(file);
   presenter_.boxAnswer = IDYES;
@@ -166,7 +189,7 @@ TEST_F(FormDesignSaving, ATitledFormIsWrittenToItsFileAndAFailedWriteKeepsTheWin
   GetFileNameManager()->Release((temp_ / "people2.jfm").c_str());
 }
 
-TEST_F(FormDesignSaving, ACloseWithOneAndASecondCloseAfterNoDoNotAsk) {
+TEST_F(WorkspaceFormCommands, ACloseWithOneAndASecondCloseAfterNoDoNotAsk) {
   OpenModified();
   form->SendMessage(WM_CLOSE, 1);
   EXPECT_FALSE(form->HasWindow());
@@ -182,6 +205,41 @@ TEST_F(FormDesignSaving, ACloseWithOneAndASecondCloseAfterNoDoNotAsk) {
   form->SendMessage(WM_CLOSE);
   EXPECT_EQ(presenter_.boxes, 1) << "declined once, not asked again";
   EXPECT_FALSE(form->HasWindow());
+}
+
+TEST_F(WorkspaceFormCommands, EditCommandsActOnTheCurrentControlsWindow) {
+  ASSERT_EQ(Run("a = new TextArea(f); a.value = \"hello world\"; a.width = 30; a.height = 5"), "");
+  ASSERT_EQ(Run("b = new TextArea(f); b.top = 6; b.width = 30; b.height = 5"), "");
+  ASSERT_EQ(Run("f.MDI = false; f.open()"), "") << presenter_.boxText;
+  auto command = [&](UINT id) { form->SendMessage(WM_COMMAND, id); };
+  // Without a current control nothing happens.
+  form->SetCurrentControl(static_cast<COrvikPanelObject *>(nullptr));
+  EmptyTheClipboard();
+  command(kFormEditSelectAllCommand);
+  command(kFormEditCopyCommand);
+  EXPECT_EQ(ClipboardText(), "");
+  HWND first = form->GetControl(0)->Window(), second = form->GetControl(1)->Window();
+  ASSERT_NE(first, nullptr);
+  SetActiveWindow(form->m_hWnd);
+  SetFocus(second);
+  SetFocus(first);
+  session.Pump();
+  ASSERT_EQ(form->CurrentControl(), form->GetControl(0));
+  command(kFormEditSelectAllCommand);
+  command(kFormEditCopyCommand);
+  EXPECT_EQ(ClipboardText(), "hello world");
+  command(kFormEditCutCommand);
+  // Pasted twice into the other control, which the value shows once the
+  // focus has left it.
+  SetFocus(second);
+  session.Pump();
+  command(kFormEditPasteCommand);
+  command(kFormEditPasteCommand);
+  SetFocus(first);
+  session.Pump();
+  EXPECT_EQ(Run("? b.value"), "hello worldhello world\n");
+  EXPECT_EQ(Run("? a.value == \"\""), "true\n") << "cut from the first";
+  Run("f.close()");
 }
 
 }  // namespace
