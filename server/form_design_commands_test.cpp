@@ -12,6 +12,7 @@
 #include "foundation/dispatch.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/interface_ids.h"
+#include "foundation/missing_service.h"
 #include "foundation/name_table.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/clipboard.h"
@@ -205,6 +206,14 @@ TEST_F(WorkspaceFormCommands, ACloseWithOneAndASecondCloseAfterNoDoNotAsk) {
   form->SendMessage(WM_CLOSE);
   EXPECT_EQ(presenter_.boxes, 1) << "declined once, not asked again";
   EXPECT_FALSE(form->HasWindow());
+}
+
+// Until the form designer installs its writer, a write fails as a missing
+// service rather than passing for a save.
+TEST_F(WorkspaceFormCommands, WithoutTheDesignerAWriteFailsAsNotAvailable) {
+  IFormSourceWriter *installed = SetFormSourceWriter(nullptr);
+  EXPECT_EQ(RaisedError([&] { FormSourceWriter().WriteFormSource(*form, false); }), kErrorServiceMissing);
+  SetFormSourceWriter(installed);
 }
 
 TEST_F(WorkspaceFormCommands, EditCommandsActOnTheCurrentControlsWindow) {

@@ -495,7 +495,7 @@ void RowAppend(RowCursor &c, const void *record) {
   c.rows.push_back(c.store->Insert(c, record));
   c.position = long(c.rows.size()) - 1;
   c.between = false;
-  for (auto &[field, blob] : c.blobs) blob.written = false;
+  c.blobs.clear();  // written with the row, as a table cursor's are
   ReadRow(c, nullptr, nullptr);
 }
 
@@ -525,7 +525,7 @@ void RowModify(RowCursor &c, const void *record) {
   if (!changedInRecord.empty() && c.checkWrite) c.checkWrite(c, &c.rows[size_t(c.position)], record, changedInRecord);
   if (!changed.empty() && !c.store->Update(c, c.rows[size_t(c.position)], record, changed, checked))
     Fail(checked.empty() ? kEngRecordGone : kEngRecordChangedByAnother);
-  for (auto &[field, blob] : c.blobs) blob.written = false;
+  c.blobs.clear();  // written with the row, as a table cursor's are
   ReadRow(c, nullptr, nullptr);
 }
 

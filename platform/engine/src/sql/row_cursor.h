@@ -139,7 +139,7 @@ std::string SourceAnsi(std::string_view utf8, const std::string &what);
 
 // The BLOB operations of a row cursor's BLOB fields. Open reads the value
 // of the current row (nothing on a new row); writes change the open value,
-// which the next write of the row stores.
+// which the next write of the row stores, closing the row's open BLOBs.
 void RowOpenBlob(RowCursor &c, uint16_t field, bool readOnly);
 uint32_t RowBlobSize(RowCursor &c, uint16_t field);
 void RowReadBlob(RowCursor &c, uint16_t field, uint32_t offset, uint32_t count, void *buffer, uint32_t *read);
