@@ -21,7 +21,7 @@
 namespace {
 
 constexpr long double kDesignFormPointSize = 12;
-constexpr size_t kLongestFinalLineName = 65;
+constexpr size_t kFinalLineNameStart = 66;
 // The texts that begin the two command lines ahead of a form's class.
 constexpr UINT kMakeFormLineId = 31734;
 constexpr UINT kOpenFormLineId = 31739;
@@ -31,6 +31,22 @@ CDefFormWind *currentFormWindow = nullptr;
 CDefFormWind *lastActiveFormWindow = nullptr;
 
 }  // namespace
+
+// The close (form_design_saving.cpp) and the edit commands
+// (form_design_edit_commands.cpp).
+BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
+  ON_MESSAGE(WM_CLOSE, OnCloseMessage)
+  ON_COMMAND_RANGE(kFormEditUndoCommand, kFormEditUndoCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditCutCommand, kFormEditCutCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditCopyCommand, kFormEditCopyCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditPasteCommand, kFormEditPasteCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditDeleteCommand, kFormEditDeleteCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditSelectAllCommand, kFormEditSelectAllCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditPasteLinkCommand, kFormEditPasteLinkCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditInsertObjectCommand, kFormEditInsertObjectCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditLinksCommand, kFormEditLinksCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditFirstObjectVerbCommand, kFormEditFirstObjectVerbCommand, OnEditCommand)
+END_MESSAGE_MAP()
 
 CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }
 
@@ -128,12 +144,14 @@ void CDefFormWind::DependencyItem(int32_t, std::string &text) {
   if (view->tag != TAG_NULL) text = CVar::GetText(*view);
 }
 
-int32_t CDefFormWind::FinalLineCount() { return Aggregate().Rowset(nullptr, 0) ? 1 : 0; }
-
-void CDefFormWind::FinalLine(int32_t, std::string &text) {
+// The name of the form's member holding the query whose rowset is the
+// form's, read whole (a cut name would write source naming another
+// member); "" when no member holds it.
+std::string CDefFormWind::RowsetQueryMemberName() {
   ISupports *rowset = Aggregate().Rowset(nullptr, 0);
   auto *bag = GetInterfaceAs<IBDispatch>(ScriptObject(), IID_IBDispatch);
-  if (!rowset || !bag) return;
+  if (!rowset || !bag) return "";
+  std::string found;
   ISupports *enumerator = bag->NewEnumerator();
   auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
   for (int more = members ? members->GoFirst() : 0; more && !members->AtEnd(); members->Skip(1)) {
@@ -142,12 +160,30 @@ void CDefFormWind::FinalLine(int32_t, std::string &text) {
     if (value->tag != TAG_OBJECT) continue;
     auto *query = GetInterfaceAs<IQueryProps>(CVar::GetObject(*value), IID_IQueryProps);
     if (!query || query->Rowset() != rowset) continue;
-    char name[kLongestFinalLineName + 1] = "";
-    members->GetName(name, sizeof name);
-    text = std::string("this.rowset = this.") + name + ".rowset;";
+    // A name that fills the buffer may go on: read it again in a larger one.
+    std::string name(kFinalLineNameStart, '\0');
+    for (;;) {
+      members->GetName(name.data(), name.size());
+      const size_t length = std::strlen(name.c_str());
+      if (length + 1 < name.size()) {
+        name.resize(length);
+        break;
+      }
+      name.assign(name.size() * 2, '\0');
+    }
+    found = name;
     break;
   }
   if (enumerator) enumerator->Release();
+  return found;
+}
+
+int32_t CDefFormWind::FinalLineCount() { return RowsetQueryMemberName().empty() ? 0 : 1; }
+
+void CDefFormWind::FinalLine(int32_t index, std::string &text) {
+  if (index != 0) return;
+  const std::string name = RowsetQueryMemberName();
+  if (!name.empty()) text = "this.rowset = this." + name + ".rowset;";
 }
 
 void CDefFormWind::GetCommandText(std::string &text, int32_t index, const char *name) {

@@ -104,6 +104,12 @@ class IStreamInstance {
   ~IStreamInstance() = default;
 };
 
+// The edit commands a workspace form takes.
+constexpr UINT kFormEditDeleteCommand = 57632, kFormEditCopyCommand = 57634, kFormEditCutCommand = 57635,
+               kFormEditPasteCommand = 57637, kFormEditPasteLinkCommand = 57638, kFormEditSelectAllCommand = 57642,
+               kFormEditUndoCommand = 57643, kFormEditInsertObjectCommand = 57856, kFormEditLinksCommand = 57857,
+               kFormEditFirstObjectVerbCommand = 57872;
+
 class CDefFormWind final : public CDefWind,
                            public IMDIMenu,
                            public IMDIGroup,
@@ -147,9 +153,11 @@ class CDefFormWind final : public CDefWind,
   int32_t Query() override { return 0; }
   int32_t DependencyCount() override;
   void DependencyItem(int32_t index, std::string &text) override;
+  // 1 when a member of the form holds the query whose rowset is the
+  // form's, else 0 (a rowset set another way gives no line).
   int32_t FinalLineCount() override;
-  // "this.rowset = this.NAME.rowset;" for the member that holds the query
-  // whose rowset is the form's.
+  // Line 0: "this.rowset = this.NAME.rowset;" for that member; any other
+  // index, or no such member, leaves the text.
   void FinalLine(int32_t index, std::string &text) override;
 
   // ---- IStreamInstance ----
@@ -158,6 +166,17 @@ class CDefFormWind final : public CDefWind,
   // 0: "f = new NAME();" (with the arguments between the brackets), 1:
   // "f.open();".
   void GetCommandText(std::string &text, int32_t index, const char *name) override;
+
+  // Names the form's file through the save dialog: unless forced, a form
+  // with a file name keeps it at once. 1 when the form has a file name
+  // afterwards, 0 when the dialog was cancelled (nothing changed then). The
+  // new name replaces the old in the file-name registry. The caller saves.
+  int SaveAsPrompt(bool force);
+  // Before a close: a modified form asks whether to save. Yes names the file
+  // when untitled and writes the source; No clears the modified state.
+  // False when the close must stop (Cancel, a cancelled dialog, a failed
+  // write).
+  bool QuerySave();
 
   const std::string &FileName() const { return m_fileName; }
   void SetFileName(const std::string &name);
@@ -175,6 +194,11 @@ class CDefFormWind final : public CDefWind,
   static constexpr int32_t kCommandLineCount = 2;
 
   explicit CDefFormWind(int16_t nameId);
+  // WM_CLOSE: a first parameter of 1 closes without the save question.
+  LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
+  // A running form hands an edit command to its current control's window.
+  void OnEditCommand(UINT id);
+  std::string RowsetQueryMemberName();
 
   std::string m_fileName;
   bool m_untitled = true;
@@ -183,4 +207,6 @@ class CDefFormWind final : public CDefWind,
   CNotify *m_notify = nullptr;  // made on the first request for 19
   ISupports *m_companions[kCompanionSlots] = {};
   std::unique_ptr<CKoralFormView> m_view;
+
+  DECLARE_MESSAGE_MAP()
 };

@@ -53,3 +53,5 @@ ISupports *CKoralFormView::GetTopObject() { return m_form ? m_form->ScriptObject
 int CKoralFormView::IsContainerRunning() { return m_form ? m_form->IsContainerRunning() : 1; }
 
 IFormServices *CKoralFormView::GetFormServices() { return m_form; }
+
+IControlWindowHost *CKoralFormView::GetWindowHost() { return m_form ? m_form->GetWindowHost() : nullptr; }

@@ -40,6 +40,8 @@ class CKoralFormView final : public IControlContainer {
   ISupports *GetTopObject() override;
   int IsContainerRunning() override;
   IFormServices *GetFormServices() override;
+  // The form window holds the controls' windows.
+  IControlWindowHost *GetWindowHost() override;
 
  private:
   CDefWind *m_form;

@@ -85,6 +85,16 @@ TEST_F(ImageFieldBinding, ThePictureFollowsTheRowsetsRows) {
   EXPECT_EQ(Shown(), "none");
 }
 
+// A query naming its columns gives the same pictures as one reading every column.
+TEST_F(ImageFieldBinding, AColumnListQueryGivesThePictures) {
+  ASSERT_EQ(Run("q.active = false; q.sql = \"select pic, name from media\"; q.active = true; r = q.rowset"), "");
+  ASSERT_EQ(Run("i.dataSource = r.fields[\"pic\"]"), "");
+  for (const char *shown : {"10x10", "30x20", "none"}) {
+    EXPECT_EQ(Shown(), shown);
+    ASSERT_EQ(Run("r.next()"), "");
+  }
+}
+
 TEST_F(ImageFieldBinding, TheOpenWindowShowsTheCurrentRowsPicture) {
   ASSERT_EQ(Run("i.dataSource = r.fields[\"pic\"]; f.open()"), "");
   HWND window = form->GetControl(0)->Window();
