@@ -10,6 +10,7 @@
 
 #include "controls/entry_owner.h"
 #include "controls/template_edit.h"
+#include "forms/control_clip_edit.h"
 #include "forms/panel_object.h"
 #include "objects/class_descriptor.h"
 
@@ -18,13 +19,13 @@ class CAutoDispatch;
 // The longest MaxLength a field takes.
 constexpr int32_t kEntryLongestMaxLength = 2000;
 
-class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
+class COrvikEntry : public COrvikPanelObject, public IEntryOwner, public IControlClipEdit {
  public:
   COrvikEntry(IControlContainer *container, int16_t nameId);
   ~COrvikEntry() override;
 
   ISupports *NewScriptFace();
-  // 13 (the field's own properties) besides the base's.
+  // 13 (the field's own properties) and 105 besides the base's.
   void *GetInterface(int id) override;
 
   // The edit text made into a value of the bound value's type (a string for
@@ -68,6 +69,17 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
   // The caret home and, unless the field is read-only or its value blank,
   // the text up to its last non-blank character selected.
   void SelectText();
+
+  // ---- IControlClipEdit (entry_clip_edit.cpp) ----
+  int32_t CanUndo() override;
+  int32_t CanCut() override;
+  int32_t CanCopy() override;
+  int32_t CanPaste() override;
+  int32_t CanClear() override;
+  int32_t CanSelectAll() override;
+  // An edit command sent to the window: cut, copy and paste as their keys
+  // do; false for any other id.
+  bool RunEditCommand(uint32_t id);
 
   // ---- IEntryOwner ----
   const CVar *BoundValue() override;

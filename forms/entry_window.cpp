@@ -248,6 +248,9 @@ LRESULT COrvikEntry::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_SETFONT: return 0;
     case WM_ERASEBKGND: return 1;
+    case WM_COMMAND:
+      if (lParam == 0 && RunEditCommand(LOWORD(wParam))) return 0;
+      break;
     case WM_PAINT: {
       PaintEntry();
       PAINTSTRUCT paint{};

@@ -51,6 +51,7 @@ COrvikWinMenuBar::~COrvikWinMenuBar() {
 
 void *COrvikWinMenuBar::GetInterface(int id) {
   if (id == IID_IMenuBarProps) return static_cast<IMenuBarProps *>(this);
+  if (id == IID_IFinalStream) return static_cast<IFinalStream *>(this);
   return COrvikWinMenu::GetInterface(id);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/control_font.h"
+#include "forms/menu_popup.h"
 #include "foundation/dispatch.h"
 #include "foundation/file_name.h"
 #include "foundation/interface_ids.h"
@@ -58,6 +59,8 @@ CDefFormWind::~CDefFormWind() {
   m_refCount = kCountDuringCleanup;
   if (lastActiveFormWindow == this) lastActiveFormWindow = nullptr;
   if (currentFormWindow == this) currentFormWindow = nullptr;
+  // The popups made for the form go with the window that designed it.
+  COrvikWinPopup::DestroyFormPopups(this);
   if (ISupports *face = ScriptObject())
     if (auto *bag = GetInterfaceAs<IBDispatch>(face, IID_IBDispatch)) bag->Close();
   for (ISupports *&companion : m_companions) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "objects/stream_parts.h"
 #include "server/form_view.h"
 #include "server/form_window.h"
 
@@ -61,15 +62,6 @@ class IDesignSurface {
   ~IDesignSurface() = default;
 };
 
-// Interface 89: never handed out.
-class IContainer {
- public:
-  virtual int32_t Query() = 0;
-
- protected:
-  ~IContainer() = default;
-};
-
 // Interface 103: the files the form's source depends on.
 class IFileDependency {
  public:
@@ -78,30 +70,6 @@ class IFileDependency {
 
  protected:
   ~IFileDependency() = default;
-};
-
-// Interface 126: the lines the source writer puts at the end of the form.
-class IFinalStream {
- public:
-  virtual int32_t FinalLineCount() = 0;
-  virtual void FinalLine(int32_t index, std::string &text) = 0;
-
- protected:
-  ~IFinalStream() = default;
-};
-
-// Interface 71: the command lines the source writer puts ahead of the
-// form's class, which make the form from its class and open it.
-class IStreamInstance {
- public:
-  // The arguments the command lines pass the class; null for none.
-  virtual const char *GetCommandArguments() = 0;
-  virtual int32_t GetCommandCount() = 0;
-  // Line `index` for the class `name`; any other index leaves the text.
-  virtual void GetCommandText(std::string &text, int32_t index, const char *name) = 0;
-
- protected:
-  ~IStreamInstance() = default;
 };
 
 class CDefFormWind final : public CDefWind,

@@ -1,0 +1,43 @@
+// The entry field's answers to the Edit menu: which edit commands apply to
+// its text now, and the edit commands a menu sends its window, run as the
+// field's own Ctrl+X, Ctrl+C and Ctrl+V keys run them (a read-only or
+// locked field refuses the change with the bell).
+#include <algorithm>
+
+#include "forms/entry_field.h"
+#include "platform/win32/user/clipboard.h"
+
+namespace {
+
+// The control characters of the field's own cut, copy and paste keys.
+constexpr WPARAM kClipEditCharCopy = 3;
+constexpr WPARAM kClipEditCharPaste = 22;
+constexpr WPARAM kClipEditCharCut = 24;
+
+}  // namespace
+
+int32_t COrvikEntry::CanUndo() { return HasFlag(kControlValueChanged) ? 1 : 0; }
+
+int32_t COrvikEntry::CanCut() { return !IsEntryReadOnly() && m_edit.HasSelection() ? 1 : 0; }
+
+int32_t COrvikEntry::CanCopy() { return m_edit.HasSelection() ? 1 : 0; }
+
+int32_t COrvikEntry::CanPaste() { return !IsEntryReadOnly() && IsClipboardFormatAvailable(CF_TEXT) ? 1 : 0; }
+
+int32_t COrvikEntry::CanClear() { return IsEntryReadOnly() ? 0 : 1; }
+
+int32_t COrvikEntry::CanSelectAll() {
+  const int length = static_cast<int>(m_edit.m_text.size());
+  const bool whole = m_edit.HasSelection() && std::min(m_edit.m_nSelAnchor, m_edit.m_nSelEnd) == 0 &&
+                     std::max(m_edit.m_nSelAnchor, m_edit.m_nSelEnd) >= length;
+  return whole ? 0 : 1;
+}
+
+bool COrvikEntry::RunEditCommand(uint32_t id) {
+  switch (id) {
+    case kEditCommandCut: return OnChar(kClipEditCharCut);
+    case kEditCommandCopy: return OnChar(kClipEditCharCopy);
+    case kEditCommandPaste: return OnChar(kClipEditCharPaste);
+    default: return false;
+  }
+}
