@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "forms/application_menu.h"
 #include "forms/menu.h"
@@ -18,9 +19,12 @@
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/win_help.h"
 #include "server/form_window_test_fixture.h"
@@ -111,6 +115,32 @@ TEST_F(FormMenuBarWindow, TheEditItemsFollowTheEntryFieldAndRunItsEdits) {
   EXPECT_TRUE(Grayed(bar, "edit.paste"));
 }
 
+TEST_F(FormMenuBarWindow, TheBarsOnInitMenuRunsAsItsMenuOpensAndItsErrorsStayThere) {
+  BuildForm(false);
+  ASSERT_EQ(Run("n = 0; f.bar.OnInitMenu = {|| n = n + 1}; f.bar.file.open.ShortCut = \"CTRL+O\"; f.open()"), "");
+  session.Pump();
+  HMENU bar = GetMenu(form->m_hWnd);
+  form->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  EXPECT_EQ(Value("n"), "1");
+  // The shortcut key of an item opens the menu for it first.
+  ::SetFocus(form->m_hWnd);
+  for (auto [key, down] : {std::pair<BYTE, bool>{VK_CONTROL, true}, {'O', true}, {'O', false}, {VK_CONTROL, false}})
+    InjectKey(key, down);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (form->PreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("n"), "2");
+  EXPECT_EQ(Value("x"), "1");
+  ASSERT_EQ(Run("f.bar.OnInitMenu = {|| n = noSuchVariable}"), "");
+  form->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(form->m_hWnd)), 0);
+  EXPECT_EQ(Value("n"), "2");
+  EXPECT_EQ(Run("n = 5"), "") << "the handler's error did not leave the menu";
+}
+
 TEST_F(FormMenuBarWindow, HelpOnAMenuItemRunsOnceIn250Milliseconds) {
   TempDir dir;
   dir.write("MENUS/index.txt", "#7\tseven.html\n");
@@ -157,6 +187,7 @@ class FormMenuOnFrame : public FormMenuBarWindow {
     AppendMenuA(frame->m_hMenuDefault, MF_STRING, 4000, "Workspace");
     ::SetMenu(frame->m_hWnd, frame->m_hMenuDefault);
     SetFrameWindow(frame->m_hWnd);
+    frame->MoveWindow(0, 0, 360, 240);
     frame->ShowWindow(SW_SHOW);
     session.Pump();
     // The frame's script object, as the shell makes it, held by "app".
@@ -194,6 +225,7 @@ TEST_F(FormMenuOnFrame, AnActiveChildsBarShowsOnTheFrameAndItsCommandsComeBack) 
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(GetMenuItemCount(shown), 2);
   EXPECT_EQ(FrameBarText(0), "File");
+  ExpectGolden(*CaptureWindow(frame->m_hWnd), "server/testdata/form_menu_on_frame.png", GoldenTolerance{48, 0.005});
   // A command of the frame's bar reaches the item; the item keeps the
   // state its tree gives it though the frame has no handler for it.
   frame->SendMessage(WM_COMMAND, static_cast<WPARAM>(IdOf("file.open")), 0);
