@@ -47,3 +47,9 @@ void CDefWind::DetachMenuBar() {
   if (!frame || ::GetMenu(frame->GetSafeHwnd()) != m_windowsMenu) return;
   ShowOnFrameBar(*frame, frame->m_hMenuDefault, nullptr);
 }
+
+bool CDefWind::ShowsMenuOnFrame() {
+  CMDIFrameWnd *frame = m_mdiChild && HasWindow() ? GetMDIFrame() : nullptr;
+  HMENU shown = m_rootMenu ? m_windowsMenu : BuiltApplicationMenu();
+  return frame && shown && ::GetMenu(frame->GetSafeHwnd()) == shown;
+}

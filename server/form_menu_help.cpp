@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "forms/application_menu.h"
 #include "forms/control_clip_edit.h"
 #include "forms/menu.h"
 #include "forms/menu_bar.h"
@@ -148,7 +149,9 @@ int32_t CDefWind::MenuHelp() {
 }
 
 const char *CDefWind::MenuItemStatusText(int32_t id) {
-  COrvikWinMenu *item = m_rootMenu ? COrvikWinMenu::FindByCommand(*m_rootMenu, id) : nullptr;
+  // The form's menu, or the application's, which shows without one.
+  COrvikWinMenu *menu = m_rootMenu ? m_rootMenu : ApplicationMenu();
+  COrvikWinMenu *item = menu ? COrvikWinMenu::FindByCommand(*menu, id) : nullptr;
   return item ? item->StatusText() : "";
 }
 

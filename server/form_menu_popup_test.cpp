@@ -52,6 +52,18 @@ class FormPopupMenu : public ScriptRuntimeTest {
     ScriptRuntimeTest::TearDown();
   }
 
+  // The keys go through the window's accelerators as the program's loop
+  // hands them over.
+  void PressThroughAccelerators(std::initializer_list<std::pair<BYTE, bool>> keys) {
+    for (auto [key, down] : keys) InjectKey(key, down);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (form->PreTranslateMessage(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+
   WindowTestSession session;
   CDefWind *form = nullptr;
 };
@@ -147,17 +159,7 @@ TEST_F(FormPopupMenu, ThePopupKeysAndCommand2330OpenItAtTheCurrentControl) {
   GetClientRect(field, &client);
   POINT centre{client.right / 2, client.bottom / 2};
   ClientToScreen(field, &centre);
-  // The keys go through the window's accelerators as the program's loop
-  // hands them over.
-  auto pressKeys = [&](std::initializer_list<std::pair<BYTE, bool>> keys) {
-    for (auto [key, down] : keys) InjectKey(key, down);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (form->PreTranslateMessage(&msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  };
+  auto pressKeys = [&](std::initializer_list<std::pair<BYTE, bool>> keys) { PressThroughAccelerators(keys); };
   struct {
     const char *how;
     std::function<void()> open;
@@ -197,6 +199,23 @@ TEST_F(FormPopupMenu, TheFormsPopupsEndWithTheWindowThatDesignedIt) {
   EXPECT_EQ(Run("? keep.Name").rfind("! ", 0), 0u);
   EXPECT_EQ(Run("? q.Name").rfind("! ", 0), 0u);
   EXPECT_EQ(Value("f.PopupMenu == null"), "true") << "the form lets go of the popup that went";
+}
+
+TEST_F(FormPopupMenu, APopupItemsShortcutKeyRunsItUnlessTheFormsMenuHasTheKey) {
+  ASSERT_EQ(Run("y = 0; z = 0; p.First.onClick = {|| y = y + 1}; p.First.ShortCut = \"CTRL+U\";"
+                "p.Second.ShortCut = \"CTRL+K\"; f.root = new Menu(f, \"root\"); new Menu(f.root, \"Keep\");"
+                "f.root.Keep.ShortCut = \"CTRL+K\"; f.root.Keep.onClick = {|| z = z + 1}; f.PopupMenu = p; f.open()"),
+            "");
+  session.Pump();
+  ::SetFocus(form->m_hWnd);
+  PressThroughAccelerators({{VK_CONTROL, true}, {'U', true}, {'U', false}, {VK_CONTROL, false}});
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("y"), "1");
+  // A key both name is the bar's.
+  PressThroughAccelerators({{VK_CONTROL, true}, {'K', true}, {'K', false}, {VK_CONTROL, false}});
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("z"), "1");
+  EXPECT_EQ(Value("x"), "0");
 }
 
 }  // namespace

@@ -265,6 +265,9 @@ class CDefWind : public CDisplayWindow,
   void SetFrameMenu();
   // The frame lets go of the built menu before it is destroyed.
   void DetachMenuBar();
+  // Whether the frame's bar shows this form's menu (or the application's
+  // for it) now.
+  bool ShowsMenuOnFrame();
 
   // ---- Popup menus and the popup keys (form_popup_menu.cpp) ----
   // The form's PopupMenu opened at a point of the client area in pixels;
@@ -525,8 +528,11 @@ class CDefWind : public CDisplayWindow,
   // The shortcut keys of the tree's items as the window's accelerators.
   void RegisterMenuShortcuts();
   int32_t m_menuCommandCounter = 0;
-  // Whether the accelerators hold the popup keys: they follow PopupMenu.
-  bool m_popupKeysInstalled = false;
+  // The PopupMenu whose keys the accelerators hold: they follow it.
+  // Compared only.
+  const ISupports *m_popupKeysFor = nullptr;
+  // The native menu of the form's PopupMenu; null for none.
+  COrvikWinMenu *PopupMenuObject();
   // A popup opened by the form is showing.
   bool m_showingPopup = false;
   // The popup keys as accelerators of command 2330.

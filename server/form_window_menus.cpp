@@ -6,6 +6,7 @@
 
 #include "forms/application_menu.h"
 #include "forms/menu.h"
+#include "foundation/interface_ids.h"
 #include "objects/event_firing.h"
 #include "platform/mfc/cmd_ui.h"
 #include "server/form_aggregate.h"
@@ -125,23 +126,32 @@ void CDefWind::RegisterMenuShortcuts() {
   if (!entries.empty()) m_hAccelTable = CreateAcceleratorTableA(entries.data(), static_cast<int>(entries.size()));
 }
 
+COrvikWinMenu *CDefWind::PopupMenuObject() {
+  ISupports *popup = m_aggregate ? m_aggregate->PopupMenu(nullptr, 0) : nullptr;
+  return popup ? GetInterfaceAs<COrvikWinMenu>(popup, IID_COrvikWinMenu) : nullptr;
+}
+
 void CDefWind::AddPopupMenuKeys(std::vector<ACCEL> &entries) {
   // The Apps key alone, with Shift, with Ctrl and Shift, with Ctrl and
   // Alt, and Shift+F10.
   static constexpr uint32_t popupKeys[] = {93, 349, 861, 1629, 377};
-  m_popupKeysInstalled = m_aggregate && m_aggregate->PopupMenu(nullptr, 0) != nullptr;
-  if (!m_popupKeysInstalled) return;
+  m_popupKeysFor = m_aggregate ? m_aggregate->PopupMenu(nullptr, 0) : nullptr;
+  COrvikWinMenu *popup = PopupMenuObject();
+  if (!popup) return;
   for (uint32_t key : popupKeys) {
     ACCEL entry{};
     if (AcceleratorOfKeyValue(key, static_cast<WORD>(kPopupMenuCommand), entry)) entries.push_back(entry);
   }
+  // The popup's own shortcut keys, after the bar's, which win a key both
+  // name.
+  CollectMenuShortcuts(*popup, entries);
 }
 
 void CDefWind::RemoveMenu() {
   DropWindowsMenu();
   if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
   m_hAccelTable = nullptr;
-  m_popupKeysInstalled = false;
+  m_popupKeysFor = nullptr;
 }
 
 BOOL CDefWind::PreTranslateMessage(MSG *pMsg) {
@@ -149,8 +159,7 @@ BOOL CDefWind::PreTranslateMessage(MSG *pMsg) {
                           pMsg->message == WM_CHAR || pMsg->message == WM_SYSCHAR;
   // The popup keys follow the form's PopupMenu, which scripts set at any
   // time.
-  if (keyMessage && HasWindow() && m_popupKeysInstalled != (m_aggregate->PopupMenu(nullptr, 0) != nullptr))
-    RegisterMenuShortcuts();
+  if (keyMessage && HasWindow() && m_popupKeysFor != m_aggregate->PopupMenu(nullptr, 0)) RegisterMenuShortcuts();
   if (keyMessage && m_hAccelTable && HasWindow() && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg)) return TRUE;
   return CDisplayWindow::PreTranslateMessage(pMsg);
 }
@@ -168,6 +177,14 @@ void CDefWind::RunMenuCommand(int32_t id) {
 }
 
 bool CDefWind::RunMenuPath(int32_t id) {
+  // A shortcut key of the popup menu, when the form's menu has no such
+  // item.
+  if (COrvikWinMenu *popup = PopupMenuObject();
+      popup && !(m_rootMenu && COrvikWinMenu::HoldsCommand(*m_rootMenu, id)) && COrvikWinMenu::HoldsCommand(*popup, id)) {
+    COrvikWinMenu::DispatchCommand(*popup, id);
+    if (ISupports *face = ScriptObject()) FireOnSelection(face, static_cast<int16_t>(id));
+    return true;
+  }
   if (m_rootMenu) {
     RunMenuCommand(id);
     return true;

@@ -294,8 +294,14 @@ LRESULT CFrameWindow::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
   const UINT flags = HIWORD(wParam);
   const bool real = flags != 0xFFFF && !(flags & (MF_POPUP | MF_SYSMENU));
   m_lastMenuCommand = real && ((id >= 1999 && id <= 4901) || (id >= 57600 && id <= 59393)) ? int32_t(id) : -1;
-  // The bar may be an MDI form's menu, whose help asks for the item.
+  // The bar may be an MDI form's menu, whose help asks for the item and
+  // whose items have status messages of their own, not the workspace's.
   if (flags != 0xFFFF) RememberSelectedMenuItem(id);
+  if (auto *form = dynamic_cast<CDefWind *>(MDIGetActive()); real && form && form->ShowsMenuOnFrame()) {
+    m_lastMenuCommand = -1;
+    SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(form->MenuItemStatusText(id)));
+    return 0;
+  }
   return CMDIFrameWnd::OnMenuSelect(wParam, lParam);
 }
 
