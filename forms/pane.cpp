@@ -221,6 +221,8 @@ LRESULT COrvikPane::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPar
 
 void COrvikPane::CreateControlWindow() {
   COrvikPanelObject::CreateControlWindow();
+  // Made disabled: the pane takes no keys or clicks of its own.
+  if (Window()) EnableWindow(Window(), FALSE);
   for (int32_t i = 0; i < m_children->GetControlCount(); ++i) m_children->GetControl(i)->CreateControlWindow();
 }
 
