@@ -10,6 +10,7 @@
 #include "forms/control_window_host.h"
 #include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
+#include "forms/pane.h"
 #include "forms/panel_object.h"
 #include "foundation/html_writer.h"
 #include "objects/event_firing.h"
@@ -222,16 +223,14 @@ bool COrvikPanelObject::FireKey(WPARAM &character) {
 }
 
 void COrvikPanelObject::TabToNextControl(bool backwards) {
-  IControlContainer *c = m_container;
-  if (!c) return;
-  const int32_t count = c->GetControlCount();
-  const int32_t start = c->FindControlIndex(this);
-  if (start < 0 || count <= 0) return;
-  for (int32_t step = 1; step < count; ++step) {
-    const int32_t index = ((backwards ? start - step : start + step) % count + count) % count;
-    COrvikPanelObject *candidate = c->GetControl(index);
-    if (!candidate || !candidate->CanTakeFocus()) continue;
-    if (candidate->TakeTabFocus()) return;
+  // Round the form's tab order, through its panes, back to this control;
+  // the bound stops a walk that a broken list would keep going.
+  constexpr int32_t kTabWalkLimit = 32767;
+  COrvikPanelObject *candidate = this;
+  for (int32_t step = 0; step < kTabWalkLimit; ++step) {
+    candidate = StepTabOrder(*candidate, backwards);
+    if (!candidate || candidate == this) return;
+    if (candidate->CanTakeFocus() && candidate->TakeTabFocus()) return;
   }
 }
 

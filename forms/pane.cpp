@@ -120,6 +120,37 @@ COrvikPanelObject *CControlContainer::PreviousInTabOrder(COrvikPanelObject *cont
   return before;
 }
 
+namespace {
+
+// The deepest last child of a pane with children, else the control itself.
+COrvikPanelObject *LastInTabOrder(COrvikPanelObject *control) {
+  while (CControlContainer *inner = ChildrenOfPane(control)) control = inner->GetControl(inner->GetControlCount() - 1);
+  return control;
+}
+
+}  // namespace
+
+COrvikPanelObject *StepTabOrder(COrvikPanelObject &from, bool backwards) {
+  IControlContainer *container = from.Container();
+  if (!container) return nullptr;
+  if (auto *pane = dynamic_cast<CControlContainer *>(container)) {
+    COrvikPanelObject *step = backwards ? pane->PreviousInTabOrder(&from) : pane->NextInTabOrder(&from);
+    if (step) return step;
+    // Past the form's last control: round to its first.
+    IControlContainer *form = pane->Owner();
+    while (auto *outer = dynamic_cast<CControlContainer *>(form)) form = outer->Owner();
+    return form ? form->GetControl(0) : nullptr;
+  }
+  const int32_t count = container->GetControlCount();
+  const int32_t index = container->FindControlIndex(&from);
+  if (count <= 0 || index < 0) return nullptr;
+  if (!backwards) {
+    if (CControlContainer *inner = ChildrenOfPane(&from)) return inner->GetControl(0);
+    return container->GetControl((index + 1) % count);
+  }
+  return LastInTabOrder(container->GetControl((index + count - 1) % count));
+}
+
 COrvikPane::COrvikPane(IControlContainer *container, int16_t nameId)
     : COrvikPanelObject(container, kControlPane, nameId),
       m_children(std::make_unique<CControlContainer>(*this, container)),

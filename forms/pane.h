@@ -103,3 +103,8 @@ class COrvikPane final : public COrvikPanelObject {
 };
 
 const ClassDescriptor &ContainerClass();
+
+// The control after (or before) `from` in the tab order of its form: into
+// and out of panes, round from the form's last control to its first. Null
+// when `from` is in no container.
+COrvikPanelObject *StepTabOrder(COrvikPanelObject &from, bool backwards);

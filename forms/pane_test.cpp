@@ -11,6 +11,8 @@
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "tests/support/objects/value_runtime.h"
 
 namespace {
@@ -94,6 +96,37 @@ TEST_F(PaneTest, TabWalksThroughAPaneInsideAPaneInListOrder) {
   outer->Release();
   EXPECT_EQ(ended, 4);
   EXPECT_EQ(form.GetControlCount(), 1);
+}
+
+// The Tab key on a form with a pane inside a pane: the inner pane's children
+// come in their list's order, and Shift+Tab goes the same way back.
+TEST_F(PaneTest, TheTabKeyWalksThroughPanesInListOrder) {
+  WindowTestSession session;
+  auto add = [](IControlContainer *container, int x) {
+    auto *control = new CWindowTestControl(container, kControlButton, RECT{x, 10, x + 20, 30});
+    control->CreateControlWindow();
+    return control;
+  };
+  COrvikPanelObject *first = add(&form, 0);
+  auto *outer = new COrvikPane(&form, -1);
+  COrvikPanelObject *a = add(&outer->Children(), 25);
+  auto *inner = new COrvikPane(&outer->Children(), -1);
+  COrvikPanelObject *b = add(&inner->Children(), 50);
+  COrvikPanelObject *c = add(&inner->Children(), 75);
+  COrvikPanelObject *d = add(&outer->Children(), 100);
+  COrvikPanelObject *last = add(&form, 125);
+  SetActiveWindow(form.owner);
+  SetFocus(first->Window());
+  session.Pump();
+  auto focused = [] { return COrvikPanelObject::FromWindow(GetFocus()); };
+  for (COrvikPanelObject *expected : {a, b, c, d, last, first}) {
+    session.Key(VK_TAB);
+    EXPECT_EQ(focused(), expected);
+  }
+  for (COrvikPanelObject *expected : {last, d, c, b, a, first}) {
+    session.Key(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(focused(), expected);
+  }
 }
 
 TEST_F(PaneTest, MovesInThePanesListChangeNothingUnlessTheyAreMoves) {
