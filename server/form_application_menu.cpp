@@ -32,6 +32,9 @@ class CApplicationMenuFrame final : public IApplicationFrame {
     // The new menu shows before the old one goes.
     if (CDefWind *form = ActiveFormChild(); form && !form->RootMenu()) form->OnUpdateFrameMenu(TRUE, form, nullptr);
     if (old) DestroyMenu(old);
+    // The forms that show it take its shortcut keys anew.
+    for (int32_t i = 0; i < FormWindowCount(); ++i)
+      if (CDefWind *form = GetFormWindowAt(i); form && form->IsMdi() && !form->RootMenu()) form->RefreshMenu();
   }
   ISupports *ActiveFormObject() override {
     CDefWind *form = ActiveFormChild();

@@ -277,6 +277,20 @@ TEST_F(FormMenuOnFrame, TheApplicationMenuShowsWhileTheActiveFormHasNoneOfItsOwn
   GetTaskQueue()->RunAll();
   EXPECT_EQ(Value("y"), "1");
   EXPECT_EQ(Value("sel"), std::to_string(runId));
+  // Its shortcut keys work in the form that shows it.
+  ASSERT_EQ(Run("a.Tools.Run.ShortCut = \"CTRL+R\"; new Menu(a.Tools, \"Spare\")"), "");
+  CDefWind *plain = GetFormWindowAt(FormWindowCount() - 1);
+  ::SetFocus(plain->m_hWnd);
+  for (auto [key, down] : {std::pair<BYTE, bool>{VK_CONTROL, true}, {'R', true}, {'R', false}, {VK_CONTROL, false}})
+    InjectKey(key, down);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (plain->PreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("y"), "2");
   // A change to the tree shows at once; a form with its own menu shows that.
   ASSERT_EQ(Run("new Menu(a, \"Window\")"), "");
   EXPECT_EQ(GetMenuItemCount(GetMenu(frame->m_hWnd)), 2);

@@ -121,7 +121,10 @@ void CDefWind::RegisterMenuShortcuts() {
   if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
   m_hAccelTable = nullptr;
   std::vector<ACCEL> entries;
-  if (m_rootMenu) CollectMenuShortcuts(*m_rootMenu, entries);
+  // An MDI form without a menu of its own answers the application menu's
+  // keys, the menu it shows.
+  if (COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : (m_mdiChild ? ApplicationMenu() : nullptr))
+    CollectMenuShortcuts(*shown, entries);
   AddPopupMenuKeys(entries);
   if (!entries.empty()) m_hAccelTable = CreateAcceleratorTableA(entries.data(), static_cast<int>(entries.size()));
 }
@@ -189,6 +192,10 @@ bool CDefWind::RunMenuPath(int32_t id) {
     RunMenuCommand(id);
     return true;
   }
+  if (m_mdiChild && ApplicationMenu() && COrvikWinMenu::HoldsCommand(*ApplicationMenu(), id)) {
+    RememberSelectedMenuItem(id);
+    return RunGlobalMenuCommand(id);
+  }
   if (id != kPopupMenuCommand) return false;
   ShowPopupMenuAtControl();
   return true;
@@ -208,10 +215,12 @@ BOOL CDefWind::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
       return TRUE;
     }
     if (nCode == CN_COMMAND && !pExtra) {
-      if (shown == m_rootMenu)
+      if (shown == m_rootMenu) {
         RunMenuCommand(static_cast<int32_t>(nID));
-      else
+      } else {
+        RememberSelectedMenuItem(static_cast<int32_t>(nID));
         RunGlobalMenuCommand(static_cast<int32_t>(nID));
+      }
       return TRUE;
     }
   }
