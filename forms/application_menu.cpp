@@ -2,7 +2,6 @@
 // its root and the counter of its command ids, and its commands.
 #include "forms/application_menu.h"
 
-#include <cstdint>
 
 #include "forms/menu.h"
 #include "objects/event_firing.h"
@@ -11,6 +10,9 @@ namespace {
 
 // The command id a form window keeps for its popup keys.
 constexpr int32_t kReservedFormCommand = 2330;
+// Ids come back in the 16-bit word of a command, clear of the system's
+// own commands: they run round as a form's do.
+constexpr int32_t kLastApplicationCommandId = 32765;
 
 IApplicationFrame *applicationFrame = nullptr;
 ISupports *mainFrameObject = nullptr;
@@ -34,9 +36,10 @@ void SetApplicationMenu(COrvikWinMenu *menu) {
 
 int32_t NextApplicationCommandId() {
   // After the largest id the count starts at 1 again, passing over ids
-  // that live items of the menu still hold.
+  // that live items of the menu still hold (a menu holds far fewer).
   do {
-    applicationCommandCounter = applicationCommandCounter == INT32_MAX ? 1 : applicationCommandCounter + 1;
+    applicationCommandCounter =
+        applicationCommandCounter >= kLastApplicationCommandId ? 1 : applicationCommandCounter + 1;
     if (applicationCommandCounter == kReservedFormCommand) ++applicationCommandCounter;
   } while (applicationMenu && COrvikWinMenu::HoldsCommand(*applicationMenu, applicationCommandCounter));
   return applicationCommandCounter;

@@ -36,7 +36,8 @@ ISupports *MainFrameObject();
 // The root of the application menu; null for none.
 COrvikWinMenu *ApplicationMenu();
 void SetApplicationMenu(COrvikWinMenu *menu);
-// The next command id of the application menu: 1 after 0 and never 2330.
+// The next command id of the application menu: 1 to 32765 round, never
+// 2330 and never one a live item of the menu holds.
 int32_t NextApplicationCommandId();
 // An item of the application menu runs the command: its onClick, and the
 // active form's OnSelection. False when no application menu exists.

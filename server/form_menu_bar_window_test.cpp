@@ -320,6 +320,13 @@ TEST_F(FormMenuOnFrame, NoApplicationMenuItemGetsTheCommandOfThePopupKeys) {
   }
   EXPECT_GE(last, 2331);
   Run("m = null");
+  // Round and round, the ids fit a command's 16-bit word.
+  bool outOfRange = false;
+  for (int i = 0; i < 70000; ++i) {
+    const int32_t id = NextApplicationCommandId();
+    outOfRange |= id < 1 || id > 32765 || id == 2330;
+  }
+  EXPECT_FALSE(outOfRange);
 }
 
 }  // namespace
