@@ -54,6 +54,9 @@ class IControlContainer {
   // The form window's side of the controls' windows; none until the
   // container has windows.
   virtual IControlWindowHost *GetWindowHost() { return nullptr; }
+  // The control that holds this container's controls (a pane); null for
+  // the form itself, the top of the tab order.
+  virtual COrvikPanelObject *GetOwningControl() { return nullptr; }
 
  protected:
   ~IControlContainer() = default;

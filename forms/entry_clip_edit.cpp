@@ -1,20 +1,9 @@
 // The entry field's answers to the Edit menu: which edit commands apply to
-// its text now, and the edit commands a menu sends its window, run as the
-// field's own Ctrl+X, Ctrl+C and Ctrl+V keys run them (a read-only or
-// locked field refuses the change with the bell).
+// its text now (the window runs the commands the menu sends it).
 #include <algorithm>
 
 #include "forms/entry_field.h"
 #include "platform/win32/user/clipboard.h"
-
-namespace {
-
-// The control characters of the field's own cut, copy and paste keys.
-constexpr WPARAM kClipEditCharCopy = 3;
-constexpr WPARAM kClipEditCharPaste = 22;
-constexpr WPARAM kClipEditCharCut = 24;
-
-}  // namespace
 
 int32_t COrvikEntry::CanUndo() { return HasFlag(kControlValueChanged) ? 1 : 0; }
 
@@ -31,13 +20,4 @@ int32_t COrvikEntry::CanSelectAll() {
   const bool whole = m_edit.HasSelection() && std::min(m_edit.m_nSelAnchor, m_edit.m_nSelEnd) == 0 &&
                      std::max(m_edit.m_nSelAnchor, m_edit.m_nSelEnd) >= length;
   return whole ? 0 : 1;
-}
-
-bool COrvikEntry::RunEditCommand(uint32_t id) {
-  switch (id) {
-    case kEditCommandCut: return OnChar(kClipEditCharCut);
-    case kEditCommandCopy: return OnChar(kClipEditCharCopy);
-    case kEditCommandPaste: return OnChar(kClipEditCharPaste);
-    default: return false;
-  }
 }

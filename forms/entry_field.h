@@ -77,9 +77,6 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner, public IContro
   int32_t CanPaste() override;
   int32_t CanClear() override;
   int32_t CanSelectAll() override;
-  // An edit command sent to the window: cut, copy and paste as their keys
-  // do; false for any other id.
-  bool RunEditCommand(uint32_t id);
 
   // ---- IEntryOwner ----
   const CVar *BoundValue() override;
@@ -106,6 +103,14 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner, public IContro
   // Deleting and typing need the linked record locked; refused: the bell.
   bool MayEditNow();
   void PaintEntry();
+  // The edit menu's commands: cut, clear and paste where the field takes
+  // them now (a beep where it does not), copy of a selection, and the
+  // expression builder offered the selected text. False for any other
+  // command.
+  bool OnEditCommand(UINT command);
+  // What the edit commands ask before they run: a field that is no BLOB,
+  // not read-only and whose linked value may change now.
+  bool MayChangeByCommand();
 
   CStringEdit m_edit;
   CAutoDispatch *m_wrapper = nullptr;

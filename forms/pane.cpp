@@ -34,16 +34,6 @@ constexpr COLORREF kPaneBlack = 0x000000;
 constexpr int32_t kPaneEventServerLoad = 41;
 constexpr int32_t kPaneEventDesignLoad = 42;
 
-COrvikPane *AsPane(COrvikPanelObject *control) {
-  return control && control->Kind() == kControlPane ? static_cast<COrvikPane *>(control) : nullptr;
-}
-
-// A pane that lists children; null for any other control.
-CControlContainer *ChildrenOfPane(COrvikPanelObject *control) {
-  COrvikPane *pane = AsPane(control);
-  return pane && pane->Children().GetControlCount() > 0 ? &pane->Children() : nullptr;
-}
-
 }  // namespace
 
 CControlContainer::~CControlContainer() {
@@ -95,61 +85,7 @@ int CControlContainer::HasControlNamed(const char *name) {
 
 ISupports *CControlContainer::GetObjectOfView() { return m_pane.ScriptFace(); }
 
-COrvikPanelObject *CControlContainer::NextInTabOrder(COrvikPanelObject *control) {
-  if (CControlContainer *inner = ChildrenOfPane(control)) return inner->GetControl(0);
-  const int32_t index = FindControlIndex(control);
-  if (index >= 0 && index + 1 < GetControlCount()) return GetControl(index + 1);
-  // Past the last child: the control after the pane, in the pane's own
-  // container.
-  if (!m_owner) return nullptr;
-  if (auto *outer = dynamic_cast<CControlContainer *>(m_owner)) {
-    const int32_t paneIndex = outer->FindControlIndex(&m_pane);
-    return paneIndex >= 0 && paneIndex + 1 < outer->GetControlCount() ? outer->GetControl(paneIndex + 1)
-                                                                      : outer->NextInTabOrder(&m_pane);
-  }
-  const int32_t paneIndex = m_owner->FindControlIndex(&m_pane);
-  return paneIndex >= 0 ? m_owner->GetControl(paneIndex + 1) : nullptr;
-}
-
-COrvikPanelObject *CControlContainer::PreviousInTabOrder(COrvikPanelObject *control) {
-  const int32_t index = FindControlIndex(control);
-  if (index <= 0) return &m_pane;
-  COrvikPanelObject *before = GetControl(index - 1);
-  // The last of a pane's children, and of its last child's, and so on.
-  while (CControlContainer *inner = ChildrenOfPane(before)) before = inner->GetControl(inner->GetControlCount() - 1);
-  return before;
-}
-
-namespace {
-
-// The deepest last child of a pane with children, else the control itself.
-COrvikPanelObject *LastInTabOrder(COrvikPanelObject *control) {
-  while (CControlContainer *inner = ChildrenOfPane(control)) control = inner->GetControl(inner->GetControlCount() - 1);
-  return control;
-}
-
-}  // namespace
-
-COrvikPanelObject *StepTabOrder(COrvikPanelObject &from, bool backwards) {
-  IControlContainer *container = from.Container();
-  if (!container) return nullptr;
-  if (auto *pane = dynamic_cast<CControlContainer *>(container)) {
-    COrvikPanelObject *step = backwards ? pane->PreviousInTabOrder(&from) : pane->NextInTabOrder(&from);
-    if (step) return step;
-    // Past the form's last control: round to its first.
-    IControlContainer *form = pane->Owner();
-    while (auto *outer = dynamic_cast<CControlContainer *>(form)) form = outer->Owner();
-    return form ? form->GetControl(0) : nullptr;
-  }
-  const int32_t count = container->GetControlCount();
-  const int32_t index = container->FindControlIndex(&from);
-  if (count <= 0 || index < 0) return nullptr;
-  if (!backwards) {
-    if (CControlContainer *inner = ChildrenOfPane(&from)) return inner->GetControl(0);
-    return container->GetControl((index + 1) % count);
-  }
-  return LastInTabOrder(container->GetControl((index + count - 1) % count));
-}
+COrvikPanelObject *CControlContainer::GetOwningControl() { return &m_pane; }
 
 COrvikPane::COrvikPane(IControlContainer *container, int16_t nameId)
     : COrvikPanelObject(container, kControlPane, nameId),

@@ -53,13 +53,8 @@ class CControlContainer final : public IControlContainer {
   // The children's windows are children of the form's window.
   IControlWindowHost *GetWindowHost() override { return m_owner ? m_owner->GetWindowHost() : nullptr; }
 
-  // The tab order through the pane. Next: a pane with children gives its
-  // first child, any other child the one after it, the last child the
-  // control after the pane in its owner (none when the pane is last).
-  // Previous: the child before, or that child's last child when it is a
-  // pane with children; the first child gives the pane itself.
-  COrvikPanelObject *NextInTabOrder(COrvikPanelObject *control);
-  COrvikPanelObject *PreviousInTabOrder(COrvikPanelObject *control);
+  // The pane, so the Tab walk goes into and out of it.
+  COrvikPanelObject *GetOwningControl() override;
 
   COrvikPane &Pane() { return m_pane; }
   IControlContainer *Owner() const { return m_owner; }
@@ -104,7 +99,3 @@ class COrvikPane final : public COrvikPanelObject {
 
 const ClassDescriptor &ContainerClass();
 
-// The control after (or before) `from` in the tab order of its form: into
-// and out of panes, round from the form's last control to its first. Null
-// when `from` is in no container.
-COrvikPanelObject *StepTabOrder(COrvikPanelObject &from, bool backwards);

@@ -8,8 +8,10 @@
 
 #include "forms/control_window_test_form.h"
 #include "forms/pane.h"
+#include "foundation/interface_ids.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
+#include "platform/mfc/supports.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -65,7 +67,7 @@ class PaneTest : public ValueRuntimeTest {
   CWindowTestForm form;
 };
 
-TEST_F(PaneTest, TabWalksThroughAPaneInsideAPaneInListOrder) {
+TEST_F(PaneTest, PanesInsidePanesOwnTheirChildrenAndNameThemselvesToTheTabWalk) {
   int ended = 0;
   auto *outer = new COrvikPane(&form, -1);
   auto *a = new CCountedChild(&outer->Children(), &ended);
@@ -73,24 +75,15 @@ TEST_F(PaneTest, TabWalksThroughAPaneInsideAPaneInListOrder) {
   auto *b = new CCountedChild(&inner->Children(), &ended);
   auto *c = new CCountedChild(&inner->Children(), &ended);
   auto *d = new CCountedChild(&outer->Children(), &ended);
-  auto *after = new CCountedChild(&form, &ended);
-  // Forward from the first child: the inner pane, its children in order,
-  // then on past the outer pane.
-  std::vector<COrvikPanelObject *> forward;
-  for (COrvikPanelObject *at = a; at && forward.size() < 10;) {
-    if (at->Container() == static_cast<IControlContainer *>(&form)) break;
-    at = static_cast<CControlContainer *>(at->Container())->NextInTabOrder(at);
-    if (at) forward.push_back(at);
-  }
-  EXPECT_EQ(forward, (std::vector<COrvikPanelObject *>{inner, b, c, d, after}));
-  // Backward from the last child: into the inner pane from its end, then
-  // the panes themselves before their first children.
-  std::vector<COrvikPanelObject *> backward;
-  for (COrvikPanelObject *at = d; at != outer && backward.size() < 10;) {
-    at = static_cast<CControlContainer *>(at->Container())->PreviousInTabOrder(at);
-    backward.push_back(at);
-  }
-  EXPECT_EQ(backward, (std::vector<COrvikPanelObject *>{c, b, inner, a, outer}));
+  new CCountedChild(&form, &ended);
+  // The walk climbs from a child's list to the pane that holds it, and
+  // goes down through the list a pane answers as its container.
+  EXPECT_EQ(b->Container()->GetOwningControl(), inner);
+  EXPECT_EQ(a->Container()->GetOwningControl(), outer);
+  EXPECT_EQ(outer->Container()->GetOwningControl(), nullptr) << "the form owns the outer pane";
+  EXPECT_EQ(GetInterfaceAs<IControlContainer>(inner, IID_IControlContainer), &inner->Children());
+  EXPECT_EQ(inner->Children().GetControl(1), c);
+  EXPECT_EQ(outer->Children().GetControl(2), d);
   EXPECT_EQ(outer->Children().GetControl(3), nullptr) << "past the count there is no control";
   // The pane owns its children, a pane inside it with its own.
   outer->Release();

@@ -21,6 +21,7 @@
 class COrvikPanelAg;
 class IControlContainer;
 class IControlWindowHost;
+class IBlobOwner;
 class IFieldProps;
 
 // Control kinds.
@@ -104,8 +105,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // The caption; a set stores the value's display text.
   const char *Text(const CVar &value, int set);
   // Two colours joined by "/"; a set checks the text first, then the
-  // control's window shows the new colours.
+  // control shows the new colours.
   const char *Color(const char *value, int set);
+  // After a set of the colour text (the control may have no window yet).
   virtual void OnColorChanged() {}
   // The base has no highlight colour of its own: the colour text.
   virtual const char *ColorHighLight(const char *, int) { return m_color.c_str(); }
@@ -165,7 +167,7 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   void SubclassWindow();
   void UnsubclassWindow();
   // The window moved to the rectangle less the scroll offset.
-  void MoveWindowToRect();
+  virtual void MoveWindowToRect();
   // The stored rectangle, or the window's in form pixels.
   void SyncRectFromWindow(RECT &out);
   HWND Window() const { return m_hwnd; }
@@ -219,6 +221,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   virtual void OnNotification(UINT) {}
   // The message after the control's own handling.
   virtual LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The window's own procedure, the one the control's replaced.
+  LRESULT CallPreviousProcedure(UINT message, WPARAM wParam, LPARAM lParam);
+  // The script's mouse event of the message, at the position in form units.
+  void FireMouseEvent(UINT message, WPARAM keys, LPARAM position);
   // The control's page is shown and it is visible (or designed).
   bool ShouldShow();
   // HTML texts and lines show without taking input.
@@ -305,8 +311,15 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // A linked control stores the text as a value of its current type.
   bool StoreText(const char *text);
   // The value cell read again from the bound field object.
-  void ReadBoundField();
+  virtual void ReadBoundField();
+  // The bound field's rowset has moved past its rows.
+  bool BoundRowsetAtEnd() const;
+  // The rowset of the bound field as the owner of its BLOBs; null without.
+  IBlobOwner *BoundBlobOwner() const;
   bool CanEditBoundField();
+  // Whether the linked value may change now (a table-linked record is
+  // locked for it); an unlinked control's always may.
+  bool CanEditLinkedValue();
   // Before a linked value changes: a table-linked control locks its record
   // through its form.
   virtual bool BeginEditLinked();
