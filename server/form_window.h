@@ -173,6 +173,8 @@ class CDefWind : public CDisplayWindow,
   int32_t ListIndex() const { return m_listIndex; }
   int32_t OpenCount() const { return m_openCount; }
   bool IsRunning() const { return m_runMode; }
+  // Cleared while the designer's overlay lies over the window.
+  void SetRunMode(bool running) { m_runMode = running; }
   bool HasWindow() const { return m_hWnd != nullptr; }
   // The form's MDI property; its window is an MDI child only when there is
   // an MDI frame to hold it.

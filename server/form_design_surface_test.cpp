@@ -1,0 +1,328 @@
+// The form window's design side: the overlay the designer lays over it and
+// what changes with it (the design surface part, the view's room for the
+// rulers, the grid), the mode commands without a designer, visual schemes,
+// the mouse hook's lifetime, a parked window's screen rectangle and the
+// pages a printed form goes through.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/control_font.h"
+#include "forms/panel_aggregate.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
+#include "foundation/missing_service.h"
+#include "foundation/name_table.h"
+#include "foundation/setting_keys.h"
+#include "platform/mfc/print_info.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/window_dc.h"
+#include "platform/win32/user/window_geometry.h"
+#include "reports/table_script_fixture.h"
+#include "server/form_design_grid.h"
+#include "server/form_design_window.h"
+#include "server/linked_control_fixture.h"
+#include "server/server_install.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+
+namespace {
+
+// The designer's overlay as a test sees it: what the window asked of it.
+class CRecordingOverlay final : public IFormDesignOverlay {
+ public:
+  void FitToForm() override { ++fits; }
+  void RepaintSelection() override { ++selectionRepaints; }
+  void RedrawSelectionFrames() override {}
+  bool HasSelection() override { return !selected.empty(); }
+  ISupports *SelectionObject() override { return nullptr; }
+  void ClearSelection() override { selected.clear(); }
+  void Select(COrvikPanelObject &control) override { selected.push_back(&control); }
+  void SetArrowCursor() override {}
+  void InvalidateArea(const RECT &) override {}
+  void UpdateNow() override {}
+  POINT GridSteps() override { return POINT{10, 10}; }
+  void SetControlOrderMode(bool on) override { orderMode = on; }
+  bool ControlOrderMode() override { return orderMode; }
+
+  int fits = 0;
+  int selectionRepaints = 0;
+  bool orderMode = false;
+  std::vector<COrvikPanelObject *> selected;
+};
+
+// The designer floor as a test installs it: overlays that record, and the
+// inspector's shown object; saving and opening are not asked here.
+class CTestDesignerServices final : public IFormDesignerServices {
+ public:
+  std::unique_ptr<IFormDesignOverlay> NewOverlay(CDefFormWind &) override {
+    auto overlay = std::make_unique<CRecordingOverlay>();
+    lastOverlay = overlay.get();
+    return overlay;
+  }
+  bool Save(CDefFormWind &) override { return false; }
+  void OpenFormDesigner(const std::string &, int) override {}
+  bool ShowInInspector(ISupports *objects) override {
+    inspected = objects;
+    return true;
+  }
+  CScheme CurrentScheme() override { return scheme; }
+  std::string SchemeImage(const std::string &image) override { return image.empty() ? "" : "filename " + image; }
+
+  CRecordingOverlay *lastOverlay = nullptr;
+  ISupports *inspected = nullptr;
+  CScheme scheme;
+};
+
+class FormDesignSurface : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    InstallFormServices();
+    form = MakeForm("f");
+  }
+  void TearDown() override {
+    SetFormDesignerServices(nullptr);
+    Run("close all");
+    Run("f = null; g = null");
+    EXPECT_EQ(FormWindowCount(), 0);
+    SetTableWindows(nullptr);
+    TableScriptTest::TearDown();
+  }
+  CDefFormWind *MakeForm(const char *variable) {
+    Run(std::string(variable) + " = 0");
+    ISupports *face = CDefFormWind::Create(-1);
+    CVar::SetObject(*NameVariable(LookupName(variable)), face);
+    face->Release();
+    return static_cast<CDefFormWind *>(GetInterfaceAs<CDefWind>(face, IID_CDefWind));
+  }
+  void Design() {
+    SetFormDesignerServices(&designer);
+    form->OnModeCommand(2565);
+  }
+
+  CTestDesignerServices designer;
+  CDefFormWind *form = nullptr;
+};
+
+// Interface 69 is the design surface only while the overlay lies over the
+// window; the source writer's parts answer in both modes.
+TEST_F(FormDesignSurface, TheSurfaceAnswersInDesignModeAndTheWritersPartsInBoth) {
+  const int bothModes[] = {IID_IStreamInstance, IID_IFileDependency, IID_IFinalStream};
+  EXPECT_EQ(form->GetInterface(IID_IDesignSurface), nullptr);
+  for (int id : bothModes) EXPECT_NE(form->GetInterface(id), nullptr) << id;
+  Design();
+  EXPECT_FALSE(form->IsRunning());
+  EXPECT_EQ(form->GetInterface(IID_IDesignSurface), static_cast<IDesignSurface *>(form));
+  for (int id : bothModes) EXPECT_NE(form->GetInterface(id), nullptr) << id;
+  // Designing in place shows the form in the inspector.
+  EXPECT_EQ(designer.inspected, form->ScriptObject());
+  ASSERT_NE(designer.lastOverlay, nullptr);
+  EXPECT_EQ(designer.lastOverlay->selectionRepaints, 1);
+  // The control-order mode goes on and off through its two commands.
+  EXPECT_EQ(form->OnModeCommand(2564), 1);
+  EXPECT_TRUE(designer.lastOverlay->orderMode);
+  EXPECT_EQ(form->OnModeCommand(2563), 1);
+  EXPECT_FALSE(designer.lastOverlay->orderMode);
+  // Running from design mode first saves; a cancelled save keeps the mode.
+  EXPECT_EQ(form->OnModeCommand(2561), 0);
+  EXPECT_FALSE(form->IsRunning());
+}
+
+// Without the designer, designing fails with the missing-service error and
+// the window stays in run mode; the run command of a running form is
+// handled and changes nothing.
+TEST_F(FormDesignSurface, WithoutTheDesignerTheModeCommandsChangeNothing) {
+  EXPECT_EQ(RaisedError([&] { form->OnModeCommand(2565); }), kErrorServiceMissing);
+  EXPECT_TRUE(form->IsRunning());
+  EXPECT_EQ(form->GetInterface(IID_IDesignSurface), nullptr);
+  EXPECT_EQ(form->OnModeCommand(2561), 1);
+  EXPECT_TRUE(form->IsRunning());
+  EXPECT_EQ(form->OnModeCommand(2600), 0) << "not a mode command";
+}
+
+// A form file that declares no class is refused and stays in run mode.
+TEST_F(FormDesignSurface, AFileWithoutAClassIsNotDesigned) {
+  const std::string fileName = testing::TempDir() + "noclass.jfm";
+  FILE *file = std::fopen(fileName.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("? 1\r\n", file);
+  std::fclose(file);
+  form->SetFileName(fileName);
+  SetFormDesignerServices(&designer);
+  EXPECT_EQ(form->OnModeCommand(2565), 1);
+  EXPECT_TRUE(form->IsRunning());
+  EXPECT_EQ(designer.lastOverlay, nullptr);
+  std::remove(fileName.c_str());
+}
+
+TEST_F(FormDesignSurface, TheViewLeavesRoomForTheRulersInDesignModeOnly) {
+  const int ruler = GetFormDesignerShowRuler();
+  SetFormDesignerShowRuler(1);
+  EXPECT_EQ(form->GetViewOrigin().x, 0);
+  EXPECT_EQ(form->GetViewOrigin().y, 0);
+  Design();
+  EXPECT_EQ(form->GetViewOrigin().x, 20);
+  EXPECT_EQ(form->GetViewOrigin().y, 20);
+  SetFormDesignerShowRuler(0);
+  EXPECT_EQ(form->GetViewOrigin().x, 0);
+  SetFormDesignerShowRuler(ruler);
+}
+
+// One hook serves every form window: any window that goes takes it out,
+// and the next window made puts it back.
+TEST_F(FormDesignSurface, DestroyingOneOfTwoFormsRemovesTheMouseHookUntilTheNextIsMade) {
+  EXPECT_TRUE(CDefFormWind::MouseHookInstalled());
+  MakeForm("g");
+  EXPECT_TRUE(CDefFormWind::MouseHookInstalled());
+  Run("g = null");
+  EXPECT_FALSE(CDefFormWind::MouseHookInstalled());
+  EXPECT_NE(form->GetInterface(IID_CDefFormWind), nullptr) << "the other form lives on";
+  MakeForm("g");
+  EXPECT_TRUE(CDefFormWind::MouseHookInstalled());
+}
+
+TEST_F(FormDesignSurface, AParkedWindowReportsItsScreenRectangleBackOnTheScreen) {
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    int left;
+    int top;
+    int reportedLeft;
+  } cases[] = {{2100, 30, 100}, {40, 30, 40}};
+  for (const Case &c : cases) {
+    ::SetWindowPos(window, nullptr, c.left, c.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT screen{};
+    form->ScreenRectangle(screen);
+    RECT actual{};
+    ::GetWindowRect(window, &actual);
+    EXPECT_EQ(screen.left, c.reportedLeft) << c.left;
+    EXPECT_EQ(screen.right - screen.left, actual.right - actual.left) << "the size is kept";
+  }
+  Run("f.close()");
+}
+
+// The scheme's texts reach titles and labels; other kinds keep theirs.
+TEST_F(FormDesignSurface, SchemesDressTitlesAndLabelsAndLeaveOtherControls) {
+  SetFormDesignerServices(&designer);
+  // The form's own title property keeps scripts from naming a control
+  // "title" on it; the designer's expert names it natively.
+  Run("heading = new HTML(f, \"heading\")");
+  form->GetControl(0)->SetNameId(InternNameCopy("title"));
+  Run("heading.text = \"Monthly sales\"");
+  Run("c = new HTML(f, \"caption\")");
+  Run("c.text = \"Region\"");
+  Run("o = new HTML(f, \"odd\")");
+  form->GetControl(2)->SetNameId(InternNameCopy("Title"));
+  Run("o.text = \"<B>Sales</B>\"");
+  Run("edit1 = new Text(f, \"field1\")");
+  COrvikPanelObject &entry = *form->GetControl(3);
+  const std::string entryColor = entry.Color(nullptr, 0);
+  designer.scheme = CScheme{"Blue", "Times New Roman, 16 bold", "Courier New, 9", "white", "blue/white", "black/white", ""};
+  form->ApplySchemeToAll(designer.scheme);
+  struct Case {
+    const char *expression;
+    const char *expected;
+  } cases[] = {
+      {"heading.text", "<H1><Font Size=\"+4\">M</Font>onthly <Font Size=\"+4\">s</Font>ales</H1>"},
+      {"heading.color", "blue/white"},
+      {"heading.fontName", "Times New Roman"},
+      {"heading.fontBold", "true"},
+      {"o.text", "<B>Sales</B>"},
+      {"o.color", "blue/white"},
+      {"c.text", "Region"},
+      {"c.color", "black/white"},
+      {"c.fontName", "Courier New"},
+      {"c.fontBold", "false"},
+      {"f.color", "white"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Run(std::string("? ") + c.expression), std::string(c.expected) + "\n") << c.expression;
+  EXPECT_EQ(entry.Color(nullptr, 0), entryColor) << "an entry field has no role in a scheme";
+  EXPECT_TRUE(form->IsModified());
+}
+
+// A label whose script object has no font part gets the label colour and
+// nothing else.
+TEST_F(FormDesignSurface, ALabelWithoutAFontGetsOnlyItsColour) {
+  auto *label = new CLinkedControl(form->FormView(), kControlCheckBox, "check1");
+  ISupports *face = MakeControlFace(*label);
+  ASSERT_EQ(GetInterfaceAs<IFontProps>(face, IID_IFontProps), nullptr);
+  form->ApplySchemeToControl(*label, CScheme{"", "", "Arial, 9", "", "", "green/white", ""});
+  EXPECT_STREQ(label->Color(nullptr, 0), "green/white");
+  face->Release();
+}
+
+// The pages a form prints are those with controls on them.
+TEST_F(FormDesignSurface, PrintingGoesThroughThePagesThatHoldControls) {
+  auto *first = new CLinkedControl(form->FormView(), kControlEntry, "a");
+  auto *third = new CLinkedControl(form->FormView(), kControlEntry, "b");
+  first->Aggregate().PageNo(1, 1);
+  third->Aggregate().PageNo(3, 1);
+  CPrintInfo info;
+  std::vector<UINT> printed;
+  for (info.m_nCurPage = 1;; ++info.m_nCurPage) {
+    form->PreparePrinting(info);
+    if (!info.m_bContinuePrinting) break;
+    form->BeginPrintPage(info);
+    printed.push_back(info.m_nCurPage);
+    EXPECT_EQ(form->GetPageNo(), static_cast<int32_t>(info.m_nCurPage));
+  }
+  EXPECT_EQ(printed, (std::vector<UINT>{1, 3}));
+  // A range that ends at page 2 prints page 1 only.
+  info.m_pPD->m_pd.Flags |= PD_PAGENUMS;
+  info.m_pPD->m_pd.nToPage = 2;
+  info.m_nCurPage = 2;
+  form->PreparePrinting(info);
+  EXPECT_FALSE(info.m_bContinuePrinting);
+}
+
+// Black dots at the crossings on the form's colour; steps of 1 draw none.
+TEST(FormDesignGrid, DotsAtTheCrossingsAndNoneForStepsOfOne) {
+  constexpr COLORREF kFormColor = RGB(192, 192, 192);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 40);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT region{0, 0, 40, 40};
+  auto clear = [&] {
+    HBRUSH brush = CreateSolidBrush(kFormColor);
+    FillRect(dc, &region, brush);
+    DeleteObject(brush);
+  };
+  auto blackDots = [&] {
+    std::vector<POINT> dots;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (GetPixel(dc, x, y) == RGB(0, 0, 0)) dots.push_back(POINT{x, y});
+    return dots;
+  };
+  clear();
+  DrawDesignGrid(dc, region, POINT{1, 1}, false, false, kFormColor);
+  EXPECT_TRUE(blackDots().empty());
+  DrawDesignGrid(dc, region, POINT{10, 1}, false, false, kFormColor);
+  EXPECT_TRUE(blackDots().empty());
+  DrawDesignGrid(dc, region, POINT{10, 10}, false, false, kFormColor);
+  std::vector<POINT> dots = blackDots();
+  ASSERT_EQ(dots.size(), 9u) << "a step in from the corner, 3 by 3";
+  EXPECT_EQ(dots.front().x, 10);
+  EXPECT_EQ(dots.front().y, 10);
+  for (const POINT &dot : dots) EXPECT_TRUE(dot.x % 10 == 0 && dot.y % 10 == 0);
+  int nonForm = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (GetPixel(dc, x, y) != kFormColor && GetPixel(dc, x, y) != RGB(0, 0, 0)) ++nonForm;
+  EXPECT_EQ(nonForm, 0) << "the lines between the dots are the form's colour again";
+  // Scrolled sideways, the first column is at 0.
+  clear();
+  DrawDesignGrid(dc, region, POINT{10, 10}, true, false, kFormColor);
+  EXPECT_EQ(blackDots().size(), 12u);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+}  // namespace
