@@ -206,6 +206,17 @@ POINT CDefFormWind::GetViewOrigin() const {
   return !IsRunning() && GetFormDesignerShowRuler() ? POINT{kRulerRoom, kRulerRoom} : POINT{0, 0};
 }
 
+int32_t CDefFormWind::PostCommand(WPARAM wParam, LPARAM lParam) {
+  if (m_hWnd) PostMessageA(m_hWnd, WM_COMMAND, wParam, lParam);
+  return 0;
+}
+
+int32_t CDefFormWind::MenuCommand(uint32_t command) {
+  if (!IsRunning() || !RootMenu()) return 1;
+  RunMenuCommand(static_cast<int32_t>(command));
+  return 0;
+}
+
 void CDefFormWind::Activate() {
   HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;
   if (parent && IsMdi()) SendMessageA(parent, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(m_hWnd), 0);

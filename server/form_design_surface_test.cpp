@@ -158,6 +158,61 @@ TEST_F(FormDesignSurface, AFileWithoutAClassIsNotDesigned) {
   std::remove(fileName.c_str());
 }
 
+// Selecting a script object's control on the surface: only in design
+// mode, only a control of this form; the form turns to the control's page.
+TEST_F(FormDesignSurface, SelectingAnObjectSelectsItsControlOnThisFormOnly) {
+  Run("a = new HTML(f, \"a\"); a.pageno = 2");
+  COrvikPanelObject *control = form->GetControl(0);
+  form->SelectObjectControl(control->ScriptFace());
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  CDefFormWind *other = MakeForm("g");
+  Run("b = new HTML(g, \"b\")");
+  form->SelectObjectControl(other->GetControl(0)->ScriptFace());
+  EXPECT_TRUE(overlay.selected.empty()) << "another form's control";
+  form->SelectObjectControl(control->ScriptFace());
+  ASSERT_EQ(overlay.selected.size(), 1u);
+  EXPECT_EQ(overlay.selected[0], control);
+  EXPECT_TRUE(control->HasFlag(kControlSelected));
+  EXPECT_EQ(form->GetPageNo(), 2);
+  // The inspector shows the selection object, else the form.
+  EXPECT_EQ(designer.inspected, nullptr) << "the recording overlay's selection object is none";
+  // The design surface's companion of the form is the form itself.
+  auto *surface = static_cast<IDesignSurface *>(form->GetInterface(IID_IDesignSurface));
+  ASSERT_NE(surface, nullptr);
+  surface->SelectObject(form->ScriptObject());
+  EXPECT_TRUE(overlay.selected.empty());
+  EXPECT_EQ(designer.inspected, form->ScriptObject());
+}
+
+// A new control on a form that has controls takes the scheme and its
+// place; the overlay is fitted to the form either way.
+TEST_F(FormDesignSurface, ANewControlTakesTheCurrentSchemeAndItsPlace) {
+  Design();
+  designer.scheme = CScheme{"", "", "", "", "", "maroon/white", ""};
+  Run("first = new HTML(f, \"first\")");
+  auto *placed = new CLinkedControl(form->FormView(), kControlCheckBox, "check1");
+  ISupports *face = MakeControlFace(*placed);
+  EXPECT_EQ(RaisedError([&] { form->PlaceNewControl(RECT{10, 20, 110, 40}, POINT{0, 0}, *placed); }), 0);
+  EXPECT_TRUE(placed->HasFlag(kControlWidthSet));
+  EXPECT_STREQ(placed->Color(nullptr, 0), "maroon/white");
+  RECT rectangle{};
+  placed->GetStoredRect(rectangle);
+  EXPECT_EQ(rectangle.left, 10);
+  EXPECT_EQ(rectangle.top, 20);
+  EXPECT_EQ(designer.lastOverlay->fits, 1);
+  face->Release();
+}
+
+// A data object taken off the form takes the control that stands for it.
+TEST_F(FormDesignSurface, ReleasingAnObjectReleasesItsControl) {
+  Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\")");
+  ISupports *object = form->GetControl(1)->ScriptFace();
+  form->ReleaseObjectControl(object);
+  ASSERT_EQ(form->GetControlCount(), 1);
+  EXPECT_EQ(Run("? a.name"), "a\n");
+}
+
 TEST_F(FormDesignSurface, TheViewLeavesRoomForTheRulersInDesignModeOnly) {
   const int ruler = GetFormDesignerShowRuler();
   SetFormDesignerShowRuler(1);

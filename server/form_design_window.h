@@ -103,13 +103,13 @@ class CDefFormWind final : public CDefWind,
 
   // ---- IMDIMenu ----
   void ActivateDesign() override;
-  int32_t PostCommand(WPARAM, LPARAM) override { return 0; }
-  int32_t MenuCommand(uint32_t) override { return 1; }
+  int32_t PostCommand(WPARAM wParam, LPARAM lParam) override;
+  int32_t MenuCommand(uint32_t command) override;
   void SetModified() override { m_modified = true; }
 
   // ---- IMDIGroup ----
   int32_t Group() override { return 0; }
-  HWND WindowHandle() override { return nullptr; }
+  HWND WindowHandle() override { return m_hWnd; }
 
   // ---- IDesignSurface ----
   ISupports *SurfaceScriptObject() override { return ScriptObject(); }

@@ -95,7 +95,8 @@ void CDefFormWind::PlaceNewControl(const RECT &rectangle, POINT reference, COrvi
     control.RegisterInForm();
     ApplySchemeToControl(control, FormDesignerServices().CurrentScheme());
     control.SetInitialRect(rectangle, reference.x, reference.y);
-    control.CreateControlWindow();
+    // A form without its window yet builds the control's with its own.
+    if (HasWindow()) control.CreateControlWindow();
   }
   if (m_overlay) m_overlay->FitToForm();
 }
