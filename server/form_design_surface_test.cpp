@@ -19,6 +19,8 @@
 #include "foundation/setting_keys.h"
 #include "platform/mfc/print_info.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "reports/table_script_fixture.h"
@@ -257,7 +259,17 @@ TEST_F(FormDesignSurface, AParkedWindowReportsItsScreenRectangleBackOnTheScreen)
     EXPECT_EQ(screen.left, c.reportedLeft) << c.left;
     EXPECT_EQ(screen.right - screen.left, actual.right - actual.left) << "the size is kept";
   }
+  // The window's menu part names the window and posts commands to it.
+  auto *group = static_cast<IMDIGroup *>(form->GetInterface(IID_IMDIGroup));
+  EXPECT_EQ(group->WindowHandle(), window);
+  auto *menu = static_cast<IMDIMenu *>(form->GetInterface(IID_IMDIMenu));
+  EXPECT_EQ(menu->PostCommand(4321, 0), 0);
+  MSG posted{};
+  ASSERT_TRUE(PeekMessageA(&posted, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(posted.wParam, 4321u);
+  EXPECT_EQ(menu->MenuCommand(4321), 1) << "a form without a menu bar leaves the command to others";
   Run("f.close()");
+  EXPECT_EQ(group->WindowHandle(), nullptr);
 }
 
 // The scheme's texts reach titles and labels; other kinds keep theirs.
