@@ -131,6 +131,16 @@ TEST_F(FormDesignSurface, TheSurfaceAnswersInDesignModeAndTheWritersPartsInBoth)
   // Running from design mode first saves; a cancelled save keeps the mode.
   EXPECT_EQ(form->OnModeCommand(2561), 0);
   EXPECT_FALSE(form->IsRunning());
+  EXPECT_EQ(form->OnModeCommand(2562), 0) << "a designed form is not designed again";
+}
+
+// A running untitled form goes back to the designer only once saved; a
+// cancelled save leaves it running.
+TEST_F(FormDesignSurface, ACancelledSaveKeepsAnUntitledFormRunning) {
+  SetFormDesignerServices(&designer);
+  EXPECT_EQ(form->OnModeCommand(2562), 1);
+  EXPECT_TRUE(form->IsRunning());
+  EXPECT_EQ(designer.lastOverlay, nullptr);
 }
 
 // Without the designer, designing fails with the missing-service error and
