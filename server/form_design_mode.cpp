@@ -10,6 +10,7 @@
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
 #include "foundation/current_directory.h"
+#include "foundation/file_name_manager.h"
 #include "foundation/interface_ids.h"
 #include "foundation/notify.h"
 #include "foundation/prompts.h"
@@ -60,6 +61,8 @@ int32_t CDefFormWind::OnModeCommand(uint32_t command) {
     case kModeCommandRun: handled = IsRunning() ? 1 : RunForm(); break;
     case kModeCommandDesign:
       if (!IsRunning()) break;
+      // A file another window holds (an editor, a designer) is refused.
+      if (!m_fileName.empty()) GetFileNameManager()->CheckNotRegistered(m_fileName.c_str());
       handled = DesignForm(false);
       m_modified = false;
       break;
@@ -114,9 +117,11 @@ int32_t CDefFormWind::DesignForm(bool inPlace) {
     m_modified = false;
     return 0;
   }
-  if (m_untitled && !FormDesignerServices().Save(*this)) return 1;
+  const bool wasUntitled = m_untitled;
+  if (wasUntitled && !FormDesignerServices().Save(*this)) return 1;
   if (m_untitled) return 1;
   const std::string fileName = m_fileName;
+  if (wasUntitled) GetFileNameManager()->Release(fileName.c_str());
   const int32_t session = Session();
   if (m_hWnd) ::ShowWindow(m_hWnd, SW_HIDE);
   CloseWindow(0, false);

@@ -13,6 +13,7 @@
 #include "forms/control_font.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/dispatch.h"
+#include "foundation/file_name_manager.h"
 #include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"
 #include "foundation/name_table.h"
@@ -141,6 +142,16 @@ TEST_F(FormDesignSurface, ACancelledSaveKeepsAnUntitledFormRunning) {
   EXPECT_EQ(form->OnModeCommand(2562), 1);
   EXPECT_TRUE(form->IsRunning());
   EXPECT_EQ(designer.lastOverlay, nullptr);
+}
+
+// A form whose file another window holds is not taken to the designer.
+TEST_F(FormDesignSurface, AFileHeldElsewhereIsNotDesignedFromARunningForm) {
+  SetFormDesignerServices(&designer);
+  form->SetFileName("held.jfm");
+  GetFileNameManager()->Register("held.jfm", 0);
+  EXPECT_EQ(RaisedError([&] { form->OnModeCommand(2562); }), 9);
+  EXPECT_TRUE(form->IsRunning());
+  GetFileNameManager()->Release("held.jfm");
 }
 
 // Without the designer, designing fails with the missing-service error and
