@@ -22,6 +22,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "reports/table_script_fixture.h"
@@ -247,6 +248,35 @@ TEST_F(FormDesignSurface, TheViewLeavesRoomForTheRulersInDesignModeOnly) {
   SetFormDesignerShowRuler(0);
   EXPECT_EQ(form->GetViewOrigin().x, 0);
   SetFormDesignerShowRuler(ruler);
+}
+
+// The designed form's window shows the grid's dots on the form's colour,
+// and none once the grid is switched off.
+TEST_F(FormDesignSurface, ADesignedFormShowsTheGridUnderItsControls) {
+  const int grid = GetFormDesignerShowGrid();
+  SetFormDesignerShowGrid(1);
+  Run("f.color = \"white\"");
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  auto pixelAt = [&](int x, int y) {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    HDC dc = GetDC(window);
+    const COLORREF pixel = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return pixel;
+  };
+  EXPECT_EQ(pixelAt(10, 10), RGB(0, 0, 0));
+  EXPECT_EQ(pixelAt(15, 10), RGB(255, 255, 255));
+  SetFormDesignerShowGrid(0);
+  EXPECT_EQ(pixelAt(10, 10), RGB(255, 255, 255));
+  SetFormDesignerShowGrid(grid);
+  // Closing a designed form is the designer's; here it closes as a
+  // running form.
+  form->SetRunMode(true);
+  Run("f.close()");
 }
 
 // One hook serves every form window: any window that goes takes it out,
