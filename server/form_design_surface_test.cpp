@@ -45,14 +45,16 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void ClearSelection() override { selected.clear(); }
   void Select(COrvikPanelObject &control) override { selected.push_back(&control); }
   void SetArrowCursor() override {}
-  void InvalidateArea(const RECT &) override {}
-  void UpdateNow() override {}
+  void InvalidateArea(const RECT &area) override { invalidated.push_back(area); }
+  void UpdateNow() override { ++updates; }
   POINT GridSteps() override { return POINT{10, 10}; }
   void SetControlOrderMode(bool on) override { orderMode = on; }
   bool ControlOrderMode() override { return orderMode; }
 
   int fits = 0;
   int selectionRepaints = 0;
+  int updates = 0;
+  std::vector<RECT> invalidated;
   bool orderMode = false;
   std::vector<COrvikPanelObject *> selected;
 };
@@ -207,6 +209,24 @@ TEST_F(FormDesignSurface, SelectingAnObjectSelectsItsControlOnThisFormOnly) {
   surface->SelectObject(form->ScriptObject());
   EXPECT_TRUE(overlay.selected.empty());
   EXPECT_EQ(designer.inspected, form->ScriptObject());
+}
+
+// A selection change repaints where the selection went; an unchanged
+// rectangle repaints only when forced.
+TEST_F(FormDesignSurface, ASelectionChangeRepaintsWhereTheSelectionWent) {
+  const RECT before{10, 10, 50, 30};
+  const RECT after{60, 10, 90, 30};
+  form->RepaintDesignRect(before, after, true);
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  form->RepaintDesignRect(before, before, false);
+  EXPECT_EQ(overlay.updates, 0);
+  form->RepaintDesignRect(before, after, false);
+  ASSERT_EQ(overlay.updates, 1);
+  ASSERT_FALSE(overlay.invalidated.empty());
+  EXPECT_TRUE(EqualRect(&overlay.invalidated.back(), &after));
+  form->RepaintDesignRect(before, before, true);
+  EXPECT_EQ(overlay.updates, 2);
 }
 
 // A new control on a form that has controls takes the scheme and its
