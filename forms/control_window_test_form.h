@@ -116,6 +116,7 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   void RemoveMenu() override {}
   void ForgetMenuBarItem(COrvikWinMenu *) override {}
   int32_t NextMenuCommandId() override { return 1; }
+  void RunEditMenuCommand(int32_t) override {}
 
   // IControlWindowHost
   HWND GetOwnerWnd() override { return owner; }

@@ -53,9 +53,6 @@ void EntryBell() {
 
 bool EntryKeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
-constexpr UINT kEntryCommandClear = 57632;
-constexpr UINT kEntryCommandCut = 57635;
-constexpr UINT kEntryCommandPaste = 57637;
 constexpr UINT kEntryCommandBuilder = 2095;
 
 bool IsDeletingChar(WPARAM character) {
@@ -259,20 +256,23 @@ bool COrvikEntry::MayChangeByCommand() {
 
 bool COrvikEntry::OnEditCommand(UINT command) {
   switch (command) {
-    case kEntryCommandCut:
+    case kEditCommandCut:
       if (!m_edit.HasSelection() || !MayChangeByCommand()) break;
       m_edit.OnCharCommand(static_cast<char>(kEntryCharCut));
       m_edit.m_bModified = 1;
       SetFlag(kControlValueChanged, true);
       InvalidateRect(Window(), nullptr, FALSE);
       return true;
-    case kEntryCommandClear:
+    case kEditCommandCopy:
+      if (m_edit.HasSelection()) m_edit.OnCharCommand(static_cast<char>(kEntryCharCopy));
+      return true;
+    case kEditCommandClear:
       if (!MayChangeByCommand()) return true;
       m_edit.OnNavigationKey(VK_DELETE, false, false);
       SetFlag(kControlValueChanged, true);
       InvalidateRect(Window(), nullptr, FALSE);
       return true;
-    case kEntryCommandPaste:
+    case kEditCommandPaste:
       if (!IsClipboardFormatAvailable(CF_TEXT) || !MayChangeByCommand()) break;
       m_edit.Paste(nullptr);
       m_edit.m_bModified = 1;

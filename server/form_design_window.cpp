@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/control_font.h"
+#include "forms/menu_popup.h"
 #include "foundation/dispatch.h"
 #include "foundation/file_name.h"
 #include "foundation/interface_ids.h"
@@ -14,6 +15,7 @@
 #include "foundation/scoped_cell.h"
 #include "objects/auto_dispatch.h"
 #include "objects/enum_props.h"
+#include "platform/win32/user/mouse_hook.h"
 #include "data/access/query_object.h"
 #include "script/vm/program_files.h"
 #include "server/form_aggregate.h"
@@ -29,6 +31,14 @@ constexpr int kLongestCommandLinePart = 255;
 
 CDefFormWind *currentFormWindow = nullptr;
 CDefFormWind *lastActiveFormWindow = nullptr;
+// One for all form windows: put in by a window made while there is none,
+// taken out by any window that goes.
+HHOOK formMouseHook = nullptr;
+
+// Passes every mouse message on unchanged.
+LRESULT CALLBACK FormHook(int code, WPARAM wParam, LPARAM lParam) {
+  return CallNextHookEx(formMouseHook, code, wParam, lParam);
+}
 
 }  // namespace
 
@@ -52,11 +62,14 @@ CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }
 
 CDefFormWind *CDefFormWind::LastActiveFormWindow() { return lastActiveFormWindow; }
 
+bool CDefFormWind::MouseHookInstalled() { return formMouseHook != nullptr; }
+
 CDefFormWind::CDefFormWind(int16_t nameId) : CDefWind(nameId) {
   // A form made by a running program takes that program's file; one made
   // at the prompt is untitled.
   SetFileName(CurrentProgramName(false));
   currentFormWindow = this;
+  if (!formMouseHook) formMouseHook = SetWindowsHookExA(WH_MOUSE, FormHook, nullptr, 0);
 }
 
 ISupports *CDefFormWind::Create(int16_t nameId) {
@@ -71,9 +84,15 @@ ISupports *CDefFormWind::Create(int16_t nameId) {
 }
 
 CDefFormWind::~CDefFormWind() {
+  if (formMouseHook) UnhookWindowsHookEx(formMouseHook);
+  formMouseHook = nullptr;
   m_refCount = kCountDuringCleanup;
+  // The overlay goes before the controls it frames.
+  m_overlay.reset();
   if (lastActiveFormWindow == this) lastActiveFormWindow = nullptr;
   if (currentFormWindow == this) currentFormWindow = nullptr;
+  // The popups made for the form go with the window that designed it.
+  COrvikWinPopup::DestroyFormPopups(this);
   if (ISupports *face = ScriptObject())
     if (auto *bag = GetInterfaceAs<IBDispatch>(face, IID_IBDispatch)) bag->Close();
   for (ISupports *&companion : m_companions) {
@@ -114,7 +133,10 @@ void CDefFormWind::SetFileName(const std::string &name) {
 }
 
 void CDefFormWind::ActivateDesign() {
-  if (!IsRunning()) lastActiveFormWindow = this;
+  if (IsRunning()) return;
+  lastActiveFormWindow = this;
+  RefreshInspector();
+  if (m_overlay) m_overlay->SetArrowCursor();
 }
 
 std::string CDefFormWind::FileTitle() {

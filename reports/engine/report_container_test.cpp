@@ -12,7 +12,7 @@
 
 #include "forms/panel_aggregate.h"
 #include "forms/html_text_control.h"
-#include "forms/pane_control.h"
+#include "forms/pane.h"
 #include "forms/panel_object.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/interface_ids.h"
@@ -257,9 +257,9 @@ TEST_F(ReportContainerTest, APaneRendersItsChildrenInsideItsRectangleThenItsBord
   pane->Height(1500, 1);
   pane->Aggregate().BorderStyle(4, 1);  // a single black line
   EXPECT_EQ(pane->GetInterface(IID_CRepContainerCore), static_cast<IRepContainerCore *>(pane));
-  EXPECT_EQ(pane->GetInterface(IID_IControlContainer), static_cast<IControlContainer *>(pane));
+  EXPECT_EQ(pane->GetInterface(IID_IControlContainer), static_cast<IControlContainer *>(&pane->Children()));
   EXPECT_EQ(page_->GetControlCount(), 1);
-  COrvikText *inner[2] = {new COrvikText(pane, -1), new COrvikText(pane, -1)};
+  COrvikText *inner[2] = {new COrvikText(&pane->Children(), -1), new COrvikText(&pane->Children(), -1)};
   for (int i = 0; i < 2; ++i) {
     inner[i]->Left(100, 1);
     inner[i]->Top(100 + 400 * i, 1);
@@ -269,7 +269,7 @@ TEST_F(ReportContainerTest, APaneRendersItsChildrenInsideItsRectangleThenItsBord
     CVar::SetCString(*text, i ? "second" : "first");
     inner[i]->TextValue(*text, 1);
   }
-  EXPECT_EQ(pane->GetControlCount(), 2);
+  EXPECT_EQ(pane->Children().GetControlCount(), 2);
   EXPECT_EQ(page_->GetControlCount(), 1) << "children are the pane's";
   RECT white{0, 0, 18000, 24000};
   FillRect(dc_, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
