@@ -344,9 +344,12 @@ class CDefWind : public CDisplayWindow,
   bool CanNavigateCheck(uint16_t workArea);
 
  protected:
-  // The form's background and nothing of the character cells.
+  // The form's background and nothing of the character cells
+  // (form_paint.cpp), then its windowless controls.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                   int32_t verticalOffset) override;
+  // The lines of the current page, drawn on the form's colour.
+  void PaintContainer(HDC dc);
   void OnClose();
   // The form's OnSize and OnMove hear the new client size and place in the
   // form's unit, scrolled contents included.
@@ -391,6 +394,12 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnTableClosing(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordReread(WPARAM wParam, LPARAM lParam);
   LRESULT OnCurrentValueChanged(WPARAM wParam, LPARAM lParam);
+  // The list boxes' questions (form_list_box_messages.cpp): owner-drawn
+  // rows measured and drawn by the list box they belong to, and the arrow
+  // keys wrapping at a list's ends.
+  LRESULT OnMeasureItemMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDrawItemMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnVKeyToItemMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   // Every control still listed ends with the form.

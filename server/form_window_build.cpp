@@ -12,6 +12,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 #include "platform/mfc/message_map.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
@@ -77,6 +78,9 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(3030, OnTableClosing)
   ON_MESSAGE(3035, OnRecordReread)
   ON_MESSAGE(3038, OnCurrentValueChanged)
+  ON_MESSAGE(WM_MEASUREITEM, OnMeasureItemMessage)
+  ON_MESSAGE(WM_DRAWITEM, OnDrawItemMessage)
+  ON_MESSAGE(WM_VKEYTOITEM, OnVKeyToItemMessage)
 END_MESSAGE_MAP()
 
 LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
@@ -257,10 +261,6 @@ void CDefWind::OnClose() {
   } drop{this};
   if (m_openCount > 0) --m_openCount;
   CloseWindow(0, true);
-}
-
-void CDefWind::PaintCells(CDC *dc, HFONT, const RECT &, const RECT &update, int32_t, int32_t) {
-  ::FillRect(*dc, &update, GetCachedSolidBrush(BackgroundColor()));
 }
 
 COLORREF CDefWind::BackgroundColor() {
