@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "data/access/companion_position.h"
+#include "data/access/member_naming.h"
 #include "data/access/database_object.h"
 #include "data/access/query_object.h"
 #include "foundation/dispatch.h"
@@ -53,12 +54,8 @@ ISupports *OwnerDatabaseNamed(ISupports *owner, const std::string &name) {
 void HoldDatabaseInOwner(ISupports *owner, ISupports *database) {
   auto *bag = GetInterfaceAs<IBDispatch>(owner, IID_IBDispatch);
   if (!bag) return;
-  int16_t id = 0;
+  const int16_t id = NameNewObject(true, *bag, nullptr, "database");
   uint32_t handle = 0;
-  for (int32_t n = 1;; ++n) {
-    id = InternCString("database" + std::to_string(n));
-    if (!bag->FindMember(id, &handle, 0)) break;
-  }
   auto *position = GetInterfaceAs<ICompanionPositionObject>(database, IID_CCompanionPositionObject);
   position->SetMemberId(id);
   position->CreateCompanionIcon(1, owner, database);
