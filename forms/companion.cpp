@@ -2,11 +2,14 @@
 #include "forms/companion.h"
 
 #include "data/access/companion_position.h"
+#include "forms/companion_bitmap.h"
 #include "forms/control_container.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "objects/object_path.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/window.h"
 
 namespace {
 
@@ -34,9 +37,19 @@ COrvikCompanion::COrvikCompanion(IControlContainer *container, ISupports *object
     : COrvikPanelObject(container, kControlCompanion, 0), m_object(object), m_bitmap(bitmap) {
   if (m_object) m_object->AddRef();
   SetScriptFace(m_object);
+  SetStyle(WS_CLIPSIBLINGS | WS_GROUP);
+  MarkAsMostRecent();
+  SIZE size{};
+  m_iconBitmap = LoadCompanionBitmap(m_bitmap, size);
+  if (m_iconBitmap) m_iconSize = size;
+  const RECT &place = PixelRect();
+  SetRect(place.left, place.top, place.left + m_iconSize.cx, place.top + m_iconSize.cy);
 }
 
 COrvikCompanion::~COrvikCompanion() {
+  // The window goes before the bitmap it paints.
+  DestroyControlWindow();
+  if (m_iconBitmap) DeleteObject(m_iconBitmap);
   SetScriptFace(nullptr);
   if (m_object) m_object->Release();
 }
