@@ -46,8 +46,9 @@ void EntryTemplateAccessor(void *part, PropertyValue &value, int set) {
   value.text = EntryOf(part).Template(value.text, set);
 }
 
-PropertyDescriptor entryDataLinkRow = PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
-                                                       IID_IControlProps2, EntryDataLinkAccessor);
+PropertyDescriptor entryDataLinkRow =
+    WithBuilder(PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
+                                                       IID_IControlProps2, EntryDataLinkAccessor), ControlDataLinkBuilder);
 PropertyDescriptor entryTemplateRow =
     PlainPropertyRow(kPropIdEntryTemplate, "template", kPropTypeText, 0, IID_IEntryFieldProps, EntryTemplateAccessor);
 

@@ -112,6 +112,12 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   virtual const char *ColorHighLight(const char *, int) { return m_color.c_str(); }
   virtual int32_t ScrollBar(const CVar &, int) { return 0; }
   const char *GetRegistryName() override { return m_registryName.c_str(); }
+  // ---- The inspector's builders (panel_builders.cpp) ----
+  // The colour builder on `color`; 1 when the colour was changed.
+  int ColorBuilder(ISupports *inspected);
+  // A linked text goes through the field picker, else a designed form's
+  // queries offer their field objects; 1 when the link was changed.
+  int DataLinkBuilder(ISupports *inspected);
   void SetRegistryName(const char *name) { m_registryName = name ? name : ""; }
 
   // ---- Painting at a zoom (panel_geometry.cpp) ----
