@@ -13,6 +13,8 @@
 
 namespace {
 
+COrvikCompanion *lastCreatedCompanion = nullptr;
+
 class CompanionIconMaker final : public ICompanionIconMaker {
  public:
   bool HasCompanionIcon(ISupports *owner, ISupports *object) override {
@@ -27,7 +29,7 @@ class CompanionIconMaker final : public ICompanionIconMaker {
   }
   void MakeCompanionIcon(ISupports *owner, ISupports *object, int32_t bitmap) override {
     auto *container = GetInterfaceAs<IControlContainer>(owner, IID_IControlContainer);
-    if (container) new COrvikCompanion(container, object, bitmap);
+    if (container) lastCreatedCompanion = new COrvikCompanion(container, object, bitmap);
   }
 };
 
@@ -47,6 +49,7 @@ COrvikCompanion::COrvikCompanion(IControlContainer *container, ISupports *object
 }
 
 COrvikCompanion::~COrvikCompanion() {
+  if (lastCreatedCompanion == this) lastCreatedCompanion = nullptr;
   // The window goes before the bitmap it paints.
   DestroyControlWindow();
   if (m_iconBitmap) DeleteObject(m_iconBitmap);
@@ -79,4 +82,31 @@ void COrvikCompanion::RemoveCompanionMember() {
 void InstallCompanionIconMaker() {
   static CompanionIconMaker maker;
   SetCompanionIconMaker(&maker);
+  RegisterCompanionPaletteEntries();
+}
+
+COrvikCompanion *LastCreatedCompanion() { return lastCreatedCompanion; }
+
+void ClearLastCreatedCompanion() { lastCreatedCompanion = nullptr; }
+
+void OffsetOverlappingControl(COrvikPanelObject &control) {
+  constexpr int32_t kOverlapStep = 10;
+  IControlContainer *container = control.Container();
+  if (!container) return;
+  auto standsOnAnother = [&] {
+    const RECT &place = control.PixelRect();
+    for (int32_t i = 0; i < container->GetControlCount(); ++i) {
+      COrvikPanelObject *other = container->GetControl(i);
+      if (other != &control && other->PixelRect().left == place.left && other->PixelRect().top == place.top)
+        return true;
+    }
+    return false;
+  };
+  // Each step leaves a place taken; the controls are finitely many.
+  while (standsOnAnother()) {
+    RECT place = control.PixelRect();
+    OffsetRect(&place, kOverlapStep, kOverlapStep);
+    OffsetRect(&place, -container->GetScrollX(), -container->GetScrollY());
+    control.NormalizeRect(place);
+  }
 }

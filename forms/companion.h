@@ -53,5 +53,16 @@ class COrvikCompanion final : public COrvikPanelObject {
   SIZE m_iconSize{28, 28};
 };
 
-// Installs the maker of companion icons for the data objects' position part.
+// Installs the maker of companion icons for the data objects' position
+// part, and the palette entries of the data objects.
 void InstallCompanionIconMaker();
+// The palette entries "Query", "StoredProc", "Database" and "Session",
+// each with its factory; entered once.
+void RegisterCompanionPaletteEntries();
+// The icon the maker made last (null once it went, or after a clear), which
+// the palette's factories place.
+COrvikCompanion *LastCreatedCompanion();
+void ClearLastCreatedCompanion();
+// While another control of the icon's container stands exactly where it
+// does, the icon moves down and right by 10 pixels.
+void OffsetOverlappingControl(COrvikPanelObject &control);

@@ -1,8 +1,11 @@
 // Names of the data objects made for an owner.
 #include "data/access/member_naming.h"
 
+#include "data/access/companion_position.h"
 #include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "foundation/scoped_cell.h"
 
 namespace {
 
@@ -29,4 +32,19 @@ int16_t NameNewObject(bool unique, IBDispatch &owner, const char *nameArgument, 
   std::string name = baseName;
   MakeUniqueMemberName(owner, name);
   return InternCString(name);
+}
+
+void HoldNewObjectInOwner(ISupports *owner, ISupports *object, const char *baseName) {
+  auto *bag = GetInterfaceAs<IBDispatch>(owner, IID_IBDispatch);
+  if (!bag || !object) return;
+  const int16_t id = NameNewObject(true, *bag, nullptr, baseName);
+  if (auto *position = GetInterfaceAs<ICompanionPositionObject>(object, IID_CCompanionPositionObject)) {
+    position->SetMemberId(id);
+    position->CreateCompanionIcon(1, owner, object);
+  }
+  uint32_t handle = 0;
+  if (!bag->FindMember(id, &handle, kFindCreate)) return;
+  ScopedCell member;
+  CVar::SetObject(*member, object);
+  bag->PutValue(handle, *member);
 }
