@@ -20,6 +20,7 @@ class MissingPropertyBuilderServices final : public IPropertyBuilderServices {
   bool RunFieldObjectPicker(ISupports *, const std::vector<ISupports *> &, ISupports *, ISupports *&) override {
     FailMissingService(kErrorServiceMissing);
   }
+  bool EditFormattedText(std::string &, ISupports *) override { FailMissingService(kErrorServiceMissing); }
 };
 
 IControlFontDialog *installedFontDialog = nullptr;

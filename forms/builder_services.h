@@ -1,7 +1,7 @@
 // What the controls' property builders ask of the floors above the form
-// controls: the program's font dialog, which the shell installs, and the
+// controls: the program's font dialog, which the shell installs, the
 // property inspector's colour builder and field pickers, which the
-// inspector installs. While one is not installed, a call fails with the
+// inspector installs, and the experts' formatted-text tool. While one is not installed, a call fails with the
 // run-time error of a missing service: the builder is not available.
 #pragma once
 
@@ -36,6 +36,9 @@ class IPropertyBuilderServices {
   // current field object (null for none); true on OK with the picked one.
   virtual bool RunFieldObjectPicker(ISupports *inspected, const std::vector<ISupports *> &queries,
                                     ISupports *current, ISupports *&picked) = 0;
+  // The formatted-text tool on a text, with the form as its context; true
+  // on OK with the edited text.
+  virtual bool EditFormattedText(std::string &text, ISupports *form) = 0;
 };
 
 // The installed ones, else ones that fail with the missing-service error.

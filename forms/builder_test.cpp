@@ -11,10 +11,13 @@
 #include "forms/builder_services.h"
 #include "forms/control_font.h"
 #include "forms/control_window_test_form.h"
+#include "forms/html_text_control.h"
 #include "forms/shared_control_rows.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/error_presenter.h"
 #include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"
+#include "foundation/scoped_cell.h"
 #include "objects/wrapper_parts.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
@@ -65,9 +68,28 @@ class ScriptedBuilders final : public IPropertyBuilderServices {
     seen.push_back("field object");
     return false;
   }
+  bool EditFormattedText(std::string &text, ISupports *form) override {
+    seen.push_back("text: " + text);
+    context = form;
+    if (answer) text = "<B>Sales</B>";
+    return answer;
+  }
+  ISupports *context = nullptr;
   bool answer = true;
   std::string colorAnswer = "red/white";
   std::vector<std::string> seen;
+};
+
+// The message boxes shown, answered with OK.
+class BoxRecorder final : public IErrorPresenter {
+ public:
+  int MessageBox(HWND, const std::string &text, const std::string &, UINT, const std::string &, DWORD) override {
+    texts.push_back(text);
+    return IDOK;
+  }
+  int RunExitPanel(CExitPanel &) override { return IDCANCEL; }
+  int RunRetryDialog(CRetryLoc &) override { return IDCANCEL; }
+  std::vector<std::string> texts;
 };
 
 class BuilderTest : public ValueRuntimeTest {
@@ -146,6 +168,33 @@ TEST_F(BuilderTest, TheDataLinkBuilderPicksAFieldOnlyWhereOneCanBeOffered) {
   EXPECT_EQ(control->DataLinkBuilder(inspected), 0);
   EXPECT_TRUE(builders.seen.empty());
   EXPECT_TRUE(inspected->marked.empty());
+}
+
+TEST_F(BuilderTest, TheTextBuilderEditsAStringTextInTheFormattedTextToolAndRefusesOthers) {
+  ScriptedBuilders builders;
+  SetPropertyBuilderServices(&builders);
+  form.topObject = inspected;
+  auto *text = new COrvikText(&form, -1);
+  EXPECT_EQ(text->TextBuilder(inspected), 1);
+  ScopedCell value;
+  text->TextValue(*value, 0);
+  EXPECT_STREQ(CVar::GetText(*value), "<B>Sales</B>");
+  EXPECT_EQ(builders.context, inspected) << "the form is the tool's context";
+  EXPECT_EQ(inspected->marked.size(), 1u) << "the text row";
+  // Cancelled: the text stays.
+  builders.answer = false;
+  EXPECT_EQ(text->TextBuilder(inspected), 0);
+  text->TextValue(*value, 0);
+  EXPECT_STREQ(CVar::GetText(*value), "<B>Sales</B>");
+  // A number is not edited: a message says so.
+  CVar::SetInt(*value, 5);
+  text->TextValue(*value, 1);
+  BoxRecorder boxes;
+  IErrorPresenter *previous = SetErrorPresenter(&boxes);
+  EXPECT_EQ(text->TextBuilder(inspected), 0);
+  SetErrorPresenter(previous);
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Only a text that is a string can be edited with the text builder."});
+  EXPECT_EQ(builders.seen, (std::vector<std::string>{"text: HTML", "text: <B>Sales</B>"}));
 }
 
 TEST_F(BuilderTest, BuildersAreNotAvailableWhileTheirServiceIsMissing) {
