@@ -63,6 +63,6 @@ void RegisterCompanionPaletteEntries();
 // the palette's factories place.
 COrvikCompanion *LastCreatedCompanion();
 void ClearLastCreatedCompanion();
-// While another control of the icon's container stands exactly where it
-// does, the icon moves down and right by 10 pixels.
+// While another control of its container stands exactly where it does, the
+// control (an icon dropped on another) moves down and right by 10 pixels.
 void OffsetOverlappingControl(COrvikPanelObject &control);
