@@ -14,6 +14,7 @@
 #include "objects/class_descriptor.h"
 
 class CAutoDispatch;
+class COrvikFont;
 
 // The longest MaxLength a field takes.
 constexpr int32_t kEntryLongestMaxLength = 2000;
@@ -103,6 +104,8 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
   bool MayChangeByCommand();
 
   CStringEdit m_edit;
+  // The field's default font: it draws the text, and auto-size measures it.
+  COrvikFont *m_font;  // counted
   CAutoDispatch *m_wrapper = nullptr;
   std::string m_highlight = "WindowText/Window";
   bool m_selectAll = true;
