@@ -31,8 +31,9 @@ void CheckBoxDataLinkAccessor(void *part, PropertyValue &value, int set) {
   static_cast<COrvikCheckBox *>(static_cast<COrvikPanelObject *>(part))->CheckedDataLink(*value.cell, set);
 }
 
-PropertyDescriptor checkBoxDataLinkRow = PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
-                                                          IID_IControlProps2, &CheckBoxDataLinkAccessor);
+PropertyDescriptor checkBoxDataLinkRow =
+    WithBuilder(PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
+                                                          IID_IControlProps2, &CheckBoxDataLinkAccessor), ControlDataLinkBuilder);
 
 PropertyDescriptor *const checkBoxProperties[] = {
     &ClassNameRow,       &ControlVisibleRow,       &ControlHeightRow,       &ControlLeftRow,

@@ -2,13 +2,18 @@
 #include "forms/companion.h"
 
 #include "data/access/companion_position.h"
+#include "forms/companion_bitmap.h"
 #include "forms/control_container.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "objects/object_path.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/window.h"
 
 namespace {
+
+COrvikCompanion *lastCreatedCompanion = nullptr;
 
 class CompanionIconMaker final : public ICompanionIconMaker {
  public:
@@ -24,7 +29,7 @@ class CompanionIconMaker final : public ICompanionIconMaker {
   }
   void MakeCompanionIcon(ISupports *owner, ISupports *object, int32_t bitmap) override {
     auto *container = GetInterfaceAs<IControlContainer>(owner, IID_IControlContainer);
-    if (container) new COrvikCompanion(container, object, bitmap);
+    if (container) lastCreatedCompanion = new COrvikCompanion(container, object, bitmap);
   }
 };
 
@@ -34,9 +39,20 @@ COrvikCompanion::COrvikCompanion(IControlContainer *container, ISupports *object
     : COrvikPanelObject(container, kControlCompanion, 0), m_object(object), m_bitmap(bitmap) {
   if (m_object) m_object->AddRef();
   SetScriptFace(m_object);
+  SetStyle(WS_CLIPSIBLINGS | WS_GROUP);
+  MarkAsMostRecent();
+  SIZE size{};
+  m_iconBitmap = LoadCompanionBitmap(m_bitmap, size);
+  if (m_iconBitmap) m_iconSize = size;
+  const RECT &place = PixelRect();
+  SetRect(place.left, place.top, place.left + m_iconSize.cx, place.top + m_iconSize.cy);
 }
 
 COrvikCompanion::~COrvikCompanion() {
+  if (lastCreatedCompanion == this) lastCreatedCompanion = nullptr;
+  // The window goes before the bitmap it paints.
+  DestroyControlWindow();
+  if (m_iconBitmap) DeleteObject(m_iconBitmap);
   SetScriptFace(nullptr);
   if (m_object) m_object->Release();
 }
@@ -66,4 +82,31 @@ void COrvikCompanion::RemoveCompanionMember() {
 void InstallCompanionIconMaker() {
   static CompanionIconMaker maker;
   SetCompanionIconMaker(&maker);
+  RegisterCompanionPaletteEntries();
+}
+
+COrvikCompanion *LastCreatedCompanion() { return lastCreatedCompanion; }
+
+void ClearLastCreatedCompanion() { lastCreatedCompanion = nullptr; }
+
+void OffsetOverlappingControl(COrvikPanelObject &control) {
+  constexpr int32_t kOverlapStep = 10;
+  IControlContainer *container = control.Container();
+  if (!container) return;
+  auto standsOnAnother = [&] {
+    const RECT &place = control.PixelRect();
+    for (int32_t i = 0; i < container->GetControlCount(); ++i) {
+      COrvikPanelObject *other = container->GetControl(i);
+      if (other != &control && other->PixelRect().left == place.left && other->PixelRect().top == place.top)
+        return true;
+    }
+    return false;
+  };
+  // Each step leaves a place taken; the controls are finitely many.
+  while (standsOnAnother()) {
+    RECT place = control.PixelRect();
+    OffsetRect(&place, kOverlapStep, kOverlapStep);
+    OffsetRect(&place, -container->GetScrollX(), -container->GetScrollY());
+    control.NormalizeRect(place);
+  }
 }

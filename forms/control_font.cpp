@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "forms/builder_services.h"
+#include "forms/shared_control_rows.h"
 #include "foundation/default_fonts.h"
 #include "foundation/interface_ids.h"
 #include "foundation/notify.h"
@@ -24,6 +26,9 @@ constexpr UINT kIdItalicWord = 31211;
 constexpr UINT kIdStrikeoutWord = 31212;
 constexpr UINT kIdUnderlineWord = 31213;
 constexpr UINT kIdPointSizeText = 30052;
+constexpr UINT kIdFontBuilderTitle = 30061;
+// A chosen weight from this on reads as bold.
+constexpr LONG kFontBuilderBoldWeight = 600;
 constexpr int kErrorFontSizeRange = 192;
 constexpr long double kDefaultPointSize = 10;
 constexpr long double kFontPointsPerInch = 72;
@@ -154,6 +159,28 @@ long double COrvikFont::FontPointSize(long double value, int set) {
     Changed();
   }
   return m_pointSize;
+}
+
+int COrvikFont::FontBuilder(ISupports *inspected) {
+  LOGFONTA font = LogFontFor(nullptr, false);
+  const std::string title = inspected ? LoadResourceText(kIdFontBuilderTitle, 255) : std::string();
+  int points = 0;
+  if (!ControlFontDialog().RunFontDialog(font, inspected ? title.c_str() : nullptr, points)) return 0;
+  // A size the dialog could not give keeps the one the font had, as a
+  // size not above 0 is refused everywhere else.
+  if (points > 0) m_pointSize = points;
+  m_width = 0;
+  font.lfFaceName[LF_FACESIZE - 1] = 0;
+  m_face = font.lfFaceName;
+  m_bold = font.lfWeight >= kFontBuilderBoldWeight;
+  m_italic = font.lfItalic != 0;
+  m_underline = font.lfUnderline != 0;
+  m_strikeout = font.lfStrikeOut != 0;
+  Changed();
+  if (inspected)
+    MarkBuilderChanges(inspected, {kPropIdControlFontName, kPropIdControlFontBold, kPropIdControlFontItalic,
+                                   kPropIdControlFontStrikeout, kPropIdControlFontUnderline});
+  return 1;
 }
 
 long double COrvikFont::FontWidth(long double value, int set) {

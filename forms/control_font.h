@@ -14,8 +14,7 @@
 
 class CNotify;
 
-// Interface 17, in slot order (the font dialog's builder belongs to the
-// designer's windows and is not here).
+// Interface 17, in slot order.
 class IFontProps {
  public:
   virtual const char *FontName(const char *value, int set) = 0;
@@ -27,6 +26,9 @@ class IFontProps {
   virtual int32_t FontItalic(int32_t value, int set) = 0;
   virtual int32_t FontReserved() = 0;
   virtual HFONT GetFontHandle() = 0;
+  // The program's font dialog on the description (titled for the
+  // inspector when it gives its object); 1 when a font was chosen.
+  virtual int FontBuilder(ISupports *inspected) = 0;
   // The description with the point size ("Arial, 10 bold").
   virtual void SetFontText(const char *text) = 0;
   virtual void GetFontText(std::string &text) = 0;
@@ -77,6 +79,7 @@ class COrvikFont final : public CSupports, public IFontProps, public IDbFont {
   int32_t FontItalic(int32_t value, int set) override { return Style(m_italic, value, set); }
   int32_t FontReserved() override { return 0; }
   HFONT GetFontHandle() override { return m_font; }
+  int FontBuilder(ISupports *inspected) override;
   void SetFontText(const char *text) override { ParseDescription(text, true); }
   void GetFontText(std::string &text) override { text = Description(true); }
   void SetFontTextNoSize(const char *text) override { ParseDescription(text, false); }

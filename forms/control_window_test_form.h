@@ -90,10 +90,10 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   int32_t GetPageNo() override { return 1; }
   ISupports *GetObjectOfView() override { return nullptr; }
   int32_t GetMetric() override { return 6; }
-  int32_t UnitsToPixelsX(long double value) override { return static_cast<int32_t>(value); }
-  int32_t UnitsToPixelsY(long double value) override { return static_cast<int32_t>(value); }
-  long double PixelsToUnitsX(long double pixels) override { return pixels; }
-  long double PixelsToUnitsY(long double pixels) override { return pixels; }
+  int32_t UnitsToPixelsX(long double value) override { return static_cast<int32_t>(value * pixelsPerUnit); }
+  int32_t UnitsToPixelsY(long double value) override { return static_cast<int32_t>(value * pixelsPerUnit); }
+  long double PixelsToUnitsX(long double pixels) override { return pixels / pixelsPerUnit; }
+  long double PixelsToUnitsY(long double pixels) override { return pixels / pixelsPerUnit; }
   ISupports *GetTopObject() override { return topObject; }
   int IsContainerRunning() override { return running; }
   IFormServices *GetFormServices() override { return this; }
@@ -148,8 +148,10 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   int escapes = 0;
   bool ready = true;
   bool readyBit = true;
-  // 0: the form is being designed.
+  // A designed form (0) shows what a running one hides; its unit may be
+  // larger than a pixel.
   int running = 1;
+  long double pixelsPerUnit = 1;
 
  private:
   TestWindowClass m_class;

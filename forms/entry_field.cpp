@@ -11,12 +11,15 @@
 
 #include "data/access/field_object.h"
 #include "forms/control_container.h"
+#include "forms/control_border.h"
+#include "forms/control_font.h"
 #include "forms/display_format.h"
 #include "forms/control_script_object.h"
 #include "forms/edit_control_values.h"
 #include "forms/shared_control_rows.h"
 #include "forms/html_filing.h"
 #include "forms/panel_aggregate.h"
+#include "forms/scale_units.h"
 #include "foundation/field_reference.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_settings.h"
@@ -29,6 +32,7 @@
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
+#include "platform/win32/user/non_client.h"
 #include "platform/win32/user/window_geometry.h"
 #include "script/vm/conversions.h"
 
@@ -37,7 +41,6 @@ namespace {
 constexpr int32_t kEntryPaletteKind = 80;
 constexpr int32_t kEntryBorderStyle = 7;
 constexpr int32_t kEntryMemoMaxLength = 20;
-constexpr int32_t kEntryBorderInset = 2;
 
 COrvikEntry &EntryOf(void *part) { return *static_cast<COrvikEntry *>(static_cast<COrvikPanelObject *>(part)); }
 
@@ -46,8 +49,9 @@ void EntryTemplateAccessor(void *part, PropertyValue &value, int set) {
   value.text = EntryOf(part).Template(value.text, set);
 }
 
-PropertyDescriptor entryDataLinkRow = PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
-                                                       IID_IControlProps2, EntryDataLinkAccessor);
+PropertyDescriptor entryDataLinkRow =
+    WithBuilder(PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
+                                                       IID_IControlProps2, EntryDataLinkAccessor), ControlDataLinkBuilder);
 PropertyDescriptor entryTemplateRow =
     PlainPropertyRow(kPropIdEntryTemplate, "template", kPropTypeText, 0, IID_IEntryFieldProps, EntryTemplateAccessor);
 
@@ -100,7 +104,7 @@ const bool entryFieldClassRegistered = RegisterEntryFieldClass();
 const ClassDescriptor &EntryFieldClass() { return entryClass; }
 
 COrvikEntry::COrvikEntry(IControlContainer *container, int16_t nameId)
-    : COrvikPanelObject(container, kControlEntry, nameId) {
+    : COrvikPanelObject(container, kControlEntry, nameId), m_font(new COrvikFont) {
   m_edit.m_pOwner = this;
   SetRegistryName("Text");
   SetStyle(Style() | kControlStyleGroup | kControlStyleTabStop);
@@ -120,6 +124,7 @@ COrvikEntry::~COrvikEntry() {
   // edit and the field's handlers.
   DestroyControlWindow();
   m_edit.m_pOwner = nullptr;
+  m_font->Release();
 }
 
 ISupports *COrvikEntry::NewScriptFace() {
@@ -294,8 +299,25 @@ void COrvikEntry::AutoSize() {
   if (IsLinked())
     if (const CVar *value = PeekValueCell(); value && (CVar::Flags(*value) & TF_CHARACTER) && !(CVar::Flags(*value) & TF_MEMO))
       count = m_edit.m_nMaxLength = std::max<int32_t>(LinkedDisplayWidth(), 1);
-  const int32_t inset = Aggregate().Border(0, 0) ? kEntryBorderInset : 0;
-  const int32_t width = count * container->GetCharWidth() + 2 * inset + 1;
+  // Room for every character at the font's average width, and at least for
+  // the text itself, measured in the font the field draws with; beside it
+  // the edit's left margin and the border the window really has, without
+  // which the caret at the end scrolls the first characters out of view.
+  TEXTMETRICA metrics{};
+  const int32_t average = GetFontTextMetrics(m_font->GetFont(), metrics) ? metrics.tmAveCharWidth
+                                                                          : container->GetCharWidth();
+  const int32_t textWidth =
+      std::max(count * average, GetFontTextWidth(m_font->GetFont(), m_edit.m_text.c_str()));
+  RECT frame{0, 0, textWidth + m_edit.m_nLeftMargin + 1, 0};
+  if (RECT insets{}; ControlBorderInsets(Aggregate().BorderStyle(0, 0), insets)) {
+    frame.left -= insets.left;
+    frame.right += insets.right;
+  } else {
+    // The frame of the style the window is made with.
+    const DWORD style = Style() | WS_CHILD | (Aggregate().Border(0, 0) ? WS_BORDER : 0);
+    AdjustWindowRectEx(&frame, style, FALSE, ExStyle());
+  }
+  const int32_t width = frame.right - frame.left;
   const RECT &rect = PixelRect();
   SetRect(rect.left, rect.top, rect.left + width, rect.top + container->GetRowHeight());
   RecomputeUnits();

@@ -15,6 +15,7 @@
 #include "objects/class_descriptor.h"
 
 class CAutoDispatch;
+class COrvikFont;
 
 // The longest MaxLength a field takes.
 constexpr int32_t kEntryLongestMaxLength = 2000;
@@ -113,6 +114,8 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner, public IContro
   bool MayChangeByCommand();
 
   CStringEdit m_edit;
+  // The field's default font: it draws the text, and auto-size measures it.
+  COrvikFont *m_font;  // counted
   CAutoDispatch *m_wrapper = nullptr;
   std::string m_highlight = "WindowText/Window";
   bool m_selectAll = true;

@@ -9,6 +9,7 @@
 #include "controls/entry_context.h"
 #include "controls/template_edit.h"
 #include "forms/control_container.h"
+#include "forms/control_font.h"
 #include "forms/control_window_host.h"
 #include "forms/entry_field.h"
 #include "forms/panel_aggregate.h"
@@ -73,8 +74,9 @@ void COrvikEntry::CreateControlWindow() {
   // The edit becomes the window's object behind the control, so that it
   // draws and answers the edit messages the control passes on.
   m_edit.Attach(Window());
-  // The line height comes from the window's font.
-  m_edit.WindowProc(WM_SETFONT, 0, 0);
+  // The edit measures and draws in the field's font; the line height comes
+  // from it too.
+  m_edit.WindowProc(WM_SETFONT, reinterpret_cast<WPARAM>(m_font->GetFont()), 0);
 }
 
 bool COrvikEntry::IsEntryReadOnly() const { return (m_edit.m_dwFlags & kEntryReadOnly) != 0 || m_edit.m_bBlobField; }
@@ -304,12 +306,14 @@ LRESULT COrvikEntry::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
       PaintEntry();
       PAINTSTRUCT paint{};
       HDC dc = BeginPaint(window, &paint);
+      HGDIOBJ previousFont = SelectObject(dc, m_font->GetFont());
       RECT client{};
       GetClientRect(window, &client);
       if (m_edit.m_text.empty() && !m_edit.m_bBlobField)
         m_edit.FillBackground(dc, client);
       else
         m_edit.Paint(dc, client);
+      SelectObject(dc, previousFont);
       EndPaint(window, &paint);
       return 0;
     }

@@ -43,8 +43,9 @@ CDispatchMap *resetClassMap = nullptr;
 void PasswordDataLinkAccessor(void *part, PropertyValue &value, int set) {
   static_cast<COrvikEntry *>(static_cast<COrvikPanelObject *>(part))->LinkProperty(*value.cell, set);
 }
-PropertyDescriptor passwordDataLinkRow = PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
-                                                          IID_IControlProps2, &PasswordDataLinkAccessor);
+PropertyDescriptor passwordDataLinkRow =
+    WithBuilder(PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
+                                                          IID_IControlProps2, &PasswordDataLinkAccessor), ControlDataLinkBuilder);
 PropertyDescriptor *const passwordProperties[] = {
     &ClassNameRow,   &ControlVisibleRow, &ControlLeftRow,      &ControlTopRow,   &ControlWidthRow,
     &ControlParentRow, &ControlFormRow,  &ControlNameRow,      &ControlPageNoRow, &passwordDataLinkRow,

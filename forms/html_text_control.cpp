@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "forms/builder_services.h"
 #include "forms/control_script_object.h"
 #include "forms/control_border.h"
 #include "forms/control_container.h"
@@ -28,6 +29,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/memo_string.h"
 #include "foundation/name_table.h"
+#include "foundation/prompts.h"
 #include "foundation/res_string.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/runtime_error.h"
@@ -50,6 +52,8 @@ namespace {
 
 constexpr int kErrorHtmlTextOutOfRange = 192;
 constexpr UINT kHtmlTextNegativeText = 30059;
+// The text builder edits only texts that are strings.
+constexpr UINT kIdTextNotEditable = 30091;
 constexpr int32_t kHtmlTextPaletteImageOffset = 48;
 constexpr int32_t kMetricTwips = 1;
 // Render flags of the report engine.
@@ -181,8 +185,16 @@ PropertyDescriptor htmlSuppressIfDuplicateRow = HtmlTextRow<&ITextElement::Suppr
     kPropIdHtmlSuppressIfDuplicate, "suppressIfDuplicate", kPropTypeLogical, IID_ITextElement);
 PropertyDescriptor htmlSuppressIfBlankRow = HtmlTextRow<&ITextElement::SuppressIfBlank>(
     kPropIdHtmlSuppressIfBlank, "suppressIfBlank", kPropTypeLogical, IID_ITextElement);
-PropertyDescriptor htmlFontNameRow =
-    HtmlTextRow<&IFontProps::FontName>(kPropIdHtmlFontName, "fontName", kPropTypeText, IID_IFontProps);
+// The font builder marks the text control's own font rows.
+int HtmlFontBuilder(void *font, ISupports *inspected) {
+  if (!static_cast<IFontProps *>(font)->FontBuilder(inspected)) return 0;
+  MarkBuilderChanges(inspected, {kPropIdHtmlFontName, kPropIdHtmlFontBold, kPropIdHtmlFontItalic,
+                                 kPropIdHtmlFontStrikeout, kPropIdHtmlFontUnderline});
+  return 1;
+}
+PropertyDescriptor htmlFontNameRow = WithBuilder(
+    HtmlTextRow<&IFontProps::FontName>(kPropIdHtmlFontName, "fontName", kPropTypeText, IID_IFontProps),
+    HtmlFontBuilder);
 PropertyDescriptor htmlFontBoldRow =
     HtmlTextRow<&IFontProps::FontBold>(kPropIdHtmlFontBold, "fontBold", kPropTypeLogical, IID_IFontProps);
 PropertyDescriptor htmlFontItalicRow =
@@ -191,8 +203,12 @@ PropertyDescriptor htmlFontStrikeoutRow =
     HtmlTextRow<&IFontProps::FontStrikeout>(kPropIdHtmlFontStrikeout, "fontStrikeout", kPropTypeLogical, IID_IFontProps);
 PropertyDescriptor htmlFontUnderlineRow =
     HtmlTextRow<&IFontProps::FontUnderline>(kPropIdHtmlFontUnderline, "fontUnderline", kPropTypeLogical, IID_IFontProps);
-PropertyDescriptor htmlTextRow =
-    PlainPropertyRow(kPropIdHtmlText, "text", kPropTypeValue, 0, IID_IControlProps2, HtmlTextAccessor);
+int HtmlTextBuilder(void *control, ISupports *inspected) {
+  return static_cast<COrvikText *>(static_cast<COrvikPanelObject *>(control))->TextBuilder(inspected);
+}
+
+PropertyDescriptor htmlTextRow = WithBuilder(
+    PlainPropertyRow(kPropIdHtmlText, "text", kPropTypeValue, 0, IID_IControlProps2, HtmlTextAccessor), HtmlTextBuilder);
 
 PropertyDescriptor *const htmlTextProperties[] = {
     &htmlHeightRow,           &htmlLeftRow,          &htmlTopRow,
@@ -301,6 +317,22 @@ void COrvikText::TextValue(CVar &value, int set) {
     m_text.w12.bound.dispatch = nullptr;
     face->Release();
   }
+}
+
+int COrvikText::TextBuilder(ISupports *inspected) {
+  ScopedCell value;
+  TextValue(*value, 0);
+  if (!CVar::IsStringTag(value->tag)) {
+    ShowMessageBox(LoadResourceText(kIdTextNotEditable, 255));
+    return 0;
+  }
+  std::string text = CVar::GetText(*value);
+  ISupports *form = Container() ? Container()->GetTopObject() : nullptr;
+  if (!PropertyBuilderServices().EditFormattedText(text, form)) return 0;
+  CVar::SetString(*value, text.c_str(), static_cast<int32_t>(text.size()));
+  TextValue(*value, 1);
+  MarkBuilderChanges(inspected, {kPropIdHtmlText});
+  return 1;
 }
 
 TaskResult COrvikText::EvaluateText() {

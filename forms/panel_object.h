@@ -114,6 +114,12 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   virtual const char *ColorHighLight(const char *, int) { return m_color.c_str(); }
   virtual int32_t ScrollBar(const CVar &, int) { return 0; }
   const char *GetRegistryName() override { return m_registryName.c_str(); }
+  // ---- The inspector's builders (panel_builders.cpp) ----
+  // The colour builder on `color`; 1 when the colour was changed.
+  int ColorBuilder(ISupports *inspected);
+  // A linked text goes through the field picker, else a designed form's
+  // queries offer their field objects; 1 when the link was changed.
+  int DataLinkBuilder(ISupports *inspected);
   void SetRegistryName(const char *name) { m_registryName = name ? name : ""; }
 
   // ---- Painting at a zoom (panel_geometry.cpp) ----
@@ -148,6 +154,20 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // code may run.
   void HoldControl();
   void ReleaseHeldControl();
+  // ---- On the design surface (panel_design.cpp) ----
+  // A rectangle in the form window's client coordinates, its corners put
+  // in order and its height the fixed height when there is one, becomes
+  // the control's place; the window follows.
+  virtual void NormalizeRect(RECT rect);
+  // Moves the control there when the rectangle (form window coordinates)
+  // differs from where its window stands.
+  void MoveToRect(const RECT &rect);
+  // Where the control stands in the form window's client coordinates.
+  void GetWindowRectInForm(RECT &out);
+  // Frames the control's place on the target window's device context in
+  // the window-frame colour.
+  void DrawDesignOutline(HWND target, HDC dc);
+
   // ---- The control's window (control_window.cpp) ----
   // Nothing is made for a control without a form, one that has a window,
   // a form without a window, or a served form that shows none (serverEcho

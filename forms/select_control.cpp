@@ -60,8 +60,9 @@ void SelectOptionsAccessor(void *part, PropertyValue &value, int set) {
   value.text = SelectOf(part).Options(value.text, set);
 }
 
-PropertyDescriptor selectDataLinkRow = PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
-                                                        IID_IControlProps2, SelectDataLinkAccessor);
+PropertyDescriptor selectDataLinkRow =
+    WithBuilder(PlainPropertyRow(kPropIdControlDataLink, "dataLink", kPropTypeValue, 0,
+                                                        IID_IControlProps2, SelectDataLinkAccessor), ControlDataLinkBuilder);
 PropertyDescriptor selectOptionsRow =
     PlainPropertyRow(kPropIdSelectOptions, "options", kPropTypeText, 0, IID_IListBoxProps, SelectOptionsAccessor);
 

@@ -55,14 +55,20 @@ PropertyDescriptor ControlNameRow =
     AggregateRow<&IControlAggregateProps::Name>(kPropIdControlName, "name", kPropTypeText);
 PropertyDescriptor ControlPageNoRow =
     AggregateRow<&IControlAggregateProps::PageNo>(kPropIdControlPageNo, "pageno", kPropTypeInteger);
-PropertyDescriptor ControlDataLinkRow =
-    BaseRow<&COrvikPanelObject::DataLink>(kPropIdControlDataLink, "dataLink", kPropTypeValue);
-PropertyDescriptor ControlColorRow = BaseRow<&COrvikPanelObject::Color>(kPropIdControlColor, "color", kPropTypeText);
+int ControlDataLinkBuilder(void *control, ISupports *inspected) {
+  return static_cast<COrvikPanelObject *>(control)->DataLinkBuilder(inspected);
+}
+
+PropertyDescriptor ControlDataLinkRow = WithBuilder(
+    BaseRow<&COrvikPanelObject::DataLink>(kPropIdControlDataLink, "dataLink", kPropTypeValue), ControlDataLinkBuilder);
+PropertyDescriptor ControlColorRow =
+    WithBuilder(BaseRow<&COrvikPanelObject::Color>(kPropIdControlColor, "color", kPropTypeText),
+                Builder<&COrvikPanelObject::ColorBuilder>);
 PropertyDescriptor ControlValueRow = BaseRow<&COrvikPanelObject::Value>(kPropIdControlValue, "value", kPropTypeValue);
 PropertyDescriptor ControlCheckedRow =
     BaseRow<&COrvikPanelObject::Value>(kPropIdControlChecked, "checked", kPropTypeValue);
-PropertyDescriptor ControlFontNameRow =
-    FontRow<&IFontProps::FontName>(kPropIdControlFontName, "fontName", kPropTypeText);
+PropertyDescriptor ControlFontNameRow = WithBuilder(
+    FontRow<&IFontProps::FontName>(kPropIdControlFontName, "fontName", kPropTypeText), Builder<&IFontProps::FontBuilder>);
 PropertyDescriptor ControlFontBoldRow =
     FontRow<&IFontProps::FontBold>(kPropIdControlFontBold, "fontBold", kPropTypeLogical);
 PropertyDescriptor ControlFontItalicRow =

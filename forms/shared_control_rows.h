@@ -37,6 +37,15 @@ enum ControlPropertyId : uint32_t {
   kPropIdControlLast = kPropIdSelectOptions,
 };
 
+// The row with the builder the inspector runs for it.
+constexpr PropertyDescriptor WithBuilder(PropertyDescriptor row, PropertyBuilder builder) {
+  row.flags |= kPropHasBuilder;
+  row.builder = builder;
+  return row;
+}
+// The builder of every control's `dataLink` row (the field pickers).
+int ControlDataLinkBuilder(void *control, ISupports *inspected);
+
 // `text`: any value, shown as its display text; read as that text.
 extern PropertyDescriptor ControlTextRow;
 extern PropertyDescriptor ControlVisibleRow;

@@ -1,5 +1,5 @@
-// The registered control entries, in registration order. Only their names
-// and kinds live here; palettes and factories belong to the designers.
+// The registered control entries, in registration order: their names,
+// kinds and factories; the palettes belong to the designers.
 #include "objects/control_registry.h"
 
 #include <string>
@@ -11,6 +11,7 @@ namespace {
 struct ControlEntry {
   std::string className;
   int32_t kindValue;
+  ControlFactory factory;
 };
 
 std::vector<ControlEntry> &Entries() {
@@ -20,8 +21,8 @@ std::vector<ControlEntry> &Entries() {
 
 }  // namespace
 
-void RegisterControlEntry(const char *className, int32_t kindValue) {
-  Entries().push_back(ControlEntry{className, kindValue});
+void RegisterControlEntry(const char *className, int32_t kindValue, ControlFactory factory) {
+  Entries().push_back(ControlEntry{className, kindValue, factory});
 }
 
 void UnregisterControlEntry(const char *className) {
@@ -35,4 +36,10 @@ bool ControlKindOfClass(const char *className, int32_t &kind) {
     return true;
   }
   return false;
+}
+
+ControlFactory ControlFactoryOfClass(const char *className) {
+  for (const ControlEntry &entry : Entries())
+    if (entry.className == className) return entry.factory;
+  return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "forms/entry_field.h"
 #include "forms/pane.h"
@@ -134,6 +135,32 @@ TEST_F(FormControlWindows, APanesChildrenHaveTheirWindowsInTheFormsWindow) {
   Run("f.close()");
   EXPECT_EQ(field->Window(), nullptr);
   EXPECT_EQ(pane->Children().GetControlCount(), 1);
+}
+
+// Entry fields show the texts they were sized for whole, with the focus (the
+// text selected, the caret at its end) and without it: the field measures in
+// the font it draws with, and leaves room for the edit's margin and for a text
+// wider than its average characters (sized again when its template is set).
+TEST_F(FormControlWindows, AnEntrySizedByItsValueShowsItWholeFocusedAndNot) {
+  Run("e1 = new Text(f, \"greeting\"); e1.value = \"hello\"; e1.left = 14; e1.top = 1");
+  Run("e2 = new Text(f, \"wide\"); e2.value = \"MWWM\"; e2.template = \"XXXX\"; e2.left = 14; e2.top = 3");
+  Run("f.open()");
+  session.Pump();
+  std::vector<COrvikEntry *> entries;
+  for (int32_t i = 0; i < form->GetControlCount(); ++i)
+    if (auto *entry = dynamic_cast<COrvikEntry *>(form->GetControl(i))) entries.push_back(entry);
+  ASSERT_EQ(entries.size(), 2u);
+  for (COrvikEntry *entry : entries) {
+    SetFocus(entry->Window());
+    session.Pump();
+    EXPECT_EQ(entry->Edit().m_nCaret, static_cast<int>(entry->EditText().size())) << entry->EditText();
+    EXPECT_EQ(entry->Edit().m_nFirstVisible, 0) << entry->EditText() << " focused";
+  }
+  ExpectGolden(*CaptureWindow(form->m_hWnd), "server/testdata/form_entries_focused.png", GoldenTolerance{8, 0.01});
+  SetFocus(form->GetControl(0)->Window());
+  session.Pump();
+  for (COrvikEntry *entry : entries) EXPECT_EQ(entry->Edit().m_nFirstVisible, 0) << entry->EditText() << " left";
+  ExpectGolden(*CaptureWindow(form->m_hWnd), "server/testdata/form_entries.png", GoldenTolerance{8, 0.01});
 }
 
 }  // namespace

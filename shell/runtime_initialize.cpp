@@ -36,6 +36,7 @@
 #include "images/viewer/viewer_install.h"
 #include "script/compiler/variable_area.h"
 #include "server/server_install.h"
+#include "shell/builder_dialogs.h"
 #include "reports/engine/report_object.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/function_keys.h"
@@ -78,6 +79,7 @@ void InstallUpperFloorServices() {
   InstallWindowLockManager();
   InstallModalDialogRefusal();
   InstallFormServices();
+  InstallBuilderDialogs();
   InstallImageServices();
   if (!InstallReportClasses()) std::fputs("The Report class could not be registered.\n", stderr);
   InstallImageViewer();

@@ -203,6 +203,7 @@ class DescribedFont : public CSupports, public IFontProps {
   int32_t FontItalic(int32_t value, int) override { return value; }
   int32_t FontReserved() override { return 0; }
   HFONT GetFontHandle() override { return nullptr; }
+  int FontBuilder(ISupports *) override { return 0; }
   void SetFontText(const char *text) override { padFontTexts.push_back(text); }
   void GetFontText(std::string &) override {}
   void SetFontTextNoSize(const char *) override {}

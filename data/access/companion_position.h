@@ -8,6 +8,11 @@
 
 #include "platform/mfc/supports.h"
 
+// The icons' bitmaps in the resource library.
+constexpr int32_t kQueryIconBitmap = 1070;
+constexpr int32_t kDatabaseIconBitmap = 1071;
+constexpr int32_t kSessionIconBitmap = 1072;
+
 // Interface 162, in slot order.
 class ICompanionPositionObject {
  public:

@@ -11,7 +11,7 @@
 
 #include "data/engine/engine_calls.h"
 
-class IDatabase;
+struct IDatabase;
 struct SessionDatabase;
 
 // Constraint kinds, the bits of a mask.

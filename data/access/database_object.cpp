@@ -36,8 +36,6 @@
 
 namespace {
 
-constexpr int32_t kDatabaseIconBitmap = 1071;
-
 constexpr int kChangeWhileOpenError = 39;
 constexpr int kNotASessionError = 64;
 constexpr int kDatabaseNotOpenError = 241;

@@ -156,6 +156,7 @@ std::string PlainTableOfSelect(const std::string &sql) {
 }
 
 CXenoQuery::CXenoQuery(QueryKind kind) : m_kind(kind), m_requestLive(kind != QueryKind::kInternal) {
+  m_position.SetIconBitmap(kQueryIconBitmap);
   TakeSessionDatabase(CurrentSession());
   m_paramsArray = new CAssociativeArray;
   m_params = HandOverToFace(*m_paramsArray, m_paramsArray->ScriptObject());

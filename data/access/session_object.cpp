@@ -39,9 +39,12 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-CDbSession::CDbSession(int32_t number, uint16_t flags) : m_number(number) { CreateSessionContext(m_number, flags); }
+CDbSession::CDbSession(int32_t number, uint16_t flags) : m_number(number) {
+  m_position.SetIconBitmap(kSessionIconBitmap);
+  CreateSessionContext(m_number, flags);
+}
 
-CDbSession::CDbSession(DefaultSession) : m_number(0), m_default(true) {}
+CDbSession::CDbSession(DefaultSession) : m_number(0), m_default(true) { m_position.SetIconBitmap(kSessionIconBitmap); }
 
 CDbSession::~CDbSession() {
   // The default session is the layer's: it ends with the layer.

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "data/access/companion_position.h"
+#include "data/access/member_naming.h"
 #include "data/access/database_object.h"
 #include "data/access/query_object.h"
 #include "foundation/dispatch.h"
@@ -48,27 +49,6 @@ ISupports *OwnerDatabaseNamed(ISupports *owner, const std::string &name) {
   return nullptr;
 }
 
-// Holds a new database as the owner's first free "databaseN" member, shown
-// by its companion icon as the form's other data objects are.
-void HoldDatabaseInOwner(ISupports *owner, ISupports *database) {
-  auto *bag = GetInterfaceAs<IBDispatch>(owner, IID_IBDispatch);
-  if (!bag) return;
-  int16_t id = 0;
-  uint32_t handle = 0;
-  for (int32_t n = 1;; ++n) {
-    id = InternCString("database" + std::to_string(n));
-    if (!bag->FindMember(id, &handle, 0)) break;
-  }
-  auto *position = GetInterfaceAs<ICompanionPositionObject>(database, IID_CCompanionPositionObject);
-  position->SetMemberId(id);
-  position->CreateCompanionIcon(1, owner, database);
-  if (bag->FindMember(id, &handle, kFindCreate)) {
-    ScopedCell member;
-    CVar::SetObject(*member, database);
-    bag->PutValue(handle, *member);
-  }
-}
-
 void RemoveOwnerDataObject(ISupports *owner, ISupports *object) {
   if (auto *position = GetInterfaceAs<ICompanionPositionObject>(object, IID_CCompanionPositionObject))
     position->RemoveFromOwner(object, owner);
@@ -99,7 +79,7 @@ void AddTableQueryToOwner(ISupports *owner, const std::string &reference, ISuppo
   }
   ISupports *made = nullptr;
   try {
-    if (madeDatabase) HoldDatabaseInOwner(owner, madeDatabase);
+    if (madeDatabase) HoldNewObjectInOwner(owner, madeDatabase, "database");
     const bool statementFile = TableQueryNameHasTypeExtension(parts.table, kTableQuerySqlFileType) ||
                                TableQueryNameHasTypeExtension(parts.table, kTableQueryFileType);
     const std::string sql =

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "data/access/member_naming.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -23,7 +24,6 @@
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
-#include "reports/engine/member_names.h"
 #include "reports/engine/report_object.h"
 #include "reports/printer_object.h"
 #include "script/vm/color_names.h"
@@ -294,10 +294,15 @@ ISupports *NewPageTemplateObject(int32_t count, ...) {
     RaiseErrorText(kErrorPageOwnerNotAReport, "");
     return nullptr;
   }
-  // An unnamed template must not take the name of one the report holds.
-  std::string name = (arguments.Count() > 1 && (CVar::Flags(arguments[1]) & TF_CHARACTER))
-                         ? std::string(CVar::GetText(arguments[1]))
-                         : MakeUniqueMemberName(CVar::GetObject(arguments[0]), "PageTemplate");
+  std::string name = "PageTemplate";
+  if (arguments.Count() > 1 && (CVar::Flags(arguments[1]) & TF_CHARACTER)) {
+    name = CVar::GetText(arguments[1]);
+  } else if (auto *members = GetInterfaceAs<IBDispatch>(CVar::GetObject(arguments[0]), IID_IBDispatch)) {
+    // An unnamed template must not take the name of one the report holds.
+    MakeUniqueMemberName(*members, name);
+  } else {
+    name += "1";
+  }
   int32_t width = 0;
   int32_t height = 0;
   PaperOfPrinter(*report, width, height);
