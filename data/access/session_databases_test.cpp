@@ -9,6 +9,8 @@
 #include "data/access/database_layer_maker.h"
 #include "data/access/database_object.h"
 #include "data/access/object_array.h"
+#include "data/access/query_object.h"
+#include "data/access/rowset.h"
 #include "data/access/session_object.h"
 #include "data/engine/database_layer_objects.h"
 #include "data/engine/engine_object.h"
@@ -156,6 +158,34 @@ TEST_F(SessionDatabasesTest, AScriptSessionsStandardDatabaseComesAndGoesWithItsE
   EXPECT_FALSE(SessionExists(number));
   EXPECT_EQ(Props(database)->Active(0, 0), 0) << "it went with the session";
   database->Release();
+  EXPECT_TRUE(CustomerOpens());
+}
+
+// A session that ends closes the queries open on its databases before their
+// cursors go with its engine session; a query closed before leaves the
+// session's list.
+TEST_F(SessionDatabasesTest, EndingASessionClosesTheQueriesOpenOnIt) {
+  ISupports *session = NewSessionObject();
+  CWorkAreaContext &context = *SessionOf(session)->WorkAreaContext();
+  const auto open = [&](ISupports *query) {
+    ASSERT_EQ(QueryOf(query)->Session(session, 1), session);
+    QueryOf(query)->Sql("select * from customer", 1);
+    ASSERT_EQ(QueryOf(query)->Active(1, 1), 1);
+  };
+  ISupports *kept = NewQueryObject("");
+  ISupports *closed = NewQueryObject("");
+  open(kept);
+  open(closed);
+  EXPECT_EQ(context.databases[0]->openQueries.size(), 2u);
+  EXPECT_EQ(QueryOf(closed)->Active(0, 1), 0);
+  EXPECT_EQ(context.databases[0]->openQueries, std::vector<ISupports *>{QueryOf(kept)});
+  closed->Release();
+
+  EXPECT_EQ(SessionOf(session)->Active(0, 1), 0);
+  EXPECT_EQ(QueryOf(kept)->Active(0, 0), 0) << "closed with its session";
+  EXPECT_EQ(RowsetOf(QueryOf(kept)->Rowset())->Handle(), 0) << "no cursor is left over";
+  kept->Release();
+  session->Release();
   EXPECT_TRUE(CustomerOpens());
 }
 
