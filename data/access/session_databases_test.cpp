@@ -35,6 +35,9 @@ namespace {
 class SessionDatabasesTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
+    temp_.write("velmora-engine.cfg",
+                "[DATABASES\\STOCK\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\\stock\n");
+    temp_.write("stock/items.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"Axe"}}));
     ValueRuntimeTest::SetUp();
     InstallDatabaseLayerMaker();
     SetApplicationObject(&application_);
@@ -89,6 +92,7 @@ class SessionDatabasesTest : public ValueRuntimeTest {
 
   DatabaseLayerApplication application_;
   TempDir temp_;
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
   IDatabaseLayerServices *previous_ = nullptr;
 };
 
@@ -162,11 +166,19 @@ TEST_F(SessionDatabasesTest, AScriptSessionsStandardDatabaseComesAndGoesWithItsE
 }
 
 // A session that ends closes the queries open on its databases before their
-// cursors go with its engine session; a query closed before leaves the
-// session's list.
+// cursors go with its engine session, and its Database objects read
+// inactive; a query closed before leaves the session's list.
 TEST_F(SessionDatabasesTest, EndingASessionClosesTheQueriesOpenOnIt) {
   ISupports *session = NewSessionObject();
   CWorkAreaContext &context = *SessionOf(session)->WorkAreaContext();
+  ISupports *stock = NewDatabaseObject("");
+  ASSERT_EQ(Props(stock)->Session(session, 1), session);
+  Props(stock)->DatabaseName("stock", 1);
+  ASSERT_EQ(Props(stock)->Active(1, 1), 1);
+  ISupports *items = NewQueryObject("");
+  ASSERT_EQ(QueryOf(items)->Database(stock, 1), stock);
+  QueryOf(items)->Sql("select * from items", 1);
+  ASSERT_EQ(QueryOf(items)->Active(1, 1), 1);
   const auto open = [&](ISupports *query) {
     ASSERT_EQ(QueryOf(query)->Session(session, 1), session);
     QueryOf(query)->Sql("select * from customer", 1);
@@ -182,9 +194,15 @@ TEST_F(SessionDatabasesTest, EndingASessionClosesTheQueriesOpenOnIt) {
   closed->Release();
 
   EXPECT_EQ(SessionOf(session)->Active(0, 1), 0);
-  EXPECT_EQ(QueryOf(kept)->Active(0, 0), 0) << "closed with its session";
-  EXPECT_EQ(RowsetOf(QueryOf(kept)->Rowset())->Handle(), 0) << "no cursor is left over";
+  for (ISupports *query : {kept, items}) {
+    EXPECT_EQ(QueryOf(query)->Active(0, 0), 0) << "closed with its session";
+    EXPECT_EQ(RowsetOf(QueryOf(query)->Rowset())->Handle(), 0) << "no cursor is left over";
+  }
+  EXPECT_EQ(Props(stock)->Active(0, 0), 0);
+  EXPECT_EQ(Props(stock)->Handle(), 0);
   kept->Release();
+  items->Release();
+  stock->Release();
   session->Release();
   EXPECT_TRUE(CustomerOpens());
 }
