@@ -203,7 +203,7 @@ TEST_F(PgQueryScriptTest, ADatabaseCreatesAnIndexOnATableOfTheServer) {
       {"? d.createIndex(\"people\", \"people_name\", \"name\")", "true\n"},
       {"i = new Index(); i.indexName = \"people_state\"; i.fields = \"STATE;NAME\"; i.unique = true", ""},
       {"? d.createIndex(\"people\", i)", "true\n"},
-      {"d.createIndex(\"people\", \"people_name\", \"name\")", "! Database engine error:  Table already exists."},
+      {"d.createIndex(\"people\", \"people_name\", \"name\")", "! Database engine error:  Index already exists."},
       {"d.createIndex(\"people\")", Error(58, "2")},
       {"d.createIndex(\"people\", \"x\", 3)", Error(163)},
       {"t = new TableDef(); t.database = d; t.tableName = \"people\"; x = t.indexes", ""},

@@ -176,6 +176,8 @@ int32_t CDatabase::IsSessionDefault() {
 }
 
 int32_t CDatabase::Active(int32_t value, int set) {
+  // A database its session closed (the session ended) is open no more.
+  if (!m_sessionDefault && !m_databaseName.empty() && !m_record->handle) m_active = 0;
   if (!set) return m_active;
   if (value && !m_record->handle) {
     if (m_databaseName.empty()) {

@@ -5,6 +5,8 @@
 // hand it to a work area or read it once.
 #include "data/access/query_object.h"
 
+#include <algorithm>
+
 #include <strings.h>
 
 #include <cctype>
@@ -163,6 +165,7 @@ CXenoQuery::CXenoQuery(QueryKind kind) : m_kind(kind), m_requestLive(kind != Que
 }
 
 CXenoQuery::~CXenoQuery() {
+  LeaveOpenQueries();
   MasterSource(nullptr, 1);
   try {
     if (CXenoRowSet *rowset = RowsetOf(m_rowset)) rowset->CloseRowset(true);
@@ -196,6 +199,12 @@ int32_t CXenoQuery::IntegerKey() {
 
 void CXenoQuery::CreateRowset(ISupports *face) { m_rowset = NewRowset(face); }
 
+void CXenoQuery::LeaveOpenQueries() {
+  if (!m_database) return;
+  auto &list = m_database->openQueries;
+  list.erase(std::remove(list.begin(), list.end(), static_cast<ISupports *>(this)), list.end());
+}
+
 void CXenoQuery::TakeSessionDatabase(int32_t session) {
   CWorkAreaContext &context = GetSessionContext(session);
   m_database.reset();
@@ -219,8 +228,12 @@ int32_t CXenoQuery::Active(int32_t value, int set) {
       FireOnOpen(face);
     }
     m_active = 1;
+    // Run again (requery), it is listed once.
+    LeaveOpenQueries();
+    if (m_database) m_database->openQueries.push_back(this);
   } else {
     if (IsLogicalFalse(FireCanClose55(face))) return m_active;
+    LeaveOpenQueries();
     Close();
     FireOnClose(face);
     m_active = 0;

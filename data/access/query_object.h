@@ -208,6 +208,8 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public IR
   // The database the query runs on: a Database object's, or the session's
   // current one.
   void TakeSessionDatabase(int32_t session);
+  // Takes the query out of its database's open queries.
+  void LeaveOpenQueries();
   // Holds the Database object (or none) and is bound to it.
   void UseDatabaseObject(ISupports *database);
 

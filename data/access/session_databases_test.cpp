@@ -9,6 +9,8 @@
 #include "data/access/database_layer_maker.h"
 #include "data/access/database_object.h"
 #include "data/access/object_array.h"
+#include "data/access/query_object.h"
+#include "data/access/rowset.h"
 #include "data/access/session_object.h"
 #include "data/engine/database_layer_objects.h"
 #include "data/engine/engine_object.h"
@@ -33,6 +35,9 @@ namespace {
 class SessionDatabasesTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
+    temp_.write("velmora-engine.cfg",
+                "[DATABASES\\STOCK\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\\stock\n");
+    temp_.write("stock/items.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"Axe"}}));
     ValueRuntimeTest::SetUp();
     InstallDatabaseLayerMaker();
     SetApplicationObject(&application_);
@@ -87,6 +92,7 @@ class SessionDatabasesTest : public ValueRuntimeTest {
 
   DatabaseLayerApplication application_;
   TempDir temp_;
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
   IDatabaseLayerServices *previous_ = nullptr;
 };
 
@@ -156,6 +162,48 @@ TEST_F(SessionDatabasesTest, AScriptSessionsStandardDatabaseComesAndGoesWithItsE
   EXPECT_FALSE(SessionExists(number));
   EXPECT_EQ(Props(database)->Active(0, 0), 0) << "it went with the session";
   database->Release();
+  EXPECT_TRUE(CustomerOpens());
+}
+
+// A session that ends closes the queries open on its databases before their
+// cursors go with its engine session, and its Database objects read
+// inactive; a query closed before leaves the session's list.
+TEST_F(SessionDatabasesTest, EndingASessionClosesTheQueriesOpenOnIt) {
+  ISupports *session = NewSessionObject();
+  CWorkAreaContext &context = *SessionOf(session)->WorkAreaContext();
+  ISupports *stock = NewDatabaseObject("");
+  ASSERT_EQ(Props(stock)->Session(session, 1), session);
+  Props(stock)->DatabaseName("stock", 1);
+  ASSERT_EQ(Props(stock)->Active(1, 1), 1);
+  ISupports *items = NewQueryObject("");
+  ASSERT_EQ(QueryOf(items)->Database(stock, 1), stock);
+  QueryOf(items)->Sql("select * from items", 1);
+  ASSERT_EQ(QueryOf(items)->Active(1, 1), 1);
+  const auto open = [&](ISupports *query) {
+    ASSERT_EQ(QueryOf(query)->Session(session, 1), session);
+    QueryOf(query)->Sql("select * from customer", 1);
+    ASSERT_EQ(QueryOf(query)->Active(1, 1), 1);
+  };
+  ISupports *kept = NewQueryObject("");
+  ISupports *closed = NewQueryObject("");
+  open(kept);
+  open(closed);
+  EXPECT_EQ(context.databases[0]->openQueries.size(), 2u);
+  EXPECT_EQ(QueryOf(closed)->Active(0, 1), 0);
+  EXPECT_EQ(context.databases[0]->openQueries, std::vector<ISupports *>{QueryOf(kept)});
+  closed->Release();
+
+  EXPECT_EQ(SessionOf(session)->Active(0, 1), 0);
+  for (ISupports *query : {kept, items}) {
+    EXPECT_EQ(QueryOf(query)->Active(0, 0), 0) << "closed with its session";
+    EXPECT_EQ(RowsetOf(QueryOf(query)->Rowset())->Handle(), 0) << "no cursor is left over";
+  }
+  EXPECT_EQ(Props(stock)->Active(0, 0), 0);
+  EXPECT_EQ(Props(stock)->Handle(), 0);
+  kept->Release();
+  items->Release();
+  stock->Release();
+  session->Release();
   EXPECT_TRUE(CustomerOpens());
 }
 

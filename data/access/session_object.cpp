@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/access/data_property_ids.h"
+#include "data/access/query_object.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/work_area_context.h"
@@ -91,6 +92,11 @@ void CDbSession::Activate() {
 void CDbSession::Deactivate() {
   CWorkAreaContext *context = WorkAreaContext();
   if (!context || !context->engineSession) return;
+  // The queries on its databases close first: none is left open over a
+  // cursor that goes with the engine session.
+  for (const auto &database : context->databases)
+    if (database)
+      for (ISupports *query : std::vector<ISupports *>(database->openQueries)) QueryOf(query)->Active(0, 1);
   CloseSessionContents(*context);
   if (IDatabaseEngine *engine = GetEngineInterface()) engine->EndSession(*context, false);
   if (m_number != 0 && (CurrentSession() == m_number || ActiveSession() == m_number)) SetActiveSession(0);

@@ -153,7 +153,9 @@ uint32_t WriteTraceLine(uint8_t *record) {
   char *text = reinterpret_cast<char *>(record + 6);
   text[std::min<size_t>(length, kSqlTraceSize - 7)] = '\0';
   LocaleAnsiToNative(text);
-  RuntimeHost().OutputText(text, kOutputToDevices, 0);
+  // Each record is a statement of its own: it ends its line, so that the
+  // next statement, or the next output, does not run on after it.
+  RuntimeHost().OutputText(text, kOutputToDevices | kOutputEndsLine, 0);
   return kUseDefault;
 }
 

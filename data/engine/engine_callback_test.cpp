@@ -22,7 +22,10 @@ namespace {
 
 class TraceHost : public DefaultRuntimeHost {
  public:
-  void OutputText(const std::string &text, int, unsigned) override { written += text; }
+  void OutputText(const std::string &text, int flags, unsigned) override {
+    written += text;
+    if (flags & kOutputEndsLine) written += "\n";
+  }
   std::string written;
 };
 
@@ -60,7 +63,12 @@ TEST(CordaCallback, TraceRecordsGoToTheOutputDevices) {
   std::memcpy(record + 4, &length, 2);
   std::memcpy(record + 6, line, length);
   EXPECT_EQ(CordaCB(27, 0, record), 0u);
-  EXPECT_EQ(host.written, line);
+  const char next[] = "COMMIT";
+  const uint16_t nextLength = sizeof next - 1;
+  std::memcpy(record + 4, &nextLength, 2);
+  std::memcpy(record + 6, next, nextLength);
+  EXPECT_EQ(CordaCB(27, 0, record), 0u);
+  EXPECT_EQ(host.written, "SELECT * FROM ORDERS\nCOMMIT\n") << "each statement ends its line";
   SetRuntimeHost(previous);
 }
 

@@ -50,6 +50,9 @@ struct SessionDatabase {
   uint16_t serverVersion = 0;
   int32_t driverFlagResult = 0;  // 1: a server of kind 4 whose driver's flags have bit 0 clear
   std::vector<CExternFunction *> procedures;  // the stored procedures scripts declared on it
+  // The queries open on it, not counted: each takes itself out when it
+  // closes, and the session closes them before it closes the database.
+  std::vector<ISupports *> openQueries;
 };
 
 struct CWorkAreaContext {

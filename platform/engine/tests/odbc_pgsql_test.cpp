@@ -311,3 +311,16 @@ TEST_F(OdbcPgsqlAlias, AppendsReadBackTheKeyTheServerMadeAndTextsAreConverted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OdbcPgsqlAlias, AnIndexNameTheServerUsesIsAnIndexThatExists) {
+  ENGHandle c = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "oparts", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
+            kEngOk)
+      << Context(14);
+  ExpectIndexNamesTakenAreRefused(c, "oparts");
+  ENG_OP(EngineCloseHandle)(&c);
+}
+
+}  // namespace

@@ -527,3 +527,13 @@ TEST_F(PgsqlAlias, CachedUpdatesApplyAndAbandon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PgsqlAlias, AnIndexNameTheServerUsesIsAnIndexThatExists) {
+  ENGHandle c = OpenTable("PARTS");
+  ExpectIndexNamesTakenAreRefused(c, "parts");
+  ENG_OP(EngineCloseHandle)(&c);
+}
+
+}  // namespace

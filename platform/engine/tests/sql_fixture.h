@@ -86,6 +86,33 @@ class SqlTables : public KoralTables {
     return rows;
   }
 
+  // Makes the index `name` of the cursor's table over field `field`.
+  ENGResult AddFieldIndex(ENGHandle cursor, const char *name, uint16_t field) {
+    EngineIndexDescription d{};
+    std::snprintf(d.indexName, sizeof d.indexName, "%s", name);
+    d.keyFieldCount = 1;
+    d.keyFields[0] = field;
+    return ENG_OP(EngineAddIndex)(0, cursor, nullptr, nullptr, &d, nullptr, 0);
+  }
+
+  // A name the server already uses refuses a new index as one that exists,
+  // naming it (context 6), whether an index or a table has the name.
+  // Field 3 of the table is its third column; the new index's name is made
+  // from the table's, as a server's index names are the schema's.
+  void ExpectIndexNamesTakenAreRefused(ENGHandle cursor, const std::string &tableName) {
+    struct Case {
+      std::string name;
+      uint16_t field;
+      ENGResult result;
+    };
+    const std::string index = tableName + "_third";
+    for (const Case &c :
+         {Case{index, 3, kEngOk}, Case{index, 2, kEngIndexExists}, Case{tableName, 2, kEngIndexExists}}) {
+      EXPECT_EQ(AddFieldIndex(cursor, c.name.c_str(), c.field), c.result) << c.name << " " << Context(14);
+      if (c.result == kEngIndexExists) EXPECT_EQ(Context(6), c.name);
+    }
+  }
+
   // The cursor's indexes as texts: "name:" then P (primary) or U (unique),
   // then the key fields' numbers ("-" before a descending one).
   std::vector<std::string> Indexes(ENGHandle cursor) {

@@ -395,3 +395,13 @@ TEST_F(SqliteAlias, CachedUpdatesApplyAndAbandon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqliteAlias, AnIndexNameTheServerUsesIsAnIndexThatExists) {
+  ENGHandle c = OpenParts();
+  ExpectIndexNamesTakenAreRefused(c, "parts");
+  ENG_OP(EngineCloseHandle)(&c);
+}
+
+}  // namespace

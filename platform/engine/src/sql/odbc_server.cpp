@@ -28,6 +28,8 @@ ENGResult CodeOf(const std::string &state) {
   if (state == "25006") return kEngTableReadOnly;
   if (state == "42S02" || state == "42P01") return kEngFileNotFound;
   if (state == "42S22" || state == "42703") return kEngBadField;
+  if (state == "42S01" || state == "42P07") return kEngTableExists;
+  if (state == "42S11") return kEngIndexExists;
   if (state == "40001" || state == "40P01" || state == "55P03") return kEngRecordLocked;
   if (state.compare(0, 2, "28") == 0) return kEngLogonFailed;
   return kEngSqlError;

@@ -91,10 +91,26 @@ void ServerDriver::CreateIndex(RowCursor &cursor, const EngineIndexDescription &
     listed.descending.push_back(descending);
     columns += (k ? ", " : "") + QuoteName(cursor.fields[number - 1u].name) + (descending ? " DESC" : "");
   }
-  Run(std::string("CREATE ") + (listed.unique ? "UNIQUE " : "") + "INDEX " + QuoteName(name) + " ON " +
-      (cursor.source.empty() ? QuoteName(cursor.tableName) : cursor.source) + " (" + columns + ")");
+  try {
+    Run(std::string("CREATE ") + (listed.unique ? "UNIQUE " : "") + "INDEX " + QuoteName(name) + " ON " +
+        IndexedTable(cursor) + " (" + columns + ")");
+  } catch (EngineError &e) {
+    // A name the server already gives to another object is refused as an
+    // index that exists (the server's own words stay as the cause), never
+    // as a table the caller did not ask to make.
+    if (e.code == kEngTableExists || e.code == kEngIndexExists || (e.code == kEngSqlError && NameTaken(name))) {
+      e.code = kEngIndexExists;
+      e.context[kContextIndex] = name;
+      e.detail.clear();
+    }
+    throw;
+  }
   ForgetTable(cursor.tableName);
   AddIndex(cursor, listed);
+}
+
+std::string ServerDriver::IndexedTable(const RowCursor &cursor) {
+  return cursor.source.empty() ? QuoteName(cursor.tableName) : cursor.source;
 }
 
 void ServerDriver::Trace(uint32_t category, const std::string &text) {

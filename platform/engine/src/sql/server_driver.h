@@ -88,6 +88,12 @@ class ServerDriver {
  protected:
   // Runs a statement without rows or parameters.
   virtual void Run(const std::string &text) = 0;
+  // Whether a table, index or other object of the database has the name,
+  // for a server whose failure to make an object does not say that the
+  // name is taken; the others answer false and their failure's code tells.
+  virtual bool NameTaken(const std::string &) { return false; }
+  // The table of a CREATE INDEX as the server's dialect names it.
+  virtual std::string IndexedTable(const RowCursor &cursor);
   // The outermost transaction level: begun and ended by the server's own means.
   virtual void StartTransaction(uint16_t isolation) = 0;
   virtual void FinishTransaction(bool commit) = 0;

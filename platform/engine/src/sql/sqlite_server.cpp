@@ -68,6 +68,16 @@ class SqliteServer : public ServerDriver {
 
  protected:
   void Run(const std::string &text) override { connection_->Run(text); }
+  // SQLite's CREATE INDEX names the schema before the index's name, never
+  // before the table's: the table is named alone (in main, where the index
+  // is made).
+  std::string IndexedTable(const RowCursor &cursor) override { return QuoteName(cursor.tableName); }
+  // SQLite says a name is taken in words only: its catalogue tells.
+  bool NameTaken(const std::string &name) override {
+    SqlQuery taken(*connection_, "SELECT 1 FROM main.sqlite_master WHERE name = ? COLLATE NOCASE");
+    taken.Bind(1, name);
+    return taken.Step();
+  }
   // SQLite keeps every transaction serializable, the strictest of the levels asked for.
   void StartTransaction(uint16_t) override { RunTransactionText("BEGIN"); }
   void FinishTransaction(bool commit) override { RunTransactionText(commit ? "COMMIT" : "ROLLBACK"); }
