@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -84,7 +86,8 @@ class ReportPrintTest : public TableScriptTest {
     // default one's setup.
     printers_.write("win.ini", "[windows]\ndevice=Test Record,Record," + WindowsName(printers_ / "record") +
                                    "\n[devices]\nTest Record=Record," + WindowsName(printers_ / "record") +
-                                   "\nOffice PDF=PDF," + WindowsName(printers_ / "office.pdf") + "\n[Test Record," +
+                                   "\nOffice PDF=PDF," + WindowsName(printers_ / "office.pdf") +
+                                   "\nQueue=PDF,lp:office\n[Queue,lp:office]\nResolution=100\n[Test Record," +
                                    WindowsName(printers_ / "record") + "]\nResolution=100\nPapers=1,9\n[Office PDF," +
                                    WindowsName(printers_ / "office.pdf") + "]\nResolution=100\nPapers=1,9\n");
     TableScriptTest::SetUp();
@@ -174,6 +177,36 @@ TEST_F(ReportPrintTest, ThePdfPrinterAndAPrintFileGetTheSamePages) {
   EXPECT_EQ(file.rfind("%PDF", 0), 0u);
   EXPECT_EQ(PdfPages(printers_ / "page.prn"), 2);
   EXPECT_EQ(PdfPageInk(printers_ / "page.prn", 1), first);
+}
+
+TEST_F(ReportPrintTest, AQueuePrinterGetsTheWholeReportAsOneJob) {
+  // A stand-in for the queue's lp: it logs each job and keeps its file.
+  const std::string bin = printers_ / "bin";
+  fs::create_directories(bin);
+  {
+    std::ofstream lp(bin + "/lp");
+    lp << "#!/bin/sh\necho \"$@\" >> '" << (printers_ / "jobs") << "'\neval last=\\${$#}\ncp \"$last\" '"
+       << (printers_ / "received.pdf") << "'\n";
+  }
+  fs::permissions(bin + "/lp", fs::perms::owner_all);
+  UsePrinter("Queue");
+  {
+    const std::string path = bin + ":" + std::getenv("PATH");
+    ScopedEnv withLp{"PATH", path.c_str()};
+    ASSERT_EQ(Run("r.title = \"People\"; r.output = 1; ok = r.render()"), "");
+    EXPECT_EQ(Value("ok"), "true");
+  }
+  const std::string jobs = TempDir::read(printers_ / "jobs");
+  EXPECT_EQ(jobs.rfind("-d office -t People -- ", 0), 0u) << jobs;
+  EXPECT_EQ(jobs.find('\n'), jobs.size() - 1) << "one job: " << jobs;
+  EXPECT_EQ(PdfPages(printers_ / "received.pdf"), 2);
+
+  // Without lp the queue refuses the job at its end: the render says it
+  // failed.
+  fs::remove(bin + "/lp");
+  ScopedEnv withoutLp{"PATH", bin.c_str()};
+  ASSERT_EQ(Run("ok = r.render()"), "");
+  EXPECT_EQ(Value("ok"), "false");
 }
 
 TEST_F(ReportPrintTest, APrintFileWithoutANameOrAnUnknownPrinterPrintsNothing) {
