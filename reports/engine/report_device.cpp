@@ -196,8 +196,6 @@ CPrinter::~CPrinter() {
     m_jobOpen = false;
     if (m_cancelDialogShown) ClosePrintCancelDialog();
     if (m_scratchOpen) GetPageWriter().PopPipeHandle();
-    // The pages of a job an error stopped are not printed.
-    if (m_documentStarted) AbortDoc(m_outputDC);
   }
   DropScratchFile();
   if (m_outputDC && m_ownsOutputDC) DeleteDC(m_outputDC);
@@ -366,15 +364,14 @@ bool CPrinter::CloseJob() {
     } drop{*this};
     if (m_report->Output(0, 0) == kReportOutputHtmlFile) WriteHtmlFile();
   }
-  if (m_documentStarted) {
-    m_documentStarted = false;
-    // A cancelled or failed job is dropped, not printed in part.
-    if (IsAborted())
-      AbortDoc(m_outputDC);
-    else
-      m_lastResult = EndDoc(m_outputDC);
+  // A cancelled or failed job is not ended: the printer's context drops it
+  // with its pages when it goes, as it does a job an error left open.
+  if (m_documentStarted && !IsAborted()) {
+    m_lastResult = EndDoc(m_outputDC);
+    // A job the printer refuses at its end is no success.
     if (m_lastResult < 0) m_error = true;
   }
+  m_documentStarted = false;
   if (m_outputDC && m_ownsOutputDC) DeleteDC(m_outputDC);
   m_outputDC = nullptr;
   if (m_informationDC && m_ownsInformationDC) DeleteDC(m_informationDC);
