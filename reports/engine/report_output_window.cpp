@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"
 #include "foundation/runtime_error.h"
 #include "platform/mfc/cmd_target.h"
@@ -29,19 +30,25 @@ BEGIN_MESSAGE_MAP(CReportOutputDoc, CDocument)
 END_MESSAGE_MAP()
 
 CReportOutputDoc::~CReportOutputDoc() {
-  if (m_report) m_report->Release();
+  if (m_reportObject) m_reportObject->Release();
 }
 
+// The report's script object is what is held: it keeps the report and its
+// script face alive after the program that rendered it dropped its
+// variables, so the pages still render and fire their events.
 void CReportOutputDoc::AttachReport(CReport *report) {
-  if (report) report->AddRef();
-  if (m_report) m_report->Release();
-  m_report = report;
+  ISupports *object = report ? report->ScriptObject() : nullptr;
+  if (object) object->AddRef();
+  if (m_reportObject) m_reportObject->Release();
+  m_reportObject = object;
 }
 
 void CReportOutputDoc::AttachReport(CReport *report, const char *title) {
   AttachReport(report);
   SetTitle(title);
 }
+
+CReport *CReportOutputDoc::Report() const { return GetInterfaceAs<CReport>(m_reportObject, IID_CReport); }
 
 // The window is the report's running view.
 void CReportOutputDoc::OnUpdateRun(CCmdUI *pCmdUI) {

@@ -26,10 +26,10 @@ class CReportOutputDoc : public CDocument {
   DECLARE_DYNCREATE(CReportOutputDoc)
  public:
   ~CReportOutputDoc() override;
-  // Holds a reference to the report until the document goes.
+  // Holds a reference to the report's script object until the document goes.
   void AttachReport(CReport *report);
   void AttachReport(CReport *report, const char *title);
-  CReport *Report() const { return m_report; }
+  CReport *Report() const;
   int32_t PageNumber() const { return m_pageNumber; }
   void SetPageNumber(int32_t page) { m_pageNumber = page; }
 
@@ -39,7 +39,7 @@ class CReportOutputDoc : public CDocument {
   DECLARE_MESSAGE_MAP()
 
  private:
-  CReport *m_report = nullptr;  // counted
+  ISupports *m_reportObject = nullptr;  // counted
   int32_t m_pageNumber = 1;
 };
 

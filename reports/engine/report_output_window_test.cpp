@@ -265,6 +265,21 @@ TEST_F(ReportOutputWindowTest, ClosingTheWindowLetsTheReportGo) {
   EXPECT_EQ(Report()->ReportPage(), 1);
 }
 
+TEST_F(ReportOutputWindowTest, TheWindowKeepsShowingPagesAfterTheProgramDroppedTheReport) {
+  CReportOutputWnd *frame = Render();
+  ASSERT_NE(frame, nullptr);
+  CReportOutputView *view = View(frame);
+  ASSERT_NE(view, nullptr);
+  // The program that rendered it ends: its variables go.
+  for (const char *name : {"t", "fr", "s", "p", "r"}) ASSERT_EQ(Run(std::string(name) + " = null"), "") << name;
+  Command(frame, kReportNextPageCommand);
+  EXPECT_EQ(view->RenderedPage(), 2);
+  EXPECT_TRUE(view->LastPage());
+  Command(frame, kReportFirstPageCommand);
+  EXPECT_EQ(view->RenderedPage(), 1);
+  EXPECT_FALSE(view->LastPage());
+}
+
 TEST_F(ReportOutputWindowTest, WithoutTheWorkspacesTemplateOutputZeroIsNotAvailable) {
   SetReportOutputTemplate(nullptr);
   EXPECT_EQ(Run("ok = r.render()"), Error(16, "report output window"));
