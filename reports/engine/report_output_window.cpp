@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "foundation/file_name.h"
+#include "foundation/file_name_dialogs.h"
+#include "foundation/file_types.h"
 #include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"
 #include "foundation/runtime_error.h"
@@ -21,6 +24,12 @@
 #include "shell/frames/template_classes.h"
 
 // ---- The document ----
+
+namespace {
+
+constexpr int kReportFileType = 10;
+
+}  // namespace
 
 IMPLEMENT_DYNCREATE(CReportOutputDoc, CDocument)
 
@@ -56,9 +65,21 @@ void CReportOutputDoc::OnUpdateRun(CCmdUI *pCmdUI) {
   pCmdUI->SetRadio(TRUE);
 }
 
-// The report designer is not part of the workspace yet: say so rather than
-// leave the command silently doing nothing.
-void CReportOutputDoc::OnDesign() { RaiseErrorText(kErrorServiceMissing, "report designer"); }
+// A report never saved asks for the file it is to be designed in; a
+// cancelled dialog leaves everything as it was. Writing the source and
+// opening it come with the report designer, which is not part of the
+// workspace yet: say so rather than leave the command doing nothing.
+void CReportOutputDoc::OnDesign() {
+  CReport *report = Report();
+  if (!report) return;
+  if (report->SourceFileName().empty()) {
+    const int types[] = {kReportFileType};
+    const std::string pattern = std::string("*") + GetFileTypeExtension(kReportFileType);
+    CFileName chosen;
+    if (!FileNameDialogs().ShowFileDialog(chosen, "", nullptr, pattern.c_str(), kFileDialogSave, types, 1)) return;
+  }
+  RaiseErrorText(kErrorServiceMissing, "report designer");
+}
 
 // ---- The view ----
 

@@ -1,7 +1,8 @@
 // The report output window: a render with output 0 opens it on page 1,
 // drawn into its page bitmap; the page commands move on to the next page
 // and back to a fresh first page; the white beyond a small page; scrolling
-// in per cent of the page; the designer command answers that it is missing.
+// in per cent of the page; the design command asks for a file, then answers
+// that the designer is missing.
 #include "reports/engine/report_output_window.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/file_name.h"
+#include "foundation/file_name_dialogs.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/var.h"
@@ -40,6 +43,30 @@ class OutputWindowCommandState : public CCmdUI {
   void SetRadio(BOOL on) override { radio = on != FALSE; }
   bool enabled = false;
   bool radio = false;
+};
+
+// The save dialog as the test answers it, remembering what it was asked.
+class ReportFileDialogDouble : public IFileNameDialogs {
+ public:
+  ReportFileDialogDouble() : previous_(SetFileNameDialogs(this)) {}
+  ~ReportFileDialogDouble() override { SetFileNameDialogs(previous_); }
+  bool ShowFileDialog(CFileName &name, const char *, const char *, const char *defaultPattern, int dialogStyle,
+                      const int *types, int typeCount) override {
+    ++asked;
+    style = dialogStyle;
+    pattern = defaultPattern ? defaultPattern : "";
+    firstType = typeCount > 0 ? types[0] : -1;
+    if (answer.empty()) return false;
+    name = answer.c_str();
+    return true;
+  }
+  const char *PromptForFileName(CFileName &, UINT, int, DWORD) override { return nullptr; }
+
+  std::string answer, pattern;
+  int asked = 0, style = -1, firstType = -1;
+
+ private:
+  IFileNameDialogs *previous_;
 };
 
 class ReportOutputWindowTest : public TableScriptTest {
@@ -243,13 +270,26 @@ TEST_F(ReportOutputWindowTest, APageAsTallAsTheWindowPagesByAHundredPerCent) {
   EXPECT_EQ(view->VerticalPosition(), 0);
 }
 
-TEST_F(ReportOutputWindowTest, TheDesignerIsNotAvailableAndTheWindowStays) {
+TEST_F(ReportOutputWindowTest, TheDesignCommandAsksForAFileThenSaysTheDesignerIsMissing) {
   CReportOutputWnd *frame = Render();
   ASSERT_NE(frame, nullptr);
-  EXPECT_EQ(RaisedError([frame] { frame->OnCmdMsg(WM_COMMAND, kReportDesignCommand, CN_COMMAND, nullptr); }), 16);
-  session_.Pump();
-  EXPECT_EQ(workspace_->MDIGetActive(), frame);
-  EXPECT_NE(View(frame)->GetDocument(), nullptr);
+  struct Case {
+    const char *answer;  // empty: the dialog is cancelled
+    int error;
+  } cases[] = {{"", 0}, {"people.jrp", 16}};
+  for (const Case &c : cases) {
+    ReportFileDialogDouble dialogs;
+    dialogs.answer = c.answer;
+    EXPECT_EQ(RaisedError([frame] { frame->OnCmdMsg(WM_COMMAND, kReportDesignCommand, CN_COMMAND, nullptr); }), c.error)
+        << c.answer;
+    EXPECT_EQ(dialogs.asked, 1) << "a report never saved asks for its file";
+    EXPECT_EQ(dialogs.style, kFileDialogSave);
+    EXPECT_EQ(dialogs.pattern, "*.jrp");
+    EXPECT_EQ(dialogs.firstType, 10);
+    session_.Pump();
+    EXPECT_EQ(workspace_->MDIGetActive(), frame) << "the window stays: " << c.answer;
+    EXPECT_EQ(View(frame)->RenderedPage(), 1);
+  }
 }
 
 TEST_F(ReportOutputWindowTest, ClosingTheWindowLetsTheReportGo) {
