@@ -13,6 +13,7 @@
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_text.h"
+#include "reports/engine/report_output_window.h"
 #include "shell/frame_window.h"
 #include "shell/frames/frame_services.h"
 #include "shell/system_tool_bars.h"
@@ -227,5 +228,6 @@ void DestroyToolBars() {
   SetChildActivation(nullptr);
   previousTemplate = nullptr;
   DestroySystemToolBars();
+  SetReportOutputTemplate(nullptr);
   DeleteDocTemplates();
 }

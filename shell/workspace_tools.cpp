@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/startup_switches.h"
+#include "reports/engine/report_output_window.h"
 #include "shell/doc_templates.h"
 #include "shell/frames/template_classes.h"
 #include "shell/command_window.h"
@@ -31,7 +32,9 @@ class ShellWorkspaceTools : public AbsentWorkspaceTools {
   bool CreateDocumentTemplates() override {
     RegisterFrameTemplateClasses();
     RegisterScriptPadClasses();
+    RegisterReportOutputClasses();
     CreateDocTemplates();
+    SetReportOutputTemplate(FindDocTemplate(1125));
     InstallTemplateActivation();
     return GenericDocTemplate() != nullptr;
   }

@@ -175,6 +175,10 @@ RECT CPageTemplate::PageRectTwips() {
               ReportToTwipsX(width - MarginRight(0, 0), units), ReportToTwipsY(height - MarginBottom(0, 0), units)};
 }
 
+SIZE CPageTemplate::PageSizeTwips() const {
+  return SIZE{static_cast<LONG>(m_width.Twips()), static_cast<LONG>(m_height.Twips())};
+}
+
 void CPageTemplate::PaintPageBackground(HDC dc) {
   if (!dc) return;
   // The measures' values taken as twips, as the context is mapped.

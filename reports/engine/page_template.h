@@ -88,6 +88,8 @@ class CPageTemplate : public CSupports,
   ISupports *ScriptObject() { return OwnScriptObject(); }
   // The printable area in twips: the page less its margins.
   RECT PageRectTwips();
+  // The whole page in twips.
+  SIZE PageSizeTwips() const;
   // Fills the whole page with its colour; the context is mapped to twips.
   void PaintPageBackground(HDC dc);
 

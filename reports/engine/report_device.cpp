@@ -1,6 +1,6 @@
 // Report output devices: the printer a job would use, the twips mapping,
-// the HTML outputs' jobs and the conversion of the page chunks into the
-// HTML file.
+// the print jobs on printers and print files, the HTML outputs' jobs and
+// the conversion of the page chunks into the HTML file.
 #include "reports/engine/report_device.h"
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "foundation/error_mappings.h"
 #include "foundation/file_name.h"
 #include "foundation/file_name_resolution.h"
+#include "foundation/file_types.h"
 #include "foundation/full_path.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
@@ -21,6 +22,7 @@
 #include "objects/application_object.h"
 #include "platform/mfc/file_exception.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/print/print.h"
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/winspool/printers.h"
 #include "reports/engine/report_cancel.h"
@@ -38,6 +40,14 @@ constexpr size_t kDeviceNameLimit = 259;
 constexpr uint32_t kPageStreamEnd = 0xFFFFFFFF;
 constexpr int32_t kPrinterSourceDefault = 1;
 constexpr int32_t kPrinterSourceApplication = 0;
+// Orientation, paper size, copies, default source, print quality, colour,
+// duplex and the TrueType option: what a report page takes from its
+// printer object.
+constexpr uint32_t kReportDeviceModeFields = 0x5F03;
+
+// The printer driver calls it after each page; the cancel dialog's button
+// answers through it.
+BOOL CALLBACK ReportJobAbortProc(HDC dc, int code) { return ReportAbortProc(dc, code); }
 
 std::string CutDeviceName(const char *name) {
   std::string text = name ? name : "";
@@ -152,15 +162,30 @@ bool CPrintDevice::ResolvePrinter() {
   return true;
 }
 
-bool CPrintDevice::StartDevicePage(IOrvikPrinter *) {
+bool CPrintDevice::StartDevicePage(IOrvikPrinter *printer) {
   if (m_error) return false;
-  if (!ApplyPrinterSettings()) return false;
+  m_printerSettings = printer;
+  // A printer object without a setup of its own leaves the printer's.
+  ApplyPrinterSettings();
+  if (!IsHtmlOutput()) {
+    m_lastResult = StartPage(GetOutputDC());
+    if (m_lastResult < 0) m_error = true;
+  }
+  // The page start resets the context's mapping.
   SetTwipsMapping(GetOutputDC());
   SetTwipsMapping(GetInformationDC());
   return !m_error;
 }
 
-bool CPrintDevice::EndDevicePage() { return !m_error; }
+bool CPrintDevice::EndDevicePage() {
+  if (m_error) return false;
+  if (!IsHtmlOutput()) {
+    // The abort procedure runs here: a cancel ends the job after the page.
+    m_lastResult = EndPage(GetOutputDC());
+    if (m_lastResult < 0) m_error = true;
+  }
+  return !m_error;
+}
 
 // ---- CPrinter ----
 
@@ -179,6 +204,14 @@ CPrinter::~CPrinter() {
 
 bool CPrinter::IsAborted() { return m_error || IsPrintCancelled(); }
 
+bool CPrinter::ApplyPrinterSettings() {
+  // HTML pages and the designer's lent contexts are no printer's.
+  if (!m_outputDC || !m_ownsOutputDC || !m_printerSettings) return true;
+  const bool applied = m_printerSettings->ApplyDeviceModeToDC(m_outputDC, kReportDeviceModeFields) != 0;
+  if (applied) SetTwipsMapping(m_outputDC);
+  return applied;
+}
+
 void CPrinter::LendDCs(HDC output, HDC information) {
   m_outputDC = output;
   m_informationDC = information;
@@ -195,13 +228,44 @@ std::string CPrinter::HtmlFileName() const {
   return full.Text();
 }
 
+std::string CPrinter::PrintFileName() const {
+  CFileName trimmed;
+  CopyTrimmedFileName(trimmed, m_report->OutputFilename(nullptr, 0));
+  if (trimmed.IsEmpty()) RaiseErrorText(kErrorBadFileName, "");
+  CFileName full;
+  // The name is taken as given: no extension is added.
+  NormalizeFileName(full, kNoFileType, trimmed, kResolveNoDeviceOrDriver);
+  return full.Text();
+}
+
+bool CPrinter::OpenPrinterJob(const std::string &printFile) {
+  m_outputDC = CreateDC(m_driverName.c_str(), m_deviceName.c_str(), nullptr, nullptr);
+  m_ownsOutputDC = true;
+  if (!m_outputDC) return false;
+  m_informationDC = CreateIC(m_driverName.c_str(), m_deviceName.c_str(), nullptr, nullptr);
+  m_ownsInformationDC = true;
+  if (!m_informationDC) return false;
+  m_cancelDialogShown = ShowPrintCancelDialog(m_documentName.c_str());
+  if (!m_cancelDialogShown) return false;
+  if (SetAbortProc(m_outputDC, &ReportJobAbortProc) < 0) return false;
+  DOCINFOA job{};
+  job.cbSize = sizeof job;
+  job.lpszDocName = m_documentName.c_str();
+  job.lpszOutput = printFile.empty() ? nullptr : printFile.c_str();
+  m_lastResult = StartDocA(m_outputDC, &job);
+  if (m_lastResult < 0) return false;
+  m_documentStarted = true;
+  return true;
+}
+
 bool CPrinter::OpenJob(const char *documentName) {
   m_error = true;
   ResolvePrinter();
   m_documentName = documentName ? documentName : "";
   const bool serving = GetHtmlWriter().IsServingRequest();
   m_jobOpen = true;
-  switch (EffectiveReportOutput(m_report->Output(0, 0), serving)) {
+  const int32_t output = EffectiveReportOutput(m_report->Output(0, 0), serving);
+  switch (output) {
     case kReportOutputHtmlFile: {
       HtmlFileName();  // a name that is none stops the job before any page
       std::string folder = ScratchFolder();
@@ -224,10 +288,22 @@ bool CPrinter::OpenJob(const char *documentName) {
         return false;
       }
       break;
+    case kReportOutputPrinter:
+    case kReportOutputPrintFile: {
+      // A print file's name is checked before any page; the printer's
+      // driver writes the file.
+      const std::string printFile = output == kReportOutputPrintFile ? PrintFileName() : std::string();
+      if (!OpenPrinterJob(printFile)) {
+        CloseJob();
+        return false;
+      }
+      m_error = false;
+      return true;
+    }
     default:
-      // Printers and print files come with the printing of reports.
+      // The output window shows its pages itself.
       CloseJob();
-      RaiseErrorText(kErrorServiceMissing, "report printing");
+      RaiseErrorText(kErrorServiceMissing, "report output window");
       return false;
   }
   // HTML pages need no printer; elements that draw anyway draw into a
@@ -288,6 +364,14 @@ bool CPrinter::CloseJob() {
     } drop{*this};
     if (m_report->Output(0, 0) == kReportOutputHtmlFile) WriteHtmlFile();
   }
+  // A cancelled or failed job is not ended: the printer's context drops it
+  // with its pages when it goes, as it does a job an error left open.
+  if (m_documentStarted && !IsAborted()) {
+    m_lastResult = EndDoc(m_outputDC);
+    // A job the printer refuses at its end is no success.
+    if (m_lastResult < 0) m_error = true;
+  }
+  m_documentStarted = false;
   if (m_outputDC && m_ownsOutputDC) DeleteDC(m_outputDC);
   m_outputDC = nullptr;
   if (m_informationDC && m_ownsInformationDC) DeleteDC(m_informationDC);

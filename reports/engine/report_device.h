@@ -2,7 +2,8 @@
 // into is mapped to twips. The HTML outputs route the page writer: to the
 // browser of the request being served, or into a scratch file of page
 // chunks that becomes the HTML file when the job closes. Printers and print
-// files are not available yet: a job for them fails with an error saying so.
+// files run a print job on the printer's device context; a print file takes
+// the printer's output in place of its port.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,8 @@ class CPrintDevice {
   const std::string &DeviceName() const { return m_deviceName; }
   const std::string &DriverName() const { return m_driverName; }
   const std::string &PortName() const { return m_portName; }
+  // The result of the job's last StartDoc, StartPage, EndPage or EndDoc.
+  int32_t LastResult() const { return m_lastResult; }
 
  protected:
   bool IsHtmlOutput() const;
@@ -58,6 +61,9 @@ class CPrintDevice {
   std::string m_portName;
   CReport *m_report;
   bool m_error = true;
+  int32_t m_lastResult = 0;
+  // The printer object whose settings the pages take.
+  IOrvikPrinter *m_printerSettings = nullptr;
 };
 
 class CPrinter final : public CPrintDevice {
@@ -70,6 +76,7 @@ class CPrinter final : public CPrintDevice {
   HDC GetOutputDC() override { return m_outputDC; }
   HDC GetInformationDC() override { return m_informationDC; }
   bool IsAborted() override;
+  bool ApplyPrinterSettings() override;
   // The report designer draws into device contexts of its own.
   void LendDCs(HDC output, HDC information);
 
@@ -77,6 +84,12 @@ class CPrinter final : public CPrintDevice {
   // The output file name trimmed and made a full ".htm" name; 185 for a
   // name that is none.
   std::string HtmlFileName() const;
+  // The print file's name, trimmed and made a full name; 185 for a name
+  // that is none.
+  std::string PrintFileName() const;
+  // The printer's DCs, the abort procedure and the document; false when
+  // any of them fails.
+  bool OpenPrinterJob(const std::string &printFile);
   // Writes the HTML file from the scratch file through a safe rewrite.
   void WriteHtmlFile();
   void DropScratchFile();
@@ -91,4 +104,5 @@ class CPrinter final : public CPrintDevice {
   std::string m_scratchName;
   bool m_scratchOpen = false;
   bool m_cancelDialogShown = false;
+  bool m_documentStarted = false;
 };

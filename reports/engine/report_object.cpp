@@ -3,6 +3,7 @@
 // file's `extends Report` reach.
 #include "reports/engine/report_object.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cctype>
@@ -141,6 +142,15 @@ int32_t CReport::IndexOfPageTemplate(const CPageTemplate *pageTemplate) const {
 
 COLORREF CReport::GetFirstPageColor() const {
   return m_pageTemplates.empty() ? 0xFFFFFF : m_pageTemplates.front()->GetPageColor();
+}
+
+void CReport::GetLargestPageSize(int32_t &height, int32_t &width) const {
+  height = width = 0;
+  for (CPageTemplate *page : m_pageTemplates) {
+    const SIZE size = page->PageSizeTwips();
+    height = std::max(height, static_cast<int32_t>(size.cy));
+    width = std::max(width, static_cast<int32_t>(size.cx));
+  }
 }
 
 void *CReport::GetInterface(int id) {

@@ -115,6 +115,9 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer {
   int32_t IndexOfPageTemplate(const CPageTemplate *pageTemplate) const;
   // The colour of the first page template made, white without one.
   COLORREF GetFirstPageColor() const;
+  // The largest height and the largest width over the page templates, in
+  // twips; zeros without templates.
+  void GetLargestPageSize(int32_t &height, int32_t &width) const;
   // The script face, made on first use, with a reference for the caller.
   ISupports *NewScriptFace();
   // The script face, borrowed.

@@ -25,6 +25,7 @@
 #include "reports/engine/report_device.h"
 #include "reports/engine/report_hits.h"
 #include "reports/engine/report_object.h"
+#include "reports/engine/report_output_window.h"
 #include "reports/engine/stream_source.h"
 #include "script/vm/color_names.h"
 #include "server/html_writer.h"
@@ -207,14 +208,16 @@ bool RenderReport(CReport &report) {
   if (report.IsHtmlToBrowser()) GetHtmlWriter().FormOpened(report.ScriptObject());
   auto *first = GetInterfaceAs<CPageTemplate>(report.FirstPageTemplate(nullptr, 0), IID_CPageTemplate);
   if (!first) return false;
+  const std::string title = DefaultedTitle(report);
   if (report.EffectiveOutput() == kReportOutputWindow) {
-    // The report output window comes with the printing of reports.
+    // The window renders its pages as they are shown; without the
+    // workspace's window (a server agent) there is none to show them in.
+    if (OpenReportOutputWindow(report, title)) return true;
     RaiseErrorText(kErrorServiceMissing, "report output window");
     return false;
   }
   ResetSources(report);
   ApplyAutoSort(report);
-  const std::string title = DefaultedTitle(report);
   CPrinter device(&report);
   if (!device.OpenJob(title.c_str())) return false;
   const bool html = report.IsHtmlOutput();

@@ -90,11 +90,9 @@ TEST_F(ReportRenderTest, NothingRendersWithoutAFirstPageOrARequestForTheBrowser)
   EXPECT_EQ(Run("r.firstPageTemplate = null; ok = r.render()"), "");
   EXPECT_EQ(Value("ok"), "false");
   EXPECT_EQ(Run("r.firstPageTemplate = p; r.output = 4; ok = r.render()"), Error(297));
-  // Printers and the output window are not there: said plainly.
-  for (const char *output : {"0", "1", "2", "3"})
-    EXPECT_EQ(Run(std::string("r.output = ") + output + "; ok = r.render()"),
-              Error(16, std::string(output) == "0" || std::string(output) == "3" ? "report output window"
-                                                                                    : "report printing"))
+  // The output window is not there: said plainly.
+  for (const char *output : {"0", "3"})
+    EXPECT_EQ(Run(std::string("r.output = ") + output + "; ok = r.render()"), Error(16, "report output window"))
         << output;
   EXPECT_EQ(Value("r.release()"), "true");
 }
