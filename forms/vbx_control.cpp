@@ -15,6 +15,7 @@
 #include "forms/control_container.h"
 #include "forms/control_window_host.h"
 #include "forms/form_services.h"
+#include "forms/panel_aggregate.h"
 #include "forms/vbx_data_requests.h"
 #include "foundation/form_binary_output_stream.h"
 #include "foundation/frame_window_handles.h"

@@ -23,6 +23,7 @@
 #include "platform/win32/kernel/ansi_text.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
+#include "platform/win32/kernel/find_files.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
 #include "foundation/error_mappings.h"
@@ -62,13 +63,24 @@ std::vector<std::string> SearchPathEntries() {
   return entries;
 }
 
-// The full, upper-cased name when a file of that name exists.
+// The full name when a file of that name exists, its file name as the
+// directory holds it. The test ignores case, as the volumes do; the result
+// keeps the file's own case because what is named after it does not ignore
+// case: a program is named after its file, and its own lines read their
+// `arguments` under the file's name as written there.
 bool ExistsAsFull(const char *name, CFileName &found) {
   CFileName full;
   MakeFullPath(full, name);
   std::string upper = AnsiUpper(full.Text());
   if (!FileExists(upper.c_str())) return false;
-  found = upper.c_str();
+  found = full;
+  WIN32_FIND_DATAA entry{};
+  if (HANDLE search = FindFirstFileA(upper.c_str(), &entry); search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    char *part = GetFileNamePart(found.Buffer());
+    const size_t directory = static_cast<size_t>(part - found.Buffer());
+    found = (std::string(found.Text(), directory) + entry.cFileName).c_str();
+  }
   return true;
 }
 

@@ -139,7 +139,7 @@ TEST_F(FileScripts, QueriesByName) {
   });
   EXPECT_EQ(Run("? f.date(\"dated.txt\") == f.date(\"DATED.TXT\")"), "true\n");
   GetRuntimeSettings().fullPath = true;
-  EXPECT_EQ(Value("f.shortName(\"a long name.text\")"), AnsiUpper(folder) + "\\ALONGN~1.TEX");
+  EXPECT_EQ(Value("f.shortName(\"a long name.text\")"), folder + "\\ALONGN~1.TEX");
 
   // The date of the last change, in local time: past midnight in Tokyo.
   ASSERT_EQ(Run("d = f.date(\"dated.txt\"); c = f.createDate(\"dated.txt\"); t = f.createTime(\"dated.txt\")"), "");
@@ -166,8 +166,7 @@ TEST_F(FileScripts, RenameCopyDeleteAndExists) {
       {"? f.delete(\"three.txt\"), f.exists(\"three.txt\"), f.delete(\"three.txt\")", "true false false\n"},
   });
   EXPECT_EQ(host.navigatorRefreshes - refreshes, 3) << "after the copy, the rename and the delete";
-  std::string deleted = folder + "\\three.txt";
-  for (char &c : deleted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string deleted = folder + "\\three.txt";  // named as the folder held it
   EXPECT_EQ(databaseLayer.removedFromCatalog, std::vector<std::string>{deleted})
       << "a deleted file leaves the catalog by its full name; a failed delete touches nothing";
   EXPECT_EQ(TempDir::read(Disk("one.txt")), "payload");

@@ -137,7 +137,7 @@ TEST_F(ProgramFiles, ACompileErrorLeavesNoObjectFileAndIsShownAtItsLine) {
   SetAge(ObjectFile("prog"), 100);
   EXPECT_EQ(Do(source), "! Velmora: Expression expected");
   EXPECT_EQ(presenter.dialogLine, 3);
-  EXPECT_NE(presenter.dialogSource.find("PROG.JS"), std::string::npos) << presenter.dialogSource;
+  EXPECT_NE(presenter.dialogSource.find("prog.js"), std::string::npos) << presenter.dialogSource;
   EXPECT_EQ(presenter.dialogProcedure, "prog");
   // The out-of-date object file went with the failed compile.
   EXPECT_EQ(ObjectFile("prog"), "");
@@ -264,7 +264,7 @@ TEST_F(ProgramFiles, TheCurrentProgramIsTheInnermostFrameThatRunsOne) {
   CNative where("where", [&] { seen.push_back(CurrentProgramName(false)); });
   ASSERT_EQ(Do(source), "");
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_NE(seen[0].find("PROG.JS"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[0].find("prog.js"), std::string::npos) << seen[0];
   EXPECT_EQ(seen[1], seen[0]) << "a function of the program";
   EXPECT_EQ(CurrentProgramName(false), "") << "the command level";
 }
@@ -297,7 +297,7 @@ TEST_F(ProgramFiles, FixOpensTheProgramAtItsErrorAndTheNextRunTakesTheFixedCode)
   editor.edit = [&] { dir.write("prog.js", "? \"before\"\n? \"fixed\"\n"); };
   EXPECT_EQ(Do(source), "before\n! Velmora: Variable undefined:  missing");
   ASSERT_EQ(editor.opened.size(), 1u);
-  EXPECT_NE(editor.opened[0].find("PROG.JS:2:4096"), std::string::npos) << editor.opened[0];
+  EXPECT_NE(editor.opened[0].find("prog.js:2:4096"), std::string::npos) << editor.opened[0];
   presenter.answer = IDCANCEL;
   EXPECT_EQ(Do(source), "before\nfixed\n");
   // Cancelled in the editor, the failing statement is skipped.
@@ -315,7 +315,7 @@ TEST_F(ProgramFiles, FixOfACompileErrorCompilesTheFixedSourceAndRunsIt) {
   editor.edit = [&] { dir.write("prog.js", "? \"a\"\nx = 1 + 2\n? x\n"); };
   EXPECT_EQ(Do(source), "a\n         3\n");
   ASSERT_EQ(editor.opened.size(), 1u);
-  EXPECT_NE(editor.opened[0].find("PROG.JS:2:"), std::string::npos) << editor.opened[0];
+  EXPECT_NE(editor.opened[0].find("prog.js:2:"), std::string::npos) << editor.opened[0];
 }
 
 TEST_F(ProgramFiles, OpeningASourceInAnEditor) {
@@ -328,7 +328,7 @@ TEST_F(ProgramFiles, OpeningASourceInAnEditor) {
     OpenSourceInEditor(0, source.c_str(), 7);
     OpenSourceInEditor(0x20, Path("notes.txt").c_str(), 1);
     ASSERT_EQ(editor.opened.size(), 2u);
-    EXPECT_NE(editor.opened[0].find("PROG.JS:7:4096"), std::string::npos) << editor.opened[0];
+    EXPECT_NE(editor.opened[0].find("prog.js:7:4096"), std::string::npos) << editor.opened[0];
     EXPECT_NE(AnsiUpper(editor.opened[1]).find("NOTES.TXT:1:8192"), std::string::npos) << editor.opened[1];
   }
   // An external editor runs on the file (an argument of its own, not through

@@ -34,6 +34,7 @@ class ResolutionTest : public VolumeFixture {
     InstallOutputDeviceServices();
     tmp.write("d/LIB/PROG.JS", "p");
     tmp.write("d/TOOLS DIR/TOOL.JS", "t");
+    tmp.write("d/LIB/My Report.jrp", "r");
   }
   void TearDown() override {
     SetFileSearchPath("");
@@ -97,10 +98,11 @@ TEST_F(ResolutionTest, SearchesTheNameThenAlongThePath) {
     DWORD flags;
     std::string result;
   } cases[] = {
-      {"a", 0x10, "D:\\WORK\\A.JS"},  // its own full name first, upper-cased
-      {"prog", 0x10, "D:\\LIB\\PROG.JS"},
+      {"a", 0x10, "D:\\WORK\\A.JS"},  // its own full name first
+      {"prog", 0x10, "D:\\LIB\\PROG.JS"},  // found whatever its case, named as the folder holds it
       {"tool.js", 0x10, "D:\\TOOLS DIR\\TOOL.JS"},
       {"\\LIB\\PROG", 0x10, "D:\\LIB\\PROG.JS"},
+      {"my report.JRP", 0x10, "D:\\LIB\\My Report.jrp"},
       {"missing", 0x10, "error 7: missing.js"},
       {"missing", 0x90, ""},
       {"missing", 0x190, "D:\\WORK\\missing.js"},

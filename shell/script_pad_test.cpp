@@ -518,7 +518,7 @@ TEST_F(ScriptPadTest, AProgramStartedFromThePadRunsWithOnlyTheResultsShown) {
   session.Key(VK_RETURN);
   SetRuntimeHost(&host);
   ASSERT_EQ(collapsing.titles.size(), 1u) << "only the program at the top collapses the pad";
-  EXPECT_EQ(collapsing.titles[0], "SHOWN.JS - Velmora Program");
+  EXPECT_EQ(collapsing.titles[0], "shown.js - Velmora Program");  // named as the file is
   EXPECT_TRUE(collapsing.collapsedDuringRun);
   EXPECT_FALSE(view->IsCollapsed()) << "the pad grows back when the program ends";
   EXPECT_FALSE(Input()->IsCollapsedForRun());

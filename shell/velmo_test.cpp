@@ -671,7 +671,7 @@ TEST_F(Velmo, TheExitStatusSaysWhetherTheStartUpWorkFailed) {
       {"quits.js", 0, "bye\n", ""},
       {"throws.js", 1, "", "Velmora"},
       // A text opens in the editor, which nobody sees without a display.
-      {"notes.txt", 0, "", "Editor window not shown: NOTES.TXT - Text"},
+      {"notes.txt", 0, "", "Editor window not shown: notes.txt - Text"},
       {"classes.jco", 1, "", "classes.jco cannot be opened"},
       {"none.js", 1, "", "File not found"},
       {"a_start_up_name_of_over_255_characters_is_no_valid_name_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.js", 1, "",

@@ -144,7 +144,7 @@ TEST_F(CodeEditorScripts, DesignOpensAWindowWhoseKeysEditTheTextAndF9SavesAndClo
       close(editor);
     });
     EXPECT_EQ(Run("_sys.scripts.design(\"a.js\")"), "");
-    EXPECT_EQ(title, "A.JS - Program");
+    EXPECT_EQ(title, "a.js - Program");
     EXPECT_EQ(TempDir::read(dir / "a.js"), "? \"two\"\r\n");
     EXPECT_EQ(mainFrame->MDIGetActive(), nullptr) << "the window closed";
   }

@@ -2,8 +2,8 @@
 """The customers report as a user runs it: in a copy of samples/reports,
 velmo makes customers.dbf and renders the report into customers.htm, which
 must equal the golden file; a run that writes page 3 alone writes that page
-only; velmosrv with two agents serves the report's first page with its link
-to the second.
+only; velmosrv with two agents serves the report file page by page, each
+page linking to the next.
 
 Usage: reports_test.py BIN_DIR (velmo, velmosrv)."""
 
@@ -18,7 +18,7 @@ import urllib.request
 
 BIN = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
 SAMPLE = os.path.dirname(os.path.abspath(__file__))
-FILES = ["make_customers.js", "customers.jrp", "customers_report.h", "tofile.js", "served.js"]
+FILES = ["make_customers.js", "customers.jrp", "customers_report.h", "tofile.js"]
 
 
 class ReportSample(unittest.TestCase):
@@ -67,40 +67,73 @@ class ReportSample(unittest.TestCase):
         self.assertIn(b"All states:   12 customers, balance   10986.99", page)
         self.assertNotIn(b"Ivo Petrov", page)  # page 1's
 
-    def test_the_served_first_page_links_to_the_second(self):
+    def test_served_pages_link_each_to_the_next(self):
         app = os.path.join(self.temp, "served")
         shutil.copytree(self.app, app)
         with open(os.path.join(app, "VELMOSRV.INI"), "w") as f:
             f.write("[WebFront]\nAddress=127.0.0.1\nPort=0\nAgents=2\nFirstPipe=%d\n" % (400 + os.getpid() % 500))
-        with open(os.path.join(app, "first.js"), "w") as f:
-            f.write('r = new CustomersReport()\nr.startPage = 1\nr.endPage = 1\nr.render()\n'
-                    '#include "customers_report.h"\n')
+        # Report files named as users name them: with a blank, and one whose
+        # link text is empty. Each reads its page numbers through its own name.
+        body = ('var r = new CustomersReport();\n%s'
+                'if (%s.arguments.length == 2) {\n   r.startPage = %s.arguments[0];\n'
+                '   r.endPage = %s.arguments[1];\n}\nr.render();\n#include "customers_report.h"\n')
+        with open(os.path.join(app, "my report.jrp"), "w") as f:
+            f.write(body % ("", "myReport", "myReport", "myReport"))
+        with open(os.path.join(app, "nolink.jrp"), "w") as f:
+            f.write(body % ('r.linkText = "";\n', "nolink", "nolink", "nolink"))
+        # A form of the report's stem: both files run, neither takes the other's place.
+        with open(os.path.join(app, "customers.jfm"), "w") as f:
+            f.write('f = new CustomersForm();\nf.open();\nclass CustomersForm extends Form {\n'
+                    '   this.title = "Customers form";\n'
+                    '   this.htmlNote = new HTML(this);\n   this.htmlNote.text = "The form of the stem";\n}\n')
         env = dict(os.environ, VELMORA_SETTINGS_DIR=self.settings, PATH=BIN + os.pathsep + os.environ["PATH"])
         front = subprocess.Popen([os.path.join(BIN, "velmosrv"), app], stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL, env=env, text=True)
         try:
             found = re.search(r"http://([0-9.]+):(\d+)/", front.stdout.readline())
             self.assertIsNotNone(found)
-            url = "http://%s:%s/velmosrv.vqx?first.js" % (found.group(1), found.group(2))
-            with urllib.request.urlopen(url, timeout=60) as answer:
-                page = answer.read().decode("cp1252")
-            self.assertIn("<title>Customers by state</title>", page)
-            self.assertIn("Ivo Petrov", page)
-            self.assertNotIn("Kit Moss", page)  # on page 2
-            self.assertRegex(page, r'<A HREF="velmosrv\.vqx\?FIRST\.JS\(2,2\)">Next page</A>')
-            # The sample's own served script: every page in one answer, no link.
-            url = "http://%s:%s/velmosrv.vqx?served.js" % (found.group(1), found.group(2))
-            with urllib.request.urlopen(url, timeout=60) as answer:
-                whole = answer.read().decode("cp1252")
+            base = "http://%s:%s/" % (found.group(1), found.group(2))
+
+            def get(reference):
+                with urllib.request.urlopen(base + reference, timeout=60) as answer:
+                    return answer.read().decode("cp1252")
+
+            link = re.compile(r'<A HREF="([^"]*)">Next page</A>')
+            first = get("velmosrv.vqx?customers.jrp(1,1)")
+            self.assertIn("<title>Customers by state</title>", first)
+            self.assertIn("Ivo Petrov", first)
+            self.assertNotIn("Kit Moss", first)  # on page 2
+            self.assertEqual(link.findall(first), ["velmosrv.vqx?customers.jrp(2,2)"])
+            second = get(link.findall(first)[0])  # the link as the browser follows it
+            self.assertIn("Kit Moss", second)
+            self.assertNotIn("Ivo Petrov", second)
+            self.assertEqual(link.findall(second), ["velmosrv.vqx?customers.jrp(3,3)"])
+            last = get("velmosrv.vqx?customers.jrp(3,3)")
+            self.assertIn("All states:   12 customers", last)
+            self.assertNotIn("Next page", last)
+            self.assertNotIn("Kit Moss", last)
+            # Run without page numbers, the report file writes every page, with no link.
+            whole = get("velmosrv.vqx?customers.jrp")
             self.assertIn("Ivo Petrov", whole)
-            self.assertIn("Kit Moss", whole)
             self.assertIn("All states:   12 customers", whole)
             self.assertNotIn("Next page", whole)
+
+            blank = get("velmosrv.vqx?my+report.jrp(1,1)")
+            self.assertEqual(link.findall(blank), ["velmosrv.vqx?my+report.jrp(2,2)"])
+            self.assertIn("Kit Moss", get(link.findall(blank)[0]))
+            quiet = get("velmosrv.vqx?nolink.jrp(1,1)")
+            self.assertIn("Ivo Petrov", quiet)
+            self.assertNotIn("<A HREF", quiet)
+
+            form = get("velmosrv.vqx?customers.jfm")
+            self.assertIn("The form of the stem", form)
+            self.assertEqual(link.findall(get("velmosrv.vqx?customers.jrp(1,1)")),
+                             ["velmosrv.vqx?customers.jrp(2,2)"])
+            self.assertIn("The form of the stem", get("velmosrv.vqx?customers.jfm"))
         finally:
             front.terminate()
             front.wait(timeout=30)
             front.stdout.close()
-
 
 if __name__ == "__main__":
     unittest.main()

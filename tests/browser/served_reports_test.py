@@ -16,15 +16,11 @@ from golden_png import check_golden  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SAMPLE = os.path.join(SOURCE, "samples", "reports")
-FIRST_PAGE = ('r = new CustomersReport()\nr.startPage = 1\nr.endPage = 1\nr.render()\n'
-              '#include "customers_report.h"\n')
 
 
 def prepare_reports(folder):
     for name in ("make_customers.js", "customers.jrp", "customers_report.h", "tofile.js"):
         shutil.copy(os.path.join(SAMPLE, name), folder)
-    with open(os.path.join(folder, "first.js"), "w") as f:
-        f.write(FIRST_PAGE)
     settings = tempfile.mkdtemp(prefix="velmora-report-settings-")
     try:
         env = dict(os.environ, VELMORA_SETTINGS_DIR=settings)
@@ -67,12 +63,15 @@ class ReportsInTheBrowser(unittest.TestCase):
     def test_the_served_first_page_looks_as_its_golden_and_links_on(self):
         from selenium.webdriver.common.by import By
 
-        self.browser.open(self.app.base + "/velmosrv.vqx?first.js")
+        self.browser.open(self.app.base + "/velmosrv.vqx?customers.jrp(1,1)")
         page = self.browser.driver
         self.assertEqual(page.title, "Customers by state", page.page_source)
         self.expect_golden("report_first_page.png")
         link = page.find_element(By.LINK_TEXT, "Next page")
-        self.assertTrue(link.get_attribute("href").endswith("velmosrv.vqx?FIRST.JS(2,2)"))
+        self.assertTrue(link.get_attribute("href").endswith("velmosrv.vqx?customers.jrp(2,2)"))
+        link.click()
+        self.assertIn("Kit Moss", page.page_source)
+        self.assertNotIn("Ivo Petrov", page.page_source)
 
     def test_the_html_file_looks_as_its_golden(self):
         self.browser.open(self.app.base + "/customers.htm")
