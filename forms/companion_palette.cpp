@@ -74,7 +74,7 @@ void SetPaletteMemberObject(ISupports *object, const char *name, ISupports *valu
 void PlaceMadeCompanion(IControlContainer &container, const RECT &rect, POINT point) {
   COrvikCompanion *icon = LastCreatedCompanion();
   if (!container.GetFormServices() || !icon) return;
-  FormDesignerServices().PlaceNewControl(*icon, rect, point);
+  ControlPlacementServices().PlaceNewControl(*icon, rect, point);
   icon->WriteIconPosition();
   RECT place = icon->PixelRect();
   OffsetRect(&place, -container.GetScrollX(), -container.GetScrollY());

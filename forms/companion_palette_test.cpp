@@ -34,7 +34,7 @@ class PaletteOwner final : public CBDispatchBag {
   CWindowTestForm *container = nullptr;
 };
 
-class PlacingDesigner final : public IFormDesignerServices {
+class PlacingDesigner final : public IControlPlacementServices {
  public:
   void PlaceNewControl(COrvikPanelObject &control, const RECT &rect, POINT) override {
     control.SetRect(rect.left, rect.top, rect.right, rect.bottom);
@@ -52,10 +52,10 @@ class CompanionPaletteTest : public TableScriptTest {
     form.pixelsPerUnit = 10;
     owner->container = &form;
     form.topObject = owner;
-    previous = SetFormDesignerServices(&designer);
+    previous = SetControlPlacementServices(&designer);
   }
   void TearDown() override {
-    SetFormDesignerServices(previous);
+    SetControlPlacementServices(previous);
     form.DropControls();
     owner->Release();
     TableScriptTest::TearDown();
@@ -84,7 +84,7 @@ class CompanionPaletteTest : public TableScriptTest {
   CWindowTestForm form;
   PaletteOwner *owner = new PaletteOwner;
   PlacingDesigner designer;
-  IFormDesignerServices *previous = nullptr;
+  IControlPlacementServices *previous = nullptr;
 };
 
 TEST_F(CompanionPaletteTest, TheFourEntriesAreRegisteredWithTheirKindsAndFactories) {
@@ -141,7 +141,7 @@ TEST_F(CompanionPaletteTest, ANewDatabaseOrQueryTakesTheFormsSession) {
 }
 
 TEST_F(CompanionPaletteTest, WithoutADesignerNothingIsPlaced) {
-  SetFormDesignerServices(nullptr);
+  SetControlPlacementServices(nullptr);
   EXPECT_EQ(RaisedError([&] { Make("Session", RECT{10, 10, 11, 11}); }), kErrorServiceMissing);
   EXPECT_EQ(designer.placed, 0);
 }

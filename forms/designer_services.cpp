@@ -5,22 +5,22 @@
 
 namespace {
 
-class MissingFormDesignerServices final : public IFormDesignerServices {
+class MissingControlPlacementServices final : public IControlPlacementServices {
  public:
   void PlaceNewControl(COrvikPanelObject &, const RECT &, POINT) override { FailMissingService(kErrorServiceMissing); }
 };
 
-IFormDesignerServices *installedDesignerServices = nullptr;
+IControlPlacementServices *installedDesignerServices = nullptr;
 
 }  // namespace
 
-IFormDesignerServices &FormDesignerServices() {
-  static MissingFormDesignerServices missing;
+IControlPlacementServices &ControlPlacementServices() {
+  static MissingControlPlacementServices missing;
   return installedDesignerServices ? *installedDesignerServices : missing;
 }
 
-IFormDesignerServices *SetFormDesignerServices(IFormDesignerServices *services) {
-  IFormDesignerServices *previous = installedDesignerServices;
+IControlPlacementServices *SetControlPlacementServices(IControlPlacementServices *services) {
+  IControlPlacementServices *previous = installedDesignerServices;
   installedDesignerServices = services;
   return previous;
 }

@@ -8,15 +8,15 @@
 
 class COrvikPanelObject;
 
-class IFormDesignerServices {
+class IControlPlacementServices {
  public:
-  virtual ~IFormDesignerServices() = default;
+  virtual ~IControlPlacementServices() = default;
   // Puts a freshly made control on its designed form at the rectangle
   // drawn, or at the point dropped at when the rectangle is empty.
   virtual void PlaceNewControl(COrvikPanelObject &control, const RECT &rect, POINT point) = 0;
 };
 
 // The installed one, else one that fails with the missing-service error.
-IFormDesignerServices &FormDesignerServices();
+IControlPlacementServices &ControlPlacementServices();
 // Installs until replaced (null: none); returns the one installed before.
-IFormDesignerServices *SetFormDesignerServices(IFormDesignerServices *services);
+IControlPlacementServices *SetControlPlacementServices(IControlPlacementServices *services);

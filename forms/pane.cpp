@@ -22,6 +22,8 @@
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/system_colors.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_geometry.h"
 #include "script/vm/color_names.h"
 

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "data/access/member_naming.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -17,7 +18,6 @@
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "reports/engine/band_body.h"
-#include "reports/engine/member_names.h"
 #include "reports/engine/report_object.h"
 #include "reports/engine/stream_source.h"
 
@@ -202,9 +202,13 @@ ISupports *NewGroupObject(int32_t count, ...) {
   }
   auto *source = GetInterfaceAs<CStreamSource>(parent, IID_CStreamSource);
   if (!source) return nullptr;
-  const std::string name = (arguments.Count() > 1 && (CVar::Flags(arguments[1]) & TF_CHARACTER))
-                               ? std::string(CVar::GetText(arguments[1]))
-                               : MakeUniqueMemberName(source->ScriptObject(), "Group");
+  std::string name = "Group";
+  if (arguments.Count() > 1 && (CVar::Flags(arguments[1]) & TF_CHARACTER))
+    name = CVar::GetText(arguments[1]);
+  else if (auto *members = GetInterfaceAs<IBDispatch>(source->ScriptObject(), IID_IBDispatch))
+    MakeUniqueMemberName(*members, name);
+  else
+    name += "1";
   ISupports *face = CreateReportGroup(source, false);
   auto *group = GetInterfaceAs<CReportGroup>(face, IID_CReportGroup);
   if (!source->AddGroup(group, name.c_str())) group->Close();

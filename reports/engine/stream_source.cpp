@@ -22,7 +22,6 @@
 #include "objects/property_rows.h"
 #include "objects/wrapper_parts.h"
 #include "reports/engine/band_body.h"
-#include "reports/engine/member_names.h"
 #include "reports/engine/report_object.h"
 #include "script/vm/operators.h"
 #include "script/vm/value_stack.h"
