@@ -6,6 +6,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/scoped_cell.h"
+#include "objects/enum_props.h"
 
 namespace {
 
@@ -47,4 +48,22 @@ void HoldNewObjectInOwner(ISupports *owner, ISupports *object, const char *baseN
   ScopedCell member;
   CVar::SetObject(*member, object);
   bag->PutValue(handle, *member);
+}
+
+int16_t HeldMemberNameId(ISupports *owner, int iid, const void *native) {
+  auto *bag = GetInterfaceAs<IBDispatch>(owner, IID_IBDispatch);
+  ISupports *enumerator = bag ? bag->NewEnumerator() : nullptr;
+  auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
+  int16_t id = 0;
+  for (int more = members ? members->GoFirst() : 0; more && !members->AtEnd(); members->Skip(1)) {
+    ScopedCell value;
+    members->GetValue(*value);
+    if (value->tag != TAG_OBJECT || GetInterfaceAs<void>(CVar::GetObject(*value), iid) != native) continue;
+    char name[256] = "";
+    members->GetName(name, sizeof name);
+    id = InternNameCopy(name);
+    break;
+  }
+  if (enumerator) enumerator->Release();
+  return id;
 }

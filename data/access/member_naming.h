@@ -18,3 +18,6 @@ int16_t NameNewObject(bool unique, IBDispatch &owner, const char *nameArgument, 
 // Holds a new data object as the owner's first free member of the base
 // word, shown by its companion icon as the owner's other data objects are.
 void HoldNewObjectInOwner(ISupports *owner, ISupports *object, const char *baseName);
+// The name id under which `owner` holds the object whose interface `iid`
+// answers `native` (the first such member); 0 when it holds none.
+int16_t HeldMemberNameId(ISupports *owner, int iid, const void *native);

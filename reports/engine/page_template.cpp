@@ -34,8 +34,6 @@ constexpr int kErrorNextNotAPageTemplate = 296;
 constexpr int kErrorPageArgumentCount = 58;
 constexpr int kErrorPageOwnerNotAReport = 307;
 constexpr int32_t kPageLandscape = 2;
-// Member names are identifiers; none is longer.
-constexpr size_t kPageMemberNameLimit = 255;
 
 }  // namespace
 
@@ -150,21 +148,7 @@ const char *CPageTemplate::HeadTag(const char *value, int set) {
 ISupports *CPageTemplate::GetParent() { return m_report ? m_report->ScriptObject() : nullptr; }
 
 const char *CPageTemplate::GetName() {
-  if (m_nameId > 0) return NameText(m_nameId);
-  auto *owner = GetInterfaceAs<IBDispatch>(GetParent(), IID_IBDispatch);
-  ISupports *enumerator = owner ? owner->NewEnumerator() : nullptr;
-  auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
-  for (int more = members ? members->GoFirst() : 0; more && !members->AtEnd(); members->Skip(1)) {
-    ScopedCell value;
-    members->GetValue(*value);
-    if (value->tag != TAG_OBJECT || GetInterfaceAs<CPageTemplate>(CVar::GetObject(*value), IID_CPageTemplate) != this)
-      continue;
-    char name[kPageMemberNameLimit + 1] = "";
-    members->GetName(name, sizeof name);
-    m_nameId = InternNameCopy(name);
-    break;
-  }
-  if (enumerator) enumerator->Release();
+  if (m_nameId <= 0) m_nameId = HeldMemberNameId(GetParent(), IID_CPageTemplate, this);
   return m_nameId > 0 ? NameText(m_nameId) : "";
 }
 

@@ -7,6 +7,7 @@
 
 #include "data/access/field_object.h"
 #include "data/access/rowset.h"
+#include "data/access/member_naming.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr int kErrorNotARowset = 60;
 constexpr int kErrorSourceArgumentCount = 58;
 constexpr int kErrorSourceOwnerNotAReport = 307;
-// Member names are identifiers; none is longer.
-constexpr size_t kSourceMemberNameLimit = 255;
 // A field subscript that finds nothing answers 0 instead of raising.
 constexpr uint32_t kQuietFieldLookup = 2;
 
@@ -83,21 +82,7 @@ int32_t CStreamSource::IntegerKey() { return m_report ? m_report->IndexOfStreamS
 CBandBody *CStreamSource::DetailBand() const { return GetInterfaceAs<CBandBody>(m_detailBand, IID_CBandBody); }
 
 const char *CStreamSource::GetName() {
-  if (m_nameId > 0) return NameText(m_nameId);
-  auto *owner = GetInterfaceAs<IBDispatch>(GetParent(), IID_IBDispatch);
-  ISupports *enumerator = owner ? owner->NewEnumerator() : nullptr;
-  auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
-  for (int more = members ? members->GoFirst() : 0; more && !members->AtEnd(); members->Skip(1)) {
-    ScopedCell value;
-    members->GetValue(*value);
-    if (value->tag != TAG_OBJECT || GetInterfaceAs<CStreamSource>(CVar::GetObject(*value), IID_CStreamSource) != this)
-      continue;
-    char name[kSourceMemberNameLimit + 1] = "";
-    members->GetName(name, sizeof name);
-    m_nameId = InternNameCopy(name);
-    break;
-  }
-  if (enumerator) enumerator->Release();
+  if (m_nameId <= 0) m_nameId = HeldMemberNameId(GetParent(), IID_CStreamSource, this);
   return m_nameId > 0 ? NameText(m_nameId) : "";
 }
 
