@@ -46,7 +46,8 @@ constexpr COLORREF kEntryWhite = 0xFFFFFF;
 void RegisterEntryWindowClass() {
   static const bool registered = [] {
     WNDCLASSA windowClass{};
-    windowClass.style = CS_DBLCLKS;
+    // As the program registers the class when it starts.
+    windowClass.style = CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     // The edit object is attached once the window is made.
     windowClass.lpfnWndProc = &AfxWndProc;
     windowClass.hCursor = LoadCursorA(nullptr, IDC_IBEAM);

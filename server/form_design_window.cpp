@@ -14,6 +14,7 @@
 #include "foundation/scoped_cell.h"
 #include "objects/auto_dispatch.h"
 #include "objects/enum_props.h"
+#include "platform/win32/user/mouse_hook.h"
 #include "data/access/query_object.h"
 #include "script/vm/program_files.h"
 #include "server/form_aggregate.h"
@@ -29,8 +30,17 @@ constexpr int kLongestCommandLinePart = 255;
 
 CDefFormWind *currentFormWindow = nullptr;
 CDefFormWind *lastActiveFormWindow = nullptr;
+// The main thread's mouse hook: put in by the first workspace form window
+// made while none is in, taken out by the next one's end.
+HHOOK formMouseHook = nullptr;
 
 }  // namespace
+
+LRESULT CALLBACK FormHook(int code, WPARAM wParam, LPARAM lParam) {
+  return CallNextHookEx(formMouseHook, code, wParam, lParam);
+}
+
+bool CDefFormWind::MouseHookInstalled() { return formMouseHook != nullptr; }
 
 CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }
 
@@ -41,6 +51,7 @@ CDefFormWind::CDefFormWind(int16_t nameId) : CDefWind(nameId) {
   // at the prompt is untitled.
   SetFileName(CurrentProgramName(false));
   currentFormWindow = this;
+  if (!formMouseHook) formMouseHook = SetWindowsHookExA(WH_MOUSE, FormHook, nullptr, 0);
 }
 
 ISupports *CDefFormWind::Create(int16_t nameId) {
@@ -56,6 +67,8 @@ ISupports *CDefFormWind::Create(int16_t nameId) {
 
 CDefFormWind::~CDefFormWind() {
   m_refCount = kCountDuringCleanup;
+  if (formMouseHook) UnhookWindowsHookEx(formMouseHook);
+  formMouseHook = nullptr;
   if (lastActiveFormWindow == this) lastActiveFormWindow = nullptr;
   if (currentFormWindow == this) currentFormWindow = nullptr;
   if (ISupports *face = ScriptObject())

@@ -16,6 +16,10 @@
 
 class CNotify;
 
+// The mouse hook of the workspace's form windows: every mouse message
+// passes on unchanged to the hook put in before it.
+LRESULT CALLBACK FormHook(int code, WPARAM wParam, LPARAM lParam);
+
 // Interface 60.
 class IMDIMenu {
  public:
@@ -169,6 +173,8 @@ class CDefFormWind final : public CDefWind,
   // once it went).
   static CDefFormWind *CurrentFormWindow();
   static CDefFormWind *LastActiveFormWindow();
+  // Whether the mouse hook of the workspace's form windows is in.
+  static bool MouseHookInstalled();
 
  private:
   static constexpr int32_t kCompanionSlots = 3;

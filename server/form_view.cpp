@@ -53,3 +53,7 @@ ISupports *CKoralFormView::GetTopObject() { return m_form ? m_form->ScriptObject
 int CKoralFormView::IsContainerRunning() { return m_form ? m_form->IsContainerRunning() : 1; }
 
 IFormServices *CKoralFormView::GetFormServices() { return m_form; }
+
+void CKoralFormView::PaintControlBackground(COrvikPanelObject *control, HDC dc) {
+  if (m_form) m_form->PaintControlBackground(control, dc);
+}

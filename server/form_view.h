@@ -40,6 +40,7 @@ class CKoralFormView final : public IControlContainer {
   ISupports *GetTopObject() override;
   int IsContainerRunning() override;
   IFormServices *GetFormServices() override;
+  void PaintControlBackground(COrvikPanelObject *control, HDC dc) override;
 
  private:
   CDefWind *m_form;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -205,6 +206,9 @@ class CDefWind : public CDisplayWindow,
   int IsContainerRunning() override { return m_runMode; }
   IFormServices *GetFormServices() override { return this; }
   IControlWindowHost *GetWindowHost() override { return this; }
+  // The form's surface behind the control's window, as the form paints it
+  // around the window (form_window_paint.cpp).
+  void PaintControlBackground(COrvikPanelObject *control, HDC dc) override;
 
   // ---- What the controls' windows ask (form_control_host.cpp) ----
   // A control's notification goes back to the control, a command of the
@@ -291,7 +295,14 @@ class CDefWind : public CDisplayWindow,
   // Whether the form takes windows now: a form served without serverEcho
   // takes none.
   bool MayCreateWindowNow();
+  // Builds every control's window; an error a control's window raises with
+  // its error kept for later (a pending login) stops nothing: the first is
+  // raised once all are built.
   void BuildControlWindows();
+  // Whether the control may become current when the windows are built: one
+  // that takes the focus, a radio only of a group with a checked button,
+  // a push button only when it is no speed-bar button.
+  bool BuildCountsForFocus(COrvikPanelObject *control);
   // Width and height from the controls' extent plus two cells.
   void FitToControls();
   void CenterOnScreen();
@@ -343,6 +354,23 @@ class CDefWind : public CDisplayWindow,
   // The form's CanNavigate: a form that is not ready, or no result, allows.
   bool CanNavigateCheck(uint16_t workArea);
 
+  // ---- Keys of window commands (form_window_keys.cpp) ----
+  // The key value (a virtual key with its shift state) runs the window
+  // command as the form's menus' commands run.
+  void AddAcceleratorEntry(uint16_t keyValue, int32_t commandId);
+  // 1 when the key value names a window command (which ran), else 0.
+  int32_t RunAccelerator(uint16_t keyValue);
+  // With a popup menu, its keys (the menu key, Shift+F10 and the menu key
+  // with Shift, Ctrl+Shift or Ctrl+Alt) run the command that opens it.
+  void InstallPopupMenuKeys();
+  // A key down that names a window command runs it; false for other keys.
+  bool RunCommandKey(const MSG &message);
+
+  // ---- Painting (form_window_paint.cpp) ----
+  // The form's surface behind its control windows: the background picture
+  // and the windowless lines and shapes of the current page.
+  void PaintContainer(HDC dc);
+
  protected:
   // The form's background and nothing of the character cells.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
@@ -374,6 +402,9 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnFormMiddleDouble(WPARAM wParam, LPARAM lParam);
   // Alt and a letter (form_mnemonics.cpp): true when a control took it.
   bool MnemonicKey(char key);
+  // The mnemonic, else the window command the letter's key value (with bit
+  // 0x100) names.
+  bool MnemonicOrCommandKey(char key);
   bool MnemonicMayTake(COrvikPanelObject &control);
   LRESULT OnMenuCharMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommandMessage(WPARAM wParam, LPARAM lParam);
@@ -391,6 +422,22 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnTableClosing(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordReread(WPARAM wParam, LPARAM lParam);
   LRESULT OnCurrentValueChanged(WPARAM wParam, LPARAM lParam);
+  // form_window_activation.cpp
+  LRESULT OnActivateMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMdiActivateMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcActivateMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMouseActivateMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnWindowPosChangingMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnIconEraseBackgroundMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSysColorChangeMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMeasureItemMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRaisePendingErrorMessage(WPARAM wParam, LPARAM lParam);
+  // The user's scrolling, in pixels of the bars' ranges (form_window_scroll.cpp).
+  LRESULT OnFormScroll(int bar, WPARAM wParam);
+  LRESULT OnFormVerticalScroll(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormHorizontalScroll(WPARAM wParam, LPARAM lParam);
+  // A list box of the form wraps its selection round (form_window_keys.cpp).
+  LRESULT OnVKeyToItemMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   // Every control still listed ends with the form.
@@ -496,6 +543,8 @@ class CDefWind : public CDisplayWindow,
   bool m_pendingReread = false;
   bool m_pendingWrite = false;
   bool m_pendingMove = false;
+  // Key values of window commands (kind 2 of the form's accelerators).
+  std::map<uint16_t, int32_t> m_commandKeys;
   ISupports *m_elements = nullptr;  // counted script object of the collection
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };

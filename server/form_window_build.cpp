@@ -8,14 +8,19 @@
 
 #include "data/engine/work_areas.h"
 #include "forms/panel_object.h"
+#include "forms/push_button.h"
+#include "forms/radio_button.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
+#include "foundation/runtime_mode.h"
 #include "platform/mfc/message_map.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/mdi_client.h"
 #include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/messages.h"
@@ -26,8 +31,8 @@
 #include "platform/win32/user/window_procedure.h"
 #include "server/form_aggregate.h"
 #include "server/form_brushes.h"
+#include "server/form_pending_error.h"
 #include "server/form_window.h"
-#include "script/vm/color_names.h"
 
 namespace {
 
@@ -77,6 +82,18 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(3030, OnTableClosing)
   ON_MESSAGE(3035, OnRecordReread)
   ON_MESSAGE(3038, OnCurrentValueChanged)
+  ON_MESSAGE(WM_ACTIVATE, OnActivateMessage)
+  ON_MESSAGE(WM_MDIACTIVATE, OnMdiActivateMessage)
+  ON_MESSAGE(WM_NCACTIVATE, OnNcActivateMessage)
+  ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivateMessage)
+  ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChangingMessage)
+  ON_MESSAGE(WM_ICONERASEBKGND, OnIconEraseBackgroundMessage)
+  ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChangeMessage)
+  ON_MESSAGE(WM_MEASUREITEM, OnMeasureItemMessage)
+  ON_MESSAGE(kRaisePendingFormError, OnRaisePendingErrorMessage)
+  ON_MESSAGE(WM_VSCROLL, OnFormVerticalScroll)
+  ON_MESSAGE(WM_HSCROLL, OnFormHorizontalScroll)
+  ON_MESSAGE(WM_VKEYTOITEM, OnVKeyToItemMessage)
 END_MESSAGE_MAP()
 
 LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
@@ -92,36 +109,66 @@ bool CDefWind::ControlTakesFocus(COrvikPanelObject *control) {
   return window && ::IsWindowEnabled(window) && ::IsWindowVisible(window);
 }
 
+bool CDefWind::BuildCountsForFocus(COrvikPanelObject *control) {
+  if (!ControlTakesFocus(control)) return false;
+  // A group without a checked radio gives none of its buttons the focus; a
+  // speed-bar button never takes it.
+  if (auto *radio = dynamic_cast<COrvikRadioButton *>(control)) return radio->FindCheckedInGroup() >= 0;
+  if (auto *button = dynamic_cast<COrvikButton *>(control)) return !button->IsSpeedBar();
+  return true;
+}
+
 void CDefWind::BuildControlWindows() {
   const int32_t page = m_aggregate->GetPageNo();
   m_aggregate->PageNo(kPageWhileBuilding, 1);
   m_buildingControls = true;
   int32_t focusable = 0;
+  // The first error a control's window left for later (a login it waits
+  // for): the other windows are built before it is raised.
+  uint16_t pendingNumber = 0;
+  std::string pendingText;
+  HCURSOR cursorBefore = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   try {
+    RuntimeModeScope errorsKept;
+    errorsKept.flags()[1] |= kModeModalDialogRun;
     for (int32_t i = 0; i < GetControlCount() && !m_closedDuringOpen; ++i) {
       COrvikPanelObject *control = GetControl(i);
       if (!control) continue;
-      control->CreateControlWindow();
+      try {
+        control->CreateControlWindow();
+      } catch (const CEndIntExecException &end) {
+        if (end.m_code != kEndExecModalDialogError) throw;
+        if (pendingNumber == 0) {
+          pendingNumber = GetErrorWord();
+          pendingText = GetErrorText();
+        }
+      }
       if (BuildTakesFocusKind(*control)) ++focusable;
     }
   } catch (...) {
+    ::SetCursor(cursorBefore);
     m_buildingControls = false;
     m_aggregate->PageNo(page, 1);
     m_ready = true;
     throw;
   }
+  ::SetCursor(cursorBefore);
   m_buildingControls = false;
   if (m_runMode && !m_controls.empty() && !m_closedDuringOpen && focusable > 0) {
     // The current control is the first that may take the focus.
     COrvikPanelObject *chosen = nullptr;
     for (COrvikPanelObject *control : m_controls) {
-      if (!ControlTakesFocus(control)) {
+      if (!BuildCountsForFocus(control)) {
         if (m_currentControl == control) m_currentControl = nullptr;
         continue;
       }
       if (!chosen) chosen = control;
     }
     if (chosen && !m_currentControl) m_currentControl = chosen;
+    // A radio group is entered at its checked button: the focus checks the
+    // radio it reaches, and must not change the group's choice.
+    if (auto *radio = dynamic_cast<COrvikRadioButton *>(m_currentControl))
+      if (const int32_t checked = radio->FindCheckedInGroup(); checked >= 0) m_currentControl = GetControl(checked);
   } else if (m_runMode && focusable == 0) {
     // Nothing to read: a modal read of this form ends at once.
     m_closedDuringOpen = true;
@@ -129,6 +176,10 @@ void CDefWind::BuildControlWindows() {
   m_aggregate->PageNo(page, 1);
   ShowCurrentPage();
   if (m_runMode && m_hWnd) ::UpdateWindow(m_hWnd);
+  if (pendingNumber != 0) {
+    m_ready = true;
+    RaiseErrorText(pendingNumber, pendingText.c_str());
+  }
 }
 
 void CDefWind::FocusFirstControl() {
@@ -257,14 +308,4 @@ void CDefWind::OnClose() {
   } drop{this};
   if (m_openCount > 0) --m_openCount;
   CloseWindow(0, true);
-}
-
-void CDefWind::PaintCells(CDC *dc, HFONT, const RECT &, const RECT &update, int32_t, int32_t) {
-  ::FillRect(*dc, &update, GetCachedSolidBrush(BackgroundColor()));
-}
-
-COLORREF CDefWind::BackgroundColor() {
-  COLORREF foreground = 0, background = 0;
-  ParseColorText(m_color.c_str(), &foreground, &background);
-  return background;
 }

@@ -128,6 +128,7 @@ BOOL CDefWind::PreTranslateMessage(MSG *pMsg) {
   const bool keyMessage = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN ||
                           pMsg->message == WM_CHAR || pMsg->message == WM_SYSCHAR;
   if (keyMessage && m_hAccelTable && HasWindow() && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg)) return TRUE;
+  if (keyMessage && HasWindow() && RunCommandKey(*pMsg)) return TRUE;
   return CDisplayWindow::PreTranslateMessage(pMsg);
 }
 

@@ -1,9 +1,11 @@
 // The form window's scroll bars, kept in step with its controls' extent by
-// the ScrollBar mode, and the current page: the windows of the controls on
-// it shown, the others hidden, and the focus moved off a hidden control.
+// the ScrollBar mode and moved by the user in pixels, and the current page:
+// the windows of the controls on it shown, the others hidden, and the focus
+// moved off a hidden control.
 #include <algorithm>
 
 #include "forms/panel_object.h"
+#include "foundation/scoped_cell.h"
 #include "objects/event_firing.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/paint.h"
@@ -11,6 +13,8 @@
 #include "platform/win32/user/scrolling.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
+#include "script/vm/conversions.h"
+#include "server/form_aggregate.h"
 #include "server/form_window.h"
 
 namespace {
@@ -31,6 +35,12 @@ void SetFormBarRange(HWND window, int bar, int maximum, int page) {
 }
 
 int32_t RoundedDown(int32_t value, int32_t unit) { return unit > 0 ? value / unit * unit : value; }
+
+bool FormRadioIsChecked(COrvikPanelObject &radio) {
+  ScopedCell checked;
+  radio.Value(*checked, 0);
+  return ValueToLogical(*checked) != 0;
+}
 
 }  // namespace
 
@@ -131,13 +141,53 @@ void CDefWind::ShowCurrentPage() {
   if (current && ::IsWindowVisible(current)) return;
   for (COrvikPanelObject *control : m_controls) {
     if (!control->IsOnCurrentPage() || !ControlTakesFocus(control)) continue;
+    // Of a radio group only the checked button takes the focus here.
+    if (control->Kind() == kControlRadio && !FormRadioIsChecked(*control)) continue;
     m_currentControl = control;
     ::SetFocus(ControlWindowHandle(control));
     return;
   }
 }
 
+LRESULT CDefWind::OnFormScroll(int bar, WPARAM wParam) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  if (!m_hWnd || !::GetScrollInfo(m_hWnd, bar, &info)) return 0;
+  // The bars' ranges are the controls' extent in pixels: a line is one
+  // character cell, a page the client area.
+  const bool across = bar == SB_HORZ;
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  const int32_t line = std::max(across ? GetCharWidth() : GetRowHeight(), 1);
+  const int32_t page = std::max<int32_t>(across ? client.right : client.bottom, line);
+  const int32_t offset = across ? m_horizontalOffset : m_verticalOffset;
+  int32_t target = offset;
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: target = offset - line; break;
+    case SB_LINEDOWN: target = offset + line; break;
+    case SB_PAGEUP: target = offset - page; break;
+    case SB_PAGEDOWN: target = offset + page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: target = info.nTrackPos; break;
+    case SB_TOP: target = info.nMin; break;
+    case SB_BOTTOM: target = info.nMax; break;
+    default: return 0;
+  }
+  const int32_t limit = std::max(info.nMax - std::max(static_cast<int32_t>(info.nPage) - 1, 0), info.nMin);
+  target = std::clamp(target, std::max(info.nMin, 0), limit);
+  if (target == offset) return 0;
+  across ? ScrollFormTo(target, m_verticalOffset) : ScrollFormTo(m_horizontalOffset, target);
+  ::SetScrollPos(m_hWnd, bar, target, TRUE);
+  return 0;
+}
+
+LRESULT CDefWind::OnFormVerticalScroll(WPARAM wParam, LPARAM) { return OnFormScroll(SB_VERT, wParam); }
+
+LRESULT CDefWind::OnFormHorizontalScroll(WPARAM wParam, LPARAM) { return OnFormScroll(SB_HORZ, wParam); }
+
 void CDefWind::OnSize(UINT type, int cx, int cy) {
+  m_aggregate->DeleteBackgroundBitmap();
   CDisplayWindow::OnSize(type, cx, cy);
   UpdateScrollBars();
   FireOnSize(ScriptObject(), static_cast<int16_t>(type), PixelsToUnitsX(cx + m_horizontalOffset),

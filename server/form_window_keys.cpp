@@ -1,0 +1,66 @@
+// Keys the form window answers itself: keys standing for a window command
+// (the form's popup-menu keys), which run the command as a menu would, and
+// the arrow keys of its list boxes, which wrap from the first item to the
+// last and back.
+#include <cstdint>
+
+#include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window_procedure.h"
+#include "script/vm/key_codes.h"
+#include "server/form_aggregate.h"
+#include "server/form_window.h"
+
+namespace {
+
+// The command that opens the form's popup menu at its current control.
+constexpr int32_t kPopupMenuCommand = 2330;
+// The menu key alone, with Shift, with Ctrl+Shift and with Ctrl+Alt, and
+// Shift+F10.
+constexpr uint16_t kPopupMenuKeys[] = {93, 349, 861, 1629, 377};
+// The notification word of a command that comes from an accelerator.
+constexpr WORD kAcceleratorNotification = 1;
+
+}  // namespace
+
+void CDefWind::AddAcceleratorEntry(uint16_t keyValue, int32_t commandId) { m_commandKeys[keyValue] = commandId; }
+
+int32_t CDefWind::RunAccelerator(uint16_t keyValue) {
+  const auto entry = m_commandKeys.find(keyValue);
+  if (entry == m_commandKeys.end()) return 0;
+  // As an accelerator's command, without a control window: the command
+  // takes the menus' way.
+  OnCommand(MAKEWPARAM(static_cast<WORD>(entry->second), kAcceleratorNotification), 0);
+  return 1;
+}
+
+void CDefWind::InstallPopupMenuKeys() {
+  if (!m_aggregate->PopupMenu(nullptr, 0)) return;
+  for (uint16_t key : kPopupMenuKeys) AddAcceleratorEntry(key, kPopupMenuCommand);
+}
+
+bool CDefWind::RunCommandKey(const MSG &message) {
+  if (m_commandKeys.empty() || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)) return false;
+  // The program's key value: the virtual key and the shift state above it.
+  uint32_t keyValue = static_cast<uint32_t>(message.wParam) & 0xFF;
+  if (::GetKeyState(VK_SHIFT) < 0) keyValue |= kKeyShift;
+  if (::GetKeyState(VK_CONTROL) < 0) keyValue |= kKeyCtrl;
+  if (::GetKeyState(VK_MENU) < 0) keyValue |= kKeyAlt;
+  return RunAccelerator(static_cast<uint16_t>(keyValue)) != 0;
+}
+
+LRESULT CDefWind::OnVKeyToItemMessage(WPARAM wParam, LPARAM lParam) {
+  HWND list = reinterpret_cast<HWND>(lParam);
+  const WORD key = LOWORD(wParam);
+  if (!list || (key != VK_UP && key != VK_DOWN)) return -1;
+  const LRESULT count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
+  const LRESULT selected = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
+  if (count <= 0 || selected == LB_ERR) return -1;
+  LRESULT wrapped = -1;
+  if (key == VK_UP && selected == 0) wrapped = count - 1;
+  if (key == VK_DOWN && selected == count - 1) wrapped = 0;
+  if (wrapped >= 0) ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(wrapped), 0);
+  return wrapped;
+}

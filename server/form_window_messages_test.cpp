@@ -1,0 +1,299 @@
+// An open form's answers to the window messages around its controls: the
+// user's scrolling in pixels, the list boxes' wrapping arrow keys, the keys
+// that stand for window commands, activation, the system's colour change,
+// a list box's measure question without an id, the error kept for message
+// 1125, and the radio group that the focus enters at its checked button.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+#include "forms/panel_object.h"
+#include "foundation/runtime_error.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/mfc/wnd.h"
+#include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/cursor.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_procedure.h"
+#include "script/vm/key_codes.h"
+#include "server/form_brushes.h"
+#include "server/form_window_classes.h"
+#include "server/form_pending_error.h"
+#include "server/form_window.h"
+#include "server/form_window_test_fixture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+
+namespace {
+
+LRESULT CALLBACK MeasuringListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+class FormWindowMessages : public FormWindowScriptTest {
+ protected:
+  TestWindowClass measuringLists{"MeasuringList", MeasuringListProc};
+  // A popup form of 30 by 6 cells in `f`, with a button in `b`.
+  void OpenPlainForm(const std::string &before = "") {
+    Run("f = new Form(); f.MDI = false; f.text = \"Messages\"; f.width = 30; f.height = 6");
+    form = GetFormWindowAt(FormWindowCount() - 1);
+    Run("b = new Button(f, \"b\"); b.text = \"Go\"; b.left = 2; b.top = 1");
+    if (!before.empty()) ASSERT_EQ(Run(before), "") << before;
+    ASSERT_EQ(Run("f.open()"), "");
+    session.Pump();
+  }
+};
+
+TEST_F(FormWindowMessages, TheUserScrollsTheFormInPixelsWithinTheControlsExtent) {
+  OpenPlainForm("far = new Button(f, \"far\"); far.text = \"Far\"; far.left = 2; far.top = 20");
+  HWND far = form->GetControl(1)->Window();
+  ASSERT_NE(far, nullptr);
+  RECT before{};
+  ::GetWindowRect(far, &before);
+  const int32_t row = form->GetRowHeight();
+  // Each step from where the one before left the form.
+  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(form->GetScrollY(), row) << "a line is one row of the form's font";
+  RECT after{};
+  ::GetWindowRect(far, &after);
+  EXPECT_EQ(after.top, before.top - row) << "the control windows move with the contents";
+  EXPECT_EQ(::GetScrollPos(form->m_hWnd, SB_VERT), row);
+  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  ASSERT_TRUE(::GetScrollInfo(form->m_hWnd, SB_VERT, &info));
+  const int32_t limit = info.nMax - static_cast<int32_t>(info.nPage) + 1;
+  EXPECT_EQ(form->GetScrollY(), limit) << "the bottom shows the last page of the extent";
+  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(form->GetScrollY(), limit) << "nothing scrolls past the extent";
+  RECT client{};
+  ::GetClientRect(form->m_hWnd, &client);
+  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_PAGEUP, 0);
+  EXPECT_EQ(form->GetScrollY(), limit - client.bottom) << "a page is the client area's height";
+  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_TOP, 0);
+  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(form->GetScrollY(), 0) << "nor before its start";
+  ::GetWindowRect(far, &after);
+  EXPECT_EQ(after.top, before.top);
+  // Nothing reaches past the width: the horizontal bar does not move.
+  ::SendMessageA(form->m_hWnd, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(form->GetScrollX(), 0);
+}
+
+TEST_F(FormWindowMessages, AListBoxWrapsFromItsFirstItemToItsLastAndBack) {
+  OpenPlainForm();
+  HWND list = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_HASSTRINGS | LBS_WANTKEYBOARDINPUT, 100,
+                                10, 80, 60, form->m_hWnd, reinterpret_cast<HMENU>(900), nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  for (const char *item : {"a", "b", "c", "d", "e"}) ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  ::SendMessageA(list, LB_SETCURSEL, 0, 0);
+  ::SetFocus(list);
+  struct Step {
+    BYTE key;
+    LRESULT selected;
+    const char *why;
+  } steps[] = {
+      {VK_UP, 4, "up on the first item goes to the last"},
+      {VK_DOWN, 0, "down on the last goes to the first"},
+      {VK_DOWN, 1, "any other step is the list's own"},
+      {VK_UP, 0, "and back"},
+  };
+  for (const Step &step : steps) {
+    session.Key(step.key);
+    EXPECT_EQ(::SendMessageA(list, LB_GETCURSEL, 0, 0), step.selected) << step.why;
+  }
+  // The form's answer itself: the wrapped index, else -1.
+  ::SendMessageA(list, LB_SETCURSEL, 0, 0);
+  EXPECT_EQ(::SendMessageA(form->m_hWnd, WM_VKEYTOITEM, MAKEWPARAM(VK_UP, 0), reinterpret_cast<LPARAM>(list)), 4);
+  EXPECT_EQ(::SendMessageA(form->m_hWnd, WM_VKEYTOITEM, MAKEWPARAM(VK_HOME, 4), reinterpret_cast<LPARAM>(list)), -1);
+}
+
+// Presses the key with the others held, the messages going through the
+// form's own translation first, as the main loop sends them.
+void PressThroughForm(CDefWind &form, BYTE key, std::initializer_list<BYTE> held = {}) {
+  for (BYTE h : held) InjectKey(h, true);
+  InjectKey(key, true);
+  InjectKey(key, false);
+  for (auto h = std::rbegin(held); h != std::rend(held); ++h) InjectKey(*h, false);
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (form.PreTranslateMessage(&msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}
+
+TEST_F(FormWindowMessages, KeysOfWindowCommandsTakeTheMenusWay) {
+  // A form with a menu hears its commands as OnSelection.
+  OpenPlainForm(
+      "f.root = new Menu(f, \"root\"); new Menu(f.root, \"File\"); seen = \"\"; "
+      "f.OnSelection = {|id| seen = seen + str(id, 5)}");
+  form->AddAcceleratorEntry(VK_F5, 4321);
+  PressThroughForm(*form, VK_F5);
+  EXPECT_EQ(Seen(), " 4321|\n");
+  EXPECT_EQ(form->RunAccelerator(VK_F6), 0) << "a key no command stands for";
+  // Shift+F10 and the menu key open the popup menu only once there is one.
+  PressThroughForm(*form, VK_APPS);
+  EXPECT_EQ(Seen(), " 4321|\n");
+  Run("f.PopupMenu = new Popup(f)");
+  std::string expected = " 4321";
+  struct Press {
+    BYTE key;
+    std::initializer_list<BYTE> held;
+  } const presses[] = {{VK_F10, {VK_SHIFT}}, {VK_APPS, {}}, {VK_APPS, {VK_SHIFT}}, {VK_APPS, {VK_CONTROL, VK_SHIFT}},
+                       {VK_APPS, {VK_CONTROL, VK_MENU}}};
+  for (const Press &press : presses) {
+    PressThroughForm(*form, press.key, press.held);
+    expected += " 2330";
+    EXPECT_EQ(Seen(), expected + "|\n");
+  }
+  PressThroughForm(*form, VK_F5, {VK_CONTROL});
+  EXPECT_EQ(Seen(), expected + "|\n") << "Ctrl+F5 is another key than F5";
+  // A letter no control marks (the menu's mnemonic question): the window
+  // command of its key value.
+  form->AddAcceleratorEntry(static_cast<uint16_t>(KeyValueFromCode('q') | kKeyShift), 77);
+  EXPECT_EQ(::SendMessageA(form->m_hWnd, WM_MENUCHAR, 'q', 0), MAKELRESULT(0, MNC_CLOSE));
+  EXPECT_EQ(Seen(), expected + "   77|\n");
+}
+
+TEST_F(FormWindowMessages, ALosingFormBlursAndClosesItsListsAWinningOneComesToTheTop) {
+  OpenPlainForm("seen = \"\"; f.onBlur = {|| seen = seen + \"f\"}");
+  Run("g = new Form(); g.MDI = false; g.text = \"Other\"; g.width = 20; g.height = 4; g.left = 0");
+  CDefWind *other = GetFormWindowAt(FormWindowCount() - 1);
+  Run("gb = new Button(g, \"gb\"); gb.text = \"Other\"; g.open()");
+  session.Pump();
+  EXPECT_EQ(::GetActiveWindow(), other->m_hWnd);
+  EXPECT_EQ(Seen(), "f|\n") << "the form that lost the activation fired its onBlur";
+  ::SetActiveWindow(form->m_hWnd);
+  session.Pump();
+  EXPECT_EQ(::GetActiveWindow(), form->m_hWnd);
+  HWND top = ::GetWindow(other->m_hWnd, GW_HWNDFIRST);
+  EXPECT_EQ(top, form->m_hWnd) << "the activated popup form is on top";
+  // A press on the popup form's own client area activates it.
+  RECT client{};
+  ::GetClientRect(other->m_hWnd, &client);
+  session.Click(other->m_hWnd, POINT{client.right - 4, client.bottom - 4});
+  EXPECT_EQ(::GetActiveWindow(), other->m_hWnd);
+  EXPECT_EQ(Seen(), "ff|\n");
+}
+
+TEST_F(FormWindowMessages, TheSystemsColourChangeMakesTheBrushesAnewAndRepaints) {
+  OpenPlainForm("b.color = \"BtnText/BtnFace\"");
+  HBRUSH before = GetCachedSolidBrush(RGB(1, 2, 3));
+  ::ValidateRect(form->m_hWnd, nullptr);
+  ::SendMessageA(form->m_hWnd, WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(::GetObjectType(before), 0u) << "the cached brush was deleted";
+  RECT update{};
+  EXPECT_TRUE(::GetUpdateRect(form->m_hWnd, &update, FALSE));
+  EXPECT_EQ(Run("? b.color"), "BtnText/BtnFace\n") << "the button keeps its colour text";
+}
+
+// A list box whose window answers the measure question with its height.
+LRESULT CALLBACK MeasuringListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MEASUREITEM) {
+    reinterpret_cast<MEASUREITEMSTRUCT *>(lParam)->itemHeight = static_cast<UINT>(::GetDlgCtrlID(hwnd));
+    return TRUE;
+  }
+  return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class MeasuringList : public COrvikPanelObject {
+ public:
+  MeasuringList(CDefWind *form, int id) : COrvikPanelObject(form, kControlListBox, -1), m_form(form) { SetWindowId(id); }
+  void CreateControlWindow() override {
+    if (Window() || !m_form->HasWindow()) return;
+    ::CreateWindowExA(0, "MeasuringList", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_form->m_hWnd,
+                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(WindowId())), nullptr, nullptr);
+  }
+
+ private:
+  CDefWind *m_form;
+};
+
+TEST_F(FormWindowMessages, AMeasureQuestionWithoutAnIdGoesToTheLastListBox) {
+  Run("f = new Form(); f.MDI = false");
+  form = GetFormWindowAt(FormWindowCount() - 1);
+  new MeasuringList(form, 31);
+  new MeasuringList(form, 32);
+  Run("b = new Button(f, \"b\"); b.text = \"Go\"; f.open()");
+  MEASUREITEMSTRUCT measure{ODT_LISTBOX, 0xFFFF, 0, 0, 5, 0};
+  ::SendMessageA(form->m_hWnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
+  EXPECT_EQ(measure.itemHeight, 32u);
+  // A question with an id of its own is the default's.
+  measure = {ODT_LISTBOX, 7, 0, 0, 5, 0};
+  ::SendMessageA(form->m_hWnd, WM_MEASUREITEM, 7, reinterpret_cast<LPARAM>(&measure));
+  EXPECT_EQ(measure.itemHeight, 5u);
+  Run("f.close()");
+}
+
+TEST_F(FormWindowMessages, AKeptErrorIsRaisedOnceByMessage1125) {
+  OpenPlainForm();
+  EXPECT_EQ(RaisedError([&] { ::SendMessageA(form->m_hWnd, kRaisePendingFormError, 0, 0); }), 0);
+  SetPendingFormError(239, "kept");
+  EXPECT_EQ(RaisedError([&] { ::SendMessageA(form->m_hWnd, kRaisePendingFormError, 0, 0); }), 239);
+  EXPECT_EQ(GetErrorText(), "kept");
+  EXPECT_EQ(PendingFormErrorNumber(), 0);
+  EXPECT_EQ(RaisedError([&] { ::SendMessageA(form->m_hWnd, kRaisePendingFormError, 0, 0); }), 0);
+}
+
+TEST_F(FormWindowMessages, AMinimizedFormIsNotReadyUntilItsIconIsPainted) {
+  OpenPlainForm();
+  ::SendMessageA(form->m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_FALSE(form->GetFormState());
+  ::SendMessageA(form->m_hWnd, WM_ICONERASEBKGND, 0, 0);
+  EXPECT_TRUE(form->GetFormState());
+}
+
+TEST_F(FormWindowMessages, TheFocusEntersARadioGroupAtItsCheckedButton) {
+  Run("f = new Form(); f.MDI = false; f.width = 30; f.height = 8");
+  form = GetFormWindowAt(FormWindowCount() - 1);
+  for (int i = 1; i <= 3; ++i) {
+    const std::string n = std::to_string(i);
+    Run("r" + n + " = new Radio(f, \"r" + n + "\"); r" + n + ".text = \"R" + n + "\"; r" + n + ".left = 2; r" + n +
+        ".top = " + n);
+  }
+  Run("r2.value = true; b = new Button(f, \"b\"); b.text = \"Go\"; b.top = 5");
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  EXPECT_EQ(Focused(), 1);
+  EXPECT_EQ(Run("? r1.value, r2.value, r3.value"), "false true false\n") << "opening changed no choice";
+}
+
+TEST_F(FormWindowMessages, TheControlsWindowClassesHaveTheirStylesAndCursors) {
+  EXPECT_TRUE(RegisterFormWindowClasses());
+  EXPECT_TRUE(RegisterFormWindowClasses()) << "classes there already count";
+  constexpr UINT text = CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, surface = CS_CLASSDC | CS_DBLCLKS;
+  struct Case {
+    const char *name;
+    UINT style;
+    LPCSTR cursor;
+  } cases[] = {
+      {"JSEntry", text, IDC_IBEAM},          {"JSSpinBox", text, IDC_IBEAM},   {"JSEditor", text, IDC_IBEAM},
+      {"JSText", text, IDC_ARROW},           {"JSPaintBox", text, IDC_ARROW},  {"JSFormDesigner", surface, IDC_ARROW},
+      {"JSImage", surface, IDC_ARROW},       {"JSGrid", surface, IDC_ARROW},   {"JSNib", CS_SAVEBITS | CS_CLASSDC, nullptr},
+  };
+  for (const Case &c : cases) {
+    WNDCLASSA info{};
+    ASSERT_TRUE(::GetClassInfoA(nullptr, c.name, &info)) << c.name;
+    EXPECT_EQ(info.style, c.style) << c.name;
+    EXPECT_EQ(info.hCursor, c.cursor ? ::LoadCursorA(nullptr, c.cursor) : nullptr) << c.name;
+    EXPECT_EQ(info.lpfnWndProc, &AfxWndProc) << c.name;
+    EXPECT_EQ(info.hIcon, nullptr) << c.name;
+    EXPECT_EQ(info.hbrBackground, nullptr) << c.name;
+  }
+}
+
+}  // namespace
