@@ -129,15 +129,20 @@ void CDefWind::BuildControlWindows() {
   std::string pendingText;
   HCURSOR cursorBefore = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   try {
+    // No error dialog while the windows are built: an error ends only the
+    // control's own creation, before anything of the running script's
+    // stack is given up.
     RuntimeModeScope errorsKept;
-    errorsKept.flags()[1] |= kModeModalDialogRun;
+    uint8_t *flags = errorsKept.flags();
+    flags[0] = static_cast<uint8_t>((flags[0] & ~kModeNestedEvaluation) | kModeEndRunOnError);
+    flags[1] &= static_cast<uint8_t>(~(kModeToolEvaluation | kModeModalDialogRun));
     for (int32_t i = 0; i < GetControlCount() && !m_closedDuringOpen; ++i) {
       COrvikPanelObject *control = GetControl(i);
       if (!control) continue;
       try {
         control->CreateControlWindow();
       } catch (const CEndIntExecException &end) {
-        if (end.m_code != kEndExecModalDialogError) throw;
+        if (end.m_code != kEndExecNestedError) throw;
         if (pendingNumber == 0) {
           pendingNumber = GetErrorWord();
           pendingText = GetErrorText();
