@@ -265,11 +265,24 @@ TEST_F(FormWindowMessages, TheFocusEntersARadioGroupAtItsCheckedButton) {
     Run("r" + n + " = new Radio(f, \"r" + n + "\"); r" + n + ".text = \"R" + n + "\"; r" + n + ".left = 2; r" + n +
         ".top = " + n);
   }
-  Run("r2.value = true; b = new Button(f, \"b\"); b.text = \"Go\"; b.top = 5");
-  ASSERT_EQ(Run("f.open()"), "");
-  session.Pump();
-  EXPECT_EQ(Focused(), 1);
-  EXPECT_EQ(Run("? r1.value, r2.value, r3.value"), "false true false\n") << "opening changed no choice";
+  Run("b = new Button(f, \"b\"); b.text = \"Go\"; b.top = 5");
+  // Each case opens the form with the group so chosen.
+  struct Case {
+    const char *choice;
+    int32_t focused;
+    const char *values;
+  } cases[] = {
+      {"r2.value = true", 1, "false true false\n"},
+      {"r1.value = false; r2.value = false; r3.value = false", 3, "false false false\n"},  // passed over
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Run(c.choice), "");
+    ASSERT_EQ(Run("f.open()"), "");
+    session.Pump();
+    EXPECT_EQ(Focused(), c.focused) << c.choice;
+    EXPECT_EQ(Run("? r1.value, r2.value, r3.value"), c.values) << "opening changed no choice: " << c.choice;
+    Run("f.close()");
+  }
 }
 
 TEST_F(FormWindowMessages, TheControlsWindowClassesHaveTheirStylesAndCursors) {
