@@ -1,11 +1,13 @@
 // The form window's answers to activation and to the system's questions:
-// an activated form makes its own session the active one, a form losing
+// an activated form makes its own session the active one (the one the
+// user's commands work in), a form losing
 // the frame's activation fires its onBlur and closes its select controls'
 // lists, the system's colour change makes the cached brushes and the push
 // buttons' colours anew, a list box's item size question reaches the form's
 // list box, and an error kept for later is raised when message 1125 comes.
 #include <string>
 
+#include "data/engine/work_area_context.h"
 #include "forms/panel_object.h"
 #include "foundation/runtime_error.h"
 #include "objects/event_firing.h"
@@ -64,7 +66,7 @@ LRESULT CDefWind::OnActivateMessage(WPARAM wParam, LPARAM) {
     CloseDropDownLists();
     return answer;
   }
-  ActivateContext();
+  SetActiveSession(m_session);
   if (!m_mdiChild && m_hWnd) ::BringWindowToTop(m_hWnd);
   return answer;
 }
@@ -72,7 +74,7 @@ LRESULT CDefWind::OnActivateMessage(WPARAM wParam, LPARAM) {
 LRESULT CDefWind::OnMdiActivateMessage(WPARAM, LPARAM lParam) {
   // The window being activated comes in lParam.
   if (reinterpret_cast<HWND>(lParam) == m_hWnd)
-    ActivateContext();
+    SetActiveSession(m_session);
   else
     CloseDropDownLists();
   return Default();
