@@ -14,9 +14,9 @@
 namespace {
 
 // Private DCs, double clicks, repainted whole when resized.
-constexpr UINT kTextClassStyle = CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-constexpr UINT kSurfaceClassStyle = CS_CLASSDC | CS_DBLCLKS;
-constexpr UINT kNibClassStyle = CS_SAVEBITS | CS_CLASSDC;
+constexpr UINT kFormTextClassStyle = CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+constexpr UINT kFormSurfaceClassStyle = CS_CLASSDC | CS_DBLCLKS;
+constexpr UINT kFormNibClassStyle = CS_SAVEBITS | CS_CLASSDC;
 
 struct FormWindowClass {
   const char *name;
@@ -25,11 +25,11 @@ struct FormWindowClass {
 };
 
 const FormWindowClass kFormWindowClasses[] = {
-    {"JSEntry", kTextClassStyle, IDC_IBEAM},         {"JSSpinBox", kTextClassStyle, IDC_IBEAM},
-    {"JSEditor", kTextClassStyle, IDC_IBEAM},        {"JSText", kTextClassStyle, IDC_ARROW},
-    {"JSPaintBox", kTextClassStyle, IDC_ARROW},      {"JSFormDesigner", kSurfaceClassStyle, IDC_ARROW},
-    {"JSImage", kSurfaceClassStyle, IDC_ARROW},      {"JSGrid", kSurfaceClassStyle, IDC_ARROW},
-    {"JSNib", kNibClassStyle, nullptr},
+    {"JSEntry", kFormTextClassStyle, IDC_IBEAM},         {"JSSpinBox", kFormTextClassStyle, IDC_IBEAM},
+    {"JSEditor", kFormTextClassStyle, IDC_IBEAM},        {"JSText", kFormTextClassStyle, IDC_ARROW},
+    {"JSPaintBox", kFormTextClassStyle, IDC_ARROW},      {"JSFormDesigner", kFormSurfaceClassStyle, IDC_ARROW},
+    {"JSImage", kFormSurfaceClassStyle, IDC_ARROW},      {"JSGrid", kFormSurfaceClassStyle, IDC_ARROW},
+    {"JSNib", kFormNibClassStyle, nullptr},
 };
 
 }  // namespace

@@ -16,12 +16,12 @@
 namespace {
 
 // The command that opens the form's popup menu at its current control.
-constexpr int32_t kPopupMenuCommand = 2330;
+constexpr int32_t kFormKeysPopupCommand = 2330;
 // The menu key alone, with Shift, with Ctrl+Shift and with Ctrl+Alt, and
 // Shift+F10.
-constexpr uint16_t kPopupMenuKeys[] = {93, 349, 861, 1629, 377};
+constexpr uint16_t kFormPopupMenuKeyValues[] = {93, 349, 861, 1629, 377};
 // The notification word of a command that comes from an accelerator.
-constexpr WORD kAcceleratorNotification = 1;
+constexpr WORD kFormAcceleratorNotification = 1;
 
 }  // namespace
 
@@ -32,13 +32,13 @@ int32_t CDefWind::RunAccelerator(uint16_t keyValue) {
   if (entry == m_commandKeys.end()) return 0;
   // As an accelerator's command, without a control window: the command
   // takes the menus' way.
-  OnCommand(MAKEWPARAM(static_cast<WORD>(entry->second), kAcceleratorNotification), 0);
+  OnCommand(MAKEWPARAM(static_cast<WORD>(entry->second), kFormAcceleratorNotification), 0);
   return 1;
 }
 
 void CDefWind::InstallPopupMenuKeys() {
   if (!m_aggregate->PopupMenu(nullptr, 0)) return;
-  for (uint16_t key : kPopupMenuKeys) AddAcceleratorEntry(key, kPopupMenuCommand);
+  for (uint16_t key : kFormPopupMenuKeyValues) AddAcceleratorEntry(key, kFormKeysPopupCommand);
 }
 
 bool CDefWind::RunCommandKey(const MSG &message) {
