@@ -169,7 +169,7 @@ TEST_F(FormWindowMessages, KeysOfWindowCommandsTakeTheMenusWay) {
   EXPECT_EQ(Seen(), expected + "   77|\n");
 }
 
-TEST_F(FormWindowMessages, ALosingFormBlursAndClosesItsListsAWinningOneComesToTheTop) {
+TEST_F(FormWindowMessages, ALosingFormBlursAWinningOneComesToTheTop) {
   OpenPlainForm("seen = \"\"; f.onBlur = {|| seen = seen + \"f\"}");
   Run("g = new Form(); g.MDI = false; g.text = \"Other\"; g.width = 20; g.height = 4; g.left = 0");
   CDefWind *other = GetFormWindowAt(FormWindowCount() - 1);
@@ -188,6 +188,30 @@ TEST_F(FormWindowMessages, ALosingFormBlursAndClosesItsListsAWinningOneComesToTh
   session.Click(other->m_hWnd, POINT{client.right - 4, client.bottom - 4});
   EXPECT_EQ(::GetActiveWindow(), other->m_hWnd);
   EXPECT_EQ(Seen(), "ff|\n");
+}
+
+TEST_F(FormWindowMessages, TheMessagesOfLosingTheActivationCloseTheSelectsLists) {
+  OpenPlainForm("colours = {\"red\", \"green\"}; s = new Select(f, \"s\"); s.options = \"array colours\"; s.top = 3");
+  HWND select = form->GetControl(1)->Window();
+  ASSERT_NE(select, nullptr);
+  WINDOWPOS moving{form->m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER};
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+  } cases[] = {
+      {WM_NCACTIVATE, FALSE, 0},
+      {WM_ACTIVATE, WA_INACTIVE, 0},
+      {WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form->m_hWnd), 0},
+      {WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&moving)},
+  };
+  for (const Case &c : cases) {
+    ::SendMessageA(select, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_EQ(::SendMessageA(select, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+    ::SendMessageA(form->m_hWnd, c.message, c.wParam, c.lParam);
+    EXPECT_EQ(::SendMessageA(select, CB_GETDROPPEDSTATE, 0, 0), FALSE) << c.message;
+    session.Pump();
+  }
 }
 
 TEST_F(FormWindowMessages, TheSystemsColourChangeMakesTheBrushesAnewAndRepaints) {
