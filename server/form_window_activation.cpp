@@ -1,10 +1,10 @@
 // The form window's answers to activation and to the system's questions:
 // an activated form makes its own session the active one (the one the
-// user's commands work in), a form losing
-// the frame's activation fires its onBlur and closes its select controls'
-// lists, the system's colour change makes the cached brushes and the push
-// buttons' colours anew, a list box's item size question reaches the form's
-// list box, and an error kept for later is raised when message 1125 comes.
+// user's commands work in), a form losing the activation fires its onBlur
+// and closes its select controls' lists, the system's colour change makes
+// the cached brushes and the push buttons' colours anew, a list box's item
+// size question reaches the form's list box, and an error kept for later
+// is raised when message 1125 comes.
 #include <string>
 
 #include "data/engine/work_area_context.h"
