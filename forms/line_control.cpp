@@ -110,7 +110,9 @@ void COrvikLine::PixelRectFromEnds() {
 }
 
 int32_t COrvikLine::Pen(int32_t value, int set) {
-  if (set && value >= 0 && value <= 4) m_pen = value;
+  if (!set) return m_pen;
+  if (value >= 0 && value <= 4) m_pen = value;
+  Refresh();
   return m_pen;
 }
 
@@ -120,14 +122,17 @@ int32_t COrvikLine::Size(int32_t value, int set) {
     if (!Container() || Container()->IsContainerRunning()) RaiseError(kErrorLineSizeRange);
     return m_size;
   }
+  // The old width is painted over as well as the new one.
+  if (m_shown) Refresh();
   m_size = value;
+  if (m_shown) Refresh();
   return m_size;
 }
 
 long double COrvikLine::LineLeft(long double value, int set) {
   if (set) {
     m_left = value;
-    PixelRectFromEnds();
+    EndsChanged();
   }
   return m_left;
 }
@@ -135,7 +140,7 @@ long double COrvikLine::LineLeft(long double value, int set) {
 long double COrvikLine::LineTop(long double value, int set) {
   if (set) {
     m_top = m_bottom = value;
-    PixelRectFromEnds();
+    EndsChanged();
   }
   return m_top;
 }
@@ -143,7 +148,7 @@ long double COrvikLine::LineTop(long double value, int set) {
 long double COrvikLine::Bottom(long double value, int set) {
   if (set) {
     m_bottom = value;
-    PixelRectFromEnds();
+    EndsChanged();
   }
   return m_bottom;
 }
@@ -151,7 +156,7 @@ long double COrvikLine::Bottom(long double value, int set) {
 long double COrvikLine::Right(long double value, int set) {
   if (set) {
     m_right = value;
-    PixelRectFromEnds();
+    EndsChanged();
   }
   return m_right;
 }

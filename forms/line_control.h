@@ -1,7 +1,8 @@
 // `COrvikLine`, the control behind the script class "Rule": a line between
 // two end points held in the form's units, drawn by its form as a
-// horizontal rule at its top and written into a served page as a
-// horizontal rule of its pen width. It never has a window of its own.
+// horizontal rule at its top (with a white line under it) and written into
+// a served page as a horizontal rule of its pen width. It never has a
+// window of its own: its form draws it on its own surface.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ class CAutoDispatch;
 class COrvikLine final : public COrvikPanelObject {
  public:
   COrvikLine(IControlContainer *container, int16_t nameId);
+  ~COrvikLine() override;
 
   ISupports *NewScriptFace();
   void *GetInterface(int id) override;
@@ -37,10 +39,29 @@ class COrvikLine final : public COrvikPanelObject {
   // lie apart, whatever its pen, colour and direction.
   void RenderHtml(const RECT &rect) override;
 
+  // ---- On its form's surface (line_window.cpp) ----
+  // Makes no window: the first time the line goes before the other kinds
+  // of controls in its form's list (lines are drawn under them), it is
+  // shown from now on and the form repaints.
+  void CreateControlWindow() override;
+  // The place of the line on the form painted again.
+  void Refresh();
+  // Draws the line at its top in its colour with its pen (solid from a
+  // width of 2 on); on a form a white line goes one pixel under it.
+  // Without a form window the ends are device units. Nothing before the
+  // line is shown, nor while a running form hides it.
+  void Paint(HDC dc, int mode) override;
+  void OnColorChanged() override { Refresh(); }
+  bool IsShown() const { return m_shown; }
+
  private:
   // The pixel rectangle bounding the two ends, less the scroll offsets,
   // and the direction they lie in.
   void PixelRectFromEnds();
+  // The form window the line is drawn on; null without one.
+  HWND HostWindow();
+  // An end moved: the old place and the new one painted again.
+  void EndsChanged();
 
   long double m_top = 0;
   long double m_left = 0;
@@ -49,6 +70,7 @@ class COrvikLine final : public COrvikPanelObject {
   int32_t m_pen = 0;
   int32_t m_size = 2;
   bool m_direction = true;
+  bool m_shown = false;
   CAutoDispatch *m_wrapper = nullptr;
 };
 

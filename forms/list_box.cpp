@@ -1,6 +1,7 @@
 // The list box: its source chosen by an options text, its items filled from
-// an array or a file mask, its value and selections, the choices a browser
-// posts, its page item and its script class.
+// an array or a file mask (into its window too when it has one), its current
+// item, value and selections, the choices a browser posts, its page item and
+// its script class.
 #include "forms/list_box.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "forms/control_container.h"
+#include "forms/control_font.h"
 #include "forms/control_script_object.h"
 #include "forms/edit_control_values.h"
 #include "forms/html_filing.h"
@@ -34,7 +36,10 @@
 #include "platform/win32/kernel/file_info.h"
 #include "platform/win32/kernel/find_files.h"
 #include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 #include "script/vm/color_names.h"
 #include "script/vm/command_strings.h"
 
@@ -126,7 +131,7 @@ const bool listBoxClassRegistered = RegisterListBoxClass();
 const ClassDescriptor &ListBoxClass() { return listBoxClass; }
 
 COrvikListBox::COrvikListBox(IControlContainer *container, int16_t nameId)
-    : COrvikPanelObject(container, kControlListBox, nameId) {
+    : COrvikPanelObject(container, kControlListBox, nameId), m_font(new COrvikFont) {
   CVar::SetTag(m_sourceArray, TAG_RAW);
   CVar::SetTag(m_selection, TAG_RAW);
   SetRegistryName("ListBox");
@@ -144,6 +149,7 @@ COrvikListBox::COrvikListBox(IControlContainer *container, int16_t nameId)
 COrvikListBox::~COrvikListBox() {
   CVar::Release(m_sourceArray);
   CVar::Release(m_selection);
+  m_font->Release();
 }
 
 ISupports *COrvikListBox::NewScriptFace() {
@@ -166,6 +172,8 @@ const char *COrvikListBox::Options(const char *value, int set) {
   if (normalised.empty()) {
     m_sourceKind = kListSourceNone;
     m_optionsText.clear();
+    // The window is made again, empty.
+    RecreateWindow();
     return m_optionsText.c_str();
   }
   ScopedCell source;
@@ -200,13 +208,39 @@ const char *COrvikListBox::Options(const char *value, int set) {
   CVar::Release(m_sourceArray);
   m_sourceArray = *source;
   CVar::SetTag(*source, TAG_RAW);
+  const bool kindChanged = kind != m_sourceKind;
   m_sourceKind = kind;
   m_optionsText = keywordText + (argument.empty() ? "" : " " + argument);
+  // A window of the other kind keeps strings where the new source has none
+  // (or the reverse): it is made again for the new kind.
+  if (kindChanged) RecreateWindow();
   FillList();
   return m_optionsText.c_str();
 }
 
 void COrvikListBox::FillList() {
+  HWND window = Window();
+  // The window draws again however the fill ends.
+  struct RedrawAfterFill {
+    HWND window;
+    ~RedrawAfterFill() {
+      if (!window || !IsWindow(window)) return;
+      SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+      InvalidateRect(window, nullptr, TRUE);
+    }
+  } redraw{window};
+  if (window) {
+    SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(window, LB_RESETCONTENT, 0, 0);
+  }
+  const bool windowStrings = WindowKeepsStrings();
+  auto addToWindow = [&](const std::string &text) {
+    if (!window) return;
+    // A window without strings holds the item's index as its data.
+    const LPARAM item = windowStrings ? reinterpret_cast<LPARAM>(text.c_str())
+                                      : static_cast<LPARAM>(m_items.size() - 1);
+    SendMessageA(window, LB_ADDSTRING, 0, item);
+  };
   m_items.clear();
   SetStyle(Style() | LBS_HASSTRINGS);
   if (m_sourceKind == kListSourceArray) {
@@ -216,11 +250,9 @@ void COrvikListBox::FillList() {
       return;
     }
     const int32_t count = std::min(array->GetCount(), kListBoxMostItems);
-    for (int32_t k = 1; k <= count; ++k) {
-      const CVar *element = array->ElementAt(k);
-      std::string text = element ? FormatValueToText(*element, false) : std::string();
-      if (text.size() > kListItemLength) text.resize(kListItemLength);
-      m_items.push_back(std::move(text));
+    for (int32_t k = 0; k < count; ++k) {
+      m_items.push_back(ArrayElementText(k));
+      addToWindow(m_items.back());
     }
   } else if (m_sourceKind == kListSourceFiles) {
     WIN32_FIND_DATAA found{};
@@ -230,6 +262,7 @@ void COrvikListBox::FillList() {
         const std::string name = found.cFileName;
         if (name == "." || name == ".." || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         m_items.push_back(ListBoxUpperCase(name));
+        addToWindow(m_items.back());
       } while (FindNextFileA(search, &found));
       FindClose(search);
     }
@@ -237,33 +270,73 @@ void COrvikListBox::FillList() {
   if (m_pendingSelection != 0) CurSel(m_pendingSelection, 1);
 }
 
+std::string COrvikListBox::ArrayElementText(int32_t index) {
+  IArrayInfo *array = ListBoxArrayOf(m_sourceArray);
+  if (!array || index < 0 || index >= std::min(array->GetCount(), kListBoxMostItems)) return std::string();
+  const CVar *element = array->ElementAt(index + 1);
+  std::string text = element ? FormatValueToText(*element, false) : std::string();
+  if (text.size() > kListItemLength) text.resize(kListItemLength);
+  return text;
+}
+
 int32_t COrvikListBox::Multiple(int32_t value, int set) {
-  if (set) SetStyle(value ? Style() | LBS_EXTENDEDSEL : Style() & ~static_cast<uint32_t>(LBS_EXTENDEDSEL));
+  if (set) {
+    SetStyle(value ? Style() | LBS_EXTENDEDSEL : Style() & ~static_cast<uint32_t>(LBS_EXTENDEDSEL));
+    RecreateWindow();
+  }
   return (Style() & LBS_EXTENDEDSEL) ? 1 : 0;
 }
 
 int32_t COrvikListBox::Sorted(int32_t value, int set) {
-  if (set) SetStyle(value ? Style() | LBS_SORT : Style() & ~static_cast<uint32_t>(LBS_SORT));
+  const int32_t sorted = (Style() & LBS_SORT) ? 1 : 0;
+  if (set && (value != 0) != (sorted != 0)) {
+    SetStyle(value ? Style() | LBS_SORT : Style() & ~static_cast<uint32_t>(LBS_SORT));
+    RecreateWindow();
+  }
   return (Style() & LBS_SORT) ? 1 : 0;
 }
 
 int32_t COrvikListBox::CurSel(int32_t value, int set) {
+  HWND window = Window();
   if (set) {
     if (value < 0) {
       RaiseError(kErrorListNegative);
       return m_pendingSelection;
     }
-    m_pendingSelection = value;
+    if (!window) {
+      m_pendingSelection = value;
+    } else if (Multiple(0, 0)) {
+      // A list of several choices has no single current item to set: the
+      // item becomes its only selected one.
+      SendMessageA(window, LB_SETSEL, FALSE, -1);
+      if (value > 0) SendMessageA(window, LB_SETSEL, TRUE, value - 1);
+    } else {
+      SendMessageA(window, LB_SETCURSEL, static_cast<WPARAM>(value - 1), 0);
+    }
+  }
+  if (window) {
+    const LRESULT current = SendMessageA(window, LB_GETCURSEL, 0, 0);
+    m_pendingSelection = current >= 0 ? static_cast<int32_t>(current) + 1 : 0;
   }
   return m_pendingSelection;
 }
 
-std::string COrvikListBox::GetItemText(int32_t count, int32_t) {
+int32_t COrvikListBox::GetItemCount() {
+  HWND window = Window();
+  return window ? static_cast<int32_t>(SendMessageA(window, LB_GETCOUNT, 0, 0)) : 0;
+}
+
+std::string COrvikListBox::GetItemText(int32_t count, int32_t index) {
   if (count > 1) {
     RaiseErrorText(kErrorListTooManyArguments, "1");
     return std::string();
   }
-  return Multiple(0, 0) ? std::string() : m_valueText;
+  HWND window = Window();
+  if (!window) return Multiple(0, 0) ? std::string() : m_valueText;
+  const int32_t item = count == 1 ? index - 1 : static_cast<int32_t>(SendMessageA(window, LB_GETCURSEL, 0, 0));
+  if (item < 0 || item >= GetItemCount()) return std::string();
+  if (Multiple(0, 0) && SendMessageA(window, LB_GETSEL, static_cast<WPARAM>(item), 0) <= 0) return std::string();
+  return ItemText(item);
 }
 
 const char *COrvikListBox::ColorHighLight(const char *value, int set) {
@@ -274,6 +347,7 @@ const char *COrvikListBox::ColorHighLight(const char *value, int set) {
       ParseColorText(text.c_str(), &foreground, &background);
     }
     m_highlight = text;
+    OnColorChanged();
   }
   return m_highlight.c_str();
 }
@@ -282,6 +356,11 @@ void COrvikListBox::Value(CVar &value, int set) {
   if (set) {
     RaiseErrorText(kErrorListReadOnly, "Value");
     return;
+  }
+  if (HWND window = Window()) {
+    const LRESULT current = SendMessageA(window, LB_GETCURSEL, 0, 0);
+    if (current >= 0 && SendMessageA(window, LB_GETSEL, static_cast<WPARAM>(current), 0) > 0)
+      m_valueText = ItemText(static_cast<int32_t>(current));
   }
   CVar::SetString(value, m_valueText.data(), static_cast<int32_t>(m_valueText.size()));
 }
@@ -307,6 +386,7 @@ void COrvikListBox::MakeSelectionValue() {
 }
 
 ISupports *COrvikListBox::Selected() {
+  if (Window()) m_posted = SelectedWindowTexts();
   MakeSelectionValue();
   return m_selection.tag == TAG_OBJECT ? CVar::GetObject(m_selection) : nullptr;
 }

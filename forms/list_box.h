@@ -2,8 +2,9 @@
 // which a user picks one item or, with `multiple`, several. Its items are
 // the elements of a script array or the names of the files a mask finds; a
 // served form offers them as a list and takes back the posted choices that
-// are among them. It has no window yet: the current item and the item
-// count are the window's, so without one they answer what was asked for.
+// are among them. In a form window it is an owner-drawn list in its own
+// colours; the current item and the item count are the window's, so
+// without one they answer what was asked for.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,9 @@
 #include "objects/class_descriptor.h"
 
 class CAutoDispatch;
+class COrvikFont;
+struct DRAWITEMSTRUCT;
+struct MEASUREITEMSTRUCT;
 
 // List sources.
 constexpr int32_t kListSourceNone = 0;
@@ -41,11 +45,16 @@ class COrvikListBox final : public COrvikPanelObject {
   int32_t Multiple(int32_t value, int set);
   int32_t Sorted(int32_t value, int set);
   // 1-based; negative raises 192. Without a window a set waits for the
-  // next fill and a read answers what waits.
+  // next fill and a read answers what waits; with one a set selects (0
+  // clears the selection) and a read answers the window's item, which then
+  // waits for the next fill too.
   int32_t CurSel(int32_t value, int set);
-  int32_t GetItemCount() const { return 0; }
-  // More than one argument raises 59; without a window the value text
-  // unless `multiple` is set.
+  // The window's items; 0 without a window.
+  int32_t GetItemCount();
+  // More than one argument raises 59. The item of the 1-based index, else
+  // the selected one: empty when there is none or, with `multiple`, when it
+  // is not selected. Without a window the value text unless `multiple` is
+  // set.
   std::string GetItemText(int32_t count, int32_t index);
   // An Array of the selected texts; with none, of the value text alone.
   ISupports *Selected();
@@ -66,9 +75,36 @@ class COrvikListBox final : public COrvikPanelObject {
   const std::vector<std::string> &ItemTexts() const { return m_items; }
   int32_t SourceKind() const { return m_sourceKind; }
 
+  // ---- The list's window (list_box_window.cpp) ----
+  const char *WindowClassName() override { return "LISTBOX"; }
+  // The list asks its form about arrow keys, so the form can wrap them at
+  // the list's ends.
+  HWND MakeControlWindow(DWORD style, const RECT &rect, HWND owner) override;
+  // An array source's window keeps no strings: its items are the array's
+  // elements, formatted again whenever one is drawn or read. The list is
+  // filled once the window exists.
+  void CreateControlWindow() override;
+  // A changed selection fires OnSelChange while the form runs.
+  void OnNotification(UINT code) override;
+  LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The owner-draw questions the form hands on: each row is the control
+  // font's height; an item is drawn in `color`, or `ColorHighLight` when
+  // selected, with a grey text while the control is disabled.
+  void MeasureItem(MEASUREITEMSTRUCT &item);
+  void DrawItem(const DRAWITEMSTRUCT &item);
+  // The window draws its items again in the new colours.
+  void OnColorChanged() override;
+
  private:
   void FillList();
   void MakeSelectionValue();
+  // The 0-based item's text: an array source's element formatted, else
+  // the window's string, else the text of the last fill.
+  std::string ItemText(int32_t index);
+  std::string ArrayElementText(int32_t index);
+  // The texts of the window's selected items (at most 999).
+  std::vector<std::string> SelectedWindowTexts();
+  bool WindowKeepsStrings();
 
   int32_t m_sourceKind = kListSourceNone;
   std::string m_optionsText;
@@ -80,6 +116,8 @@ class COrvikListBox final : public COrvikPanelObject {
   CVar m_sourceArray{};
   CVar m_selection{};
   int32_t m_pendingSelection = 0;
+  int32_t m_lastSelection = -1;
+  COrvikFont *m_font;  // counted
   CAutoDispatch *m_wrapper = nullptr;
 };
 

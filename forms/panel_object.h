@@ -104,8 +104,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // The caption; a set stores the value's display text.
   const char *Text(const CVar &value, int set);
   // Two colours joined by "/"; a set checks the text first, then the
-  // control's window shows the new colours.
+  // control shows the new colours.
   const char *Color(const char *value, int set);
+  // After a set of the colour text (the control may have no window yet).
   virtual void OnColorChanged() {}
   // The base has no highlight colour of its own: the colour text.
   virtual const char *ColorHighLight(const char *, int) { return m_color.c_str(); }

@@ -17,6 +17,6 @@ const char *COrvikPanelObject::Text(const CVar &value, int set) {
 
 const char *COrvikPanelObject::Color(const char *value, int set) {
   const char *result = ColorTextProperty(m_color, value, set);
-  if (set && m_hwnd) OnColorChanged();
+  if (set) OnColorChanged();
   return result;
 }

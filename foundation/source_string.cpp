@@ -1,6 +1,8 @@
 // The escaping of texts built into script source.
 #include "foundation/source_string.h"
 
+#include <cctype>
+
 std::string EscapeSourceString(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -35,4 +37,24 @@ const char *PickFileNameFormat(const char *name, const char *plainFormat, const 
   const bool quoted = text.size() >= 2 && text.front() == '"' && text.back() == '"';
   if (quoted || (!text.empty() && text.front() == ':') || !IsValidFileNameForQuoting(text)) return plainFormat;
   return quotingFormat;
+}
+
+namespace {
+
+bool IsBareViewName(const std::string &text) {
+  for (const unsigned char c : text)
+    if (!std::isalnum(c) && c != '_' && c != '.' && c != ':' && c != '-' && c != '/' && c != '\\') return false;
+  return true;
+}
+
+}  // namespace
+
+std::string SetViewCommand(const std::string &text) {
+  if (text.empty()) return "";
+  const char *plain = "%s %s";
+  const bool quoting = PickFileNameFormat(text.c_str(), plain, "%s \"%s\"") != plain;
+  if (!quoting && IsBareViewName(text)) return "Set View To " + text;
+  std::string name = text;
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return "Set View To \"" + EscapeSourceString(name) + "\"";
 }

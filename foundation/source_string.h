@@ -22,3 +22,11 @@ std::string EscapeSourceString(std::string_view text);
 // shorter than a full path may be, and holds no control character and none
 // of < > | " * ?.
 const char *PickFileNameFormat(const char *name, const char *plainFormat, const char *quotingFormat);
+
+// The SET VIEW TO command that opens the view a form or report names: a
+// database table (":alias:table") or a name made only of letters, digits
+// and _ . : - / \ stands bare; anything else goes in as one string literal
+// (a name already in double quotes is taken without them), so that no
+// character of it can end the command and run another. Empty for an empty
+// text.
+std::string SetViewCommand(const std::string &text);

@@ -13,6 +13,7 @@
 #include "data/engine/work_areas.h"
 #include "foundation/file_name_dialogs.h"
 #include "foundation/res_string.h"
+#include "foundation/startup_switches.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -112,22 +113,53 @@ TEST_F(IndexScriptTest, ALevelThreeTableTakesTagsAloneAndSingleIndexFilesShared)
   EXPECT_EQ(header[28], 0x01);  // with a production index
 }
 
-// A level-3 table with memo fields would first have to be raised to level 5
-// for a tag; nobody can be asked to allow that here, so it is refused and
-// nothing changes.
-TEST_F(IndexScriptTest, ALevelThreeTableWithMemosRefusesATag) {
-  temp_.write("notes.dbf", KoralTableBytes({{"NAME", 'C', 8, 0}, {"NOTE", 'M', 10, 0}}, {{"one", ""}}, 0x83));
-  std::string memo(512, '\0');
-  memo[0] = 1;
-  temp_.write("notes.dbt", memo);
+// A level-3 table with memo fields is raised to level 5 for a tag when the
+// user says yes; a No, or a server agent that has nobody to ask, refuses the
+// tag and changes nothing. A single-index file needs no upgrade.
+TEST_F(IndexScriptTest, ALevelThreeTableWithMemosTakesATagOnlyOnceRaised) {
+  const struct {
+    int answer;
+    bool agent;
+    bool raised;
+  } cases[] = {{IDNO, false, false}, {IDYES, true, false}, {IDYES, false, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "answer " << c.answer << ", agent " << c.agent);
+    temp_.write("notes.dbf",
+                KoralTableBytes({{"NAME", 'C', 8, 0}, {"NOTE", 'M', 10, 0}}, {{"one", "         1"}, {"two", ""}}, 0x83));
+    // Block 0 holds the next free block; block 1 the first record's memo,
+    // ended by two 0x1A bytes as level 3 writes it.
+    std::string memo(1024, '\0');
+    memo[0] = 2;
+    memo.replace(512, 13, "first memo\x1a\x1a");
+    temp_.write("notes.dbt", memo);
+    SetServerModeValue(c.agent ? 0 : -1);
+    presenter.boxAnswer = c.answer;
+    presenter.boxText.clear();
+    EXPECT_EQ(Run("use notes exclusive"), "");
+    EXPECT_EQ(Run("set order to"), "");
+    const std::string answer = Run("index on name tag nm");
+    // A server agent reports errors its own way; the refusal is what counts.
+    if (c.agent)
+      EXPECT_NE(answer, "");
+    else
+      EXPECT_EQ(answer, c.raised ? "" : Error(236, "a tag on a level-3 table with memo fields needs the table at level 5"));
+    SetServerModeValue(-1);
+    EXPECT_EQ(presenter.boxText.empty(), c.agent) << "only a server agent is not asked";
+    EXPECT_EQ(Run("? \"[\" + order() + \"]\""), c.raised ? "[NM]\n" : "[]\n");
+    EXPECT_EQ(Run("go top"), "");
+    EXPECT_EQ(Run("? name + \"/\" + note"), "one/first memo\n") << "the memo survives";
+    EXPECT_EQ(Run("use"), "");
+    const std::string header = TempDir::read(temp_ / "notes.dbf");
+    EXPECT_EQ(header[28], c.raised ? 1 : 0);
+    EXPECT_EQ(static_cast<unsigned char>(header[0]) == 0x83, !c.raised) << "level 3 until raised";
+  }
+  presenter.boxAnswer = IDNO;
   RunCases({
       {"use notes exclusive", ""},
-      {"index on name tag nm", Error(236, "a tag on a level-3 table with memo fields needs the table at level 5")},
       {"index on name to nm", ""},
       {"? order()", "NM\n"},
       {"use", ""},
   });
-  EXPECT_EQ(TempDir::read(temp_ / "notes.dbf")[28], 0);
 }
 
 TEST_F(IndexScriptTest, ExactAndNearDecideWhatASeekFinds) {

@@ -13,6 +13,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 #include "foundation/scoped_cell.h"
+#include "foundation/source_string.h"
 #include "foundation/startup_switches.h"
 #include "objects/auto_dispatch.h"
 #include "objects/event_firing.h"
@@ -235,8 +236,7 @@ std::string ViewTextOf(const CVar &value) {
 
 void CDefWind::ApplySetView(const std::string &text) {
   if (text.empty()) return;
-  const bool quoted = text.find(' ') != std::string::npos;
-  const std::string command = quoted ? "Set View To \"" + text + "\"" : "Set View To " + text;
+  const std::string command = SetViewCommand(text);
   // The command runs in the form's session; the one current before is
   // current again afterwards, also when the command fails.
   struct SessionBack {

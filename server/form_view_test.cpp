@@ -53,6 +53,21 @@ TEST_F(FormViewTest, AViewThatCannotOpenIsAnErrorAndChangesNothing) {
   EXPECT_EQ(Run("? f.View == null"), "true\n");
 }
 
+TEST_F(FormViewTest, AViewTextCannotEndTheCommandAndRunAnother) {
+  // Each text would open people and then run "x = 1" if it went into the
+  // command as it is; as one name it only names a file that is not there.
+  Run("f = new Form()");
+  for (const char *view : {"\"people.dbf\\\" ; x = 1 ; \\\"b\"", "\"people.dbf\\nx=1\""}) {
+    Run("x = 0");
+    const std::string answer = Run(std::string("f.View = ") + view);
+    EXPECT_NE(answer, "") << view;
+    EXPECT_EQ(Run("? x == 0"), "true\n") << view;
+    EXPECT_EQ(Run("? f.View == null"), "true\n") << view;
+  }
+  EXPECT_EQ(Run("f.View = \"people.dbf\""), "");
+  EXPECT_EQ(Run("? alias()"), "PEOPLE\n");
+}
+
 TEST_F(FormViewTest, SetViewToOpensLikeUse) {
   RunCases({
       {"set view to people", ""},

@@ -372,7 +372,8 @@ class CDefWind : public CDisplayWindow,
   void PaintContainer(HDC dc);
 
  protected:
-  // The form's background and nothing of the character cells.
+  // The form's background and nothing of the character cells
+  // (form_window_paint.cpp), then its surface behind the control windows.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                   int32_t verticalOffset) override;
   void OnClose();
@@ -430,13 +431,16 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnWindowPosChangingMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnIconEraseBackgroundMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysColorChangeMessage(WPARAM wParam, LPARAM lParam);
-  LRESULT OnMeasureItemMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnRaisePendingErrorMessage(WPARAM wParam, LPARAM lParam);
   // The user's scrolling, in pixels of the bars' ranges (form_window_scroll.cpp).
   LRESULT OnFormScroll(int bar, WPARAM wParam);
   LRESULT OnFormVerticalScroll(WPARAM wParam, LPARAM lParam);
   LRESULT OnFormHorizontalScroll(WPARAM wParam, LPARAM lParam);
-  // A list box of the form wraps its selection round (form_window_keys.cpp).
+  // The list boxes' questions (form_list_box_messages.cpp): owner-drawn
+  // rows measured and drawn by the list box they belong to, and the arrow
+  // keys wrapping at a list's ends.
+  LRESULT OnMeasureItemMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDrawItemMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnVKeyToItemMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 

@@ -2,9 +2,8 @@
 // an activated form makes its own session the active one (the one the
 // user's commands work in), a form losing the activation fires its onBlur
 // and closes its select controls' lists, the system's colour change makes
-// the cached brushes and the push buttons' colours anew, a list box's item
-// size question reaches the form's list box, and an error kept for later
-// is raised when message 1125 comes.
+// the cached brushes and the push buttons' colours anew, and an error kept
+// for later is raised when message 1125 comes.
 #include <string>
 
 #include "data/engine/work_area_context.h"
@@ -24,10 +23,6 @@
 #include "server/form_window.h"
 
 namespace {
-
-// The list box that answers a measure question with no window id of its
-// own (0xFFFF): the form's last.
-constexpr UINT kMeasureItemWithoutId = 0xFFFF;
 
 struct PendingFormError {
   int number = 0;
@@ -119,19 +114,6 @@ LRESULT CDefWind::OnSysColorChangeMessage(WPARAM, LPARAM) {
   }
   if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
   return 0;
-}
-
-LRESULT CDefWind::OnMeasureItemMessage(WPARAM wParam, LPARAM lParam) {
-  const auto *measure = reinterpret_cast<const MEASUREITEMSTRUCT *>(lParam);
-  if (measure && measure->CtlType == ODT_LISTBOX && measure->CtlID == kMeasureItemWithoutId) {
-    for (int32_t i = GetControlCount() - 1; i >= 0; --i) {
-      COrvikPanelObject *control = GetControl(i);
-      if (!control || control->Kind() != kControlListBox) continue;
-      HWND window = ControlWindowHandle(control);
-      return window ? ::SendMessageA(window, WM_MEASUREITEM, wParam, lParam) : 0;
-    }
-  }
-  return Default();
 }
 
 LRESULT CDefWind::OnRaisePendingErrorMessage(WPARAM, LPARAM) {

@@ -15,6 +15,7 @@
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_mode.h"
 #include "platform/mfc/message_map.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
@@ -89,10 +90,11 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChangingMessage)
   ON_MESSAGE(WM_ICONERASEBKGND, OnIconEraseBackgroundMessage)
   ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChangeMessage)
-  ON_MESSAGE(WM_MEASUREITEM, OnMeasureItemMessage)
   ON_MESSAGE(kRaisePendingFormError, OnRaisePendingErrorMessage)
   ON_MESSAGE(WM_VSCROLL, OnFormVerticalScroll)
   ON_MESSAGE(WM_HSCROLL, OnFormHorizontalScroll)
+  ON_MESSAGE(WM_MEASUREITEM, OnMeasureItemMessage)
+  ON_MESSAGE(WM_DRAWITEM, OnDrawItemMessage)
   ON_MESSAGE(WM_VKEYTOITEM, OnVKeyToItemMessage)
 END_MESSAGE_MAP()
 

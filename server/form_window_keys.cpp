@@ -1,10 +1,7 @@
 // Keys the form window answers itself: keys standing for a window command
-// (the form's popup-menu keys), which run the command as a menu would, and
-// the arrow keys of its list boxes, which wrap from the first item to the
-// last and back.
+// (the form's popup-menu keys), which run the command as a menu would.
 #include <cstdint>
 
-#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -49,18 +46,4 @@ bool CDefWind::RunCommandKey(const MSG &message) {
   if (::GetKeyState(VK_CONTROL) < 0) keyValue |= kKeyCtrl;
   if (::GetKeyState(VK_MENU) < 0) keyValue |= kKeyAlt;
   return RunAccelerator(static_cast<uint16_t>(keyValue)) != 0;
-}
-
-LRESULT CDefWind::OnVKeyToItemMessage(WPARAM wParam, LPARAM lParam) {
-  HWND list = reinterpret_cast<HWND>(lParam);
-  const WORD key = LOWORD(wParam);
-  if (!list || (key != VK_UP && key != VK_DOWN)) return -1;
-  const LRESULT count = ::SendMessageA(list, LB_GETCOUNT, 0, 0);
-  const LRESULT selected = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
-  if (count <= 0 || selected == LB_ERR) return -1;
-  LRESULT wrapped = -1;
-  if (key == VK_UP && selected == 0) wrapped = count - 1;
-  if (key == VK_DOWN && selected == count - 1) wrapped = 0;
-  if (wrapped >= 0) ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(wrapped), 0);
-  return wrapped;
 }

@@ -1,7 +1,7 @@
 // An open form's answers to the window messages around its controls: the
 // user's scrolling in pixels, the list boxes' wrapping arrow keys, the keys
 // that stand for window commands, activation, the system's colour change,
-// a list box's measure question without an id, the error kept for message
+// the list boxes' measure questions, the error kept for message
 // 1125, and the radio group that the focus enters at its checked button.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,6 @@
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
-#include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
@@ -40,11 +39,8 @@
 
 namespace {
 
-LRESULT CALLBACK MeasuringListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 class FormWindowMessages : public FormWindowScriptTest {
  protected:
-  TestWindowClass measuringLists{"MeasuringList", MeasuringListProc};
   // A popup form of 30 by 6 cells in `f`, with a button in `b`.
   void OpenPlainForm(const std::string &before = "") {
     Run("f = new Form(); f.MDI = false; f.text = \"Messages\"; f.width = 30; f.height = 6");
@@ -225,41 +221,32 @@ TEST_F(FormWindowMessages, TheSystemsColourChangeMakesTheBrushesAnewAndRepaints)
   EXPECT_EQ(Run("? b.color"), "BtnText/BtnFace\n") << "the button keeps its colour text";
 }
 
-// A list box whose window answers the measure question with its height.
-LRESULT CALLBACK MeasuringListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_MEASUREITEM) {
-    reinterpret_cast<MEASUREITEMSTRUCT *>(lParam)->itemHeight = static_cast<UINT>(::GetDlgCtrlID(hwnd));
-    return TRUE;
+TEST_F(FormWindowMessages, AMeasureQuestionIsAnsweredByTheListBoxItNames) {
+  OpenPlainForm(
+      "items = {\"a\", \"b\"}; l1 = new ListBox(f, \"one\"); l1.options = \"array items\"; l1.top = 2; "
+      "l2 = new ListBox(f, \"two\"); l2.options = \"array items\"; l2.left = 12; l2.top = 2");
+  COrvikPanelObject *first = nullptr;
+  for (int32_t i = 0; i < form->GetControlCount(); ++i)
+    if (!first && form->GetControl(i)->Kind() == kControlListBox) first = form->GetControl(i);
+  ASSERT_NE(first, nullptr);
+  const auto rowHeight = static_cast<UINT>(::SendMessageA(form->ControlWindowHandle(first), LB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(rowHeight, 5u);
+  struct Case {
+    UINT type, id;
+    LRESULT answer;
+    UINT height;
+    const char *why;
+  } cases[] = {
+      {ODT_LISTBOX, 0xFFFF, TRUE, rowHeight, "without an id of its own: the form's last list box"},
+      {ODT_LISTBOX, static_cast<UINT>(first->WindowId()), TRUE, rowHeight, "by the list box's own id"},
+      {ODT_LISTBOX, 7, FALSE, 5, "an id of no list box of the form is the default's"},
+      {ODT_MENU, 0xFFFF, FALSE, 5, "a menu's question is the default's"},
+  };
+  for (const Case &c : cases) {
+    MEASUREITEMSTRUCT measure{c.type, c.id, 0, 0, 5, 0};
+    EXPECT_EQ(::SendMessageA(form->m_hWnd, WM_MEASUREITEM, c.id, reinterpret_cast<LPARAM>(&measure)), c.answer) << c.why;
+    EXPECT_EQ(measure.itemHeight, c.height) << c.why;
   }
-  return ::DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-class MeasuringList : public COrvikPanelObject {
- public:
-  MeasuringList(CDefWind *form, int id) : COrvikPanelObject(form, kControlListBox, -1), m_form(form) { SetWindowId(id); }
-  void CreateControlWindow() override {
-    if (Window() || !m_form->HasWindow()) return;
-    ::CreateWindowExA(0, "MeasuringList", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, m_form->m_hWnd,
-                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(WindowId())), nullptr, nullptr);
-  }
-
- private:
-  CDefWind *m_form;
-};
-
-TEST_F(FormWindowMessages, AMeasureQuestionWithoutAnIdGoesToTheLastListBox) {
-  Run("f = new Form(); f.MDI = false");
-  form = GetFormWindowAt(FormWindowCount() - 1);
-  new MeasuringList(form, 31);
-  new MeasuringList(form, 32);
-  Run("b = new Button(f, \"b\"); b.text = \"Go\"; f.open()");
-  MEASUREITEMSTRUCT measure{ODT_LISTBOX, 0xFFFF, 0, 0, 5, 0};
-  ::SendMessageA(form->m_hWnd, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&measure));
-  EXPECT_EQ(measure.itemHeight, 32u);
-  // A question with an id of its own is the default's.
-  measure = {ODT_LISTBOX, 7, 0, 0, 5, 0};
-  ::SendMessageA(form->m_hWnd, WM_MEASUREITEM, 7, reinterpret_cast<LPARAM>(&measure));
-  EXPECT_EQ(measure.itemHeight, 5u);
   Run("f.close()");
 }
 

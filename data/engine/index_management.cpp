@@ -387,9 +387,9 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     // holds the table alone may add it.
     if (!m_exclusive) RaiseErrorText(kErrorNeedsExclusive, GetTableNameBuffer());
     // A level-3 table's memo file must be raised to level 5 before the table
-    // takes a tag; nobody can be asked here whether to do that.
+    // takes a tag.
     if (m_properties.tableLevel == 3 && m_hasBlobFields)
-      RaiseErrorText(kErrorNotPossible, "a tag on a level-3 table with memo fields needs the table at level 5");
+      if (const uint16_t result = UpgradeForTag()) return result;
     // The tag must be a name the table's character set and driver can hold.
     char checked[kCheckedNameSize] = {};
     const std::string languageDriver(m_properties.languageDriver,

@@ -761,6 +761,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   uint16_t LockCurrentRecordOnce();
   // PackInPlace of a table other than Koral: closed and opened again.
   uint16_t ReopenForPack();
+  // A tag on a level-3 table with memo fields: the user's yes raises the
+  // table to level 5; anything else raises 236. The engine's answer.
+  uint16_t UpgradeForTag();
   // Gives back the current record's lock a refused cascade took, leaving
   // the lock marks as they were before it.
   void ReleaseCurrentRecordLock(bool autoBefore, int explicitBefore);

@@ -599,7 +599,9 @@ TEST_F(X11DisplayTest, TextCopiedInTheProgramPastesInOtherProgramsAndBack) {
   Helper copy({"xclip", "-quiet", "-loops", "1", "-i", "-selection", "clipboard"}, "From xclip \xC3\xA0 la carte");
   const xcb_window_t ours = peer_.ClipboardOwner();
   ASSERT_TRUE(PumpUntil([&] { return peer_.ClipboardOwner() != ours && peer_.ClipboardOwner() != XCB_NONE; }));
-  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  // The server tells the program of the new owner on its own connection,
+  // which a loaded machine may deliver after the peer's answer.
+  EXPECT_TRUE(PumpUntil([] { return IsClipboardFormatAvailable(CF_TEXT); }));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
   std::optional<std::string> pasted = ClipboardText();
   EXPECT_EQ(pasted, std::optional<std::string>("From xclip \xE0 la carte"));

@@ -56,27 +56,8 @@ std::vector<std::string> ReportTrailingStatements(const ReportLinks &links) {
   return statements;
 }
 
-namespace {
-
-// A name that can stand bare after SET VIEW TO: ":alias:table" or a file
-// name made of characters that cannot end the command or start another.
-bool IsBareViewName(const std::string &text) {
-  for (const unsigned char c : text)
-    if (!std::isalnum(c) && c != '_' && c != '.' && c != ':' && c != '-' && c != '/' && c != '\\') return false;
-  return true;
-}
-
-}  // namespace
-
 std::string ReportViewCommand(const std::string &text) {
   if (text.empty()) return "";
   if (text.size() >= 8 && strncasecmp(text.c_str(), "SELECT ", 7) == 0) return text;
-  const char *plain = "%s %s";
-  const bool quoting = PickFileNameFormat(text.c_str(), plain, "%s \"%s\"") != plain;
-  if (!quoting && IsBareViewName(text)) return "Set View To " + text;
-  // Anything else goes in as one string literal, so that no character of
-  // the name can end it and run as a command of its own.
-  std::string name = text;
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-  return "Set View To \"" + EscapeSourceString(name) + "\"";
+  return SetViewCommand(text);
 }

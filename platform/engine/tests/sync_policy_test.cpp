@@ -11,6 +11,8 @@
 
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/block_cache.h"
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/fault_points.h"
 #include "platform/engine/tests/engine_on_directory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 
@@ -44,6 +46,24 @@ class SyncPolicy : public ::testing::Test {
     EXPECT_EQ(EngineOpenTableCursor(db_, "T", nullptr, nullptr, nullptr, 0, readOnly, exclusive, 0, 0, nullptr, &c),
               kEngOk);
     return c;
+  }
+  // P.DB: NAME A10, the primary key.
+  void CreateKeyedParadoxTable() {
+    EngineFieldDescriptor name{};
+    std::strcpy(name.name, "NAME");
+    name.type = 0x101, name.units1 = 10;
+    EngineIndexDescription key{};
+    key.primary = 1;
+    key.keyFieldCount = 1;
+    key.keyFields[0] = 1;
+    EngineTableDescriptor t{};
+    std::strcpy(t.tableName, "P");
+    std::strcpy(t.driverType, "PARADOX");
+    t.fieldCount = 1;
+    t.fields = &name;
+    t.indexCount = 1;
+    t.indexes = &key;
+    ASSERT_EQ(EngineCreateTable(db_, 0, &t), kEngOk);
   }
   void Append(ENGHandle c, const char *name) {
     std::vector<uint8_t> r(64);
@@ -108,18 +128,14 @@ TEST_F(SyncPolicy, WritesReachTheDiskAtCommitCloseAndFlushOnly) {
   }
 }
 
-// A Paradox table: what a cursor changed is synced when the last cursor
-// closes, never record by record; a table only read is never synced.
+// A keyed Paradox table: what a cursor changed, its primary index included,
+// is synced at a commit or when the last changing cursor closes, never
+// record by record; a table only read is never synced.
 TEST_F(SyncPolicy, AParadoxTableIsSyncedWhenItsLastChangingCursorCloses) {
-  EngineFieldDescriptor name{};
-  std::strcpy(name.name, "NAME");
-  name.type = 0x101, name.units1 = 10;
-  EngineTableDescriptor t{};
-  std::strcpy(t.tableName, "P");
-  std::strcpy(t.driverType, "PARADOX");
-  t.fieldCount = 1;
-  t.fields = &name;
-  ASSERT_EQ(EngineCreateTable(db_, 0, &t), kEngOk);
+  static int indexSyncs;
+  indexSyncs = 0;
+  SetFaultHook([](const char *step) { indexSyncs += std::strcmp(step, "index sync") == 0; });
+  ASSERT_NO_FATAL_FAILURE(CreateKeyedParadoxTable());
   const struct {
     const char *what;
     uint16_t readOnly;
@@ -141,13 +157,53 @@ TEST_F(SyncPolicy, AParadoxTableIsSyncedWhenItsLastChangingCursorCloses) {
       }
     }
     EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what << ": nothing synced record by record";
+    indexSyncs = 0;
     ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
     if (k.syncs) {
       EXPECT_GE(BlockCache::SyncCalls(), start + 1) << k.what;
+      EXPECT_EQ(indexSyncs, 1) << k.what << ": the primary index synced";
     } else {
       EXPECT_EQ(BlockCache::SyncCalls(), start) << k.what;
+      EXPECT_EQ(indexSyncs, 0) << k.what;
     }
   }
+  // Inside a transaction the commit is the moment, with the cursor still open.
+  ENGHandle c = 0, transaction = 0;
+  ASSERT_EQ(EngineOpenTableCursor(db_, "P.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), kEngOk);
+  ASSERT_EQ(EngineBeginTransaction(db_, 0, &transaction), kEngOk);
+  const uint64_t start = BlockCache::SyncCalls();
+  std::vector<uint8_t> r(64);
+  ASSERT_EQ(EngineInitialiseRecordBuffer(c, r.data()), kEngOk);
+  ASSERT_EQ(EnginePutFieldValue(c, 1, r.data(), "DEE"), kEngOk);
+  ASSERT_EQ(EngineAppendRecord(c, r.data()), kEngOk);
+  const uint64_t beforeCommit = BlockCache::SyncCalls();
+  EXPECT_EQ(beforeCommit, start) << "nothing synced record by record";
+  indexSyncs = 0;
+  ASSERT_EQ(EngineEndTransaction(db_, transaction, 0), kEngOk);
+  EXPECT_GE(BlockCache::SyncCalls(), beforeCommit + 1) << "the commit syncs the table";
+  EXPECT_EQ(indexSyncs, 1) << "the commit syncs the primary index";
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  SetFaultHook(nullptr);
+}
+
+// The close of a Paradox table's last cursor is where its index is written:
+// a write that fails there is the close's answer, not lost in silence, and
+// the handle is gone either way.
+TEST_F(SyncPolicy, AParadoxCloseThatCannotWriteTheIndexSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(CreateKeyedParadoxTable());
+  ENGHandle c = 0;
+  ASSERT_EQ(EngineOpenTableCursor(db_, "P.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c), kEngOk);
+  std::vector<uint8_t> r(64);
+  ASSERT_EQ(EngineInitialiseRecordBuffer(c, r.data()), kEngOk);
+  ASSERT_EQ(EnginePutFieldValue(c, 1, r.data(), "ANN"), kEngOk);
+  ASSERT_EQ(EngineAppendRecord(c, r.data()), kEngOk);
+  SetFaultHook([](const char *step) {
+    if (std::strcmp(step, "index sync") == 0) Fail(kEngDiskFull);
+  });
+  ENGHandle closing = c;
+  EXPECT_EQ(EngineCloseHandle(&closing), kEngDiskFull);
+  SetFaultHook(nullptr);
+  EXPECT_NE(EngineCloseHandle(&c), kEngOk) << "the handle went with the failed close";
 }
 
 }  // namespace

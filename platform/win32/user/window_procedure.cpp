@@ -12,6 +12,7 @@
 
 #include "platform/win32/kernel/resource.h"
 #include "platform/win32/user/beep.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/hit_test.h"
 #include "platform/win32/user/menu_loop.h"
@@ -114,6 +115,9 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     // A window with nothing of its own to save lets the session end.
     case WM_QUERYENDSESSION: return TRUE;
+    // A list's owner that does not answer its keys leaves them to the list.
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM: return -1;
     case WM_NCACTIVATE: return DefaultNcActivate(hWnd, static_cast<BOOL>(wParam));
     case WM_PAINT: return DefaultPaint(hWnd);
     case WM_ERASEBKGND: return DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));

@@ -396,6 +396,10 @@ void RestructureParadoxTable(const RestructureRequest &r) {
       MoveRecords(from, to, q, counts);
       FaultPoint("write");
       links.AddNew(*ParadoxCursorOf(into.Handle()).table);
+      // The new family reaches the disk before it replaces the old one, and a
+      // write that fails stops the restructure here instead of at a close that
+      // cannot report it.
+      ParadoxCursorOf(into.Handle()).table->Flush(true);
     }
     if (!r.saveAs.empty()) return;
     // The new family under the old names, the old one to backup names and

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "platform/engine/include/corda/properties.h"
 #include "platform/engine/src/configuration.h"
@@ -364,8 +365,17 @@ void ParadoxSetToCursor(ParadoxCursor &c, const ParadoxCursor &other) {
 
 void ParadoxCloseCursor(ENGHandle handle) {
   CurrentSession();
-  Engine().handles.As<ParadoxCursor>(handle);  // also one whose table is gone
-  Engine().handles.Remove(handle);  // the last cursor of the table flushes it
+  ParadoxCursor &c = Engine().handles.As<ParadoxCursor>(handle);  // also one whose table is gone
+  // The last cursor of the table flushes it here, where a write that fails
+  // (a full disk) is still reported; the handle goes either way.
+  std::exception_ptr failed;
+  if (c.table && c.table.use_count() == 1) try {
+      c.table->Flush(c.table->Changes() != 0);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  Engine().handles.Remove(handle);
+  if (failed) std::rethrow_exception(failed);
 }
 
 void ParadoxMoveTo(ParadoxCursor &c, bool end) { c.crack = end ? ParadoxCursor::Crack::AfterLast : ParadoxCursor::Crack::BeforeFirst; }

@@ -854,10 +854,13 @@ void ParadoxTable::Flush(bool durable) {
   db_->Cache().Flush(durable);
   if (blobs_) blobs_->Flush(durable);
   for (auto &x : secondaries_) x->Entries().Flush(durable);
-  if (header_.Keyed() && indexDirty_) {
+  // An index written by an earlier, non-durable flush is written again
+  // durably: its rename may have reached the disk before its blocks.
+  if (header_.Keyed() && (indexDirty_ || (durable && indexUnsynced_))) {
     std::vector<PxIndexEntry> leaves;
     for (const Block &b : chain_) leaves.push_back({b.firstKey, b.number, b.count});
-    WritePrimaryIndex(TreePath(), header_, leaves, cipher_.get());
+    WritePrimaryIndex(TreePath(), header_, leaves, cipher_.get(), durable);
     indexDirty_ = false;
+    indexUnsynced_ = !durable;
   }
 }

@@ -242,6 +242,7 @@ class ParadoxTable {
   std::vector<std::string> passwords_;
   std::vector<uint8_t> protection_;  // a protected table's salt and verifier
   bool indexDirty_ = false;
+  bool indexUnsynced_ = false;  // the .PX on disk was written without a sync
   std::vector<Block> chain_;
   std::vector<uint32_t> starts_;  // sequence number before each block's first record
   std::vector<std::shared_ptr<PxSecondaryIndex>> secondaries_;

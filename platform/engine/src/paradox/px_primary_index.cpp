@@ -12,6 +12,7 @@
 
 #include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/fault_points.h"
 #include "platform/engine/src/file_registry.h"
 
 namespace {
@@ -91,7 +92,7 @@ std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &path, const PxHead
 }
 
 void WritePrimaryIndex(const std::string &path, const PxHeader &table, const std::vector<PxIndexEntry> &leaves,
-                       const PxCipher *cipher) {
+                       const PxCipher *cipher, bool durable) {
   PxHeader h = IndexHeaderFor(table);
   LayOutFields(h);
   uint16_t keyLength = table.KeyLength();
@@ -138,6 +139,10 @@ void WritePrimaryIndex(const std::string &path, const PxHeader &table, const std
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) FailOs(errno, temporary);
   bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  if (written && durable) {
+    FaultPoint("index sync");
+    written = ::fdatasync(fd) == 0;
+  }
   int error = errno;
   ::close(fd);
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {

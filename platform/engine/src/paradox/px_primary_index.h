@@ -27,6 +27,8 @@ struct PxIndexEntry {
 // A protected table's tree has its blocks encrypted with the table's cipher.
 std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &linuxPath, const PxHeader &table,
                                            const PxCipher *cipher = nullptr);
-// Writes the .PX for the table's data blocks (leaf entries in key order).
+// Writes the .PX for the table's data blocks (leaf entries in key order)
+// through a new file renamed over the old; durable, the new file reaches the
+// disk before the rename, so a crash leaves the old index or the new one.
 void WritePrimaryIndex(const std::string &linuxPath, const PxHeader &table, const std::vector<PxIndexEntry> &leaves,
-                       const PxCipher *cipher = nullptr);
+                       const PxCipher *cipher = nullptr, bool durable = false);

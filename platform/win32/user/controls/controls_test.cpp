@@ -352,6 +352,26 @@ TEST_F(ControlsTest, ExtendedSelectionFollowsShiftAndControlClicks) {
   EXPECT_EQ(std::count(notices.begin(), notices.end(), Notice{3, LBN_SELCHANGE}), 6);
 }
 
+TEST_F(ControlsTest, AListAskingItsOwnerForKeysKeepsThoseTheOwnerLeavesAlone) {
+  // The owner hands both questions to the default procedure, which leaves
+  // the keys to the list.
+  HWND list = Make("LISTBOX", "", LBS_WANTKEYBOARDINPUT | LBS_NOTIFY, {10, 10, 200, 250}, 3);
+  for (const char *name : {"apple", "banana", "cherry", "damson"})
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  SetFocus(list);
+  SendMessageA(list, LB_SETCURSEL, 1, 0);
+  session_.Key(VK_DOWN);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 2);
+  HWND drawn = Make("LISTBOX", "", LBS_WANTKEYBOARDINPUT | LBS_OWNERDRAWFIXED | LBS_NOTIFY, {210, 10, 390, 250}, 4);
+  for (LPARAM data : {11, 12, 13}) SendMessageA(drawn, LB_ADDSTRING, 0, data);
+  SetFocus(drawn);
+  SendMessageA(drawn, LB_SETCURSEL, 2, 0);
+  session_.Type("x");
+  EXPECT_EQ(SendMessageA(drawn, LB_GETCURSEL, 0, 0), 2) << "a character nobody answers chooses nothing";
+  EXPECT_EQ(DefWindowProcA(parent_, WM_VKEYTOITEM, VK_DOWN, reinterpret_cast<LPARAM>(list)), -1);
+  EXPECT_EQ(DefWindowProcA(parent_, WM_CHARTOITEM, 'x', reinterpret_cast<LPARAM>(drawn)), -1);
+}
+
 TEST_F(ControlsTest, SortedListsOrderByTheCollationAndFindByPrefix) {
   HWND list = Make("LISTBOX", "", LBS_SORT, {10, 10, 200, 250}, 3);
   for (const char *name : {"cherry", "apple", "Banana", "banana split", "Apricot"})
