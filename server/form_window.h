@@ -95,6 +95,8 @@ constexpr uint16_t kFormOptionMoveable = 0x08;
 constexpr uint16_t kFormOptionSysMenu = 0x10;
 constexpr uint16_t kFormOptionEnabled = 0x20;
 
+class IRowSetProps;
+
 class CDefWind : public CDisplayWindow,
                  public IFormProps,
                  public IRunMode,
@@ -436,6 +438,41 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnFormScroll(int bar, WPARAM wParam);
   LRESULT OnFormVerticalScroll(WPARAM wParam, LPARAM lParam);
   LRESULT OnFormHorizontalScroll(WPARAM wParam, LPARAM lParam);
+  // The workspace's record commands on a running form
+  // (form_window_record_commands.cpp): they work on the form's rowset, or
+  // on the current work area of the session when the form has none; each
+  // has its rule for enabling and naming the menu item or button.
+  void OnFirstRowCommand();
+  void OnLastRowCommand();
+  void OnNextRowCommand();
+  void OnPreviousRowCommand();
+  void OnAddRowCommand();
+  void OnEditRowCommand();
+  void OnSaveRowCommand();
+  void OnAbandonRowCommand();
+  void OnDeleteRowCommand();
+  void OnRequeryCommand();
+  void OnLocateCommand();
+  void OnFilterCommand();
+  void OnClearFilterCommand();
+  void OnUpdateRowMoveCommand(CCmdUI *pCmdUI);
+  void OnUpdateAddRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateEditRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateSaveRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateAbandonRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateDeleteRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateRequeryCommand(CCmdUI *pCmdUI);
+  void OnUpdateLocateCommand(CCmdUI *pCmdUI);
+  void OnUpdateFilterCommand(CCmdUI *pCmdUI);
+  void OnUpdateClearFilterCommand(CCmdUI *pCmdUI);
+  void OnUpdateRowStatePane(CCmdUI *pCmdUI);
+  // A failed locate or filter: the text that says nothing was found, then
+  // one row back.
+  void ReportNothingFound();
+  // The form's rowset; null without one.
+  IRowSetProps *FormRowsetProps();
+  // No current control, or one whose value may be left.
+  bool CurrentControlAcceptsLeaving();
   // The list boxes' questions (form_list_box_messages.cpp): owner-drawn
   // rows measured and drawn by the list box they belong to, and the arrow
   // keys wrapping at a list's ends.

@@ -14,6 +14,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_mode.h"
+#include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/message_map.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/cursor.h"
@@ -93,6 +94,32 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(kRaisePendingFormError, OnRaisePendingErrorMessage)
   ON_MESSAGE(WM_VSCROLL, OnFormVerticalScroll)
   ON_MESSAGE(WM_HSCROLL, OnFormHorizontalScroll)
+  ON_COMMAND(3135, OnFirstRowCommand)
+  ON_COMMAND(3136, OnLastRowCommand)
+  ON_COMMAND(3132, OnNextRowCommand)
+  ON_COMMAND(3134, OnNextRowCommand)
+  ON_COMMAND(3131, OnPreviousRowCommand)
+  ON_COMMAND(3133, OnPreviousRowCommand)
+  ON_COMMAND(3110, OnAddRowCommand)
+  ON_COMMAND(3109, OnEditRowCommand)
+  ON_COMMAND(2024, OnSaveRowCommand)
+  ON_COMMAND(2026, OnAbandonRowCommand)
+  ON_COMMAND(3111, OnDeleteRowCommand)
+  ON_COMMAND(3140, OnRequeryCommand)
+  ON_COMMAND(2155, OnLocateCommand)
+  ON_COMMAND(2156, OnFilterCommand)
+  ON_COMMAND(2157, OnClearFilterCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(3131, 3136, OnUpdateRowMoveCommand)
+  ON_UPDATE_COMMAND_UI(3110, OnUpdateAddRowCommand)
+  ON_UPDATE_COMMAND_UI(3109, OnUpdateEditRowCommand)
+  ON_UPDATE_COMMAND_UI(2024, OnUpdateSaveRowCommand)
+  ON_UPDATE_COMMAND_UI(2026, OnUpdateAbandonRowCommand)
+  ON_UPDATE_COMMAND_UI(3111, OnUpdateDeleteRowCommand)
+  ON_UPDATE_COMMAND_UI(3140, OnUpdateRequeryCommand)
+  ON_UPDATE_COMMAND_UI(2155, OnUpdateLocateCommand)
+  ON_UPDATE_COMMAND_UI(2156, OnUpdateFilterCommand)
+  ON_UPDATE_COMMAND_UI(2157, OnUpdateClearFilterCommand)
+  ON_UPDATE_COMMAND_UI(30012, OnUpdateRowStatePane)
   ON_MESSAGE(WM_MEASUREITEM, OnMeasureItemMessage)
   ON_MESSAGE(WM_DRAWITEM, OnDrawItemMessage)
   ON_MESSAGE(WM_VKEYTOITEM, OnVKeyToItemMessage)
