@@ -434,8 +434,9 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnIconEraseBackgroundMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysColorChangeMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnRaisePendingErrorMessage(WPARAM wParam, LPARAM lParam);
-  // The user's scrolling, in pixels of the bars' ranges (form_window_scroll.cpp).
-  LRESULT OnFormScroll(int bar, WPARAM wParam);
+  // The user's scrolling in whole steps of the form's character width and
+  // row height (form_window_scroll.cpp); a control's own bar is left alone.
+  LRESULT OnFormScroll(int bar, WPARAM wParam, LPARAM lParam);
   LRESULT OnFormVerticalScroll(WPARAM wParam, LPARAM lParam);
   LRESULT OnFormHorizontalScroll(WPARAM wParam, LPARAM lParam);
   // The workspace's record commands on a running form

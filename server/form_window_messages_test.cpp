@@ -1,10 +1,11 @@
 // An open form's answers to the window messages around its controls: the
-// user's scrolling in pixels, the list boxes' wrapping arrow keys, the keys
+// user's scrolling in whole steps, the list boxes' wrapping arrow keys, the keys
 // that stand for window commands, activation, the system's colour change,
 // the list boxes' measure questions, the error kept for message
 // 1125, and the radio group that the focus enters at its checked button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -52,39 +53,55 @@ class FormWindowMessages : public FormWindowScriptTest {
   }
 };
 
-TEST_F(FormWindowMessages, TheUserScrollsTheFormInPixelsWithinTheControlsExtent) {
+TEST_F(FormWindowMessages, TheUserScrollsTheFormInWholeStepsWithinTheControlsExtent) {
   OpenPlainForm("far = new Button(f, \"far\"); far.text = \"Far\"; far.left = 2; far.top = 20");
   HWND far = form->GetControl(1)->Window();
   ASSERT_NE(far, nullptr);
   RECT before{};
   ::GetWindowRect(far, &before);
   const int32_t row = form->GetRowHeight();
-  // Each step from where the one before left the form.
-  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
-  EXPECT_EQ(form->GetScrollY(), row) << "a line is one row of the form's font";
-  RECT after{};
-  ::GetWindowRect(far, &after);
-  EXPECT_EQ(after.top, before.top - row) << "the control windows move with the contents";
-  EXPECT_EQ(::GetScrollPos(form->m_hWnd, SB_VERT), row);
-  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+  ASSERT_GT(row, 1);
   SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = SIF_ALL;
   ASSERT_TRUE(::GetScrollInfo(form->m_hWnd, SB_VERT, &info));
-  const int32_t limit = info.nMax - static_cast<int32_t>(info.nPage) + 1;
-  EXPECT_EQ(form->GetScrollY(), limit) << "the bottom shows the last page of the extent";
+  // The farthest the bar goes, and the farthest the form lets it: the
+  // lowest control's top in whole rows.
+  const int32_t barEnd = info.nMax - static_cast<int32_t>(info.nPage) + 1;
+  RECT farPlace{};
+  form->GetControl(1)->GetStoredRect(farPlace);
+  const int32_t end = std::min(barEnd, farPlace.top / row * row);
+  struct Step {
+    WPARAM request;
+    int32_t position;
+    const char *why;
+  } steps[] = {
+      {SB_LINEDOWN, row, "a line is one row of the form's font"},
+      {SB_PAGEDOWN, 3 * row, "a page is two rows"},
+      {SB_PAGEUP, row, "and back"},
+      {MAKEWPARAM(SB_THUMBPOSITION, 2 * row + row / 2), 2 * row, "the thumb between two rows snaps to the upper"},
+      {SB_BOTTOM, 2 * row, "other requests keep the position"},
+      {MAKEWPARAM(SB_THUMBPOSITION, 40 * row), end, "never past the lowest control nor the bar's end"},
+      {SB_LINEDOWN, end, "nor a line further"},
+      {MAKEWPARAM(SB_THUMBPOSITION, 0), 0, "the top"},
+      {SB_LINEUP, 0, "nothing before the start"},
+  };
+  for (const Step &step : steps) {
+    ::SendMessageA(form->m_hWnd, WM_VSCROLL, step.request, 0);
+    EXPECT_EQ(form->GetScrollY(), step.position) << step.why;
+    EXPECT_EQ(::GetScrollPos(form->m_hWnd, SB_VERT), step.position) << step.why;
+  }
   ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
-  EXPECT_EQ(form->GetScrollY(), limit) << "nothing scrolls past the extent";
-  RECT client{};
-  ::GetClientRect(form->m_hWnd, &client);
-  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_PAGEUP, 0);
-  EXPECT_EQ(form->GetScrollY(), limit - client.bottom) << "a page is the client area's height";
-  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_TOP, 0);
-  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_LINEUP, 0);
-  EXPECT_EQ(form->GetScrollY(), 0) << "nor before its start";
+  RECT after{};
   ::GetWindowRect(far, &after);
-  EXPECT_EQ(after.top, before.top);
-  // Nothing reaches past the width: the horizontal bar does not move.
+  EXPECT_EQ(after.top, before.top - row) << "the control windows move with the contents";
+  // A request from a control's own scroll bar is the control's.
+  HWND bar = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 40, 10, form->m_hWnd, nullptr, nullptr, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ::SendMessageA(form->m_hWnd, WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(form->GetScrollY(), row);
+  ::DestroyWindow(bar);
+  // Nothing reaches past the width: there is no horizontal bar to move.
   ::SendMessageA(form->m_hWnd, WM_HSCROLL, SB_LINERIGHT, 0);
   EXPECT_EQ(form->GetScrollX(), 0);
 }

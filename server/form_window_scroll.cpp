@@ -1,5 +1,6 @@
 // The form window's scroll bars, kept in step with its controls' extent by
-// the ScrollBar mode and moved by the user in pixels, and the current page:
+// the ScrollBar mode and moved by the user in whole steps of the form's
+// character width and row height, and the current page:
 // the windows of the controls on it shown, the others hidden, and the focus
 // moved off a hidden control.
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "forms/panel_object.h"
 #include "foundation/scoped_cell.h"
 #include "objects/event_firing.h"
+#include "platform/mfc/cmd_target.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
@@ -149,42 +151,49 @@ void CDefWind::ShowCurrentPage() {
   }
 }
 
-LRESULT CDefWind::OnFormScroll(int bar, WPARAM wParam) {
-  SCROLLINFO info{};
-  info.cbSize = sizeof info;
-  info.fMask = SIF_ALL;
-  if (!m_hWnd || !::GetScrollInfo(m_hWnd, bar, &info)) return 0;
-  // The bars' ranges are the controls' extent in pixels: a line is one
-  // character cell, a page the client area.
+LRESULT CDefWind::OnFormScroll(int bar, WPARAM wParam, LPARAM lParam) {
+  if (!m_hWnd) return 0;
+  CWaitCursor wait;
+  // A control's own scroll bar tells its parent too: that is the control's.
+  if (lParam != 0) return 0;
+  // The steps of a running form: a character across, a row down; the
+  // position stays on whole steps.
   const bool across = bar == SB_HORZ;
-  RECT client{};
-  ::GetClientRect(m_hWnd, &client);
-  const int32_t line = std::max(across ? GetCharWidth() : GetRowHeight(), 1);
-  const int32_t page = std::max<int32_t>(across ? client.right : client.bottom, line);
+  const int32_t step = std::max(across ? GetCharWidth() : GetRowHeight(), 1);
   const int32_t offset = across ? m_horizontalOffset : m_verticalOffset;
   int32_t target = offset;
   switch (LOWORD(wParam)) {
-    case SB_LINEUP: target = offset - line; break;
-    case SB_LINEDOWN: target = offset + line; break;
-    case SB_PAGEUP: target = offset - page; break;
-    case SB_PAGEDOWN: target = offset + page; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: target = info.nTrackPos; break;
-    case SB_TOP: target = info.nMin; break;
-    case SB_BOTTOM: target = info.nMax; break;
-    default: return 0;
+    case SB_LINEUP: target = offset - step; break;
+    case SB_LINEDOWN: target = offset + step; break;
+    case SB_PAGEUP: target = offset - 2 * step; break;
+    case SB_PAGEDOWN: target = offset + 2 * step; break;
+    case SB_THUMBPOSITION: target = static_cast<int16_t>(HIWORD(wParam)); break;
+    default: break;
   }
-  const int32_t limit = std::max(info.nMax - std::max(static_cast<int32_t>(info.nPage) - 1, 0), info.nMin);
-  target = std::clamp(target, std::max(info.nMin, 0), limit);
+  target = target / step * step;
+  // Never past the farthest control edge or the client area, whichever
+  // reaches further.
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  const RECT bounds = GetControlsBounds();
+  const int32_t farthest = across ? bounds.left : bounds.top;
+  const int32_t visible = across ? client.right : client.bottom;
+  target = std::clamp(target, 0, std::max(farthest / step * step, visible / step * step));
   if (target == offset) return 0;
-  across ? ScrollFormTo(target, m_verticalOffset) : ScrollFormTo(m_horizontalOffset, target);
+  const int before = ::GetScrollPos(m_hWnd, bar);
   ::SetScrollPos(m_hWnd, bar, target, TRUE);
+  const int now = ::GetScrollPos(m_hWnd, bar);
+  // The bar's range may hold the position back: only a move it made
+  // scrolls the contents.
+  if (now == before) return 0;
+  across ? ScrollFormTo(now, m_verticalOffset) : ScrollFormTo(m_horizontalOffset, now);
+  if (now == 0) UpdateScrollBars();
   return 0;
 }
 
-LRESULT CDefWind::OnFormVerticalScroll(WPARAM wParam, LPARAM) { return OnFormScroll(SB_VERT, wParam); }
+LRESULT CDefWind::OnFormVerticalScroll(WPARAM wParam, LPARAM lParam) { return OnFormScroll(SB_VERT, wParam, lParam); }
 
-LRESULT CDefWind::OnFormHorizontalScroll(WPARAM wParam, LPARAM) { return OnFormScroll(SB_HORZ, wParam); }
+LRESULT CDefWind::OnFormHorizontalScroll(WPARAM wParam, LPARAM lParam) { return OnFormScroll(SB_HORZ, wParam, lParam); }
 
 void CDefWind::OnSize(UINT type, int cx, int cy) {
   m_aggregate->DeleteBackgroundBitmap();
