@@ -385,6 +385,8 @@ class CDefWind : public CDisplayWindow,
   void OnMove(int x, int y);
   void ScrollFormTo(int32_t x, int32_t y);
   LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+  // The caption of a running form whose Moveable is false holds no drag.
+  LRESULT OnHitTestMessage(WPARAM wParam, LPARAM lParam);
   // A control window's colour question (WM_CTLCOLOR*): its colour text
   // drawn on the form, or the form's own colour for a window that is no
   // control of the form.

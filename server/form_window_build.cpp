@@ -93,6 +93,7 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChangeMessage)
   ON_MESSAGE(kRaisePendingFormError, OnRaisePendingErrorMessage)
   ON_MESSAGE(WM_VSCROLL, OnFormVerticalScroll)
+  ON_MESSAGE(WM_NCHITTEST, OnHitTestMessage)
   ON_MESSAGE(WM_HSCROLL, OnFormHorizontalScroll)
   ON_COMMAND(3135, OnFirstRowCommand)
   ON_COMMAND(3136, OnLastRowCommand)
@@ -124,6 +125,14 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(WM_DRAWITEM, OnDrawItemMessage)
   ON_MESSAGE(WM_VKEYTOITEM, OnVKeyToItemMessage)
 END_MESSAGE_MAP()
+
+LRESULT CDefWind::OnHitTestMessage(WPARAM, LPARAM) {
+  const LRESULT hit = Default();
+  // A running form that may not be moved is not dragged by its caption:
+  // the caption counts as the client area.
+  if (hit == HTCAPTION && m_runMode && !(m_options & kFormOptionMoveable)) return HTCLIENT;
+  return hit;
+}
 
 LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
   // The form's pointer over its own client area; the frame keeps its own.

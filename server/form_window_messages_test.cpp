@@ -106,6 +106,44 @@ TEST_F(FormWindowMessages, TheUserScrollsTheFormInWholeStepsWithinTheControlsExt
   EXPECT_EQ(form->GetScrollX(), 0);
 }
 
+TEST_F(FormWindowMessages, ARunningFormThatMayNotMoveIsNotDraggedByItsCaption) {
+  OpenPlainForm();
+  // Drags the window by the middle of its caption, 30 pixels right and 20
+  // down; the window's place afterwards.
+  const auto dragByCaption = [&] {
+    RECT window{}, client{};
+    ::GetWindowRect(form->m_hWnd, &window);
+    POINT corner{0, 0};
+    ::ClientToScreen(form->m_hWnd, &corner);
+    const POINT from{(window.left + window.right) / 2, (window.top + corner.y) / 2};
+    EXPECT_NE(::SendMessageA(form->m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), HTNOWHERE);
+    const POINT to{from.x + 30, from.y + 20};
+    InjectMouseMove(from);
+    InjectMouseButton(VK_LBUTTON, true, from);
+    InjectMouseMove(to);
+    InjectMouseButton(VK_LBUTTON, false, to);
+    session.Pump();
+    ::GetWindowRect(form->m_hWnd, &client);
+    return POINT{client.left, client.top};
+  };
+  RECT start{};
+  ::GetWindowRect(form->m_hWnd, &start);
+  POINT moved = dragByCaption();
+  EXPECT_EQ(moved.x, start.left + 30) << "a moveable form follows the drag";
+  EXPECT_EQ(moved.y, start.top + 20);
+  ASSERT_EQ(Run("f.Moveable = false"), "");
+  RECT window{};
+  ::GetWindowRect(form->m_hWnd, &window);
+  POINT corner{0, 0};
+  ::ClientToScreen(form->m_hWnd, &corner);
+  const POINT caption{(window.left + window.right) / 2, (window.top + corner.y) / 2};
+  EXPECT_EQ(::SendMessageA(form->m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)), HTCLIENT);
+  const POINT stayed = dragByCaption();
+  EXPECT_EQ(stayed.x, window.left);
+  EXPECT_EQ(stayed.y, window.top);
+  Run("f.close()");
+}
+
 TEST_F(FormWindowMessages, AListBoxWrapsFromItsFirstItemToItsLastAndBack) {
   OpenPlainForm();
   HWND list = ::CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_HASSTRINGS | LBS_WANTKEYBOARDINPUT, 100,
