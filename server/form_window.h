@@ -454,6 +454,7 @@ class CDefWind : public CDisplayWindow,
   void OnSaveRowCommand();
   void OnAbandonRowCommand();
   void OnDeleteRowCommand();
+  void OnLockRowCommand();
   void OnRequeryCommand();
   void OnLocateCommand();
   void OnFilterCommand();
@@ -465,6 +466,12 @@ class CDefWind : public CDisplayWindow,
   void OnUpdateAbandonRowCommand(CCmdUI *pCmdUI);
   void OnUpdateDeleteRowCommand(CCmdUI *pCmdUI);
   void OnUpdateRequeryCommand(CCmdUI *pCmdUI);
+  void OnUpdateLockRowCommand(CCmdUI *pCmdUI);
+  // Enabled while the current work area is in use.
+  void OnUpdateTableDriverCommand(CCmdUI *pCmdUI);
+  void OnUpdateDisabledCommand(CCmdUI *pCmdUI);
+  // Leaves the item as it is, for the class library's rule.
+  void OnUpdateLeftCommand(CCmdUI *) {}
   void OnUpdateLocateCommand(CCmdUI *pCmdUI);
   void OnUpdateFilterCommand(CCmdUI *pCmdUI);
   void OnUpdateClearFilterCommand(CCmdUI *pCmdUI);

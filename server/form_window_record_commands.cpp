@@ -9,6 +9,7 @@
 
 #include "data/access/query_object.h"
 #include "data/access/rowset.h"
+#include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "forms/panel_object.h"
@@ -38,6 +39,7 @@ constexpr int32_t kRecordCommandsLocate = 5;
 constexpr UINT kBeginLocateText = 31720, kApplyLocateText = 31721;
 constexpr UINT kBeginFilterText = 31722, kApplyFilterText = 31723;
 constexpr UINT kNothingFoundText = 31924;
+constexpr UINT kLockRecordItemText = 31568, kUnlockRecordItemText = 31569;
 constexpr UINT kBrowsePaneText = 30040, kEditPaneText = 30041, kAppendPaneText = 30042, kLocatePaneText = 30043,
                kFilterPaneText = 30044, kEndOfSetPaneText = 30045;
 constexpr int kRecordCommandTextLength = 255;
@@ -68,6 +70,9 @@ CMerlaDriver *RecordCommandsAreaDriver() {
   const uint16_t area = CurrentWorkArea();
   return IsAreaInUse(area) ? GetAreaDriver(area) : nullptr;
 }
+
+// Record locks are taken on a table open shared.
+bool RecordCommandsCanLockRecords(CMerlaDriver &driver) { return driver.GetShareMode() == 1; }
 
 void SetRecordCommandText(CCmdUI *pCmdUI, UINT id) {
   pCmdUI->SetText(LoadResourceText(id, kRecordCommandTextLength).c_str());
@@ -147,6 +152,15 @@ void CDefWind::OnDeleteRowCommand() {
   rowset->Delete(RecordCommandNoArguments());
   // The last row gone, the form shows the one before it.
   if (rowset->EndOfSet()) NextRows(*rowset, -1);
+}
+
+void CDefWind::OnLockRowCommand() {
+  // A rowset locks its rows itself: the command is the work area's.
+  CMerlaDriver *driver = RecordCommandsAreaDriver();
+  if (!driver || !RecordCommandsCanLockRecords(*driver)) return;
+  const uint16_t result = driver->GetLockStatus() != 0 ? driver->Unlock() : driver->LockRecord(false);
+  // A lock another user holds is the user's error to see.
+  if (result) ReportEngineError(result, true);
 }
 
 void CDefWind::OnRequeryCommand() {
@@ -244,6 +258,17 @@ void CDefWind::OnUpdateDeleteRowCommand(CCmdUI *pCmdUI) {
     pCmdUI->Enable(TRUE);
   // Otherwise the item keeps the state it had.
 }
+
+void CDefWind::OnUpdateLockRowCommand(CCmdUI *pCmdUI) {
+  CMerlaDriver *driver = RecordCommandsAreaDriver();
+  pCmdUI->Enable(driver && RecordCommandsCanLockRecords(*driver));
+  if (driver)
+    SetRecordCommandText(pCmdUI, driver->GetLockStatus() != 0 ? kUnlockRecordItemText : kLockRecordItemText);
+}
+
+void CDefWind::OnUpdateTableDriverCommand(CCmdUI *pCmdUI) { pCmdUI->Enable(RecordCommandsAreaDriver() != nullptr); }
+
+void CDefWind::OnUpdateDisabledCommand(CCmdUI *pCmdUI) { pCmdUI->Enable(FALSE); }
 
 void CDefWind::OnUpdateRequeryCommand(CCmdUI *pCmdUI) {
   IRowSetProps *rowset = FormRowsetProps();

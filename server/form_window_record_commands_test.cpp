@@ -230,10 +230,43 @@ TEST_F(FormRecordCommandsTest, WithoutARowsetTheCommandsWorkOnTheCurrentWorkArea
     Command(c.command);
     EXPECT_EQ(Value("recno()"), c.record) << c.start << " then " << c.command;
   }
+  // The record lock, on a table open shared, named by what it will do.
+  RecordedCmdUI lock = Update(3112);
+  EXPECT_TRUE(lock.enabled);
+  EXPECT_EQ(lock.text, LoadResourceText(31568, 255));
+  Command(3112);
+  EXPECT_EQ(Update(3112).text, LoadResourceText(31569, 255)) << "locked";
+  Command(3112);
+  EXPECT_EQ(Update(3112).text, LoadResourceText(31568, 255)) << "released";
   Command(3110);
   Run("replace name with \"Di\"");
   Command(2024);
   EXPECT_EQ(Run("? reccount()"), "         4\n") << "the new record posted";
+}
+
+TEST_F(FormRecordCommandsTest, TheOtherTableItemsHaveFixedRules) {
+  struct Case {
+    UINT id;
+    int enables;
+    bool enabled;
+    const char *why;
+  } cases[] = {
+      {2161, 1, false, "without a table"}, {2174, 1, false, "always off"},
+      {57638, 1, false, "paste link: always off"}, {57856, 1, false, "insert object"},
+      {57857, 1, false, "edit links"}, {2098, 1, false, "object verb"},
+      {2162, 0, false, "left to the class library"}, {2173, 0, false, "left"}, {2175, 0, false, "left"},
+      {2183, 0, false, "left"}, {3113, 0, false, "left"}, {3130, 0, false, "left"},
+      {3112, 1, false, "no table to lock in"},
+  };
+  for (const Case &c : cases) {
+    RecordedCmdUI ui = Update(c.id);
+    EXPECT_EQ(ui.enables, c.enables) << c.id << " " << c.why;
+    EXPECT_EQ(ui.enabled, c.enabled) << c.id << " " << c.why;
+  }
+  Run("use people");
+  EXPECT_TRUE(Update(2161).enabled) << "with a table";
+  Run("use people exclusive");
+  EXPECT_FALSE(Update(3112).enabled) << "no record locks on a table open exclusively";
 }
 
 }  // namespace
