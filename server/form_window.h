@@ -417,6 +417,8 @@ class CDefWind : public CDisplayWindow,
   // The current control (the first that takes it when none is) gets the
   // focus when it is enabled and shown.
   void FocusCurrentControl();
+  // The form's onFocus, once at a time, and the script tasks it queued.
+  void FireFormOnFocus();
   LRESULT OnSetFocusMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnQueryEndSessionMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnNcLeftDownMessage(WPARAM wParam, LPARAM lParam);
@@ -590,6 +592,8 @@ class CDefWind : public CDisplayWindow,
   COrvikPanelObject *m_currentControl = nullptr;
   COrvikPanelObject *m_pendingFocus = nullptr;
   bool m_insideValidation = false;
+  // While the form's onFocus runs.
+  bool m_firingOnFocus = false;
   // Row notices put off until the outermost queued script task ends.
   bool m_pendingReread = false;
   bool m_pendingWrite = false;

@@ -241,6 +241,31 @@ TEST_F(FormWindowMessages, ALosingFormBlursAWinningOneComesToTheTop) {
   EXPECT_EQ(Seen(), "ff|\n");
 }
 
+TEST_F(FormWindowMessages, AFormFiresItsOnFocusEachTimeItTakesTheFocus) {
+  OpenPlainForm("n = 0; f.onFocus = {|| n = n + 1}");
+  EXPECT_EQ(Value("n"), "1") << "opened and activated";
+  HWND button = form->GetControl(0)->Window();
+  EXPECT_EQ(::GetFocus(), button) << "the focus went on to the button";
+  ::SetFocus(button);
+  EXPECT_EQ(Value("n"), "1") << "the focus moving among its controls is theirs";
+  ::SetFocus(form->m_hWnd);
+  session.Pump();
+  EXPECT_EQ(Value("n"), "2");
+  EXPECT_EQ(::GetFocus(), button);
+  // A handler that fails lets the next focus fire again.
+  Run("f.onFocus = {|| n = n + 1 + nosuchvariable}");
+  const int shown = presenter.boxes + presenter.dialogs;
+  ::SetFocus(form->m_hWnd);
+  session.Pump();
+  EXPECT_GT(presenter.boxes + presenter.dialogs, shown) << "the error is shown";
+  Run("f.onFocus = {|| n = n + 10}");
+  ::SetFocus(button);
+  ::SetFocus(form->m_hWnd);
+  session.Pump();
+  EXPECT_EQ(Value("n"), "12");
+  Run("f.close()");
+}
+
 TEST_F(FormWindowMessages, TheMessagesOfLosingTheActivationCloseTheSelectsLists) {
   OpenPlainForm("colours = {\"red\", \"green\"}; s = new Select(f, \"s\"); s.options = \"array colours\"; s.top = 3");
   HWND select = form->GetControl(1)->Window();
