@@ -387,6 +387,8 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
   // The caption of a running form whose Moveable is false holds no drag.
   LRESULT OnHitTestMessage(WPARAM wParam, LPARAM lParam);
+  // A system key releases the mouse capture first.
+  LRESULT OnSysKeyDownMessage(WPARAM wParam, LPARAM lParam);
   // A control window's colour question (WM_CTLCOLOR*): its colour text
   // drawn on the form, or the form's own colour for a window that is no
   // control of the form.

@@ -94,6 +94,7 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(kRaisePendingFormError, OnRaisePendingErrorMessage)
   ON_MESSAGE(WM_VSCROLL, OnFormVerticalScroll)
   ON_MESSAGE(WM_NCHITTEST, OnHitTestMessage)
+  ON_MESSAGE(WM_SYSKEYDOWN, OnSysKeyDownMessage)
   ON_MESSAGE(WM_HSCROLL, OnFormHorizontalScroll)
   ON_COMMAND(3135, OnFirstRowCommand)
   ON_COMMAND(3136, OnLastRowCommand)
@@ -146,6 +147,13 @@ LRESULT CDefWind::OnHitTestMessage(WPARAM, LPARAM) {
   // the caption counts as the client area.
   if (hit == HTCAPTION && m_runMode && !(m_options & kFormOptionMoveable)) return HTCLIENT;
   return hit;
+}
+
+LRESULT CDefWind::OnSysKeyDownMessage(WPARAM, LPARAM) {
+  // A system key (a menu's, a window command's) ends a drag the mouse
+  // holds first.
+  if (::GetCapture()) ::ReleaseCapture();
+  return Default();
 }
 
 LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {

@@ -241,6 +241,15 @@ TEST_F(FormWindowMessages, ALosingFormBlursAWinningOneComesToTheTop) {
   EXPECT_EQ(Seen(), "ff|\n");
 }
 
+TEST_F(FormWindowMessages, ASystemKeyEndsTheMouseCapture) {
+  OpenPlainForm();
+  ::SetCapture(form->m_hWnd);
+  ASSERT_EQ(::GetCapture(), form->m_hWnd);
+  ::SendMessageA(form->m_hWnd, WM_SYSKEYDOWN, VK_MENU, 0);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  Run("f.close()");
+}
+
 TEST_F(FormWindowMessages, AFormFiresItsOnFocusEachTimeItTakesTheFocus) {
   OpenPlainForm("n = 0; f.onFocus = {|| n = n + 1}");
   EXPECT_EQ(Value("n"), "1") << "opened and activated";
