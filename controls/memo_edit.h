@@ -224,6 +224,10 @@ class CMEdit : public CDisplayWindow, public ISearchReplace, public IMemoEditor 
   // Scroll bars: 0 none, 1 always, 2 automatic, 3 disabled (the text area
   // sets them); ranges and positions are kept in modes 1 and 2 only.
   void SetScrollBarMode(uint32_t mode) { m_scrollBarMode = mode; }
+  uint32_t ScrollBarMode() const { return m_scrollBarMode; }
+  bool IsWordWrap() const {
+    return m_pBuffer ? (m_pBuffer->GetFlags() & kEdBufWordWrap) != 0 : (m_dwOptions & kMemoOptionWordWrap) != 0;
+  }
   // The editor's notifications go to this window; the parent when null.
   void SetOwner(CWnd *owner) { m_pOwner = owner; }
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,

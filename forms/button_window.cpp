@@ -1,7 +1,8 @@
 // The windows of the form buttons: the glyph push button told its glyphs,
 // toggle, speed bar and colours, the system's radio buttons and check boxes
-// showing their checked state, the press and its events, the default
-// look that follows the focus, and the arrow keys inside a button group.
+// showing their checked state, the press and its events (a check box's
+// press only while its linked value may change), the default look that
+// follows the focus, and the arrow keys inside a button group.
 #include <string>
 
 #include "controls/glyph_button.h"
@@ -20,6 +21,8 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -69,6 +72,18 @@ bool IsButtonKind(const COrvikPanelObject *control) {
 
 void GlyphMessage(HWND window, WPARAM code, LPARAM value) {
   SendMessageA(window, CGlyphButton::kSettingMessage, code, value);
+}
+
+bool ButtonKeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+// The open lists of the container's selects close before a check box
+// takes a press.
+void CloseDropDownLists(IControlContainer &container) {
+  for (int32_t i = 0; i < container.GetControlCount(); ++i) {
+    COrvikPanelObject *control = container.GetControl(i);
+    if (control && control->Kind() == kControlSelect && control->Window())
+      SendMessageA(control->Window(), CB_SHOWDROPDOWN, FALSE, 0);
+  }
 }
 
 void RunQueuedButtonTasks() {
@@ -239,10 +254,39 @@ void COrvikButton::OnClicked() {
   RunQueuedButtonTasks();
 }
 
+LRESULT COrvikButton::ButtonMouseDown(WPARAM keys, LPARAM position) {
+  HWND window = Window();
+  LRESULT result = 0;
+  if (IsWindowEnabled(window) && (IsSpeedBar() || CanLeaveForControl())) {
+    result = CallPreviousProcedure(WM_LBUTTONDOWN, keys, position);
+    // A release that came before the window took the mouse would leave
+    // the press hanging: it is made up for so that the click completes.
+    if (Window() && GetCapture() == window && !ButtonKeyIsDown(VK_LBUTTON) &&
+        !PostMessageA(window, WM_LBUTTONUP, 0, position))
+      SendMessageA(window, WM_LBUTTONUP, 0, position);
+  }
+  FireMouseEvent(WM_LBUTTONDOWN, keys, position);
+  return result;
+}
+
+LRESULT COrvikButton::ButtonDoubleClick(WPARAM keys, LPARAM position) {
+  const LRESULT result = CanLeaveForControl() ? CallPreviousProcedure(WM_LBUTTONDBLCLK, keys, position) : 0;
+  FireMouseEvent(WM_LBUTTONDBLCLK, keys, position);
+  return result;
+}
+
 LRESULT COrvikButton::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = Window();
   IControlContainer *container = Container();
   switch (message) {
+    case WM_LBUTTONDOWN:
+      if (Kind() != kControlCheckBox) break;
+      if (!IsWindowEnabled(window)) return 0;
+      if (container) CloseDropDownLists(*container);
+      return CanEditLinkedValue() ? ButtonMouseDown(wParam, lParam) : 0;
+    case WM_LBUTTONDBLCLK:
+      if (Kind() == kControlButton) break;
+      return CanEditLinkedValue() ? ButtonDoubleClick(wParam, lParam) : 0;
     case WM_SETFOCUS:
       if (Kind() == kControlButton && container) {
         if (COrvikButton *current = FindDefaultButton(*container); current && current != this)
@@ -308,6 +352,12 @@ LRESULT COrvikRadioButton::HandleWindowMessage(UINT message, WPARAM wParam, LPAR
     return result;
   }
   return COrvikButton::HandleWindowMessage(message, wParam, lParam);
+}
+
+void COrvikRadioButton::WriteSelectionBeforeLeaving() {
+  if (!IsLinked() || !Window()) return;
+  TakeCheckFromWindow();
+  WriteSelection();
 }
 
 void COrvikCheckBox::OnClicked() {

@@ -40,6 +40,17 @@ void FrameBorderRect(HDC dc, const RECT &r, int width, COLORREF color) {
   FillBorderBand(dc, r.right - width, r.top, r.right, r.bottom, color);
 }
 
+// A ring `widthX` and `widthY` across on the inside of the rectangle,
+// filled with the brush.
+void FillBorderRing(HDC dc, const RECT &r, int widthX, int widthY, HBRUSH brush) {
+  const RECT bands[] = {{r.left, r.top, r.right, r.top + widthY},
+                        {r.left, r.bottom - widthY, r.right, r.bottom},
+                        {r.left, r.top, r.left + widthX, r.bottom},
+                        {r.right - widthX, r.top, r.right, r.bottom}};
+  for (const RECT &band : bands)
+    if (band.right > band.left && band.bottom > band.top) FillRect(dc, &band, brush);
+}
+
 // Top and left edges in one colour, bottom and right in the other.
 void BevelBorder(HDC dc, const RECT &r, int unit, COLORREF topLeft, COLORREF bottomRight) {
   FillBorderBand(dc, r.left, r.top, r.right, r.top + unit, topLeft);
@@ -79,11 +90,10 @@ bool DrawBorderStyle(HDC dc, const RECT &r, int32_t style, COLORREF shadow, HBRU
     case kBorderLowered: BevelBorder(dc, r, unit, shadow, kBorderWhite); return true;
     case kBorderSingle: FrameBorderRect(dc, r, unit, kBorderBlack); return true;
     case kBorderDouble: {
-      RECT band = r;
-      if (fill) {
-        FillRect(dc, &band, fill);
-      }
-      FrameBorderRect(dc, band, 2 * unit, kBorderBlack);
+      // Only the band between the lines takes the fill: what lies inside
+      // (a report element's text) is the control's own.
+      if (fill) FillBorderRing(dc, r, bandX, bandY, fill);
+      FrameBorderRect(dc, r, 2 * unit, kBorderBlack);
       RECT inner = r;
       InflateRect(&inner, -4 * unitX, -4 * unitY);
       FrameBorderRect(dc, inner, unit, kBorderBlack);

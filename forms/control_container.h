@@ -59,6 +59,9 @@ class IControlContainer {
   // window's device context: its background picture, else its colour. A
   // container that is no form paints nothing.
   virtual void PaintControlBackground(COrvikPanelObject *, HDC) {}
+  // The control that holds this container's controls (a pane); null for
+  // the form itself, the top of the tab order.
+  virtual COrvikPanelObject *GetOwningControl() { return nullptr; }
 
  protected:
   ~IControlContainer() = default;

@@ -1,9 +1,12 @@
-// What reaches a control's window: the border it draws around itself, the
-// focus with its status text and onFocus event, keys (Enter as Tab, the Tab
-// walk, Esc, help, the Key event) and the mouse events in form units, each
-// after the window's own procedure has had the message.
+// What reaches a control's window, while the control is held on the
+// program's stack of windows handling a message: the border it draws
+// around itself, the focus with its status text and onFocus event, keys
+// (Enter as Tab, the Tab walk through panes, Esc, help, the Key event) and
+// the mouse events in form units, each after the window's own procedure has
+// had the message.
 #include <cstdlib>
 #include <string>
+#include <unordered_set>
 
 #include "forms/control_border.h"
 #include "forms/control_container.h"
@@ -11,10 +14,15 @@
 #include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "forms/radio_button.h"
 #include "foundation/html_writer.h"
+#include "foundation/interface_ids.h"
+#include "foundation/locale.h"
+#include "foundation/window_lock_manager.h"
 #include "objects/event_firing.h"
 #include "objects/events.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -47,6 +55,32 @@ class ScopedFocusEventFlag {
   ~ScopedFocusEventFlag() { focusEventRunning = false; }
   ScopedFocusEventFlag(const ScopedFocusEventFlag &) = delete;
   ScopedFocusEventFlag &operator=(const ScopedFocusEventFlag &) = delete;
+};
+
+// The control's entry on the program's stack of windows handling a
+// message, for the span of one message; a control without a script object
+// is not entered and only held.
+class ScopedDispatchingControl {
+ public:
+  explicit ScopedDispatchingControl(COrvikPanelObject &control) : m_control(control) {
+    IControlContainer *container = control.Container();
+    m_entry = DispatchingObject{&control, control.ScriptFace(), container ? container->GetTopObject() : nullptr};
+    m_pushed = TrackDispatchingWindow(m_entry, true);
+    if (!m_pushed) m_control.AddRef();
+  }
+  ~ScopedDispatchingControl() {
+    if (m_pushed)
+      TrackDispatchingWindow(m_entry, false);
+    else
+      m_control.Release();
+  }
+  ScopedDispatchingControl(const ScopedDispatchingControl &) = delete;
+  ScopedDispatchingControl &operator=(const ScopedDispatchingControl &) = delete;
+
+ private:
+  COrvikPanelObject &m_control;
+  DispatchingObject m_entry;
+  bool m_pushed = false;
 };
 
 bool ShiftIsDown() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
@@ -103,6 +137,61 @@ bool IsMouseEventMessage(UINT message) {
   }
 }
 
+// The container a pane (a control that answers 129) holds its controls
+// in; null for any other control.
+IControlContainer *PaneContainerOf(COrvikPanelObject &control) {
+  return GetInterfaceAs<IControlContainer>(&control, IID_IControlContainer);
+}
+
+// The form at the top of the control's containers.
+IControlContainer *FormContainerOf(COrvikPanelObject &control) {
+  IControlContainer *container = control.Container();
+  while (COrvikPanelObject *owner = container->GetOwningControl()) container = owner->Container();
+  return container;
+}
+
+// The last control of the container, in the last pane's controls as deep
+// as panes go.
+COrvikPanelObject *LastInTabOrder(IControlContainer &container) {
+  COrvikPanelObject *last = container.GetControl(container.GetControlCount() - 1);
+  while (last) {
+    IControlContainer *pane = PaneContainerOf(*last);
+    COrvikPanelObject *inner = pane ? pane->GetControl(pane->GetControlCount() - 1) : nullptr;
+    if (!inner) break;
+    last = inner;
+  }
+  return last;
+}
+
+// The tab order runs through the controls of panes: forwards a pane is
+// followed by its first control and its last control by what follows the
+// pane; backwards a control is preceded by the last control of a pane
+// before it, and a pane's first control by the pane. Null past the form's
+// ends.
+COrvikPanelObject *NextInTabOrder(COrvikPanelObject *control, bool backwards) {
+  if (!backwards) {
+    if (IControlContainer *pane = PaneContainerOf(*control))
+      if (COrvikPanelObject *first = pane->GetControl(0)) return first;
+  }
+  for (;;) {
+    IControlContainer *container = control->Container();
+    if (!container) return nullptr;
+    const int32_t index = container->FindControlIndex(control);
+    if (index < 0) return nullptr;
+    if (backwards) {
+      if (index > 0) {
+        COrvikPanelObject *previous = container->GetControl(index - 1);
+        IControlContainer *pane = previous ? PaneContainerOf(*previous) : nullptr;
+        return pane && pane->GetControlCount() > 0 ? LastInTabOrder(*pane) : previous;
+      }
+      return container->GetOwningControl();
+    }
+    if (COrvikPanelObject *next = container->GetControl(index + 1)) return next;
+    control = container->GetOwningControl();
+    if (!control) return nullptr;
+  }
+}
+
 }  // namespace
 
 void SetControlEnterKeyOrdinary(bool on) { enterKeyOrdinary = on; }
@@ -117,19 +206,24 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     control->WindowDestroyed();
     return previous ? CallWindowProcA(previous, hwnd, message, wParam, lParam) : 0;
   }
-  // The control stays alive while script code runs inside the message.
-  control->AddRef();
-  struct ReleaseOnExit {
-    COrvikPanelObject *control;
-    ~ReleaseOnExit() { control->Release(); }
-  } release{control};
+  // The window is on the program's stack of windows handling a message
+  // while the control sees it: the script cannot end the control, its
+  // script object or its form from one of its own handlers. A control
+  // without a script object is held alive all the same.
+  ScopedDispatchingControl dispatching(*control);
   return control->HandleWindowMessage(message, wParam, lParam);
 }
 
+LRESULT COrvikPanelObject::CallPreviousProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+  return m_previousProcedure && m_hwnd ? CallWindowProcA(m_previousProcedure, m_hwnd, message, wParam, lParam) : 0;
+}
+
+void COrvikPanelObject::FireMouseEvent(UINT message, WPARAM keys, LPARAM position) {
+  if (m_hwnd) FireControlMouseEvent(*this, message, keys, position);
+}
+
 LRESULT COrvikPanelObject::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  auto previous = [&] {
-    return m_previousProcedure ? CallWindowProcA(m_previousProcedure, m_hwnd, message, wParam, lParam) : 0;
-  };
+  auto previous = [&] { return CallPreviousProcedure(message, wParam, lParam); };
   const int32_t borderStyle = m_aggregate->BorderStyle(0, 0);
   RECT insets{};
   switch (message) {
@@ -209,29 +303,34 @@ bool COrvikPanelObject::FireKey(WPARAM &character) {
   ISupports *face = ScriptFace();
   if (!face || !HasEventHandler(face, 27)) return true;
   const WPARAM sent = character == VK_DELETE ? kKeyDeleteAsCharacter : character;
-  TaskResult result = ::FireKey(face, static_cast<int16_t>(sent), 0, ShiftIsDown() ? 1 : 0,
+  // The script sees the character in the table character set of the
+  // locale, and its answer comes back from that set.
+  const auto native = static_cast<unsigned char>(LocaleAnsiToNative(static_cast<char>(sent & 0xFF)));
+  TaskResult result = ::FireKey(face, static_cast<int16_t>(native), 0, ShiftIsDown() ? 1 : 0,
                                 (GetKeyState(VK_CONTROL) & 0x8000) ? 1 : 0);
   if (!result) return true;
   const CVar &value = **result;
   if (value.tag == TAG_LOGICAL) return ValueToLogical(value) != 0;
   if (value.tag == TAG_INT || value.tag == TAG_FLOAT) {
-    const WPARAM replaced = static_cast<WPARAM>(ValueToInt32(value) & 0xFF);
+    const auto replaced =
+        static_cast<unsigned char>(LocaleNativeToAnsi(static_cast<char>(ValueToInt32(value) & 0xFF)));
     character = replaced == kKeyDeleteAsCharacter ? VK_DELETE : replaced;
   }
   return true;
 }
 
 void COrvikPanelObject::TabToNextControl(bool backwards) {
-  IControlContainer *c = m_container;
-  if (!c) return;
-  const int32_t count = c->GetControlCount();
-  const int32_t start = c->FindControlIndex(this);
-  if (start < 0 || count <= 0) return;
-  for (int32_t step = 1; step < count; ++step) {
-    const int32_t index = ((backwards ? start - step : start + step) % count + count) % count;
-    COrvikPanelObject *candidate = c->GetControl(index);
-    if (!candidate || !candidate->CanTakeFocus()) continue;
-    if (candidate->TakeTabFocus()) return;
+  if (!m_container) return;
+  // Every control is visited once at most, also in a tree whose lists
+  // changed under the walk.
+  std::unordered_set<COrvikPanelObject *> visited{this};
+  COrvikPanelObject *candidate = this;
+  for (;;) {
+    candidate = NextInTabOrder(candidate, backwards);
+    // At an end of the form's order the walk starts again at the other.
+    if (!candidate) candidate = backwards ? LastInTabOrder(*FormContainerOf(*this)) : FormContainerOf(*this)->GetControl(0);
+    if (!candidate || !visited.insert(candidate).second) return;
+    if (candidate->CanTakeFocus() && candidate->TakeTabFocus()) return;
   }
 }
 
@@ -239,6 +338,9 @@ bool COrvikPanelObject::CanLeaveForControl() {
   IControlWindowHost *host = WindowHost();
   COrvikPanelObject *current = host ? host->GetCurrentControl() : nullptr;
   if (!current || current == this) return true;
+  if (auto *radio = dynamic_cast<COrvikRadioButton *>(current)) radio->WriteSelectionBeforeLeaving();
+  // An open list of the current select closes before the click goes on.
+  if (current->Kind() == kControlSelect && current->Window()) SendMessageA(current->Window(), CB_SHOWDROPDOWN, FALSE, 0);
   if (!current->ValidateOnLeave()) return false;
   return CanEnter();
 }

@@ -2,6 +2,7 @@
 // the control sees its messages first, listed in the program's handle map
 // while it lives, kept in the container's order among its siblings and
 // remade in place when a property needs a new window.
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -18,11 +19,14 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 #include "script/compiler/variable_area.h"
+#include "script/vm/application_queue.h"
 #include "script/vm/call_frames.h"
 
 namespace {
@@ -51,6 +55,19 @@ class ScopedControlReadyBit {
 };
 
 }  // namespace
+
+const char *RegisterControlWindowClass(const char *name, UINT style, WNDPROC procedure, LPCSTR cursor) {
+  static std::set<std::string> registered;
+  if (registered.insert(name).second) {
+    WNDCLASSA windowClass{};
+    windowClass.style = style;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hCursor = LoadCursorA(nullptr, cursor);
+    windowClass.lpszClassName = name;
+    RegisterClassA(&windowClass);
+  }
+  return name;
+}
 
 void COrvikPanelObject::WindowDestroyed() {
   ControlWindowMap().erase(m_hwnd);
@@ -118,6 +135,9 @@ void COrvikPanelObject::DestroyControlWindow() {
   HWND hwnd = m_hwnd;
   UnsubclassWindow();
   m_hwnd = nullptr;
+  // Keys and messages the program's queue still holds for the window would
+  // reach whatever window gets the handle next.
+  if (IApplicationQueue *queue = ApplicationQueue()) queue->RemoveWindowMessages(hwnd);
   DestroyWindow(hwnd);
 }
 
@@ -128,6 +148,13 @@ void COrvikPanelObject::SubclassWindow() {
   if (current == &ControlWindowProc) return;
   m_previousProcedure = current;
   SetWindowLongPtrA(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc));
+}
+
+void COrvikPanelObject::AdoptWindow(HWND hwnd) {
+  if (m_hwnd == hwnd) return;
+  UnsubclassWindow();
+  m_hwnd = hwnd;
+  SubclassWindow();
 }
 
 void COrvikPanelObject::UnsubclassWindow() {

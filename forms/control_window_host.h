@@ -36,6 +36,10 @@ class IControlWindowHost {
   ~IControlWindowHost() = default;
 };
 
+// Registers the window class of a kind of control once (later calls find
+// it registered); answers the class name.
+const char *RegisterControlWindowClass(const char *name, UINT style, WNDPROC procedure, LPCSTR cursor);
+
 // The procedure every control window is subclassed with.
 LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The run time's Enter setting: on, Enter is an ordinary key in every

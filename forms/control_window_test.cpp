@@ -4,6 +4,7 @@
 // window in place.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@
 #include "forms/push_button.h"
 #include "forms/radio_button.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/interface_ids.h"
+#include "foundation/window_lock_manager.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/cursor.h"
@@ -31,11 +34,13 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/window_procedure.h"
+#include "script/vm/application_queue.h"
 #include "script/vm/conversions.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -253,6 +258,172 @@ TEST_F(ControlWindowTest, BordersMatchTheirPictures) {
   ExpectGolden(*CaptureWindow(form.owner), "forms/testdata/control_borders.png", GoldenTolerance{8, 0.01});
 }
 
+// A pane: a control whose window holds controls of its own, listed in its
+// own container, which names the pane as its owning control.
+class CPaneTestContainer : public CWindowTestForm {
+ public:
+  explicit CPaneTestContainer(COrvikPanelObject &pane)
+      : CWindowTestForm("PaneTestForm" + std::to_string(++made)), m_pane(pane) {}
+  static inline int made = 0;
+  HWND GetOwnerWnd() override { return m_pane.Window(); }
+  COrvikPanelObject *GetOwningControl() override { return &m_pane; }
+  // The pane's controls are the form's: its current control is the form's.
+  CWindowTestForm *form = nullptr;
+  COrvikPanelObject *GetCurrentControl() override { return form->GetCurrentControl(); }
+  void SetCurrentControl(HWND window) override { form->SetCurrentControl(window); }
+
+ private:
+  COrvikPanelObject &m_pane;
+};
+
+class CPaneTestControl : public CWindowTestControl {
+ public:
+  CPaneTestControl(CWindowTestForm *form, RECT rect) : CWindowTestControl(form, kControlPane, RECT{rect}) {
+    className = "STATIC";
+    pane.form = form;
+  }
+  // The pane's window goes first, with its controls' windows: a control
+  // window that went later would tell the pane's window while the pane is
+  // half gone.
+  ~CPaneTestControl() override {
+    DestroyControlWindow();
+    pane.DropControls();
+  }
+  void *GetInterface(int id) override {
+    if (id == IID_IControlContainer) return static_cast<IControlContainer *>(&pane);
+    return CWindowTestControl::GetInterface(id);
+  }
+  CPaneTestContainer pane{*this};
+};
+
+TEST_F(ControlWindowTest, TheTabWalkGoesThroughTheControlsOfPanes) {
+  // The form: a button, a pane holding two buttons (the second holding a
+  // pane of one button) and a last button.
+  form.Add(kControlButton, RECT{10, 10, 40, 30});
+  auto *outer = new CPaneTestControl(&form, RECT{50, 10, 190, 60});
+  outer->CreateControlWindow();
+  form.Add(kControlButton, RECT{10, 70, 40, 90});
+  outer->pane.Add(kControlButton, RECT{0, 0, 30, 20});
+  auto *inner = new CPaneTestControl(&outer->pane, RECT{40, 0, 130, 40});
+  inner->CreateControlWindow();
+  inner->pane.Add(kControlButton, RECT{0, 0, 30, 20});
+  COrvikPanelObject *first = &form.At(0), *last = &form.At(2);
+  COrvikPanelObject *paneFirst = &outer->pane.At(0), *deepest = &inner->pane.At(0);
+  struct Case {
+    const char *what;
+    COrvikPanelObject *start;
+    bool backwards;
+    COrvikPanelObject *focused;
+  };
+  // The panes' own windows are no tab stops.
+  outer->SetStyle(0);
+  inner->SetStyle(0);
+  for (const Case &c : std::vector<Case>{
+           {"Shift+Tab on the first wraps into the last pane's last control", first, true, last},
+           {"Tab goes into a pane", first, false, paneFirst},
+           {"and into the pane inside it", paneFirst, false, deepest},
+           {"and out of both to the control after the pane", deepest, false, last},
+           {"Shift+Tab climbs back into the panes", last, true, deepest},
+           {"Shift+Tab from a pane's first control leaves the pane", paneFirst, true, first},
+       }) {
+    SCOPED_TRACE(c.what);
+    SetActiveWindow(form.owner);
+    SetFocus(c.start->Window());
+    session.Pump();
+    if (c.backwards)
+      session.Key(VK_TAB, {VK_SHIFT});
+    else
+      session.Key(VK_TAB);
+    EXPECT_EQ(COrvikPanelObject::FromWindow(GetFocus()), c.focused);
+  }
+  // The last control of the form is inside a pane: Tab wraps to the first.
+  form.At(2).Aggregate().Enabled(0, 1);
+  SetFocus(deepest->Window());
+  session.Key(VK_TAB);
+  EXPECT_EQ(COrvikPanelObject::FromWindow(GetFocus()), first);
+  session.Key(VK_TAB, {VK_SHIFT});
+  EXPECT_EQ(COrvikPanelObject::FromWindow(GetFocus()), deepest) << "and Shift+Tab back into the deepest pane";
+}
+
+// A control whose window runs a test's code inside one of its messages.
+class CInsideMessageControl : public CWindowTestControl {
+ public:
+  static constexpr UINT kRun = WM_USER + 77;
+  using CWindowTestControl::CWindowTestControl;
+  LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kRun) return CWindowTestControl::HandleWindowMessage(message, wParam, lParam);
+    inside();
+    return 0;
+  }
+  std::function<void()> inside;
+};
+
+// A counted object standing for a script object.
+class CCountedFace : public CSupports {
+ public:
+  void *GetInterface(int) override { return nullptr; }
+  int32_t Count() {
+    const int32_t count = AddRef() - 1;
+    Release();
+    return count;
+  }
+};
+
+TEST_F(ControlWindowTest, AControlIsHeldWhileItsWindowHandlesAMessage) {
+  CCountedFace face, formFace;
+  form.topObject = &formFace;
+  auto *control = new CInsideMessageControl(&form, kControlButton, RECT{10, 10, 40, 30});
+  control->CreateControlWindow();
+  control->SetScriptFace(&face);
+  const int32_t faceBefore = face.Count();
+  bool ended = false;
+  control->inside = [&] {
+    EXPECT_EQ(DispatchingDepth(), 1);
+    EXPECT_EQ(CountDispatchingFor(&face), 1) << "the reference the stack holds is not the script's";
+    EXPECT_EQ(CountDispatchingFor(&formFace), 1) << "nor the form's";
+    EXPECT_EQ(face.Count(), faceBefore + 1);
+    // The form lets go of the control from inside the control's handler.
+    control->Release();
+    ended = true;
+    EXPECT_EQ(form.GetControlCount(), 1) << "the control lives until its handler returns";
+  };
+  SendMessageA(control->Window(), CInsideMessageControl::kRun, 0, 0);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(form.GetControlCount(), 0) << "and ends after it";
+  EXPECT_EQ(DispatchingDepth(), 0);
+  EXPECT_EQ(face.Count(), faceBefore) << "the stack gave back what it held";
+  form.topObject = nullptr;
+}
+
+// A queue of the program that records the windows whose messages it drops.
+class CRecordingQueue : public IApplicationQueue {
+ public:
+  BOOL PeekMessage(MSG *, HWND, UINT, UINT, UINT) override { return FALSE; }
+  LRESULT DispatchMessage(const MSG *) override { return 0; }
+  void ClearTypeAhead() override {}
+  void PullPendingKeys() override {}
+  bool HasUnreadEscape() const override { return false; }
+  int KeyCount() const override { return 0; }
+  void QueueKeystroke(uint16_t) override {}
+  void SendKeystrokeTo(uint16_t, HWND) override {}
+  void RemoveWindowMessages(HWND window) override { dropped.push_back(window); }
+  std::vector<HWND> dropped;
+};
+
+TEST_F(ControlWindowTest, AGoingWindowTakesItsQueuedMessagesWithIt) {
+  CRecordingQueue queue;
+  IApplicationQueue *before = ApplicationQueue();
+  SetApplicationQueue(&queue);
+  AddRow({kControlButton});
+  COrvikPanelObject &control = form.At(0);
+  const HWND first = control.Window();
+  control.Aggregate().TabStop(0, 1);  // a new window in its place
+  const HWND second = control.Window();
+  form.DropControls();
+  SetApplicationQueue(before);
+  EXPECT_EQ(queue.dropped, (std::vector<HWND>{first, second}));
+}
+
 // The form buttons in their windows.
 class ButtonWindowTest : public ControlWindowTest {
  protected:
@@ -351,6 +522,35 @@ TEST_F(ButtonWindowTest, GlyphsSetOnAnOpenButtonShowAndGo) {
   EXPECT_EQ(differing(*plain, *CaptureWindow(button->Window())), 0) << "no glyph: the plain face again";
 }
 
+TEST_F(ButtonWindowTest, APushButtonShowsItsColours) {
+  auto *button = Place<COrvikButton>(RECT{10, 10, 110, 40}, "Go");
+  session.Pump();
+  std::unique_ptr<Surface> picture = CaptureWindow(button->Window());
+  EXPECT_EQ(picture->Get(6, 6), picture->PixelOf(GetSysColor(COLOR_BTNFACE))) << "black alone keeps the face";
+  button->Color("white/red", 1);
+  session.Pump();
+  picture = CaptureWindow(button->Window());
+  EXPECT_EQ(picture->Get(6, 6), picture->PixelOf(RGB(255, 0, 0))) << "the background is the face";
+  int white = 0;
+  for (int y = 0; y < picture->height(); ++y)
+    for (int x = 0; x < picture->width(); ++x) white += picture->Get(x, y) == picture->PixelOf(RGB(255, 255, 255));
+  EXPECT_GT(white, 10) << "the caption is drawn in the foreground";
+}
+
+TEST_F(ButtonWindowTest, APressOnACheckBoxNeedsAnEnabledWindow) {
+  auto *box = Place<COrvikCheckBox>(RECT{10, 10, 90, 30});
+  auto *other = Place<COrvikCheckBox>(RECT{10, 40, 90, 60});
+  box->Aggregate().Enabled(0, 1);
+  session.Click(box->Window(), POINT{5, 5});
+  EXPECT_FALSE(Checked(*box)) << "a disabled box takes no press";
+  box->Aggregate().Enabled(1, 1);
+  session.Click(box->Window(), POINT{5, 5});
+  EXPECT_TRUE(Checked(*box));
+  other->Aggregate().TabStop(0, 1);
+  session.Click(other->Window(), POINT{5, 5});
+  EXPECT_TRUE(Checked(*other)) << "a box that is no tab stop still takes a press";
+}
+
 TEST_F(ButtonWindowTest, TheFocusCarriesTheDefaultLook) {
   auto *save = Place<COrvikButton>(RECT{10, 10, 70, 30});
   auto *other = Place<COrvikButton>(RECT{80, 10, 140, 30});
@@ -378,6 +578,69 @@ TEST_F(ButtonWindowTest, ButtonsMatchTheirPicture) {
   Place<COrvikRadioButton>(RECT{90, 74, 100, 94}, "Two");
   session.Pump();
   ExpectGolden(*CaptureWindow(form.owner), "forms/testdata/button_windows.png", GoldenTolerance{8, 0.01});
+}
+
+TEST_F(ButtonWindowTest, ButtonsPaintedByThemselvesMatchTheirPicture) {
+  // Buttons without windows, painted into the form's surface at given
+  // rectangles, as the design surface has them paint.
+  auto *button = new COrvikButton(&form, -1);
+  button->SetCaption("Save");
+  auto *box = new COrvikCheckBox(&form, -1);
+  box->SetCaption("Paid");
+  CVar on{};
+  CVar::SetLogical(on, 1);
+  box->Value(on, 1);
+  auto *checked = new COrvikRadioButton(&form, -1);
+  checked->SetCaption("One");
+  auto *unchecked = new COrvikRadioButton(&form, -1);
+  unchecked->SetCaption("Two");
+  auto *empty = new COrvikCheckBox(&form, -1);
+  empty->SetCaption("Due");
+  session.Pump();
+  HDC dc = GetDC(form.owner);
+  const std::vector<std::pair<COrvikButton *, RECT>> painted = {
+      {button, RECT{10, 10, 90, 34}},   {box, RECT{10, 44, 90, 64}},        {empty, RECT{100, 44, 180, 64}},
+      {checked, RECT{10, 74, 90, 94}}, {unchecked, RECT{100, 74, 180, 94}}};
+  for (const auto &[control, rect] : painted) {
+    control->SetPaintInfo(&rect, 1, 1);
+    control->Paint(dc, 0);
+    control->ClearPaintInfo();
+  }
+  ReleaseDC(form.owner, dc);
+  ExpectGolden(*CaptureWindow(form.owner), "forms/testdata/buttons_painted.png", GoldenTolerance{8, 0.01});
+}
+
+TEST_F(ButtonWindowTest, ButtonsOnAReportPageMatchTheirPicture) {
+  auto *button = new COrvikButton(&form, -1);
+  button->SetCaption("Save");
+  button->SetRect(10, 10, 90, 34);
+  button->Color("white/blue", 1);
+  auto *box = new COrvikCheckBox(&form, -1);
+  box->SetCaption("Paid");
+  box->SetRect(10, 44, 110, 64);
+  box->Aggregate().BorderStyle(4, 1);
+  CVar on{};
+  CVar::SetLogical(on, 1);
+  box->Value(on, 1);
+  auto *radio = new COrvikRadioButton(&form, -1);
+  radio->SetCaption("One");
+  radio->SetRect(10, 74, 110, 94);
+  radio->Color("black/yellow", 1);
+  // A box beyond the area's right edge is left to the next area.
+  auto *beyond = new COrvikCheckBox(&form, -1);
+  beyond->SetCaption("Late");
+  beyond->SetRect(130, 10, 190, 30);
+  session.Pump();
+  HDC dc = GetDC(form.owner);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1440, 1440, nullptr);
+  SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+  RECT area{0, 0, 120 * 1440 / GetDeviceCaps(dc, LOGPIXELSX), 2 * 1440};
+  for (COrvikButton *control : {static_cast<COrvikButton *>(button), static_cast<COrvikButton *>(box),
+                                static_cast<COrvikButton *>(radio), static_cast<COrvikButton *>(beyond)})
+    EXPECT_EQ(control->Aggregate().Render(dc, area, 0, 0), 1);
+  ReleaseDC(form.owner, dc);
+  ExpectGolden(*CaptureWindow(form.owner), "forms/testdata/buttons_report.png", GoldenTolerance{8, 0.01});
 }
 
 TEST(ControlBorderTest, PrinterInsetsAndTextColours) {

@@ -45,7 +45,9 @@ class CWindowTestControl : public COrvikPanelObject {
 // pixels as its unit, and a record of what the controls asked of it.
 class CWindowTestForm : public IControlContainer, public IFormServices, public IControlWindowHost, public CSupports {
  public:
-  CWindowTestForm() : m_class("ControlWindowTestForm", &WhiteFormProc) {
+  // Forms that live side by side need classes of their own names.
+  explicit CWindowTestForm(const std::string &className = "ControlWindowTestForm")
+      : m_class(className.c_str(), &WhiteFormProc) {
     owner = CreateWindowExA(0, m_class.name(), "Form", WS_POPUP | WS_VISIBLE, 0, 0, 200, 120, nullptr, nullptr,
                             nullptr, nullptr);
   }
@@ -92,8 +94,8 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   int32_t UnitsToPixelsY(long double value) override { return static_cast<int32_t>(value); }
   long double PixelsToUnitsX(long double pixels) override { return pixels; }
   long double PixelsToUnitsY(long double pixels) override { return pixels; }
-  ISupports *GetTopObject() override { return nullptr; }
-  int IsContainerRunning() override { return 1; }
+  ISupports *GetTopObject() override { return topObject; }
+  int IsContainerRunning() override { return running; }
   IFormServices *GetFormServices() override { return this; }
   IControlWindowHost *GetWindowHost() override { return this; }
 
@@ -114,6 +116,7 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   void RemoveMenu() override {}
   void ForgetMenuBarItem(COrvikWinMenu *) override {}
   int32_t NextMenuCommandId() override { return 1; }
+  void RunEditMenuCommand(int32_t) override {}
 
   // IControlWindowHost
   HWND GetOwnerWnd() override { return owner; }
@@ -138,12 +141,15 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
 
   HWND owner = nullptr;
   HWND current = nullptr;
+  ISupports *topObject = nullptr;
   std::vector<COrvikPanelObject *> controls;
   std::vector<int32_t> entered;
   std::string statusLine;
   int escapes = 0;
   bool ready = true;
   bool readyBit = true;
+  // 0: the form is being designed.
+  int running = 1;
 
  private:
   TestWindowClass m_class;

@@ -129,6 +129,7 @@ ISupports *COrvikEntry::NewScriptFace() {
 
 void *COrvikEntry::GetInterface(int id) {
   if (id == IID_IEntryFieldProps) return static_cast<COrvikPanelObject *>(this);
+  if (id == IID_IControlClipEdit) return static_cast<IControlClipEdit *>(this);
   return COrvikPanelObject::GetInterface(id);
 }
 

@@ -10,6 +10,7 @@
 
 #include "controls/entry_owner.h"
 #include "controls/template_edit.h"
+#include "forms/control_clip_edit.h"
 #include "forms/panel_object.h"
 #include "objects/class_descriptor.h"
 
@@ -18,13 +19,13 @@ class CAutoDispatch;
 // The longest MaxLength a field takes.
 constexpr int32_t kEntryLongestMaxLength = 2000;
 
-class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
+class COrvikEntry : public COrvikPanelObject, public IEntryOwner, public IControlClipEdit {
  public:
   COrvikEntry(IControlContainer *container, int16_t nameId);
   ~COrvikEntry() override;
 
   ISupports *NewScriptFace();
-  // 13 (the field's own properties) besides the base's.
+  // 13 (the field's own properties) and 105 besides the base's.
   void *GetInterface(int id) override;
 
   // The edit text made into a value of the bound value's type (a string for
@@ -69,6 +70,14 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
   // the text up to its last non-blank character selected.
   void SelectText();
 
+  // ---- IControlClipEdit (entry_clip_edit.cpp) ----
+  int32_t CanUndo() override;
+  int32_t CanCut() override;
+  int32_t CanCopy() override;
+  int32_t CanPaste() override;
+  int32_t CanClear() override;
+  int32_t CanSelectAll() override;
+
   // ---- IEntryOwner ----
   const CVar *BoundValue() override;
   bool IsDataLinked() override { return IsLinked(); }
@@ -94,6 +103,14 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner {
   // Deleting and typing need the linked record locked; refused: the bell.
   bool MayEditNow();
   void PaintEntry();
+  // The edit menu's commands: cut, clear and paste where the field takes
+  // them now (a beep where it does not), copy of a selection, and the
+  // expression builder offered the selected text. False for any other
+  // command.
+  bool OnEditCommand(UINT command);
+  // What the edit commands ask before they run: a field that is no BLOB,
+  // not read-only and whose linked value may change now.
+  bool MayChangeByCommand();
 
   CStringEdit m_edit;
   CAutoDispatch *m_wrapper = nullptr;

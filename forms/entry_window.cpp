@@ -1,7 +1,8 @@
 // The entry field's window: the template edit drawing and editing the text
 // under the field's colours, typing that moves on when the field is full,
-// the arrow keys leaving at its ends, and the edited text checked and
-// committed when the focus moves to another control of the form.
+// the arrow keys leaving at its ends, the function keys' macros, the edit
+// menu's commands, and the edited text checked and committed when the focus
+// moves to another control of the form.
 #include <algorithm>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "forms/entry_field.h"
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "foundation/editor_services.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/sound_bell.h"
@@ -20,6 +22,8 @@
 #include "objects/events.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/beep.h"
+#include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -43,25 +47,13 @@ constexpr WPARAM kEntryCharCut = 24;
 constexpr WPARAM kEntryCharLockRequest = 15;
 constexpr COLORREF kEntryWhite = 0xFFFFFF;
 
-void RegisterEntryWindowClass() {
-  static const bool registered = [] {
-    WNDCLASSA windowClass{};
-    // As the program registers the class when it starts.
-    windowClass.style = CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    // The edit object is attached once the window is made.
-    windowClass.lpfnWndProc = &AfxWndProc;
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
-    windowClass.lpszClassName = kEntryWindowClass;
-    return RegisterClassA(&windowClass) != 0;
-  }();
-  (void)registered;
-}
-
 void EntryBell() {
   if (GetRuntimeSettings().bell) SoundBell();
 }
 
 bool EntryKeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+constexpr UINT kEntryCommandBuilder = 2095;
 
 bool IsDeletingChar(WPARAM character) {
   return character == VK_BACK || character == 20 || character == 25 || character == 127;
@@ -70,8 +62,10 @@ bool IsDeletingChar(WPARAM character) {
 }  // namespace
 
 const char *COrvikEntry::WindowClassName() {
-  RegisterEntryWindowClass();
-  return kEntryWindowClass;
+  // As the program registers the class when it starts; the edit object is
+  // attached once the window is made.
+  return RegisterControlWindowClass(kEntryWindowClass, CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, &AfxWndProc,
+                                    IDC_IBEAM);
 }
 
 void COrvikEntry::CreateControlWindow() {
@@ -221,6 +215,20 @@ bool COrvikEntry::OnKeyDown(WPARAM key) {
       // fires onChange.
       if (m_edit.m_bBlobField) m_edit.m_bModified = 1;
       return true;
+    case VK_F2:
+    case VK_F3:
+    case VK_F4:
+    case VK_F5:
+    case VK_F6:
+    case VK_F7:
+    case VK_F8:
+      // The key's macro types into the field through the program's queue,
+      // over no selection. (F10 reaches the window as a system key, for
+      // the menu, and plays none.)
+      m_edit.ClearSelection();
+      InvalidateRect(Window(), nullptr, FALSE);
+      EditorCommands().PlayFunctionKey(static_cast<int>(key - VK_F1), shift, ctrl);
+      return true;
     default: break;
   }
   return m_edit.OnNavigationKey(static_cast<UINT>(key), shift, ctrl);
@@ -244,9 +252,54 @@ void COrvikEntry::PaintEntry() {
   m_edit.SetColors(text, background);
 }
 
+bool COrvikEntry::MayChangeByCommand() {
+  return !IsEntryReadOnly() && CanEditLinkedValue();
+}
+
+bool COrvikEntry::OnEditCommand(UINT command) {
+  switch (command) {
+    case kEditCommandCut:
+      if (!m_edit.HasSelection() || !MayChangeByCommand()) break;
+      m_edit.OnCharCommand(static_cast<char>(kEntryCharCut));
+      m_edit.m_bModified = 1;
+      SetFlag(kControlValueChanged, true);
+      InvalidateRect(Window(), nullptr, FALSE);
+      return true;
+    case kEditCommandCopy:
+      if (m_edit.HasSelection()) m_edit.OnCharCommand(static_cast<char>(kEntryCharCopy));
+      return true;
+    case kEditCommandClear:
+      if (!MayChangeByCommand()) return true;
+      m_edit.OnNavigationKey(VK_DELETE, false, false);
+      SetFlag(kControlValueChanged, true);
+      InvalidateRect(Window(), nullptr, FALSE);
+      return true;
+    case kEditCommandPaste:
+      if (!IsClipboardFormatAvailable(CF_TEXT) || !MayChangeByCommand()) break;
+      m_edit.Paste(nullptr);
+      m_edit.m_bModified = 1;
+      SetFlag(kControlValueChanged, true);
+      InvalidateRect(Window(), nullptr, FALSE);
+      return true;
+    case kEntryCommandBuilder: {
+      // The builder gives nothing back: the field keeps its text.
+      std::string selected;
+      m_edit.CopySelection(&selected);
+      EditorTools().BuildExpression(selected);
+      return true;
+    }
+    default: return false;
+  }
+  MessageBeep(0);
+  return true;
+}
+
 LRESULT COrvikEntry::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND window = Window();
   switch (message) {
+    case WM_COMMAND:
+      if (lParam == 0 && OnEditCommand(LOWORD(wParam))) return 0;
+      break;
     case WM_SETFONT: return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {

@@ -11,12 +11,14 @@
 #include "forms/entry_field.h"
 #include "forms/html_controls.h"
 #include "forms/panel_object.h"
+#include "foundation/editor_services.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/insert_mode.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
+#include "platform/win32/user/beep.h"
 #include "platform/win32/user/controls/clipboard_text.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
@@ -171,6 +173,73 @@ TEST_F(EntryWindowTest, ArrowsLeaveAtTheEndsOfTheField) {
   session.Key(VK_RIGHT);
   EXPECT_EQ(form.Focused(), 0) << "Right inside the maximum length moves the caret only";
   EXPECT_EQ(first->Edit().m_nCaret, 2);
+}
+
+// The editors' commands as the shell would take them: what was asked.
+class CRecordingEditorServices : public IEditorCommands, public IEditorTools {
+ public:
+  void PlayFunctionKey(int index, bool shift, bool control) override {
+    played.push_back(std::to_string(index) + (shift ? " shift" : "") + (control ? " ctrl" : ""));
+  }
+  void ExecuteCommand(const std::string &) override {}
+  void BuildExpression(const std::string &text) override { built.push_back(text); }
+  void CompileHook(const std::string &) override {}
+  std::vector<std::string> played;
+  std::vector<std::string> built;
+};
+
+TEST_F(EntryWindowTest, FunctionKeysPlayTheirMacrosOverNoSelection) {
+  CRecordingEditorServices services;
+  IEditorCommands *before = SetEditorCommands(&services);
+  ScopedCell text;
+  CVar::SetCString(*text, "abc");
+  COrvikEntry *field = Field(0, *text);
+  FocusOn(*field);
+  ASSERT_TRUE(field->Edit().HasSelection()) << "the field selects its text when entered";
+  session.Key(VK_F2);
+  EXPECT_FALSE(field->Edit().HasSelection());
+  session.Key(VK_F8, {VK_SHIFT});
+  session.Key(VK_F3, {VK_CONTROL});
+  session.Key(VK_F9);
+  SetEditorCommands(before);
+  EXPECT_EQ(services.played, (std::vector<std::string>{"1", "7 shift", "2 ctrl"})) << "F9 plays none";
+}
+
+TEST_F(EntryWindowTest, EditCommandsChangeTheFieldOnlyWhereItTakesThem) {
+  CRecordingEditorServices services;
+  IEditorTools *before = SetEditorTools(&services);
+  ScopedCell text;
+  CVar::SetCString(*text, "abcdef");
+  COrvikEntry *field = Field(0, *text);
+  FocusOn(*field);
+  TakeRecordedBeeps();
+  auto command = [&](UINT id) {
+    SendMessageA(field->Window(), WM_COMMAND, id, 0);
+    session.Pump();
+  };
+  field->Edit().SelectRange(0, 2);
+  command(2095);
+  EXPECT_EQ(services.built, std::vector<std::string>{"ab"}) << "the builder is offered the selection";
+  EXPECT_EQ(field->EditText().substr(0, 6), "abcdef") << "and gives nothing back";
+  command(57635);
+  EXPECT_EQ(ClipboardText().value_or(""), "ab");
+  EXPECT_EQ(field->EditText().substr(0, 4), "cdef");
+  EXPECT_TRUE(TakeRecordedBeeps().empty());
+  command(57635);
+  EXPECT_EQ(TakeRecordedBeeps().size(), 1u) << "nothing selected to cut: a beep";
+  field->Edit().SetCaret(4, false);
+  command(57637);
+  EXPECT_EQ(field->EditText().substr(0, 6), "cdefab") << "pasted at the caret";
+  field->Edit().SetCaret(0, false);
+  command(57632);
+  EXPECT_EQ(field->EditText().substr(0, 5), "defab") << "clear deletes as the Delete key";
+  // A read-only field takes none of them.
+  field->Edit().m_dwFlags |= kEntryReadOnly;
+  command(57637);
+  command(57632);
+  EXPECT_EQ(field->EditText().substr(0, 5), "defab");
+  EXPECT_EQ(TakeRecordedBeeps().size(), 1u) << "the refused paste beeps";
+  SetEditorTools(before);
 }
 
 TEST_F(EntryWindowTest, APasswordKeepsItsCharactersInsideTheControl) {

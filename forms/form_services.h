@@ -48,6 +48,9 @@ class IFormServices {
   // The next command id for an item: 1 to 32765 round, skipping ids that
   // live items hold.
   virtual int32_t NextMenuCommandId() = 0;
+  // A command of the form's menus first runs the edit operation its menu
+  // bar names for that item on the current control.
+  virtual void RunEditMenuCommand(int32_t id) = 0;
 
  protected:
   ~IFormServices() = default;

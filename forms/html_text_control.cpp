@@ -15,7 +15,9 @@
 #include <string>
 
 #include "forms/control_script_object.h"
+#include "forms/control_border.h"
 #include "forms/control_container.h"
+#include "forms/control_window_host.h"
 #include "forms/control_font.h"
 #include "forms/display_format.h"
 #include "forms/html_filing.h"
@@ -39,7 +41,9 @@
 #include "objects/property_rows.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_text.h"
 #include "script/vm/color_names.h"
 
 namespace {
@@ -52,6 +56,11 @@ constexpr int32_t kMetricTwips = 1;
 constexpr int32_t kRenderPageBounded = 1;
 constexpr int32_t kRenderHtmlOutput = 2;
 constexpr int32_t kRenderMeasureOnly = 4;
+// Border styles drawn around no element, and the drawing mode of a report
+// page (twips).
+constexpr int32_t kHtmlTextBorderNone = 0;
+constexpr int32_t kHtmlTextBorderInvisible = 3;
+constexpr int kHtmlTextBorderModeTwips = 0;
 constexpr uint32_t kLongestMemoText = 32000;
 // The enumeration lists of the resource library.
 constexpr uint32_t kEnumAlignVertical = 111;
@@ -264,6 +273,7 @@ void *COrvikText::GetInterface(int id) {
     case IID_IFontProps:
     case IID_IDbFont:
     case IID_COrvikFont: return m_font->GetInterface(id);
+    case IID_IPaintView: return static_cast<IControlPaintView *>(this);
     default: return COrvikPanelObject::GetInterface(id);
   }
 }
@@ -280,6 +290,8 @@ void COrvikText::TextValue(CVar &value, int set) {
   }
   CVar::Assign(value, m_text);
   m_drawing.Reset();
+  m_textChanged = true;
+  InvalidateWindow(true);
   m_textIsExpression = IsHtmlTextCallable(m_text);
   ISupports *face = ScriptFace();
   if (m_textIsExpression && face && m_text.w12.bound.object == face) {
@@ -339,7 +351,10 @@ void COrvikText::RenderHtml(const RECT &rect) {
 }
 
 int32_t COrvikText::AlignmentNumber(int32_t value, int set) {
-  if (set) m_alignmentNumber = value;
+  if (set) {
+    m_alignmentNumber = value;
+    InvalidateWindow(true);
+  }
   return m_alignmentNumber;
 }
 
@@ -348,6 +363,7 @@ int32_t COrvikText::Alignment(int32_t value, int set) {
     m_alignVertical = value >= 3 && value <= 5 ? 1 : value >= 6 && value <= 8 ? 2 : 0;
     const int32_t column = value % 3;
     m_alignHorizontal = value >= 0 && value <= 11 && column != 0 ? column : 0;
+    InvalidateWindow(true);
   }
   if (m_alignVertical < 0 || m_alignVertical > 2 || m_alignHorizontal < 0 || m_alignHorizontal > 2) return 0;
   return 3 * m_alignVertical + m_alignHorizontal;
@@ -367,12 +383,24 @@ long double COrvikText::NonNegative(int32_t &field, long double value, int set) 
 
 long double COrvikText::MarginHorizontal(long double value, int set) {
   if (set) m_marginHorizontal = static_cast<int32_t>(std::trunc(value));
-  return m_marginHorizontal;
+  return Repainted(m_marginHorizontal, set);
 }
 
 long double COrvikText::MarginVertical(long double value, int set) {
   if (set) m_marginVertical = static_cast<int32_t>(std::trunc(value));
-  return m_marginVertical;
+  return Repainted(m_marginVertical, set);
+}
+
+int32_t COrvikText::Transparent(int32_t value, int set) {
+  if (!set) return m_transparent;
+  const bool on = value != 0;
+  if (Window() && on != m_transparent) {
+    if (!on) SetFlag(kControlWidthSet, false);
+    m_transparent = on;
+    RecreateWindow();
+  }
+  m_transparent = on;
+  return m_transparent;
 }
 
 HtmlTextSettings COrvikText::Settings() const {
@@ -390,9 +418,13 @@ HtmlTextSettings COrvikText::Settings() const {
   return settings;
 }
 
-RECT COrvikText::FrameIn(const RECT &area) {
+RECT COrvikText::FrameIn(HDC dc, const RECT &area) {
   RECT frame{};
   RenderRect(frame, 0);
+  RECT insets{};
+  GetBorderInsets(dc, Aggregate().BorderStyle(0, 0), insets);
+  frame.left += insets.left, frame.top += insets.top;
+  frame.right -= insets.right, frame.bottom -= insets.bottom;
   const LONG height = m_variableHeight ? area.bottom - area.top : frame.bottom - frame.top;
   frame.right = std::min<LONG>(frame.right, area.right - area.left);
   frame.bottom = frame.top + std::min<LONG>(height, area.bottom - area.top);
@@ -428,6 +460,10 @@ std::unique_ptr<CLineList> COrvikText::BuildLayout(HDC dc, const LOGFONTA &font,
     // Only a drawing counts as the last text shown: measuring first must not
     // make the drawing after it a duplicate.
     if (drawing && !KeepsPlainText(formatter->GetText())) return nullptr;
+    if (drawing && m_textChanged && Window()) {
+      m_textChanged = false;
+      SetWindowTextA(Window(), formatter->GetText());
+    }
     formatter->ApplyFonts(dc, font, color);
     auto list = std::make_unique<CLineList>(std::move(formatter));
     m_blank = LayoutHtmlLines(dc, *list, Settings(), frame.lineWidth, frame.stackExtent);
@@ -514,7 +550,7 @@ class HtmlTextDcScope {
 
 int32_t COrvikText::DrawLines(HDC dc, RECT &area, bool pageBounded) {
   const HtmlTextSettings settings = Settings();
-  const HtmlTextFrame frame = HtmlTextFrameOf(FrameIn(area), settings);
+  const HtmlTextFrame frame = HtmlTextFrameOf(FrameIn(dc, area), settings);
   const LOGFONTA font = LayoutFont(dc);
   const COLORREF color = TextColor();
   HtmlTextDcScope scope(dc, font, color, m_tracking);
@@ -554,7 +590,17 @@ int32_t COrvikText::Render(HDC dc, RECT &area, int32_t flags, int32_t) {
     }
     return 1;
   }
-  return DrawLines(dc, area, (flags & kRenderPageBounded) != 0);
+  const int32_t drawn = DrawLines(dc, area, (flags & kRenderPageBounded) != 0);
+  const int32_t style = Aggregate().BorderStyle(0, 0);
+  if (drawn && style != kHtmlTextBorderNone && style != kHtmlTextBorderInvisible) {
+    // A growing element's border takes the height its lines took.
+    RECT border = element;
+    if (m_variableHeight && area.bottom - area.top > element.bottom - element.top) border.bottom = area.bottom;
+    IControlWindowHost *host = WindowHost();
+    DrawBorderStyle(dc, border, style, GetSysColor(COLOR_BTNSHADOW), host ? host->GetBackgroundBrush() : nullptr,
+                    kHtmlTextBorderModeTwips);
+  }
+  return drawn;
 }
 
 void COrvikText::MeasureExtent(HDC dc, SIZE &size) {

@@ -2,8 +2,8 @@
 // that may carry HTML, a form's label and a report's text element. Its text
 // is a value or an expression evaluated when it is shown, formatted through
 // a template and function codes. A served form files the formatted text as
-// it is (the browser reads its HTML). It has no window yet: nothing here
-// lays the text out or paints it.
+// it is (the browser reads its HTML); a form window shows it in a window of
+// class "JSText" that only paints.
 #pragma once
 
 #include <cstdint>
@@ -106,15 +106,19 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
 
   // ---- ITextElement ----
   int32_t AlignmentNumber(int32_t value, int set) override;
-  const char *Template(const char *value, int set) override { return StoredText(m_template, value, set); }
-  const char *Function(const char *value, int set) override { return StoredText(m_function, value, set); }
-  long double Leading(long double value, int set) override { return NonNegative(m_leading, value, set); }
-  long double Tracking(long double value, int set) override { return NonNegative(m_tracking, value, set); }
+  const char *Template(const char *value, int set) override { return Repainted(StoredText(m_template, value, set), set); }
+  const char *Function(const char *value, int set) override { return Repainted(StoredText(m_function, value, set), set); }
+  long double Leading(long double value, int set) override {
+    return Repainted(NonNegative(m_leading, value, set), set);
+  }
+  long double Tracking(long double value, int set) override {
+    return Repainted(NonNegative(m_tracking, value, set), set);
+  }
   long double TrackJustifyThreshold(long double value, int set) override {
-    return NonNegative(m_trackJustifyThreshold, value, set);
+    return Repainted(NonNegative(m_trackJustifyThreshold, value, set), set);
   }
   long double VerticalJustifyLimit(long double value, int set) override {
-    return NonNegative(m_verticalJustifyLimit, value, set);
+    return Repainted(NonNegative(m_verticalJustifyLimit, value, set), set);
   }
   void MeasureExtent(HDC dc, SIZE &size) override;
   int32_t GetAverageCharWidth(HDC dc) override;
@@ -123,14 +127,20 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   int32_t SuppressIfDuplicate(int32_t value, int set) override { return Flag(m_suppressIfDuplicate, value, set); }
   int32_t SuppressIfBlank(int32_t value, int set) override { return Flag(m_suppressIfBlank, value, set); }
   void ForgetLastText() override { m_lastText.clear(); }
-  int32_t Transparent(int32_t value, int set) override { return Flag(m_transparent, value, set); }
+  // Switching it off on a window remakes the window and lets the control's
+  // width follow its text again.
+  int32_t Transparent(int32_t value, int set) override;
 
   // ---- IPageField ----
   long double MarginHorizontal(long double value, int set) override;
   long double MarginVertical(long double value, int set) override;
-  int32_t Rotate(int32_t value, int set) override { return Number(m_rotate, value, set); }
-  int32_t AlignVertical(int32_t value, int set) override { return Number(m_alignVertical, value, set); }
-  int32_t AlignHorizontal(int32_t value, int set) override { return Number(m_alignHorizontal, value, set); }
+  int32_t Rotate(int32_t value, int set) override { return Repainted(Number(m_rotate, value, set), set); }
+  int32_t AlignVertical(int32_t value, int set) override {
+    return Repainted(Number(m_alignVertical, value, set), set);
+  }
+  int32_t AlignHorizontal(int32_t value, int set) override {
+    return Repainted(Number(m_alignHorizontal, value, set), set);
+  }
 
   // ---- IRender: the report engine's contract ----
   // Draws the text into the area (twips) with the render flags: 1 stops at
@@ -149,6 +159,16 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   // The last layout left nothing to show.
   int32_t IsBlank() override { return m_blank; }
 
+  // ---- The window "JSText" (html_text_window.cpp) ----
+  const char *WindowClassName() override;
+  LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The text drawn into the device context in twips, the element's corner
+  // at the context's origin (printing and pictures of the form).
+  void Paint(HDC dc, int flags) override;
+  void OnColorChanged() override { InvalidateWindow(true); }
+  // The whole window painted again, when there is one.
+  void InvalidateWindow(bool erase);
+
   COrvikFont &Font() { return *m_font; }
   // Draws the lines into the area with the current mapping (Render's
   // drawing without the flags).
@@ -158,7 +178,8 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   HtmlTextSettings Settings() const;
   // The element's rectangle cut to the area's width and height; with
   // `variableHeight` as tall as the area.
-  RECT FrameIn(const RECT &area);
+  // Less the border's insets on the device.
+  RECT FrameIn(HDC dc, const RECT &area);
   // The control's font on the device context, turned by `rotate`.
   LOGFONTA LayoutFont(HDC dc);
   COLORREF TextColor();
@@ -173,6 +194,20 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   // null for an empty layout (or, when drawing, a suppressed duplicate).
   std::unique_ptr<CLineList> BuildLayout(HDC dc, const LOGFONTA &font, COLORREF color, const HtmlTextFrame &frame,
                                          bool drawing);
+
+  template <typename T>
+  T Repainted(T result, int set) {
+    if (set) InvalidateWindow(true);
+    return result;
+  }
+  // The window's paint: the container's colour (or the control's own, when
+  // it is not transparent) off screen, copied over the client area, then
+  // the text over it.
+  void PaintTextWindow();
+  // The brush of the control's own background (owned: delete it) or of the
+  // container, by the `color` text.
+  HBRUSH OwnBackgroundBrush(bool &owned);
+  void FillTextBackground(HDC dc, const RECT &client);
 
   static const char *StoredText(std::string &field, const char *value, int set) {
     if (set) field = value ? value : "";
@@ -211,6 +246,8 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   int32_t m_alignVertical = 0;
   int32_t m_alignHorizontal = 0;
   bool m_blank = false;
+  // The window text follows the plain text of the next layout.
+  bool m_textChanged = true;
   CHtmlTextDrawing m_drawing;
   COrvikFont *m_font;  // counted
   CAutoDispatch *m_wrapper = nullptr;

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "data/access/field_object.h"
+#include "data/engine/blob_files.h"
 #include "forms/control_container.h"
 #include "forms/control_script_object.h"
 #include "forms/edit_control_values.h"
@@ -37,6 +40,7 @@
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "platform/mfc/exception.h"
+#include "platform/mfc/mem_file.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
@@ -70,13 +74,13 @@ enum ImagePropertyId : uint32_t {
 COrvikImage &ImageOf(void *part) { return *static_cast<COrvikImage *>(static_cast<COrvikPanelObject *>(part)); }
 
 void ImageDataSourceAccessor(void *part, PropertyValue &value, int set) {
-  value.text = ImageOf(part).DataSource(value.text, set);
+  ImageOf(part).DataSourceValue(*value.cell, set);
 }
 void ImageAlignmentAccessor(void *part, PropertyValue &value, int set) {
   value.n = ImageOf(part).Alignment(value.n, set);
 }
 
-PropertyDescriptor imageDataSourceRow = PlainPropertyRow(kPropIdImageDataSource, "dataSource", kPropTypeText, 0,
+PropertyDescriptor imageDataSourceRow = PlainPropertyRow(kPropIdImageDataSource, "dataSource", kPropTypeValue, 0,
                                                          IID_IImageProps, ImageDataSourceAccessor);
 PropertyDescriptor imageAlignmentRow{kPropIdImageAlignment, -1, "alignment", 0, kPropTypeEnumeration, 0,
                                      IID_IImageProps, ImageAlignmentAccessor, {}, kImageEnumAlignment,
@@ -104,12 +108,8 @@ std::string ImageUnquoted(std::string text) {
   return text;
 }
 
-// The file's picture decoded; errors 2 and 188 with its name.
-std::unique_ptr<CImageViewer> ReadImageControlFile(const std::string &path, int32_t &format) {
-  CImageReader reader;
-  reader.BindSource(false, path.c_str(), nullptr);
-  reader.SetQuiet(true);
-  if (reader.Open() != 1) RaiseErrorText(kErrorImageFileMissing, path.c_str());
+// The reader's picture decoded; null when no decoder reads it.
+std::unique_ptr<CImageViewer> DecodeImageControlPicture(CImageReader &reader, int32_t &format) {
   std::unique_ptr<CImageViewer> viewer;
   int32_t code = 0;
   bool decoded = false;
@@ -120,8 +120,19 @@ std::unique_ptr<CImageViewer> ReadImageControlFile(const std::string &path, int3
     decoded = false;
   }
   reader.Close();
-  if (!decoded) RaiseErrorText(kErrorImageFormatUnknown, path.c_str());
+  if (!decoded) return nullptr;
   format = code;
+  return viewer;
+}
+
+// The file's picture decoded; errors 2 and 188 with its name.
+std::unique_ptr<CImageViewer> ReadImageControlFile(const std::string &path, int32_t &format) {
+  CImageReader reader;
+  reader.BindSource(false, path.c_str(), nullptr);
+  reader.SetQuiet(true);
+  if (reader.Open() != 1) RaiseErrorText(kErrorImageFileMissing, path.c_str());
+  std::unique_ptr<CImageViewer> viewer = DecodeImageControlPicture(reader, format);
+  if (!viewer) RaiseErrorText(kErrorImageFormatUnknown, path.c_str());
   return viewer;
 }
 
@@ -158,6 +169,7 @@ COrvikImage::COrvikImage(IControlContainer *container, int16_t nameId)
     : COrvikPanelObject(container, kControlImage, nameId) {
   SetRegistryName("Image");
   SetStyle(kImageStyle);
+  Aggregate().SetRenderCallback(&RenderImageControl);
   if (container) {
     SetRect(0, 0, 8 * container->GetCharWidth(), 5 * container->GetRowHeight());
     RecomputeUnits();
@@ -185,6 +197,9 @@ const char *COrvikImage::DataSource(const char *value, int set) {
     m_filePath.clear();
     m_formatCode = 0;
     m_sourceText.clear();
+    m_fieldPicture = false;
+    DropBoundField();
+    ShowNewPicture();
     return m_sourceText.c_str();
   }
   const size_t blank = normalised.find(' ');
@@ -220,12 +235,98 @@ const char *COrvikImage::DataSource(const char *value, int set) {
     m_sourceText = normalised;
   } else {
     RaiseErrorText(kErrorImageKeyword, keyword.c_str());
+    return m_sourceText.c_str();
   }
+  m_fieldPicture = false;
+  DropBoundField();
+  ShowNewPicture();
   return m_sourceText.c_str();
 }
 
+void COrvikImage::DropBoundField() {
+  if (!BoundField()) return;
+  ScopedCell none;
+  CVar::SetCString(*none, "");
+  DataLink(*none, 1);
+}
+
+void COrvikImage::DataSourceValue(CVar &value, int set) {
+  if (!set) {
+    if (BoundField()) {
+      DataLink(value, 0);
+      return;
+    }
+    CVar::SetCString(value, m_sourceText.c_str());
+    return;
+  }
+  if (value.tag != TAG_OBJECT) {
+    const std::string text = CVar::IsStringTag(value.tag) ? CVar::GetText(value) : FormatValueToText(value, false);
+    DataSource(text.c_str(), 1);
+    return;
+  }
+  // Binding reads the field's picture (ReadBoundField); a refused object
+  // raises before anything changed.
+  DataLink(value, 1);
+  m_sourceText.clear();
+  ShowNewPicture();
+}
+
+void COrvikImage::ReadBoundField() {
+  COrvikPanelObject::ReadBoundField();
+  LoadBoundPicture();
+  ShowNewPicture();
+}
+
+void COrvikImage::OnDataLinkChanged() {
+  if (BoundField() || !m_fieldPicture) return;
+  m_fieldPicture = false;
+  m_viewer.reset();
+  m_formatCode = 0;
+  ShowNewPicture();
+}
+
+void COrvikImage::LoadBoundPicture() {
+  m_viewer.reset();
+  m_filePath.clear();
+  m_formatCode = 0;
+  m_fieldPicture = true;
+  IFieldProps *field = BoundField();
+  const CVar *reference = field ? field->TableFieldReference() : nullptr;
+  IBlobOwner *owner = BoundBlobOwner();
+  if (!reference || !owner || BoundRowsetAtEnd()) return;
+  // The rowset's BLOB is read whole (past its typed header), then decoded
+  // from memory like a file.
+  std::vector<BYTE> bytes;
+  if (!owner->BeginBlobAccess(*reference, false)) return;
+  {
+    // The field is let go of also when a read raises.
+    struct EndImageBlobAccess {
+      IBlobOwner *owner;
+      const CVar *reference;
+      ~EndImageBlobAccess() { owner->EndBlobAccess(*reference, false); }
+    } end{owner, reference};
+    const uint32_t size = owner->BlobSize(*reference);
+    const uint32_t skip = std::min(owner->BlobHeaderSize(*reference), size);
+    if (size - skip <= kMaxImageBytes) {
+      bytes.resize(size - skip);
+      if (!bytes.empty())
+        bytes.resize(owner->ReadBlobBytes(*reference, skip, static_cast<uint32_t>(bytes.size()), bytes.data()));
+    }
+  }
+  if (bytes.empty()) return;
+  CImageReader reader;
+  reader.SetMemoryFile(new CMemFile(bytes.data(), static_cast<UINT>(bytes.size())));
+  reader.SetQuiet(true);
+  int32_t format = 0;
+  m_viewer = DecodeImageControlPicture(reader, format);
+  if (m_viewer) m_formatCode = format;
+}
+
 int32_t COrvikImage::Alignment(int32_t value, int set) {
-  if (set && value >= 0 && value <= 4) m_alignment = value;
+  if (set && value >= 0 && value <= 4 && value != m_alignment) {
+    m_alignment = value;
+    ShowNewPicture();
+  }
   return m_alignment;
 }
 

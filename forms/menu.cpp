@@ -2,6 +2,7 @@
 // the window-layer menus built from a tree and the commands routed back to
 // its items. The script class and the bitmap cache live beside it.
 #include "forms/menu.h"
+#include "forms/application_menu.h"
 #include "forms/menu_bar.h"
 
 #include <algorithm>
@@ -81,6 +82,8 @@ COrvikWinMenu::COrvikWinMenu(IControlContainer *owner, int16_t nameId, bool popu
       services->SetRootMenu(this);
       m_inFormBag = true;
     }
+  } else if (!owner && ApplicationMenu()) {
+    m_commandId = NextApplicationCommandId();
   }
   if (nameId < 0) {
     m_text = "MENU";
@@ -97,6 +100,7 @@ COrvikWinMenu::~COrvikWinMenu() {
   IFormServices *services = ServicesOfMenuOwner(m_owner);
   ISupports *bag = ParentBag();
   const bool root = services && services->RootMenu() == this;
+  const bool applicationTree = IsInApplicationMenu();
   if (m_parent) {
     Unlink();
   } else if (root) {
@@ -115,6 +119,11 @@ COrvikWinMenu::~COrvikWinMenu() {
   DeleteOwnMember(bag);
   if (root) services->SetRootMenu(nullptr);
   if (services) services->RefreshMenu();
+  if (ApplicationMenu() == this) {
+    SetApplicationMenu(nullptr);
+  } else if (applicationTree && GetApplicationFrame()) {
+    GetApplicationFrame()->ApplicationMenuChanged();
+  }
   auto &live = LiveMenus();
   live.erase(std::find(live.begin(), live.end(), this));
 }
@@ -124,12 +133,39 @@ void *COrvikWinMenu::GetInterface(int id) {
     case IID_IMenuProps: return static_cast<IMenuProps *>(this);
     case IID_COrvikWinMenu: return this;
     case IID_IGetFormObj: return static_cast<IGetFormObj *>(this);
+    case IID_IKey: return static_cast<IKey *>(this);
+    case IID_IQueryStream: return static_cast<IQueryStream *>(this);
+    case IID_IStreamInstance: return static_cast<IStreamInstance *>(this);
+    case IID_IContainer: return static_cast<IContainer *>(this);
+    case IID_IName: return static_cast<IName *>(this);
     default: return nullptr;
   }
 }
 
+int32_t COrvikWinMenu::GetKey(int32_t &key) {
+  key = 0;
+  if (m_parent) {
+    const auto &siblings = m_parent->m_children;
+    key = static_cast<int32_t>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+  }
+  return key;
+}
+
+void COrvikWinMenu::GetCommandText(std::string &text, int32_t index, const char *name) {
+  if (index == 0) text = "Parameter FormObj";
+  if (index == 1) text = std::string("NEW ") + (name ? name : "") + "(FormObj,\"Root\")";
+}
+
+const char *COrvikWinMenu::GetObjectName() {
+  m_scratch = Separator(0, 0) || m_text.empty() ? (m_nameId > 0 ? NameText(m_nameId) : "") : m_text;
+  m_scratch.erase(std::remove(m_scratch.begin(), m_scratch.end(), '&'), m_scratch.end());
+  for (char &c : m_scratch) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return m_scratch.c_str();
+}
+
 ISupports *COrvikWinMenu::ParentBag() {
   if (m_parent) return m_parent->GetScriptObject();
+  if (m_applicationRoot) return MainFrameObject();
   return m_inFormBag && m_owner ? m_owner->GetObjectOfView() : nullptr;
 }
 
@@ -154,10 +190,12 @@ void COrvikWinMenu::Unlink() {
 
 void COrvikWinMenu::ForgetOwnerEverywhere(IControlContainer *owner) {
   for (COrvikWinMenu *menu : LiveMenus())
-    if (menu->m_owner == owner) {
-      menu->m_owner = nullptr;
-      menu->m_inFormBag = false;
-    }
+    if (menu->m_owner == owner) menu->ForgetOwner();
+}
+
+void COrvikWinMenu::ForgetOwner() {
+  m_owner = nullptr;
+  m_inFormBag = false;
 }
 
 void COrvikWinMenu::SetOwnerOfTree(IControlContainer *owner) {
@@ -166,7 +204,32 @@ void COrvikWinMenu::SetOwnerOfTree(IControlContainer *owner) {
 }
 
 void COrvikWinMenu::RefreshOwnerMenu() {
-  if (IFormServices *services = ServicesOfMenuOwner(m_owner)) services->RefreshMenu();
+  if (IFormServices *services = ServicesOfMenuOwner(m_owner)) {
+    services->RefreshMenu();
+  } else if (!m_owner && IsInApplicationMenu() && GetApplicationFrame()) {
+    GetApplicationFrame()->ApplicationMenuChanged();
+  }
+}
+
+void COrvikWinMenu::DetachApplicationMenu() {
+  ISupports *frameBag = ParentBag();
+  m_applicationRoot = false;
+  if (ApplicationMenu() == this) SetApplicationMenu(nullptr);
+  // Last: the member may have held the menu's only reference.
+  DeleteOwnMember(frameBag);
+}
+
+bool COrvikWinMenu::IsInApplicationMenu() const {
+  const COrvikWinMenu *root = this;
+  while (root->m_parent) root = root->m_parent;
+  return root->m_applicationRoot;
+}
+
+bool COrvikWinMenu::HoldsCommand(const COrvikWinMenu &menu, int32_t id) {
+  if (menu.m_commandId == id) return true;
+  for (const COrvikWinMenu *child : menu.m_children)
+    if (HoldsCommand(*child, id)) return true;
+  return false;
 }
 
 bool COrvikWinMenu::HasPopupAncestor() const {
@@ -335,6 +398,7 @@ ISupports *COrvikWinMenu::Parent(ISupports *value, int set) {
     }
   }
   if (m_parent) return m_parent->GetScriptObject();
+  if (m_applicationRoot) return ParentBag();
   return m_owner ? m_owner->GetTopObject() : nullptr;
 }
 
@@ -420,6 +484,7 @@ COrvikWinMenu *COrvikWinMenu::FindByCommand(COrvikWinMenu &menu, int32_t id) {
 }
 
 bool COrvikWinMenu::DispatchCommand(COrvikWinMenu &root, int32_t id) {
+  if (IFormServices *services = ServicesOfMenuOwner(root.m_owner)) services->RunEditMenuCommand(id);
   COrvikWinMenu *item = nullptr;
   for (COrvikWinMenu *child : root.m_children)
     if ((item = FindByCommand(*child, id)) && item->m_commandId == id) break;
@@ -427,4 +492,10 @@ bool COrvikWinMenu::DispatchCommand(COrvikWinMenu &root, int32_t id) {
   if (item->m_enabled)
     if (ISupports *face = item->GetScriptObject()) FireOnClick(face);
   return true;
+}
+
+HMENU COrvikWinMenu::WindowMenuDropDown() {
+  COrvikWinMenu *windowMenu = WindowMenu();
+  if (!windowMenu || windowMenu->m_dropDown == -1) return nullptr;
+  return reinterpret_cast<HMENU>(static_cast<intptr_t>(windowMenu->m_dropDown));
 }

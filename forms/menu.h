@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/object_key.h"
+#include "objects/object_path.h"
+#include "objects/stream_parts.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/gdi/gdi_types.h"
@@ -56,7 +59,14 @@ class IMenuProps {
   ~IMenuProps() = default;
 };
 
-class COrvikWinMenu : public CSupports, public IMenuProps, public IGetFormObj {
+class COrvikWinMenu : public CSupports,
+                      public IMenuProps,
+                      public IGetFormObj,
+                      public IKey,
+                      public IStreamInstance,
+                      public IQueryStream,
+                      public IContainer,
+                      public IName {
  public:
   // With a running owner form the menu takes the form's next command id;
   // without a popup flag it becomes the form's menu when the form has none.
@@ -64,8 +74,8 @@ class COrvikWinMenu : public CSupports, public IMenuProps, public IGetFormObj {
   COrvikWinMenu(IControlContainer *owner, int16_t nameId, bool popup);
   ~COrvikWinMenu() override;
 
-  // 37 the properties, 56 the menu itself, 59 its form; every other
-  // number null.
+  // 37 the properties, 56 the menu itself, 59 its form, and the parts the
+  // source writer asks: 62, 63, 71, 89, 111; every other number null.
   void *GetInterface(int id) override;
 
   // ---- IMenuProps ----
@@ -99,6 +109,27 @@ class COrvikWinMenu : public CSupports, public IMenuProps, public IGetFormObj {
   ISupports *GetFormObject() override { return FormObject(); }
   int GetFormState() override;
 
+  // ---- What the source writer asks ----
+  // IKey: the items of a menu are written in the order they show.
+  int32_t GetKeyKind() override { return 4; }
+  int32_t GetKey(int32_t &key) override;
+  const char *GetKeyType() override { return "MENUOBJECT"; }
+  KeyCompareRoutine GetKeyCompare() override { return &CompareIntKeys; }
+  // IStreamInstance: a menu's own file starts "Parameter FormObj" and
+  // makes its root with NEW C(FormObj,"Root").
+  const char *GetCommandArguments() override { return "FormObj,Name"; }
+  int32_t GetCommandCount() override { return 2; }
+  void GetCommandText(std::string &text, int32_t index, const char *name) override;
+  // IQueryStream: an item is written in its owner's source; a root in a
+  // menu file of its own.
+  int32_t WrittenInOwner() override { return m_parent ? 1 : 0; }
+  // IContainer
+  int32_t Query() override { return 0; }
+  // IName: the text (the name for a separator or an empty text) in lower
+  // case without its "&" marks.
+  const char *GetObjectName() override;
+  int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
+
   const std::vector<COrvikWinMenu *> &Children() const { return m_children; }
   COrvikWinMenu *ParentMenu() const { return m_parent; }
   bool IsPopup() const { return m_popup; }
@@ -115,6 +146,20 @@ class COrvikWinMenu : public CSupports, public IMenuProps, public IGetFormObj {
   // Every live menu of the form lets go of it: the form is going, while
   // scripts may still hold menus.
   static void ForgetOwnerEverywhere(IControlContainer *owner);
+  // The menu alone lets go of its form.
+  void ForgetOwner();
+  // The root of the application menu: a member of the main frame's bag.
+  void MarkApplicationMenu() { m_applicationRoot = true; }
+  // A new application menu replaces this one: it leaves the frame's bag
+  // (which may end it) and is the application menu no more.
+  void DetachApplicationMenu();
+  // Whether the menu is in the application menu's tree.
+  bool IsInApplicationMenu() const;
+  // Whether an item of the tree holds the command id (drop-downs aside).
+  static bool HoldsCommand(const COrvikWinMenu &menu, int32_t id);
+  // The script object made for the menu, for comparing only: it may have
+  // let go of the menu already.
+  const ISupports *ScriptFace() const { return m_face; }
 
   // Appends the menu's children to `menu`: plain items with their state,
   // shortcut text after a tab below the bar's top level, drop-downs as
@@ -128,6 +173,10 @@ class COrvikWinMenu : public CSupports, public IMenuProps, public IGetFormObj {
   static COrvikWinMenu *FindByCommand(COrvikWinMenu &menu, int32_t id);
   // Ends every descendant, the deepest last child first.
   static void ReleaseDescendants(COrvikWinMenu &root);
+  // The drop-down built last for a menu bar's window menu; null for none.
+  HMENU WindowMenuDropDown();
+  // Stores the enabled state alone: the caller changes the built menu.
+  void StoreEnabled(bool enabled) { m_enabled = enabled ? 1 : 0; }
 
   // The record of the script object, cleared when it lets go of the menu.
   CAutoDispatch *wrapper = nullptr;
@@ -172,6 +221,7 @@ class COrvikWinMenu : public CSupports, public IMenuProps, public IGetFormObj {
   // The root of a form, or a menu moved onto a form: a member of the
   // form's bag.
   bool m_inFormBag = false;
+  bool m_applicationRoot = false;
   // The script object made for the menu, compared only: a bag member that
   // still holds it is the menu's own.
   const ISupports *m_face = nullptr;

@@ -51,6 +51,7 @@ COrvikWinMenuBar::~COrvikWinMenuBar() {
 
 void *COrvikWinMenuBar::GetInterface(int id) {
   if (id == IID_IMenuBarProps) return static_cast<IMenuBarProps *>(this);
+  if (id == IID_IFinalStream) return static_cast<IFinalStream *>(this);
   return COrvikWinMenu::GetInterface(id);
 }
 
@@ -140,8 +141,9 @@ const ClassDescriptor &MenuBarClass() {
     all.push_back(nullptr);
     return all;
   }();
-  static const ClassDescriptor descriptor = {"MenuBar", rows.data(), MenuClassDescriptor().methods,
-                                             MenuClassDescriptor().events};
+  // OnHelp, onClick, and OnInitMenu, which fires as the bar's menu opens.
+  static constexpr int32_t menuBarEvents[] = {28, 29, 40, kEndOfEvents};
+  static const ClassDescriptor descriptor = {"MenuBar", rows.data(), MenuClassDescriptor().methods, menuBarEvents};
   return descriptor;
 }
 CDispatchMap *menuBarClassMap = nullptr;

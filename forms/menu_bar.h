@@ -23,12 +23,12 @@ class IMenuBarProps {
   ~IMenuBarProps() = default;
 };
 
-class COrvikWinMenuBar : public COrvikWinMenu, public IMenuBarProps {
+class COrvikWinMenuBar : public COrvikWinMenu, public IMenuBarProps, public IFinalStream {
  public:
   COrvikWinMenuBar(IControlContainer *owner, int16_t nameId);
   ~COrvikWinMenuBar() override;
 
-  // 38 besides the menu's.
+  // 38 and 126 besides the menu's.
   void *GetInterface(int id) override;
 
   // ---- IMenuBarProps: a value that is no menu raises 143; the window
@@ -42,8 +42,8 @@ class COrvikWinMenuBar : public COrvikWinMenu, public IMenuBarProps {
   // The lines the source writer puts after the bar's other lines: one per
   // reference set, in the order window, cut, copy, paste, undo, such as
   // "this.windowMenu = this.window".
-  int32_t FinalLineCount();
-  void FinalLine(int32_t index, std::string &text);
+  int32_t FinalLineCount() override;
+  void FinalLine(int32_t index, std::string &text) override;
 
   // Every bar lets go of the item: it is ending.
   static void ForgetItemEverywhere(const COrvikWinMenu *item);

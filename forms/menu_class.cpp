@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "forms/application_menu.h"
 #include "forms/control_container.h"
 #include "forms/form_services.h"
 #include "forms/menu.h"
@@ -105,10 +106,17 @@ struct MenuPlace {
   COrvikWinMenu *parent = nullptr;
   ISupports *bag = nullptr;
   bool popupParent = false;
+  // The parent is the main frame: the menu is the application menu.
+  bool application = false;
 };
 
 bool ReadMenuParent(const CVar &argument, MenuPlace &place) {
   ISupports *object = argument.tag == TAG_OBJECT ? CVar::GetObject(argument) : nullptr;
+  if (object && object == MainFrameObject()) {
+    place.application = true;
+    place.bag = object;
+    return true;
+  }
   if (auto *menu = GetInterfaceAs<COrvikWinMenu>(object, IID_COrvikWinMenu)) {
     place.parent = menu;
     place.owner = menu->OwnerForm();
@@ -128,6 +136,9 @@ bool ReadMenuParent(const CVar &argument, MenuPlace &place) {
 // free in the bag.
 int16_t MenuNameOf(const CMethodArguments &arguments, const MenuPlace &place) {
   if (arguments.Has(1) && (CVar::Flags(arguments[1]) & TF_CHARACTER)) return InternCString(CVar::GetText(arguments[1]));
+  // The application menu's items are named by its own counter.
+  if (place.application || (place.parent && place.parent->IsInApplicationMenu()))
+    return InternCString("MENU" + std::to_string(NextApplicationCommandId()));
   if (!place.owner) return -1;
   for (int32_t n = 1;; ++n) {
     const std::string name = "MENU" + std::to_string(n);
@@ -165,10 +176,21 @@ ISupports *NewMenuObject(int32_t count, ...) {
     }
   auto *menu = new COrvikWinMenu(place.owner, nameId, place.popupParent);
   if (place.parent) menu->LinkUnder(*place.parent);
+  // A new application menu takes the place of the one there was, which
+  // itself stays while scripts hold it.
+  if (place.application) {
+    if (COrvikWinMenu *previous = ApplicationMenu()) previous->DetachApplicationMenu();
+    menu->MarkApplicationMenu();
+  }
   ISupports *face = menu->MakeScriptObject();
   menu->Release();
   if (nameId > 0 && place.bag) SetMemberObject(place.bag, face, nameId);
   if (services) services->RefreshMenu();
+  if (place.application) {
+    SetApplicationMenu(menu);
+  } else if (menu->IsInApplicationMenu() && GetApplicationFrame()) {
+    GetApplicationFrame()->ApplicationMenuChanged();
+  }
   return face;
 }
 

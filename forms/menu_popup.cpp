@@ -32,6 +32,8 @@ namespace {
 constexpr int kErrorPopupNoForm = 188;
 constexpr int kErrorPopupNoParent = 58;
 constexpr int kErrorPopupExtraArguments = 59;
+// The choices of Alignment: centred, left, right.
+constexpr uint32_t kEnumPopupAlignment = 118;
 
 std::vector<COrvikWinPopup *> &LivePopups() {
   static std::vector<COrvikWinPopup *> popups;
@@ -54,9 +56,30 @@ bool COrvikWinPopup::IsLive(const COrvikWinPopup *popup) {
   return std::find(live.begin(), live.end(), popup) != live.end();
 }
 
+void COrvikWinPopup::DestroyFormPopups(IControlContainer *owner) {
+  // Ending one popup can end others (an item's handler, a popup of a
+  // popup): each is looked for again in the list.
+  for (;;) {
+    const auto &live = LivePopups();
+    auto found = std::find_if(live.begin(), live.end(),
+                              [owner](COrvikWinPopup *popup) { return owner && popup->OwnerForm() == owner; });
+    if (found == live.end()) return;
+    COrvikWinPopup *popup = *found;
+    if (popup->GetScriptObject()) popup->ReleaseMenu();
+    // One still counted elsewhere (its Open running) lives on without
+    // the form.
+    if (IsLive(popup) && popup->OwnerForm() == owner) popup->ForgetOwner();
+  }
+}
+
 void *COrvikWinPopup::GetInterface(int id) {
   if (id == IID_IPopupMenuProps) return static_cast<IPopupMenuProps *>(this);
   return COrvikWinMenu::GetInterface(id);
+}
+
+void COrvikWinPopup::GetCommandText(std::string &text, int32_t index, const char *name) {
+  if (index == 0) text = "Parameter FormObj,PopupName";
+  if (index == 1) text = std::string("NEW ") + (name ? name : "") + "(FormObj,PopupName)";
 }
 
 ISupports *COrvikWinPopup::PopupParent() { return OwnerForm() ? OwnerForm()->GetTopObject() : nullptr; }
@@ -100,8 +123,14 @@ int32_t COrvikWinPopup::Open() {
   ClientToScreen(window, &place);
   const int32_t chosen = TrackPopupMenu(menu, flags, place.x, place.y, 0, window, nullptr);
   DestroyMenu(menu);
-  // The chosen item's onClick runs as a bar item's does.
-  if (chosen) DispatchCommand(*this, chosen);
+  // The chosen command reaches the item and the form as a bar's does; the
+  // item's handler may end the popup meanwhile.
+  if (chosen) {
+    AddRef();
+    DispatchCommand(*this, chosen);
+    if (ISupports *formObject = FormObject()) FireOnSelection(formObject, static_cast<int16_t>(chosen));
+    Release();
+  }
   return chosen;
 }
 
@@ -128,8 +157,13 @@ PropertyDescriptor popupTopRow =
     PlainPropertyRow(kPropIdPopupTop, "top", kPropTypeNumber, 0, IID_IPopupMenuProps, Accessor<&IPopupMenuProps::Top>);
 PropertyDescriptor popupTrackRightRow = PlainPropertyRow(kPropIdPopupTrackRight, "TrackRight", kPropTypeLogical, 0,
                                                          IID_IPopupMenuProps, Accessor<&IPopupMenuProps::TrackRight>);
-PropertyDescriptor popupAlignmentRow = PlainPropertyRow(kPropIdPopupAlignment, "Alignment", kPropTypeInteger, 0,
-                                                        IID_IPopupMenuProps, Accessor<&IPopupMenuProps::Alignment>);
+constexpr PropertyDescriptor PopupAlignmentRowOf(PropertyDescriptor row) {
+  row.enumList = kEnumPopupAlignment;
+  return row;
+}
+PropertyDescriptor popupAlignmentRow =
+    PopupAlignmentRowOf(PlainPropertyRow(kPropIdPopupAlignment, "Alignment", kPropTypeEnumeration, 0,
+                                         IID_IPopupMenuProps, Accessor<&IPopupMenuProps::Alignment>));
 
 constexpr int32_t popupOpenResult[] = {kTypeInt32};
 const NativeSignature popupOpenSignature = {1, popupOpenResult};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "forms/menu.h"
 
@@ -44,7 +45,14 @@ class COrvikWinPopup : public COrvikWinMenu, public IPopupMenuProps {
   int32_t Open() override;
   int32_t ReleasePopup() override { return ReleaseMenu(); }
 
+  // A popup's file starts "Parameter FormObj,PopupName" and makes it
+  // with NEW C(FormObj,PopupName).
+  const char *GetCommandArguments() override { return "FormObj,PopupName"; }
+  void GetCommandText(std::string &text, int32_t index, const char *name) override;
+
   static bool IsLive(const COrvikWinPopup *popup);
+  // Ends every popup of the form window: the window is going for good.
+  static void DestroyFormPopups(IControlContainer *owner);
 
  private:
   long double m_left = 0;

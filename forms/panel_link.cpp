@@ -15,6 +15,7 @@
 #include "forms/control_container.h"
 #include "forms/form_services.h"
 #include "forms/panel_aggregate.h"
+#include "data/engine/blob_files.h"
 #include "forms/panel_object.h"
 #include "foundation/dispatch.h"
 #include "foundation/field_reference.h"
@@ -374,6 +375,15 @@ void COrvikPanelObject::ReadBoundField() {
   m_boundField->Value(m_valueCell, 0);
 }
 
+bool COrvikPanelObject::BoundRowsetAtEnd() const {
+  IRowSetProps *rowset = RowsetOfField(m_boundField);
+  return rowset && rowset->EndOfSet();
+}
+
+IBlobOwner *COrvikPanelObject::BoundBlobOwner() const {
+  return dynamic_cast<IBlobOwner *>(RowsetOfField(m_boundField));
+}
+
 bool COrvikPanelObject::CanEditBoundField() {
   IRowSetProps *rowset = RowsetOfField(m_boundField);
   if (!m_boundField || !rowset) return true;
@@ -381,6 +391,8 @@ bool COrvikPanelObject::CanEditBoundField() {
   if (state == kRowsetFilterState || state == kRowsetLocateState) return true;
   return state != kRowsetReadOnlyState && !m_boundField->ReadOnly();
 }
+
+bool COrvikPanelObject::CanEditLinkedValue() { return !IsLinked() || (CanEditBoundField() && BeginEditLinked()); }
 
 bool COrvikPanelObject::BeginEditLinked() {
   if (!IsLinkedToTable() || !PeekValueCell()) return true;

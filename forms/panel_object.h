@@ -21,6 +21,7 @@
 class COrvikPanelAg;
 class IControlContainer;
 class IControlWindowHost;
+class IBlobOwner;
 class IFieldProps;
 
 // Control kinds.
@@ -41,6 +42,7 @@ enum ControlKind : int32_t {
   kControlPane = 33,
   kControlActiveX = 34,
   kControlCompanion = 35,
+  kControlStreamFrame = 36,
 };
 
 // State flags.
@@ -165,8 +167,11 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   void PlaceInZOrder();
   void SubclassWindow();
   void UnsubclassWindow();
+  // A window made by someone else (a hosted control's) becomes the
+  // control's, subclassed like its own.
+  void AdoptWindow(HWND hwnd);
   // The window moved to the rectangle less the scroll offset.
-  void MoveWindowToRect();
+  virtual void MoveWindowToRect();
   // The stored rectangle, or the window's in form pixels.
   void SyncRectFromWindow(RECT &out);
   HWND Window() const { return m_hwnd; }
@@ -220,6 +225,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   virtual void OnNotification(UINT) {}
   // The message after the control's own handling.
   virtual LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // The window's own procedure, the one the control's replaced.
+  LRESULT CallPreviousProcedure(UINT message, WPARAM wParam, LPARAM lParam);
+  // The script's mouse event of the message, at the position in form units.
+  void FireMouseEvent(UINT message, WPARAM keys, LPARAM position);
   // The control's page is shown and it is visible (or designed).
   bool ShouldShow();
   // HTML texts and lines show without taking input.
@@ -306,8 +315,15 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // A linked control stores the text as a value of its current type.
   bool StoreText(const char *text);
   // The value cell read again from the bound field object.
-  void ReadBoundField();
+  virtual void ReadBoundField();
+  // The bound field's rowset has moved past its rows.
+  bool BoundRowsetAtEnd() const;
+  // The rowset of the bound field as the owner of its BLOBs; null without.
+  IBlobOwner *BoundBlobOwner() const;
   bool CanEditBoundField();
+  // Whether the linked value may change now (a table-linked record is
+  // locked for it); an unlinked control's always may.
+  bool CanEditLinkedValue();
   // Before a linked value changes: a table-linked control locks its record
   // through its form.
   virtual bool BeginEditLinked();

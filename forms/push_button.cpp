@@ -101,6 +101,7 @@ COrvikButton::COrvikButton(IControlContainer *container, int32_t kind, int16_t n
   if (container && container->GetMetric() == kScaleCharacters) SetFixedHeight(1.0L);
   SetCaption(kind == kControlButton ? ButtonCaptionOf(nameId).c_str() : (nameId > 0 ? NameText(nameId) : ""));
   FitToCaption();
+  Aggregate().SetRenderCallback(&PaintForReport);
 }
 
 COrvikButton::~COrvikButton() {

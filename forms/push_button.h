@@ -125,8 +125,23 @@ class COrvikButton : public COrvikPanelObject, public IButtonProps {
   // The focus moves to the next (previous) button of the group that may
   // take it, wrapping inside the group.
   void MoveFocusInButtonGroup(bool backwards);
+  // The button drawn by itself (button_paint.cpp): a push button as a
+  // rounded frame with its caption and up glyph, a check box or radio
+  // button as its box or circle, marked when checked, before its caption.
+  void Paint(HDC dc, int flag) override;
+  // The button on a report page at the area's origin, in twips
+  // (button_report.cpp); with the HTML flag (2) its page element instead.
+  // The aggregate's render callback of every button.
+  static int32_t PaintForReport(COrvikPanelObject &control, HDC dc, const RECT &area, int32_t flags, int32_t);
   // The default push button's look (only push buttons have one).
   void SetDefaultLook(bool on);
+  // A press on a check box or radio button: the window's own handling when
+  // the focus may move here (or for a speed-bar button), a release the
+  // window missed made up for, then OnLeftMouseDown.
+  LRESULT ButtonMouseDown(WPARAM keys, LPARAM position);
+  // The window's own double click when the focus may move here, then
+  // OnLeftDblClick.
+  LRESULT ButtonDoubleClick(WPARAM keys, LPARAM position);
   // A check box or radio button takes its checked bit from its window.
   void TakeCheckFromWindow();
   bool IsSpeedBar() const { return (m_state & kStateSpeedBar) != 0; }

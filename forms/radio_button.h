@@ -32,6 +32,10 @@ class COrvikRadioButton final : public COrvikButton {
   // A logical value takes "T" or "F"; any other takes the caption unless
   // it already begins with it.
   void WriteSelection();
+  // Before a click reaches another control: a linked radio writes the
+  // state its window shows, so that the clicked control's handlers read
+  // the field as the user left it.
+  void WriteSelectionBeforeLeaving();
   void ClearOthersInGroup();
   // The index in the container of a checked radio of the group; -1 for
   // none.

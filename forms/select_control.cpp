@@ -40,6 +40,7 @@
 #include "objects/property_rows.h"
 #include "platform/win32/kernel/file_info.h"
 #include "platform/win32/kernel/find_files.h"
+#include "platform/win32/user/controls/controls.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
 
@@ -102,7 +103,7 @@ COrvikComboBox::COrvikComboBox(IControlContainer *container, int16_t nameId)
     : COrvikPanelObject(container, kControlSelect, nameId) {
   CVar::SetTag(m_sourceValue, TAG_RAW);
   SetRegistryName("Select");
-  SetStyle(Style() | kControlStyleGroup | kControlStyleTabStop);
+  SetStyle(Style() | kControlStyleGroup | kControlStyleTabStop | CBS_DROPDOWNLIST);
   Color("black", 1);
   const std::string name = nameId > 0 ? NameText(nameId) : "";
   const std::string caption = "Select" + (name.size() > 6 ? name.substr(6) : std::string());

@@ -61,12 +61,23 @@ class COrvikComboBox final : public COrvikPanelObject {
   bool CommitValue() override;
   // Not above 1: 192.
   int32_t DropDownHeight(int32_t value, int set);
+  // 0 a simple combo box (its list always shown under an edit), 1 a
+  // drop-down edit, 2 a drop-down list (the start); other values change
+  // nothing. A new style closes an open list and remakes the window;
+  // leaving the simple style gives the drop-down height 6 again.
+  using COrvikPanelObject::Style;
+  int32_t Style(int32_t value, int set);
 
  private:
   // The window's list made of the options, the text chosen in it.
   void FillWindowList();
-  // The text of the window's chosen item; the text kept without a window.
+  // The window's text, else the text of its chosen item (but for a simple
+  // combo box); the text kept without a window.
   std::string ChosenText();
+  // The combo-box kind among the style bits.
+  uint32_t ComboKind() const;
+  // The edit menu's commands handed to the combo box; false for others.
+  bool OnEditCommand(UINT command);
   void FillList();
   // The first option that begins with the text (any case) becomes the
   // text; none matching leaves the text as it is.

@@ -69,6 +69,9 @@ class COrvikModiComm final : public COrvikPanelObject {
   // Ctrl+W saves; other control characters do nothing.
   bool OnChar(WPARAM character) override;
   bool OnKeyDown(WPARAM key) override;
+  // The scroll-bar mode: 0 none, 1 always, 2 automatic (the start), 3
+  // shown and disabled; a window takes it at once.
+  int32_t ScrollBar(const CVar &value, int set) override;
 
  private:
   // The document's text; 181 when it holds more than the value may.
@@ -79,6 +82,8 @@ class COrvikModiComm final : public COrvikPanelObject {
   // A memo opened as its own document; any other value's text in one of
   // the control's.
   void OpenLinkedValue(const CVar &bound);
+  // The window's bars set up for the scroll-bar mode.
+  void ApplyScrollBarMode();
 
   CTextAreaEditor m_editor;
   std::string m_linkSource;  // the normalised "filename NAME" text

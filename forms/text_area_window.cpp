@@ -1,5 +1,6 @@
 // The text area's window: the memo editor's own character-cell window made
-// as the control's, Enter and Backspace reaching the editor rather than
+// as the control's, of the class "JSEditor", its scroll bars set by the
+// scroll-bar mode, Enter and Backspace reaching the editor rather than
 // moving the focus, and the edited text written back when the focus moves
 // to another control of the form.
 #include <string>
@@ -11,26 +12,50 @@
 #include "forms/text_area.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/cursor.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
+#include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
+#include "script/vm/conversions.h"
 
 namespace {
 
 constexpr WPARAM kTextAreaCharSave = 23;
 constexpr WPARAM kTextAreaCharDelete = 127;
 
+constexpr char kTextAreaWindowClass[] = "JSEditor";
+constexpr int kTextAreaScrollRange = 100;
+
 bool TextAreaKeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+void RegisterTextAreaWindowClass() {
+  static const bool registered = [] {
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_DBLCLKS;
+    // The editor object is attached while the window is made.
+    windowClass.lpfnWndProc = &AfxWndProc;
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
+    windowClass.lpszClassName = kTextAreaWindowClass;
+    return RegisterClassA(&windowClass) != 0;
+  }();
+  (void)registered;
+}
 
 }  // namespace
 
-const char *COrvikModiComm::WindowClassName() { return "JSEditor"; }
+const char *COrvikModiComm::WindowClassName() {
+  RegisterTextAreaWindowClass();
+  return kTextAreaWindowClass;
+}
 
 HWND COrvikModiComm::MakeControlWindow(DWORD style, const RECT &rect, HWND owner) {
   style |= WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL;
-  if (!m_editor.CreateChild(style, CWnd::FromHandle(owner), rect, static_cast<UINT>(WindowId()))) return nullptr;
+  if (!m_editor.CreateChild(style, CWnd::FromHandle(owner), rect, static_cast<UINT>(WindowId()), WindowClassName()))
+    return nullptr;
   return m_editor.m_hWnd;
 }
 
@@ -40,7 +65,45 @@ void COrvikModiComm::CreateControlWindow() {
   if (!Window()) return;
   LoadText();
   m_editor.ResetView();
+  // The editor keeps the bars of modes 1 and 2 itself as the text grows.
+  const uint32_t mode = m_editor.ScrollBarMode();
+  if (mode == 0 || mode == 3) ApplyScrollBarMode();
   InvalidateRect(Window(), nullptr, TRUE);
+}
+
+int32_t COrvikModiComm::ScrollBar(const CVar &value, int set) {
+  if (set) {
+    m_editor.SetScrollBarMode(static_cast<uint32_t>(ValueToInt32(value)));
+    ApplyScrollBarMode();
+  }
+  return static_cast<int32_t>(m_editor.ScrollBarMode());
+}
+
+void COrvikModiComm::ApplyScrollBarMode() {
+  HWND window = Window();
+  if (!window) return;
+  const int wrapped = m_editor.IsWordWrap() ? 0 : kTextAreaScrollRange;
+  switch (m_editor.ScrollBarMode()) {
+    case 0:
+      EnableScrollBar(window, SB_BOTH, ESB_ENABLE_BOTH);
+      SetScrollRange(window, SB_VERT, 0, 0, TRUE);
+      SetScrollRange(window, SB_HORZ, 0, 0, TRUE);
+      break;
+    case 1:
+      SetScrollRange(window, SB_VERT, 0, kTextAreaScrollRange, TRUE);
+      SetScrollRange(window, SB_HORZ, 0, wrapped, TRUE);
+      break;
+    case 2:
+      SetScrollRange(window, SB_VERT, 0, 0, TRUE);
+      SetScrollRange(window, SB_HORZ, 0, wrapped, TRUE);
+      break;
+    case 3:
+      SetScrollRange(window, SB_VERT, 0, kTextAreaScrollRange, TRUE);
+      SetScrollRange(window, SB_HORZ, 0, kTextAreaScrollRange, TRUE);
+      EnableScrollBar(window, SB_BOTH, ESB_DISABLE_BOTH);
+      break;
+    default: break;
+  }
 }
 
 bool COrvikModiComm::OnChar(WPARAM character) {

@@ -16,9 +16,12 @@
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_long.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
 
@@ -72,6 +75,41 @@ TEST_F(TextAreaWindowTest, EnterBreaksTheLineAndTabMovesOnWithTheText) {
   session.Key(VK_TAB);
   EXPECT_EQ(form.Focused(), 1);
   EXPECT_NE(ValueOf(*other).find('\t'), std::string::npos) << ValueOf(*other);
+}
+
+TEST_F(TextAreaWindowTest, TheWindowIsOfItsOwnClassAndShowsTheScrollBarMode) {
+  COrvikModiComm *area = Area(RECT{10, 10, 190, 110});
+  char className[32] = {};
+  GetClassNameA(area->Window(), className, sizeof className);
+  EXPECT_STREQ(className, "JSEditor");
+  struct Case {
+    int32_t mode;
+    bool vertical, horizontal;  // shown
+    int verticalMax;            // -1: the editor keeps the range by the text
+  };
+  // Modes 1 and 2 leave the ranges to the editor once set.
+  for (const Case &c : std::vector<Case>{{0, false, false, 0}, {3, true, true, 100}, {1, true, false, -1},
+                                         {0, false, false, 0}}) {
+    SCOPED_TRACE(c.mode);
+    CVar mode{};
+    CVar::SetInt(mode, c.mode);
+    EXPECT_EQ(area->ScrollBar(mode, 1), c.mode);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(area->Window(), GWL_STYLE));
+    EXPECT_EQ((style & WS_VSCROLL) != 0, c.vertical);
+    EXPECT_EQ((style & WS_HSCROLL) != 0, c.horizontal) << "word wrap leaves no horizontal range";
+    int low = -1, high = -1;
+    GetScrollRange(area->Window(), SB_VERT, &low, &high);
+    if (c.verticalMax >= 0) EXPECT_EQ(high, c.verticalMax);
+  }
+  // A window made for a control in mode 3 shows both bars from the start.
+  CVar disabled{};
+  CVar::SetInt(disabled, 3);
+  auto *late = new COrvikModiComm(&form, -1);
+  late->SetRect(10, 120, 190, 170);
+  late->ScrollBar(disabled, 1);
+  late->CreateControlWindow();
+  const auto style = static_cast<DWORD>(GetWindowLongPtrA(late->Window(), GWL_STYLE));
+  EXPECT_EQ(style & (WS_VSCROLL | WS_HSCROLL), static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL));
 }
 
 }  // namespace

@@ -12,8 +12,16 @@
 
 namespace {
 
-std::vector<CWnd *> &Stack() {
-  static std::vector<CWnd *> stack{nullptr};
+// One entry: a class-library window, or an object standing for a window
+// that has none; both null at the bottom and for a destroyed window.
+struct DispatchingEntry {
+  CWnd *window = nullptr;
+  DispatchingObject object;
+  bool IsNull() const { return !window && !object.object; }
+};
+
+std::vector<DispatchingEntry> &Stack() {
+  static std::vector<DispatchingEntry> stack{DispatchingEntry{}};
   return stack;
 }
 
@@ -31,35 +39,77 @@ void Unlock(CWnd *window) {
     ReleaseWindowAndBag(window);
 }
 
+void LockObject(const DispatchingObject &entry) {
+  if (auto *lock = GetInterfaceAs<ILockObjectOverload>(entry.object, IID_ILockObjectOverload)) {
+    lock->Lock();
+    return;
+  }
+  entry.object->AddRef();
+  entry.bag->AddRef();
+}
+
+void UnlockObject(const DispatchingObject &entry) {
+  if (auto *lock = GetInterfaceAs<ILockObjectOverload>(entry.object, IID_ILockObjectOverload)) {
+    lock->Unlock();
+    return;
+  }
+  ISupports *bag = entry.bag;
+  entry.object->Release();
+  bag->Release();
+}
+
 bool PushHook(CWnd *window) { return TrackDispatchingWindow(window, true); }
 void PopHook(CWnd *window) { TrackDispatchingWindow(window, false); }
+
+// A destroyed window's null entry on top: popped without unlocking, since
+// ForgetWindow released what it held.
+void PopNullEntry() {
+  std::vector<DispatchingEntry> &stack = Stack();
+  if (stack.size() > 1 && stack.back().IsNull()) stack.pop_back();
+}
 
 }  // namespace
 
 bool TrackDispatchingWindow(CWnd *window, bool entering) {
-  std::vector<CWnd *> &stack = Stack();
+  std::vector<DispatchingEntry> &stack = Stack();
   if (entering) {
     if (!window || !window->GetPropertyBag()) return false;
     Lock(window);
-    stack.push_back(window);
+    stack.push_back(DispatchingEntry{window, {}});
     return true;
   }
-  if (stack.size() > 1 && stack.back() == window && window) {
+  if (stack.size() > 1 && stack.back().window == window && window) {
     stack.pop_back();
     Unlock(window);
     return true;
   }
-  // A destroyed window's null entry: popped without unlocking, since
-  // ForgetWindow released what it held.
-  if (stack.size() > 1 && stack.back() == nullptr) stack.pop_back();
+  PopNullEntry();
+  return false;
+}
+
+bool TrackDispatchingWindow(const DispatchingObject &window, bool entering) {
+  std::vector<DispatchingEntry> &stack = Stack();
+  if (entering) {
+    if (!window.object || !window.bag) return false;
+    LockObject(window);
+    stack.push_back(DispatchingEntry{nullptr, window});
+    return true;
+  }
+  if (stack.size() > 1 && window.object && stack.back().object.object == window.object) {
+    const DispatchingObject held = stack.back().object;
+    stack.pop_back();
+    UnlockObject(held);
+    return true;
+  }
+  PopNullEntry();
   return false;
 }
 
 void ForgetWindow(CWnd *window) {
   if (!window) return;
   for (size_t i = 1; i < Stack().size(); ++i)
-    if (Stack()[i] == window) {
-      Stack()[i] = nullptr;
+    if (Stack()[i].window == window) {
+      Stack()[i].window = nullptr;
       Unlock(window);
     }
 }
@@ -68,7 +118,12 @@ int32_t CountDispatchingFor(ISupports *propertyBag) {
   if (!propertyBag) return 0;
   int32_t count = 0;
   for (size_t i = 1; i < Stack().size(); ++i) {
-    CWnd *window = Stack()[i];
+    const DispatchingEntry &entry = Stack()[i];
+    if (entry.object.object) {
+      if (entry.object.bag == propertyBag || entry.object.ownerBag == propertyBag) ++count;
+      continue;
+    }
+    CWnd *window = entry.window;
     if (!window) continue;
     if (window->GetPropertyBag() == propertyBag) {
       ++count;

@@ -41,6 +41,7 @@ class CFuzzRunQueue : public IApplicationQueue {
   int KeyCount() const override { return HasUnreadEscape() ? 1 : 0; }
   void QueueKeystroke(uint16_t) override {}
   void SendKeystrokeTo(uint16_t, HWND) override {}
+  void RemoveWindowMessages(HWND) override {}
 
  private:
   static constexpr int kAsksBeforeEscape = 64;

@@ -106,6 +106,34 @@ int CShowImage::RealizePaletteFor(HDC dc) {
   return m_viewer && m_viewer->HasImage() ? m_viewer->RealizePaletteIfNeeded(dc) : 0;
 }
 
+RECT AlignedImageRect(int alignment, SIZE picture, const RECT &rect) {
+  const int w = picture.cx, h = picture.cy;
+  const int W = rect.right - rect.left, H = rect.bottom - rect.top;
+  int x0 = 0, y0 = 0;
+  if (alignment == 2) {
+    if (w < W) x0 = (W - w) / 2;
+    if (h < H) y0 = (H - h) / 2;
+  }
+  RECT dest{x0, y0, x0 + w, y0 + h};
+  if (alignment == 0) {
+    dest = RECT{0, 0, W, H};
+  } else if (alignment == 3 && w > 0 && h > 0) {
+    // W / w < H / h without division: the width limits the fit.
+    int fw, fh;
+    if (static_cast<int64_t>(W) * h < static_cast<int64_t>(H) * w) {
+      fw = W;
+      fh = static_cast<int>(static_cast<int64_t>(h) * W / w);
+    } else {
+      fw = static_cast<int>(static_cast<int64_t>(w) * H / h);
+      fh = H;
+    }
+    x0 += (W - fw) / 2;
+    y0 += (H - fh) / 2;
+    dest = RECT{x0, y0, x0 + fw, y0 + fh};
+  }
+  return dest;
+}
+
 RECT CShowImage::LayoutImage(HDC dc, const RECT &rect) {
   int w = m_viewer ? m_viewer->Width() : 0, h = m_viewer ? m_viewer->Height() : 0;
   if (dc && GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) {
@@ -131,29 +159,7 @@ RECT CShowImage::LayoutImage(HDC dc, const RECT &rect) {
   }
   IImageProps *props = GetInterfaceAs<IImageProps>(this, IID_IImageProps);
   const int alignment = props ? props->GetImageAlignment() : -1;
-  const int W = rect.right - rect.left, H = rect.bottom - rect.top;
-  int x0 = 0, y0 = 0;
-  if (alignment == 2) {
-    if (w < W) x0 = (W - w) / 2;
-    if (h < H) y0 = (H - h) / 2;
-  }
-  RECT dest{x0, y0, x0 + w, y0 + h};
-  if (alignment == 0) {
-    dest = RECT{0, 0, W, H};
-  } else if (alignment == 3 && w > 0 && h > 0) {
-    // W / w < H / h without division: the width limits the fit.
-    int fw, fh;
-    if (static_cast<int64_t>(W) * h < static_cast<int64_t>(H) * w) {
-      fw = W;
-      fh = static_cast<int>(static_cast<int64_t>(h) * W / w);
-    } else {
-      fw = static_cast<int>(static_cast<int64_t>(w) * H / h);
-      fh = H;
-    }
-    x0 += (W - fw) / 2;
-    y0 += (H - fh) / 2;
-    dest = RECT{x0, y0, x0 + fw, y0 + fh};
-  }
+  const RECT dest = AlignedImageRect(alignment, SIZE{w, h}, rect);
   if (m_viewer) m_viewer->SetDestRect(dest);
   RECT clip{std::max(dest.left, rect.left), std::max(dest.top, rect.top), std::min(dest.right, rect.right),
             std::min(dest.bottom, rect.bottom)};

@@ -23,6 +23,11 @@ class IImageProps {
   ~IImageProps() = default;
 };
 
+// Where a picture of that size lies in the rectangle by the alignment:
+// 0 stretched over it, 1 at its own size from the top left, 2 centred when
+// smaller, 3 as large as fits keeping its aspect, centred; 4 as 1.
+RECT AlignedImageRect(int alignment, SIZE picture, const RECT &rect);
+
 // The source handed to the constructor: a format code and a file name.
 struct ImageSourceDescriptor {
   uint16_t format;

@@ -88,6 +88,7 @@ class CLateEscapeQueue : public IApplicationQueue {
   int KeyCount() const override { return HasUnreadEscape() ? 1 : 0; }
   void QueueKeystroke(uint16_t) override {}
   void SendKeystrokeTo(uint16_t, HWND) override {}
+  void RemoveWindowMessages(HWND) override {}
 
  private:
   static constexpr int kAsksBeforeEscape = 64;

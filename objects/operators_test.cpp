@@ -196,6 +196,24 @@ TEST_F(Operators, StringsConcatenateWithTheDisplayTextOfOtherValues) {
   EXPECT_EQ(Value("5 + \"a\""), "5a");
   EXPECT_EQ(Value("\"x\" + 2.5 + true"), "x2.50true");
   EXPECT_EQ(Run("s = \"ab\"; s += \"cd\"; s += 1; ? s"), "abcd1\n");
+  // Texts and whole numbers, short joins and long ones alike.
+  const struct {
+    const char *program, *printed;
+  } cases[] = {
+      {"? \"n\" + 0", "n0\n"},
+      {"? \"n\" + -45", "n-45\n"},
+      {"? \"n\" + 99999999, -99999999 + \"n\"", "n99999999 -99999999n\n"},
+      {"? 12 + \"\" + 34", "1234\n"},
+      {"? \"\" + \"\" + \"|\"", "|\n"},
+      {"s = \"ab\"; s = s + s; s = s + s; ? s", "abababab\n"},
+      {"s = \"\"; for (k = 0; k < 25; k++) s = s + \"xxxxxxxxxx\"; t = s + 123456; ? t.length, t.substring(248, 256)",
+       "       256 xx123456\n"},
+      {"s = \"x\"; for (k = 0; k < 25; k++) s = s + \"xxxxxxxxxx\"; t = s + 123456; ? t.length, t.substring(249, 257)",
+       "       257 xx123456\n"},
+      {"s = \"\"; for (k = 0; k < 30; k++) s = s + \"yyyyyyyyyy\"; t = s + s; ? t.length, t.substring(297, 301)",
+       "       600 yyyy\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Run(c.program), c.printed) << c.program;
 }
 
 TEST_F(Operators, ABlankOnEitherSideOfAConcatenationGivesAStringBlankOfTheTotalLength) {

@@ -115,6 +115,26 @@ TEST_F(StringClass, TheStringPropertyChangesTheTextAndLengthIsReadOnly) {
   EXPECT_EQ(Run("s = \"abc\"; s.length = 5"), Error(282, "length"));
 }
 
+// The loop reads `length` of a text from its record; whatever the text came
+// from, it must give what the String object gives.
+TEST_F(StringClass, LengthIsTheTextsLengthHoweverItIsReached) {
+  const struct {
+    const char *program;
+    std::string printed;
+  } cases[] = {
+      {"t = \"abc\"; ? t.length", "         3\n"},
+      {"t = \"\"; ? t.length", "         0\n"},
+      {"? (\"ab\" + \"cd\").length, \"xyz\".length", "         4          3\n"},
+      {"t = \"abc\"; t.string = \"hello\"; ? t.length", "         5\n"},
+      {"t = \"n\"; for (i = 0; i < 3; i++) t = t + t.length; ? t, t.length", "n123          4\n"},
+      {"t = \"abc\"; for (i = 0; i < 1000; i++) n = t.length; ? t, n, t.length", "abc          3          3\n"},
+      {"t = new String(\"abcd\"); ? t.length", "         4\n"},
+      {"t = \"abc\"; ? t.length()", "! Velmora: Types do not match:  function"},
+      {"t = \"abc\"; t.length = 4", Error(282, "length")},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Run(c.program), c.printed) << c.program;
+}
+
 TEST_F(StringClass, ConstructorsTakeAtMostOneText) {
   ExpectValues({
       {"new String(\"abc\")", "abc"},

@@ -17,6 +17,8 @@ class IVBControl {
  public:
   // Slot 0: the choices of property n, each ended by NUL, then an empty one.
   virtual const char *PropertyEnumList(int property) = 0;
+  // Slot 1: the reference to the saved property block; a set checks it.
+  virtual const char *VBStream(const char *value, int set) = 0;
   // Slot 2: the VBX class name.
   virtual const char *ClassName() = 0;
   // Slot 3: a notice from the opcodes (2 after a constructor ran).
@@ -24,6 +26,11 @@ class IVBControl {
   // Slot 5: mode 1 runs property n's editor; mode 0 tells whether it has
   // one; mode 2 whether its values are a list.
   virtual int RunPropertyEditor(int mode, int property) = 0;
+  // Slots 6, 9 and 10: the methods AddItem, Refresh and RemoveItem, each
+  // answering the host's result.
+  virtual int32_t AddItem(const CVar *item, int32_t index) = 0;
+  virtual int32_t Refresh() = 0;
+  virtual int32_t RemoveItem(int32_t index) = 0;
   // Slots 11 to 14: host units (twips) to form units and back.
   virtual long double TwipsToCharWidth(int32_t twips) = 0;
   virtual long double TwipsToCharHeight(int32_t twips) = 0;
@@ -33,6 +40,9 @@ class IVBControl {
   virtual void EventParameterNames(int event, char *buffer, size_t size) = 0;
   // Slot 17: the host control, made first when needed.
   virtual HCTL HostControl() = 0;
+  // Slot 19: whether typed characters stay with the form (true) or reach
+  // the hosted control.
+  virtual int32_t FormGetsKeys(int32_t value, int set) = 0;
 
  protected:
   ~IVBControl() = default;

@@ -65,8 +65,8 @@ VBXVALUE RawOfFloat(float value) {
 
 }  // namespace
 
-CVBDispatch::CVBDispatch(ISupports *control)
-    : CAutoDispatch(control, VBControlMap()),
+CVBDispatch::CVBDispatch(ISupports *control, CDispatchMap *classMap)
+    : CAutoDispatch(control, classMap ? *classMap : VBControlMap()),
       m_control(GetInterfaceAs<IVBControl>(control, IID_IVBControl)) {
   SetClassMembersVersion(0);  // every control's own members come before the shared map's
   auto cls = static_cast<HVBXCLASS>(control->GetInterface(IID_VBControlClassHandle));
@@ -299,3 +299,5 @@ void CVBDispatch::Close() {
 }
 
 const ClassDescriptor &VBControlClass() { return vbControlClass; }
+
+PropertyDescriptor &VBControlTranslateRow() { return translateRow; }

@@ -34,8 +34,10 @@ struct VbxRawValue {
 
 class CVBDispatch : public CAutoDispatch, public IVBDispatch {
  public:
-  // `control` answers 46 (IVBControl) and 52 (its host class value).
-  explicit CVBDispatch(ISupports *control);
+  // `control` answers 46 (IVBControl) and 52 (its host class value). The
+  // class map is the "VBControl" class's unless the control's floor gives
+  // its own (one that starts from the same rows).
+  explicit CVBDispatch(ISupports *control, CDispatchMap *classMap = nullptr);
   ~CVBDispatch() override;
 
   // 75 the IVBDispatch part; otherwise as the wrapper answers.
@@ -111,5 +113,7 @@ class CVBPropArray : public CBDispatchBag {
 // the event has no handler.
 void FireVBXEvent(const VBXEVENTREPORT &report);
 
-// The "VBControl" class.
+// The "VBControl" class, and its `Translate` row for a fuller class made
+// by the floor of the form controls.
 const ClassDescriptor &VBControlClass();
+PropertyDescriptor &VBControlTranslateRow();

@@ -105,6 +105,11 @@ class TestVBControl : public CSupports, public IVBControl, public IGetFormObj {
     std::snprintf(buffer, size, "%s", event == 1 ? "Value,Total,Half,Quarter,Note" : "");
   }
   HCTL HostControl() override { return control; }
+  const char *VBStream(const char *, int) override { return ""; }
+  int32_t AddItem(const CVar *, int32_t) override { return -1; }
+  int32_t Refresh() override { return -1; }
+  int32_t RemoveItem(int32_t) override { return -1; }
+  int32_t FormGetsKeys(int32_t, int) override { return 1; }
 
   ISupports *GetFormObject() override { return &form; }
   int GetFormState() override { return formRunning; }

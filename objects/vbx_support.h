@@ -4,11 +4,17 @@
 // picture's kind, and "FILE" references that name a picture file).
 #pragma once
 
+#include "platform/vbx/vbx_binding.h"
 #include "platform/vbx/vbx_host.h"
 
 #include <cstdint>
 
 class CVBDispatch;
+
+// What the object model installs into the binding when the program starts:
+// the host's file name from the resource library, the console line and the
+// run-time error of a failed load, error 16 for a missing entry point.
+VbxBindingHooks ObjectModelVbxHooks();
 
 // A new entry of the table (empty); its number is the control's.
 int32_t AddVbxControlEntry();

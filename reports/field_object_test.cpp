@@ -156,6 +156,59 @@ TEST_F(FieldObjectTest, AMemoIsCopiedToAFileAndReplacedFromOne) {
   EXPECT_EQ(temp_.read(temp_ / "out2.txt"), "short");
 }
 
+// A query naming its columns reads memo and binary fields as one reading
+// every column does, row after row and back.
+TEST_F(FieldObjectTest, AColumnListQueryReadsMemoAndBinaryFields) {
+  std::string bytes = KoralTableBytes({{"NAME", 'C', 8, 0}, {"NOTES", 'M', 10, 0}, {"PIC", 'B', 10, 0}}, {}, 0x8B);
+  bytes[29] = 0x01;  // level 5: binary fields
+  temp_.write("media.dbf", bytes);
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("media.dbt", header);
+  const std::string longMemo = std::string(300, 'x') + "first memo";
+  temp_.write("long.txt", longMemo);
+  temp_.write("one.bin", std::string("\x01\x02\x00\x03", 4));
+  temp_.write("two.bin", "second picture");
+  RunCases({
+      {"use media; append blank; replace name with \"one\"; replace binary pic from \"one.bin\"; "
+       "append blank; replace name with \"two\", notes with \"second memo\"; replace binary pic from \"two.bin\"; "
+       "append blank; replace name with \"three\"; use",
+       ""},
+      {"qa = new Query(\"select * from media\"); ? qa.rowset.fields[\"notes\"].replaceFromFile(\"long.txt\") + \" \" + "
+       "qa.rowset.save(); qa.active = false",
+       "true true\n"},
+      {"q = new Query(\"select name, notes, pic from media\"); r = q.rowset", ""},
+      {"? r.fields[\"notes\"].type + \" \" + r.fields[\"pic\"].type", "memo binary\n"},
+      {"? r.fields[\"notes\"].value == \"" + longMemo + "\"", "true\n"},
+      {"? r.fields[\"pic\"].copyToFile(\"out1\")", "true\n"},
+      {"r.next(); ? r.fields[\"notes\"].value", "second memo\n"},
+      {"? r.fields[\"pic\"].copyToFile(\"out2\")", "true\n"},
+      {"r.next(); ? r.fields[\"notes\"].value == \"\"", "true\n"},
+      {"r.first(); ? r.fields[\"notes\"].value == \"" + longMemo + "\"", "true\n"},
+      // Columns in another order than the table's, and a copy of the rows.
+      {"q2 = new Query(\"select pic, notes from media where name = 'two'\"); ? q2.rowset.fields[\"notes\"].value",
+       "second memo\n"},
+      {"? q2.rowset.fields[\"pic\"].copyToFile(\"out3\")", "true\n"},
+      {"q3 = new Query(); q3.requestLive = false; q3.sql = \"select notes, pic from media\"; q3.active = true; "
+       "q3.rowset.next(); ? q3.rowset.fields[\"notes\"].value",
+       "second memo\n"},
+      {"? q3.rowset.fields[\"pic\"].copyToFile(\"out4\")", "true\n"},
+      // A memo and a binary value written through the query reach the table;
+      // emptied, the memo is blank.
+      {"r.fields[\"notes\"].value = \"changed\"; ? r.fields[\"pic\"].replaceFromFile(\"two.bin\") + \" \" + r.save()",
+       "true true\n"},
+      {"r.next(); r.fields[\"notes\"].value = \"\"; ? r.save()", "true\n"},
+      {"q.active = false; q2.active = false; q3.active = false; use media; ? notes", "changed\n"},
+      {"skip; ? notes", ""},  // nothing: the memo is blank
+      {"use; qa.active = true; ? qa.rowset.fields[\"pic\"].copyToFile(\"out5\")", "true\n"},
+  });
+  EXPECT_EQ(temp_.read(temp_ / "out5"), "second picture");
+  EXPECT_EQ(temp_.read(temp_ / "out1"), std::string("\x01\x02\x00\x03", 4));
+  EXPECT_EQ(temp_.read(temp_ / "out2"), "second picture");
+  EXPECT_EQ(temp_.read(temp_ / "out3"), "second picture");
+  EXPECT_EQ(temp_.read(temp_ / "out4"), "second picture");
+}
+
 // A Paradox table's validity checks show on its fields; a Koral field
 // shows its sizes and no checks.
 TEST_F(FieldObjectTest, AFieldShowsItsSizesAndTheChecksItsTableKeeps) {

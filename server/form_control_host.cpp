@@ -1,7 +1,6 @@
 // The form window as its controls' windows see it: their parent, the
 // current control, the background brush, the status line, Enter pressed in
 // a control and the form's own help.
-#include <cstdlib>
 #include <string>
 
 #include "forms/panel_object.h"
@@ -10,7 +9,6 @@
 #include "objects/events.h"
 #include "platform/mfc/frame_wnd.h"
 #include "platform/mfc/win_thread.h"
-#include "platform/win32/user/win_help.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_aggregate.h"
@@ -34,11 +32,8 @@ class ScopedControlEnterFlag {
 
 BOOL CDefWind::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (lParam && ReflectControlNotification(wParam, lParam)) return TRUE;
-  // A menu's command comes without a control window.
-  if (lParam == 0 && m_rootMenu) {
-    RunMenuCommand(static_cast<int32_t>(LOWORD(wParam)));
-    return TRUE;
-  }
+  // A menu's or a key's command comes without a control window.
+  if (lParam == 0 && RunMenuPath(static_cast<int32_t>(LOWORD(wParam)))) return TRUE;
   return CDisplayWindow::OnCommand(wParam, lParam);
 }
 
@@ -79,13 +74,5 @@ void CDefWind::FormHelp() {
     FireOnHelp(face);
     return;
   }
-  const std::string file = m_aggregate->HelpFile(nullptr, 0);
-  if (file.empty()) return;
-  const std::string id = m_aggregate->HelpId(nullptr, 0);
-  if (id.empty())
-    WinHelpA(m_hWnd, file.c_str(), HELP_CONTENTS, 0);
-  else if (id[0] == '#')
-    WinHelpA(m_hWnd, file.c_str(), HELP_CONTEXT, static_cast<ULONG_PTR>(std::strtoul(id.c_str() + 1, nullptr, 10)));
-  else
-    WinHelpA(m_hWnd, file.c_str(), HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(id.c_str()));
+  OpenHelpTopic(m_hWnd, m_aggregate->HelpFile(nullptr, 0), m_aggregate->HelpId(nullptr, 0));
 }

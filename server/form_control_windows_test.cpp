@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "forms/entry_field.h"
+#include "forms/pane.h"
 #include "forms/panel_object.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/focus.h"
@@ -113,6 +115,25 @@ TEST_F(DemoFormWindow, MatchesItsPicturesAsTheFocusMovesAndAControlIsAdded) {
   ExpectPicture("server/testdata/demo_form_tabbed.png");
   Run("extra = new Text(f, \"extra\"); extra.value = \"framed\"; extra.left = 28; extra.top = 10; extra.width = 8; extra.borderStyle = 5");
   ExpectPicture("server/testdata/demo_form_border5.png");
+}
+
+// A pane on an open form: its window and its children's are children of the
+// form's window; the children end with the pane, the pane with the form.
+TEST_F(FormControlWindows, APanesChildrenHaveTheirWindowsInTheFormsWindow) {
+  auto *pane = new COrvikPane(form, -1);
+  pane->SetRect(120, 10, 220, 80);
+  auto *field = new COrvikEntry(&pane->Children(), -1);
+  field->SetRect(130, 20, 200, 40);
+  EXPECT_EQ(Run("f.open()"), "");
+  session.Pump();
+  ASSERT_NE(pane->Window(), nullptr);
+  ASSERT_NE(field->Window(), nullptr);
+  EXPECT_EQ(GetParent(pane->Window()), form->m_hWnd);
+  EXPECT_EQ(GetParent(field->Window()), form->m_hWnd);
+  EXPECT_FALSE(IsWindowEnabled(pane->Window())) << "the pane takes no input";
+  Run("f.close()");
+  EXPECT_EQ(field->Window(), nullptr);
+  EXPECT_EQ(pane->Children().GetControlCount(), 1);
 }
 
 }  // namespace

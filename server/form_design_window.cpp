@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/control_font.h"
+#include "forms/menu_popup.h"
 #include "foundation/dispatch.h"
 #include "foundation/file_name.h"
 #include "foundation/interface_ids.h"
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr long double kDesignFormPointSize = 12;
-constexpr size_t kLongestFinalLineName = 65;
+constexpr size_t kFinalLineNameStart = 66;
 // The texts that begin the two command lines ahead of a form's class.
 constexpr UINT kMakeFormLineId = 31734;
 constexpr UINT kOpenFormLineId = 31739;
@@ -30,8 +31,8 @@ constexpr int kLongestCommandLinePart = 255;
 
 CDefFormWind *currentFormWindow = nullptr;
 CDefFormWind *lastActiveFormWindow = nullptr;
-// The main thread's mouse hook: put in by the first workspace form window
-// made while none is in, taken out by the next one's end.
+// The main thread's mouse hook, one for every workspace form window: put in
+// by a window made while there is none, taken out by any window that goes.
 HHOOK formMouseHook = nullptr;
 
 }  // namespace
@@ -41,6 +42,22 @@ LRESULT CALLBACK FormHook(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 bool CDefFormWind::MouseHookInstalled() { return formMouseHook != nullptr; }
+
+// The close (form_design_saving.cpp) and the edit commands
+// (form_design_edit_commands.cpp).
+BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
+  ON_MESSAGE(WM_CLOSE, OnCloseMessage)
+  ON_COMMAND_RANGE(kFormEditUndoCommand, kFormEditUndoCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditCutCommand, kFormEditCutCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditCopyCommand, kFormEditCopyCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditPasteCommand, kFormEditPasteCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditDeleteCommand, kFormEditDeleteCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditSelectAllCommand, kFormEditSelectAllCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditPasteLinkCommand, kFormEditPasteLinkCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditInsertObjectCommand, kFormEditInsertObjectCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditLinksCommand, kFormEditLinksCommand, OnEditCommand)
+  ON_COMMAND_RANGE(kFormEditFirstObjectVerbCommand, kFormEditFirstObjectVerbCommand, OnEditCommand)
+END_MESSAGE_MAP()
 
 CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }
 
@@ -66,11 +83,15 @@ ISupports *CDefFormWind::Create(int16_t nameId) {
 }
 
 CDefFormWind::~CDefFormWind() {
-  m_refCount = kCountDuringCleanup;
   if (formMouseHook) UnhookWindowsHookEx(formMouseHook);
   formMouseHook = nullptr;
+  m_refCount = kCountDuringCleanup;
+  // The overlay goes before the controls it frames.
+  m_overlay.reset();
   if (lastActiveFormWindow == this) lastActiveFormWindow = nullptr;
   if (currentFormWindow == this) currentFormWindow = nullptr;
+  // The popups made for the form go with the window that designed it.
+  COrvikWinPopup::DestroyFormPopups(this);
   if (ISupports *face = ScriptObject())
     if (auto *bag = GetInterfaceAs<IBDispatch>(face, IID_IBDispatch)) bag->Close();
   for (ISupports *&companion : m_companions) {
@@ -111,7 +132,10 @@ void CDefFormWind::SetFileName(const std::string &name) {
 }
 
 void CDefFormWind::ActivateDesign() {
-  if (!IsRunning()) lastActiveFormWindow = this;
+  if (IsRunning()) return;
+  lastActiveFormWindow = this;
+  RefreshInspector();
+  if (m_overlay) m_overlay->SetArrowCursor();
 }
 
 std::string CDefFormWind::FileTitle() {
@@ -141,12 +165,14 @@ void CDefFormWind::DependencyItem(int32_t, std::string &text) {
   if (view->tag != TAG_NULL) text = CVar::GetText(*view);
 }
 
-int32_t CDefFormWind::FinalLineCount() { return Aggregate().Rowset(nullptr, 0) ? 1 : 0; }
-
-void CDefFormWind::FinalLine(int32_t, std::string &text) {
+// The name of the form's member holding the query whose rowset is the
+// form's, read whole (a cut name would write source naming another
+// member); "" when no member holds it.
+std::string CDefFormWind::RowsetQueryMemberName() {
   ISupports *rowset = Aggregate().Rowset(nullptr, 0);
   auto *bag = GetInterfaceAs<IBDispatch>(ScriptObject(), IID_IBDispatch);
-  if (!rowset || !bag) return;
+  if (!rowset || !bag) return "";
+  std::string found;
   ISupports *enumerator = bag->NewEnumerator();
   auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
   for (int more = members ? members->GoFirst() : 0; more && !members->AtEnd(); members->Skip(1)) {
@@ -155,12 +181,30 @@ void CDefFormWind::FinalLine(int32_t, std::string &text) {
     if (value->tag != TAG_OBJECT) continue;
     auto *query = GetInterfaceAs<IQueryProps>(CVar::GetObject(*value), IID_IQueryProps);
     if (!query || query->Rowset() != rowset) continue;
-    char name[kLongestFinalLineName + 1] = "";
-    members->GetName(name, sizeof name);
-    text = std::string("this.rowset = this.") + name + ".rowset;";
+    // A name that fills the buffer may go on: read it again in a larger one.
+    std::string name(kFinalLineNameStart, '\0');
+    for (;;) {
+      members->GetName(name.data(), name.size());
+      const size_t length = std::strlen(name.c_str());
+      if (length + 1 < name.size()) {
+        name.resize(length);
+        break;
+      }
+      name.assign(name.size() * 2, '\0');
+    }
+    found = name;
     break;
   }
   if (enumerator) enumerator->Release();
+  return found;
+}
+
+int32_t CDefFormWind::FinalLineCount() { return RowsetQueryMemberName().empty() ? 0 : 1; }
+
+void CDefFormWind::FinalLine(int32_t index, std::string &text) {
+  if (index != 0) return;
+  const std::string name = RowsetQueryMemberName();
+  if (!name.empty()) text = "this.rowset = this." + name + ".rowset;";
 }
 
 void CDefFormWind::GetCommandText(std::string &text, int32_t index, const char *name) {

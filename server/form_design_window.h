@@ -3,18 +3,22 @@
 // file name, its modified state and the companion objects the designers
 // attach, hosts its controls in a view (`CKoralFormView`) and answers the
 // parts through which the designer, the property inspector and the source
-// writer reach it. The designer's overlay, undo log and procedure manager
-// are not here: a form window is made in run mode and stays in it.
+// writer reach it. A window is made in run mode; the designer's overlay,
+// laid over it through the designer's services, puts it in design mode.
+// The undo log and procedure manager are the designer's.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "objects/stream_parts.h"
+#include "server/form_designer_services.h"
 #include "server/form_view.h"
 #include "server/form_window.h"
 
 class CNotify;
+class CPrintInfo;
 
 // The mouse hook of the workspace's form windows: every mouse message
 // passes on unchanged to the hook put in before it.
@@ -54,8 +58,16 @@ class IDesignSurface {
   virtual std::string FileTitle() = 0;
   virtual int IsCompanionSlot(int32_t slot) = 0;
   virtual void FieldsChanged() = 0;
+  // The designer's selection object; null without an overlay.
+  virtual ISupports *Selection() = 0;
+  virtual void SelectObject(ISupports *object) = 0;
   virtual ISupports *Companion(int32_t slot) = 0;
   virtual void SetCompanion(int32_t slot, ISupports *object) = 0;
+  // Makes the window the active MDI child.
+  virtual void Activate() = 0;
+  // The window's rectangle on the screen; a window parked off screen (a
+  // side at 2000 or more) is reported 2000 back in both directions.
+  virtual void ScreenRectangle(RECT &rectangle) = 0;
   // 1: the inspector sorts each level of its object list by name.
   virtual int32_t InspectorOption() = 0;
   // 0: the inspector shows all its tabs.
@@ -63,15 +75,6 @@ class IDesignSurface {
 
  protected:
   ~IDesignSurface() = default;
-};
-
-// Interface 89: never handed out.
-class IContainer {
- public:
-  virtual int32_t Query() = 0;
-
- protected:
-  ~IContainer() = default;
 };
 
 // Interface 103: the files the form's source depends on.
@@ -84,29 +87,11 @@ class IFileDependency {
   ~IFileDependency() = default;
 };
 
-// Interface 126: the lines the source writer puts at the end of the form.
-class IFinalStream {
- public:
-  virtual int32_t FinalLineCount() = 0;
-  virtual void FinalLine(int32_t index, std::string &text) = 0;
-
- protected:
-  ~IFinalStream() = default;
-};
-
-// Interface 71: the command lines the source writer puts ahead of the
-// form's class, which make the form from its class and open it.
-class IStreamInstance {
- public:
-  // The arguments the command lines pass the class; null for none.
-  virtual const char *GetCommandArguments() = 0;
-  virtual int32_t GetCommandCount() = 0;
-  // Line `index` for the class `name`; any other index leaves the text.
-  virtual void GetCommandText(std::string &text, int32_t index, const char *name) = 0;
-
- protected:
-  ~IStreamInstance() = default;
-};
+// The edit commands a workspace form takes.
+constexpr UINT kFormEditDeleteCommand = 57632, kFormEditCopyCommand = 57634, kFormEditCutCommand = 57635,
+               kFormEditPasteCommand = 57637, kFormEditPasteLinkCommand = 57638, kFormEditSelectAllCommand = 57642,
+               kFormEditUndoCommand = 57643, kFormEditInsertObjectCommand = 57856, kFormEditLinksCommand = 57857,
+               kFormEditFirstObjectVerbCommand = 57872;
 
 class CDefFormWind final : public CDefWind,
                            public IMDIMenu,
@@ -128,13 +113,13 @@ class CDefFormWind final : public CDefWind,
 
   // ---- IMDIMenu ----
   void ActivateDesign() override;
-  int32_t PostCommand(WPARAM, LPARAM) override { return 0; }
-  int32_t MenuCommand(uint32_t) override { return 1; }
+  int32_t PostCommand(WPARAM wParam, LPARAM lParam) override;
+  int32_t MenuCommand(uint32_t command) override;
   void SetModified() override { m_modified = true; }
 
   // ---- IMDIGroup ----
   int32_t Group() override { return 0; }
-  HWND WindowHandle() override { return nullptr; }
+  HWND WindowHandle() override { return m_hWnd; }
 
   // ---- IDesignSurface ----
   ISupports *SurfaceScriptObject() override { return ScriptObject(); }
@@ -142,8 +127,12 @@ class CDefFormWind final : public CDefWind,
   std::string FileTitle() override;
   int IsCompanionSlot(int32_t slot) override { return slot >= 0 && slot < kCompanionSlots; }
   void FieldsChanged() override { SetModified(); }
+  ISupports *Selection() override { return m_overlay ? m_overlay->SelectionObject() : nullptr; }
+  void SelectObject(ISupports *object) override { SelectObjectControl(object); }
   ISupports *Companion(int32_t slot) override;
   void SetCompanion(int32_t slot, ISupports *object) override;
+  void Activate() override;
+  void ScreenRectangle(RECT &rectangle) override;
   int32_t InspectorOption() override { return 1; }
   int32_t SinglePageInspector() override { return 0; }
 
@@ -151,9 +140,11 @@ class CDefFormWind final : public CDefWind,
   int32_t Query() override { return 0; }
   int32_t DependencyCount() override;
   void DependencyItem(int32_t index, std::string &text) override;
+  // 1 when a member of the form holds the query whose rowset is the
+  // form's, else 0 (a rowset set another way gives no line).
   int32_t FinalLineCount() override;
-  // "this.rowset = this.NAME.rowset;" for the member that holds the query
-  // whose rowset is the form's.
+  // Line 0: "this.rowset = this.NAME.rowset;" for that member; any other
+  // index, or no such member, leaves the text.
   void FinalLine(int32_t index, std::string &text) override;
 
   // ---- IStreamInstance ----
@@ -163,24 +154,87 @@ class CDefFormWind final : public CDefWind,
   // "f.open();".
   void GetCommandText(std::string &text, int32_t index, const char *name) override;
 
+  // Names the form's file through the save dialog: unless forced, a form
+  // with a file name keeps it at once. 1 when the form has a file name
+  // afterwards, 0 when the dialog was cancelled (nothing changed then). The
+  // new name replaces the old in the file-name registry. The caller saves.
+  int SaveAsPrompt(bool force);
+  // Before a close: a modified form asks whether to save. Yes names the file
+  // when untitled and writes the source; No clears the modified state.
+  // False when the close must stop (Cancel, a cancelled dialog, a failed
+  // write).
+  bool QuerySave();
+
   const std::string &FileName() const { return m_fileName; }
   void SetFileName(const std::string &name);
   bool IsUntitled() const { return m_untitled; }
   bool IsModified() const { return m_modified; }
   CKoralFormView *FormView() const { return m_view.get(); }
+  IFormDesignOverlay *Overlay() const { return m_overlay.get(); }
+
+  // ---- A new control and visual schemes (form_schemes.cpp) ----
+  // Puts a control made on a form that already has controls in its place
+  // there, in the current scheme; fits the overlay to the form.
+  void PlaceNewControl(const RECT &rectangle, POINT reference, COrvikPanelObject &control);
+  void ApplySchemeToAll(const CScheme &scheme);
+  void ApplySchemeToForm(const CScheme &scheme);
+  // A title (an HTML control named "TITLE") takes the title font and colour
+  // and its text set large in a heading; a label (another HTML control, a
+  // check box, radio button, ...) the label colour and, where it has a
+  // font, the label font; any other control is left alone.
+  void ApplySchemeToControl(COrvikPanelObject &control, const CScheme &scheme);
+
+  // ---- Design and run mode (form_design_mode.cpp) ----
+  // The mode commands 2561 (run) to 2565 (design in place): 1 when handled.
+  int32_t OnModeCommand(uint32_t command);
+  int32_t RunForm();
+  // In place: the overlay over this window (0); else the file reopened in
+  // the designer in place of this run-mode window (1).
+  int32_t DesignForm(bool inPlace);
+  void RefreshInspector() { ShowSelectionInInspector(true); }
+  void ShowSelectionInInspector(bool wholeForm);
+  void EnsureDesigner();
+  // Repaints what a selection moving from `before` to `after` touched.
+  void RepaintDesignRect(const RECT &before, const RECT &after, bool force);
+  void SelectObjectControl(ISupports *object);
+  void RefreshDesignSelection();
+  // Releases the control (a companion icon) that stands for the object.
+  void ReleaseObjectControl(ISupports *object);
+  // The view's top-left corner in the window: room for the rulers in
+  // design mode while they are shown.
+  POINT GetViewOrigin() const;
+
+  // ---- Printing (form_design_print.cpp) ----
+  // Continue-printing answered for the first page from the current one that
+  // has controls (below 256 and within the dialog's range).
+  void PreparePrinting(CPrintInfo &info);
+  void BeginPrintPage(CPrintInfo &info);
+
+  // Whether a form window's mouse hook is installed: from the first window
+  // made until any of them goes.
+  static bool MouseHookInstalled();
 
   // The window constructed last, and the one that was active last (null
   // once it went).
   static CDefFormWind *CurrentFormWindow();
   static CDefFormWind *LastActiveFormWindow();
-  // Whether the mouse hook of the workspace's form windows is in.
-  static bool MouseHookInstalled();
+
+ protected:
+  // In design mode with the grid shown, the grid between the form's colour
+  // and its windowless controls.
+  void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
+                  int32_t verticalOffset) override;
 
  private:
   static constexpr int32_t kCompanionSlots = 3;
   static constexpr int32_t kCommandLineCount = 2;
 
   explicit CDefFormWind(int16_t nameId);
+  // WM_CLOSE: a first parameter of 1 closes without the save question.
+  LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
+  // A running form hands an edit command to its current control's window.
+  void OnEditCommand(UINT id);
+  std::string RowsetQueryMemberName();
 
   std::string m_fileName;
   bool m_untitled = true;
@@ -189,4 +243,7 @@ class CDefFormWind final : public CDefWind,
   CNotify *m_notify = nullptr;  // made on the first request for 19
   ISupports *m_companions[kCompanionSlots] = {};
   std::unique_ptr<CKoralFormView> m_view;
+  std::unique_ptr<IFormDesignOverlay> m_overlay;
+
+  DECLARE_MESSAGE_MAP()
 };

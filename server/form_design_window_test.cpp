@@ -131,6 +131,27 @@ TEST_F(FormDesignWindowTest, TheSourceWriterLearnsTheViewAndTheRowsetLine) {
   EXPECT_EQ(form->FinalLineCount(), 1);
   form->FinalLine(0, text);
   EXPECT_EQ(text, "this.rowset = this.people.rowset;");
+  text = "kept";
+  form->FinalLine(1, text);
+  EXPECT_EQ(text, "kept") << "the form has one final line";
+}
+
+// A rowset that no member of the form holds the query of gives no line at
+// all (the line would name no member); the longest member name is written
+// whole.
+TEST_F(FormDesignWindowTest, TheRowsetLineNamesAHoldingMemberOrIsLeftOut) {
+  const std::string longName = "customersOfTheNorthernRegionSort";
+  RunCases({
+      {"q = new Query(\"select * from people\"); f.rowset = q.rowset", ""},
+  });
+  std::string text = "kept";
+  EXPECT_EQ(form->FinalLineCount(), 0);
+  form->FinalLine(0, text);
+  EXPECT_EQ(text, "kept");
+  RunCases({{"f." + longName + " = q", ""}});
+  ASSERT_EQ(form->FinalLineCount(), 1);
+  form->FinalLine(0, text);
+  EXPECT_EQ(text, "this.rowset = this." + longName + ".rowset;");
 }
 
 TEST_F(FormDesignWindowTest, ServerEventsRunInTheFormsDirectory) {

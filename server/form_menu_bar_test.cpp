@@ -39,7 +39,7 @@ class FormMenuBarTest : public ScriptRuntimeTest {
               "");
   }
   void TearDown() override {
-    Run("f = null; g = null; m = null");
+    Run("f = null; g = null; m = null; p = null");
     ScriptRuntimeTest::TearDown();
   }
 
@@ -47,6 +47,12 @@ class FormMenuBarTest : public ScriptRuntimeTest {
     auto *bar = dynamic_cast<COrvikWinMenuBar *>(form->RootMenu());
     EXPECT_NE(bar, nullptr);
     return *bar;
+  }
+  // The popup "p" of the script.
+  COrvikWinMenu *MenuOfPopup() {
+    ScopedCell cell;
+    GetMemberByName(form->GetObjectOfView(), "ctx", *cell);
+    return cell->tag == TAG_OBJECT ? GetInterfaceAs<COrvikWinMenu>(CVar::GetObject(*cell), IID_COrvikWinMenu) : nullptr;
   }
   std::vector<std::string> FinalLines() {
     std::vector<std::string> lines;
@@ -118,6 +124,54 @@ TEST_F(FormMenuBarTest, TheWindowMenuShowsAsADropDownEvenEmpty) {
   COrvikWinMenu::BuildWindowsMenu(Bar(), after);
   EXPECT_NE(GetSubMenu(after, 1), nullptr);
   DestroyMenu(after);
+}
+
+// What the source writer asks of a menu tree: each menu in its own file or
+// inside its owner's, its items in display order, the lines ahead of its
+// class, its display name, and the bar's final lines through their part.
+TEST_F(FormMenuBarTest, TheSourceWriterFindsItsPartsOnTheMenus) {
+  ASSERT_EQ(Run("f.bar.Edit.Copy.text = \"&Copy\"; new Menu(f.bar.Edit, \"Rule\"); f.bar.Edit.Rule.Separator = true;"
+                "f.bar.EditCopyMenu = f.bar.Edit.Copy; p = new Popup(f, \"ctx\")"),
+            "");
+  COrvikWinMenu &bar = Bar();
+  COrvikWinMenu *edit = bar.Children().at(0);
+  COrvikWinMenu *copy = edit->Children().at(1);
+  COrvikWinMenu *rule = edit->Children().back();
+  auto *queryStream = static_cast<IQueryStream *>(bar.GetInterface(IID_IQueryStream));
+  ASSERT_NE(queryStream, nullptr);
+  EXPECT_EQ(queryStream->WrittenInOwner(), 0) << "the root goes in a menu file of its own";
+  EXPECT_EQ(static_cast<IQueryStream *>(copy->GetInterface(IID_IQueryStream))->WrittenInOwner(), 1);
+  int32_t key = -1;
+  static_cast<IKey *>(copy->GetInterface(IID_IKey))->GetKey(key);
+  EXPECT_EQ(key, 1);
+  EXPECT_STREQ(static_cast<IKey *>(copy->GetInterface(IID_IKey))->GetKeyType(), "MENUOBJECT");
+  EXPECT_STREQ(static_cast<IName *>(copy->GetInterface(IID_IName))->GetObjectName(), "copy");
+  EXPECT_STREQ(static_cast<IName *>(rule->GetInterface(IID_IName))->GetObjectName(), "rule");
+  struct {
+    COrvikWinMenu *menu;
+    const char *arguments, *line0, *line1;
+  } const headers[] = {
+      {&bar, "FormObj,Name", "Parameter FormObj", "NEW MAINMENU(FormObj,\"Root\")"},
+      {MenuOfPopup(), "FormObj,PopupName", "Parameter FormObj,PopupName", "NEW MAINMENU(FormObj,PopupName)"},
+  };
+  for (const auto &h : headers) {
+    auto *instance = static_cast<IStreamInstance *>(h.menu->GetInterface(IID_IStreamInstance));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_STREQ(instance->GetCommandArguments(), h.arguments);
+    ASSERT_EQ(instance->GetCommandCount(), 2);
+    std::string line;
+    instance->GetCommandText(line, 0, "MAINMENU");
+    EXPECT_EQ(line, h.line0);
+    instance->GetCommandText(line, 1, "MAINMENU");
+    EXPECT_EQ(line, h.line1);
+  }
+  auto *finalStream = static_cast<IFinalStream *>(bar.GetInterface(IID_IFinalStream));
+  ASSERT_NE(finalStream, nullptr);
+  ASSERT_EQ(finalStream->FinalLineCount(), 1);
+  std::string line;
+  finalStream->FinalLine(0, line);
+  EXPECT_EQ(line, "this.editCopyMenu = this.Edit.Copy");
+  EXPECT_EQ(copy->GetInterface(IID_IFinalStream), nullptr) << "only a bar has final lines";
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // OnInitMenu handler that ends the popup before it shows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "forms/menu.h"
 #include "forms/menu_popup.h"
@@ -13,6 +15,11 @@
 #include "objects/member_helpers.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
+#include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "script/vm/schedule_koral.h"
@@ -41,8 +48,20 @@ class FormPopupMenu : public ScriptRuntimeTest {
   void TearDown() override {
     CloseAllFormWindows();
     session.Pump();
-    Run("f = null; p = null; q = null");
+    Run("f = null; p = null; q = null; keep = null");
     ScriptRuntimeTest::TearDown();
+  }
+
+  // The keys go through the window's accelerators as the program's loop
+  // hands them over.
+  void PressThroughAccelerators(std::initializer_list<std::pair<BYTE, bool>> keys) {
+    for (auto [key, down] : keys) InjectKey(key, down);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (form->PreTranslateMessage(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
   }
 
   WindowTestSession session;
@@ -59,7 +78,9 @@ TEST_F(FormPopupMenu, APopupTakesAFreeNameAndItsDefaultsAndIsNoRoot) {
                 {"p.Alignment", "0"},
                 {"p.Second.text", "Second"}});
   EXPECT_EQ(form->RootMenu(), nullptr);
-  ASSERT_EQ(Run("q = new Popup(f, \"ctx\"); q.Alignment = 2; q.Alignment = 7"), "");
+  ASSERT_EQ(Run("q = new Popup(f, \"ctx\"); q.Alignment = 2"), "");
+  // The alignment is one of its three choices.
+  EXPECT_EQ(Run("q.Alignment = 7"), Error(192));
   EXPECT_EQ(Value("q.Alignment"), "2");
   EXPECT_EQ(Value("f.ctx == q"), "true");
   RunCases({{"q = new Popup()", Error(58, "1")}, {"q = new Popup(p)", Error(188)}});
@@ -93,6 +114,107 @@ TEST_F(FormPopupMenu, APopupItsInitHandlerEndsOpensNothing) {
   EXPECT_EQ(Value("p.Open()"), "0");
   session.Pump();
   GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("x"), "0");
+}
+
+// Where the popup opens, and what its menu loop is given: the keys in the
+// queue choose an item, and the popup's window place is kept.
+struct PopupRun {
+  bool shown = false;
+  RECT place{};
+};
+
+TEST_F(FormPopupMenu, TheRightButtonOpensThePopupWhereItWasPressed) {
+  ASSERT_EQ(Run("f.PopupMenu = p; p.Alignment = 1; sel = 0; f.OnSelection = {|n| sel = n}; rd = 0;"
+                "f.OnRightMouseDown = {|k, x, y| rd = rd + 1}; f.open()"),
+            "");
+  session.Pump();
+  PopupRun run;
+  session.OnModal([&](HWND popup) {
+    run.shown = true;
+    GetWindowRect(popup, &run.place);
+    for (BYTE key : {VK_DOWN, VK_DOWN, VK_RETURN}) PressPopupKey(key);
+  });
+  session.Click(form->m_hWnd, POINT{40, 30}, VK_RBUTTON);
+  GetTaskQueue()->RunAll();
+  ASSERT_TRUE(run.shown);
+  POINT pressed{40, 30};
+  ClientToScreen(form->m_hWnd, &pressed);
+  EXPECT_NEAR(run.place.left, pressed.x, 1);
+  EXPECT_NEAR(run.place.top, pressed.y, 1);
+  EXPECT_EQ(Value("x"), "1");
+  EXPECT_EQ(Value("sel == p.Second.Id"), "true") << "the form hears the popup's command";
+  EXPECT_EQ(Value("rd"), "1");
+}
+
+TEST_F(FormPopupMenu, ThePopupKeysAndCommand2330OpenItAtTheCurrentControl) {
+  ASSERT_EQ(Run("t = new Text(f, \"t\"); t.left = 4; t.top = 2; t.width = 10; f.PopupMenu = p; p.Alignment = 1;"
+                "f.open()"),
+            "");
+  session.Pump();
+  HWND field = form->GetControl(0)->Window();
+  ::SetFocus(field);
+  session.Pump();
+  RECT client{};
+  GetClientRect(field, &client);
+  POINT centre{client.right / 2, client.bottom / 2};
+  ClientToScreen(field, &centre);
+  auto pressKeys = [&](std::initializer_list<std::pair<BYTE, bool>> keys) { PressThroughAccelerators(keys); };
+  struct {
+    const char *how;
+    std::function<void()> open;
+  } const cases[] = {
+      {"the Apps key", [&] { pressKeys({{VK_APPS, true}, {VK_APPS, false}}); }},
+      {"Shift+F10", [&] { pressKeys({{VK_SHIFT, true}, {VK_F10, true}, {VK_F10, false}, {VK_SHIFT, false}}); }},
+      {"command 2330", [&] { form->SendMessage(WM_COMMAND, 2330, 0); }},
+  };
+  for (const auto &c : cases) {
+    PopupRun run;
+    session.OnModal([&](HWND popup) {
+      run.shown = true;
+      GetWindowRect(popup, &run.place);
+      PressPopupKey(VK_ESCAPE);
+    });
+    c.open();
+    session.Pump();
+    ASSERT_TRUE(run.shown) << c.how;
+    EXPECT_NEAR(run.place.left, centre.x, 1) << c.how;
+    EXPECT_NEAR(run.place.top, centre.y, 1) << c.how;
+  }
+  // Without a popup menu the keys open nothing: no menu loop takes the
+  // driver waiting for one.
+  ASSERT_EQ(Run("f.PopupMenu = null"), "");
+  session.OnModal([&](HWND) { PressPopupKey(VK_ESCAPE); });
+  pressKeys({{VK_APPS, true}, {VK_APPS, false}});
+  form->SendMessage(WM_COMMAND, 2330, 0);
+  session.Pump();
+  EXPECT_EQ(QueuedModalDrivers(), 1u);
+  ClearModalDrivers();
+  Run("t = null");
+}
+
+TEST_F(FormPopupMenu, TheFormsPopupsEndWithTheWindowThatDesignedIt) {
+  ASSERT_EQ(Run("f.PopupMenu = p; keep = p; q = new Popup(f, \"ctx\")"), "");
+  COrvikWinPopup::DestroyFormPopups(form);
+  EXPECT_EQ(Run("? keep.Name").rfind("! ", 0), 0u);
+  EXPECT_EQ(Run("? q.Name").rfind("! ", 0), 0u);
+  EXPECT_EQ(Value("f.PopupMenu == null"), "true") << "the form lets go of the popup that went";
+}
+
+TEST_F(FormPopupMenu, APopupItemsShortcutKeyRunsItUnlessTheFormsMenuHasTheKey) {
+  ASSERT_EQ(Run("y = 0; z = 0; p.First.onClick = {|| y = y + 1}; p.First.ShortCut = \"CTRL+U\";"
+                "p.Second.ShortCut = \"CTRL+K\"; f.root = new Menu(f, \"root\"); new Menu(f.root, \"Keep\");"
+                "f.root.Keep.ShortCut = \"CTRL+K\"; f.root.Keep.onClick = {|| z = z + 1}; f.PopupMenu = p; f.open()"),
+            "");
+  session.Pump();
+  ::SetFocus(form->m_hWnd);
+  PressThroughAccelerators({{VK_CONTROL, true}, {'U', true}, {'U', false}, {VK_CONTROL, false}});
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("y"), "1");
+  // A key both name is the bar's.
+  PressThroughAccelerators({{VK_CONTROL, true}, {'K', true}, {'K', false}, {VK_CONTROL, false}});
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("z"), "1");
   EXPECT_EQ(Value("x"), "0");
 }
 

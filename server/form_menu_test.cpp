@@ -182,13 +182,20 @@ TEST_F(FormMenuTest, CommandIdsRunRoundAndPassOverIdsInUse) {
   const int32_t openId = MenuOf("f.root.File.Open")->CommandId();
   ASSERT_EQ(openId, 3);  // root 1, file 2
   EXPECT_EQ(MenuOf("f.root.Edit.Paste")->CommandId(), 9);
-  int32_t last = 0;
-  for (int32_t n = 10; n <= 32765; ++n) last = form->NextMenuCommandId();
-  EXPECT_EQ(last, 32765);
+  // Up to 32765, passing over 2330, the command of the popup keys.
+  int32_t calls = 0;
+  bool popupCommandGiven = false;
+  for (int32_t id = 0; id != 32765 && calls <= 32765; ++calls) {
+    id = form->NextMenuCommandId();
+    popupCommandGiven |= id == 2330;
+  }
+  EXPECT_EQ(calls, 32765 - 10);
+  EXPECT_FALSE(popupCommandGiven);
   // 1 to 9 are held by the bar's items.
   EXPECT_EQ(form->NextMenuCommandId(), 10);
   ASSERT_EQ(Run("f.root.File.Open.release()"), "");
-  for (int32_t n = 11; n <= 32765; ++n) form->NextMenuCommandId();
+  while (form->NextMenuCommandId() != 32765) {
+  }
   EXPECT_EQ(form->NextMenuCommandId(), openId);
 }
 

@@ -22,7 +22,6 @@ constexpr int kFormEventMiddleDblClick = 9;
 constexpr int kFormEventMiddleMouseDown = 10;
 constexpr int kFormEventMiddleMouseUp = 11;
 constexpr int kFormEventRightDblClick = 12;
-constexpr int kFormEventRightMouseDown = 13;
 constexpr int kFormEventRightMouseUp = 14;
 constexpr int kFormEventMouseMove = 15;
 constexpr UINT kComboHideDropDown = 0x014F;  // CB_SHOWDROPDOWN
@@ -71,7 +70,9 @@ LRESULT CDefWind::OnFormMouseMove(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-// The buttons whose only handling before the event is the default.
+// The buttons whose only handling before the event is the default (the
+// right button's, which also opens the popup menu, is in
+// form_popup_menu.cpp).
 LRESULT CDefWind::DefaultThenMouseEvent(int event, WPARAM wParam, LPARAM lParam) {
   Default();
   FireMouseEvent(event, wParam, lParam);
@@ -79,7 +80,6 @@ LRESULT CDefWind::DefaultThenMouseEvent(int event, WPARAM wParam, LPARAM lParam)
 }
 
 LRESULT CDefWind::OnFormLeftDouble(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventLeftDblClick, w, l); }
-LRESULT CDefWind::OnFormRightDown(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventRightMouseDown, w, l); }
 LRESULT CDefWind::OnFormRightUp(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventRightMouseUp, w, l); }
 LRESULT CDefWind::OnFormRightDouble(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventRightDblClick, w, l); }
 LRESULT CDefWind::OnFormMiddleDown(WPARAM w, LPARAM l) { return DefaultThenMouseEvent(kFormEventMiddleMouseDown, w, l); }

@@ -10,6 +10,7 @@
 #include "data/engine/work_areas.h"
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "forms/vbx_form_hooks.h"
 #include "foundation/database_layer_services.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/var.h"
@@ -147,6 +148,7 @@ LRESULT CDefWind::OnMayLeaveRecord(WPARAM wParam, LPARAM lParam) {
   const auto workArea = static_cast<uint16_t>(wParam);
   if (workArea == kEveryWorkArea) return 1;
   FlushControlEdits(false);
+  TellVbxRecordMove(false);
   if ((lParam == 0 || lParam == kMayLeaveAskAlways) && !CanNavigateCheck(workArea)) return 0;
   return PostSlotRecord(static_cast<int16_t>(workArea)) == 1 ? 1 : -1;
 }
@@ -156,6 +158,7 @@ LRESULT CDefWind::OnRecordMoved(WPARAM wParam, LPARAM lParam) {
   RowNoticeSession session(m_session);
   RunDiscardingErrors([&] {
     RefreshAreaControls(workArea, lParam);
+    TellVbxRecordMove(true);
     FireOnNavigate(ScriptObject(), static_cast<int16_t>(workArea + 1));
   });
   return 1;

@@ -41,6 +41,8 @@ class CKoralFormView final : public IControlContainer {
   int IsContainerRunning() override;
   IFormServices *GetFormServices() override;
   void PaintControlBackground(COrvikPanelObject *control, HDC dc) override;
+  // The form window holds the controls' windows.
+  IControlWindowHost *GetWindowHost() override;
 
  private:
   CDefWind *m_form;

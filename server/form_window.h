@@ -28,6 +28,7 @@
 #include "server/table_list.h"
 #include "shell/frames/display_window.h"
 
+struct ACCEL;
 class CAutoDispatch;
 class COrvikWinMenu;
 class CFormAg;
@@ -175,6 +176,8 @@ class CDefWind : public CDisplayWindow,
   int32_t ListIndex() const { return m_listIndex; }
   int32_t OpenCount() const { return m_openCount; }
   bool IsRunning() const { return m_runMode; }
+  // Cleared while the designer's overlay lies over the window.
+  void SetRunMode(bool running) { m_runMode = running; }
   bool HasWindow() const { return m_hWnd != nullptr; }
   // The form's MDI property; its window is an MDI child only when there is
   // an MDI frame to hold it.
@@ -248,9 +251,50 @@ class CDefWind : public CDisplayWindow,
   void RemoveMenu() override;
   void ForgetMenuBarItem(COrvikWinMenu *menu) override;
   int32_t NextMenuCommandId() override;
+  // The current control runs the edit operation that the menu bar's Edit
+  // item of that id stands for.
+  void RunEditMenuCommand(int32_t id) override;
   // A menu command: the item of that id fires its onClick, and the form
   // its OnSelection with the id, item or not.
   void RunMenuCommand(int32_t id);
+  // A command from a menu or a key: the form's menu runs it; without one,
+  // command 2330 (the popup keys) opens the form's popup menu at the
+  // current control. False when neither took it.
+  bool RunMenuPath(int32_t id);
+  // Commands of the frame's bar while it shows this MDI child's menu, and
+  // the states of its items there.
+  BOOL OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) override;
+
+  // ---- The menu on the main frame (form_frame_menu.cpp) ----
+  // An MDI child's built menu goes onto the main frame while the child is
+  // active; the frame's own menu comes back when it is not.
+  void OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAlt) override;
+  // The built menu onto the frame, when the window is the active MDI child.
+  void SetFrameMenu();
+  // The frame lets go of the built menu before it is destroyed.
+  void DetachMenuBar();
+  // Whether the frame's bar shows this form's menu (or the application's
+  // for it) now.
+  bool ShowsMenuOnFrame();
+
+  // ---- Popup menus and the popup keys (form_popup_menu.cpp) ----
+  // The form's PopupMenu opened at a point of the client area in pixels;
+  // a call while one is open does nothing.
+  void ShowPopupMenuAt(POINT client);
+  // The popup at the centre of the current control; nothing without one.
+  void ShowPopupMenuAtControl();
+
+  // ---- Menu states, status texts and help (form_menu_help.cpp) ----
+  // The menu bar's Edit items enabled as the current control can cut,
+  // copy, paste and undo.
+  void UpdateEditMenuItems();
+  // The bar's OnInitMenu; its errors never leave the menu.
+  void RunMenuBarInitEvent();
+  // Help for the item last selected in the form's menu; at most one in
+  // 250 ms. Answers 1 when the form has a menu to give help on.
+  int32_t MenuHelp();
+  // The status text of the form's menu item with that id; "" for none.
+  const char *MenuItemStatusText(int32_t id);
   // The shortcut keys of the form's menu come before the frame's.
   BOOL PreTranslateMessage(MSG *pMsg) override;
   // Whether the form may close or leave its record: its CanClose event,
@@ -414,6 +458,9 @@ class CDefWind : public CDisplayWindow,
   bool MnemonicOrCommandKey(char key);
   bool MnemonicMayTake(COrvikPanelObject &control);
   LRESULT OnMenuCharMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnInitMenuMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEnterIdleMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommandMessage(WPARAM wParam, LPARAM lParam);
   // form_window_messages.cpp
   // The current control (the first that takes it when none is) gets the
@@ -426,6 +473,8 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnNcLeftDownMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnCloseDropDownsMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnMayLeaveRecord(WPARAM wParam, LPARAM lParam);
+  // A VBX control's event report (form_window_vbx.cpp).
+  LRESULT OnVbxEventReport(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordMoved(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordWritten(WPARAM wParam, LPARAM lParam);
   LRESULT OnTableClosing(WPARAM wParam, LPARAM lParam);
@@ -585,6 +634,16 @@ class CDefWind : public CDisplayWindow,
   // The shortcut keys of the tree's items as the window's accelerators.
   void RegisterMenuShortcuts();
   int32_t m_menuCommandCounter = 0;
+  // The PopupMenu whose items' keys the accelerators hold: they follow it.
+  // Compared only.
+  const ISupports *m_popupKeysFor = nullptr;
+  // The native menu of the form's PopupMenu; null for none.
+  COrvikWinMenu *PopupMenuObject();
+  // A popup opened by the form is showing.
+  bool m_showingPopup = false;
+  // The shortcut keys of the items of the form's PopupMenu, which the
+  // accelerators then follow.
+  void AddPopupMenuShortcuts(std::vector<ACCEL> &entries);
   // The menus outlive the form while scripts hold them: they are told.
   void DetachMenus();
   std::unique_ptr<CFormAg> m_aggregate;
@@ -605,6 +664,19 @@ class CDefWind : public CDisplayWindow,
   ISupports *m_elements = nullptr;  // counted script object of the collection
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
+
+// WinHelp on a help file by a help id: the contents for an empty id, the
+// context number after a leading "#", else a partial-key search. Nothing
+// without a file.
+void OpenHelpTopic(HWND window, const std::string &file, const std::string &id);
+// The item id of the last WM_MENUSELECT, program-wide, for menu help.
+void RememberSelectedMenuItem(int32_t id);
+// Menu help for the frame's active MDI child when it is a form; else 0.
+int32_t ActiveFormMenuHelp();
+// The menus find the main frame through this from now on.
+void InstallApplicationMenuFrame();
+// The menu built from the application menu's tree; null for none.
+HMENU BuiltApplicationMenu();
 
 // The cursor of a MousePointer kind: 0 and 1 the arrow, 2-11 the system's
 // shapes, any other none.

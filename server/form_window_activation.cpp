@@ -66,13 +66,14 @@ LRESULT CDefWind::OnActivateMessage(WPARAM wParam, LPARAM) {
   return answer;
 }
 
-LRESULT CDefWind::OnMdiActivateMessage(WPARAM, LPARAM lParam) {
+LRESULT CDefWind::OnMdiActivateMessage(WPARAM wParam, LPARAM lParam) {
   // The window being activated comes in lParam.
   if (reinterpret_cast<HWND>(lParam) == m_hWnd)
     SetActiveSession(m_session);
   else
     CloseDropDownLists();
-  return Default();
+  // The child's own handling: the frame's bar follows the active child.
+  return OnSystemMDIActivate(wParam, lParam);
 }
 
 LRESULT CDefWind::OnNcActivateMessage(WPARAM wParam, LPARAM) {

@@ -10,12 +10,14 @@
 #include "forms/panel_object.h"
 #include "forms/push_button.h"
 #include "forms/radio_button.h"
+#include "forms/vbx_form_hooks.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_mode.h"
 #include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/message_map.h"
+#include "platform/vbx/vbx_host.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/menu.h"
@@ -73,11 +75,15 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(WM_MBUTTONUP, OnFormMiddleUp)
   ON_MESSAGE(WM_MBUTTONDBLCLK, OnFormMiddleDouble)
   ON_MESSAGE(WM_MENUCHAR, OnMenuCharMessage)
+  ON_MESSAGE(WM_INITMENU, OnInitMenuMessage)
+  ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMessage)
+  ON_MESSAGE(WM_ENTERIDLE, OnEnterIdleMessage)
   ON_MESSAGE(WM_SYSCOMMAND, OnSysCommandMessage)
   ON_MESSAGE(WM_SETFOCUS, OnSetFocusMessage)
   ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSessionMessage)
   ON_MESSAGE(WM_NCLBUTTONDOWN, OnNcLeftDownMessage)
   ON_MESSAGE(5044, OnCloseDropDownsMessage)
+  ON_MESSAGE(VBX_EVENT_MESSAGE, OnVbxEventReport)
   ON_MESSAGE(3024, OnMayLeaveRecord)
   ON_MESSAGE(3025, OnRecordMoved)
   ON_MESSAGE(3027, OnRecordWritten)
@@ -188,6 +194,7 @@ void CDefWind::BuildControlWindows() {
   uint16_t pendingNumber = 0;
   std::string pendingText;
   HCURSOR cursorBefore = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+  const VbxFormBatch vbxBatch(*this, m_hWnd);
   try {
     // No error dialog while the windows are built: an error ends only the
     // control's own creation, before anything of the running script's
@@ -324,6 +331,7 @@ void CDefWind::CloseWindow(int32_t value, bool hide) {
 
 void CDefWind::DestroyControlWindows() {
   for (int32_t i = 0; i < GetControlCount(); ++i) {
+    if (TearDownVbxControl(GetControl(i))) continue;
     HWND window = ControlWindowHandle(GetControl(i));
     if (!window) continue;
     MSG queued{};

@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "forms/application_menu.h"
 #include "forms/menu.h"
+#include "foundation/interface_ids.h"
 #include "objects/event_firing.h"
+#include "platform/mfc/cmd_ui.h"
+#include "server/form_aggregate.h"
 #include "platform/win32/user/accelerator.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
@@ -18,6 +22,8 @@
 namespace {
 
 constexpr int32_t kLastFormMenuCommandId = 32765;
+// The command the popup keys send; no item of the form takes it.
+constexpr int32_t kPopupMenuCommand = 2330;
 constexpr uint32_t kKeyValueVirtualKey = 0xFF;
 
 // The accelerator entry of a key value; false for a character key, which
@@ -51,13 +57,6 @@ void CollectMenuShortcuts(COrvikWinMenu &menu, std::vector<ACCEL> &entries) {
   }
 }
 
-bool FormMenuHoldsCommand(const COrvikWinMenu &menu, int32_t id) {
-  if (const_cast<COrvikWinMenu &>(menu).CommandId() == id) return true;
-  for (const COrvikWinMenu *child : menu.Children())
-    if (FormMenuHoldsCommand(*child, id)) return true;
-  return false;
-}
-
 }  // namespace
 
 int32_t CDefWind::NextMenuCommandId() {
@@ -65,7 +64,9 @@ int32_t CDefWind::NextMenuCommandId() {
   // cannot hold all of them: a form holds far fewer items).
   for (int32_t tries = 0; tries < kLastFormMenuCommandId; ++tries) {
     m_menuCommandCounter = m_menuCommandCounter >= kLastFormMenuCommandId ? 1 : m_menuCommandCounter + 1;
-    if (!m_rootMenu || !FormMenuHoldsCommand(*m_rootMenu, m_menuCommandCounter)) break;
+    // An item holding the popup keys' command would run at those keys.
+    if (m_menuCommandCounter == kPopupMenuCommand) continue;
+    if (!m_rootMenu || !COrvikWinMenu::HoldsCommand(*m_rootMenu, m_menuCommandCounter)) break;
   }
   return m_menuCommandCounter;
 }
@@ -79,6 +80,7 @@ bool CDefWind::WindowsMenuAlive() const {
 }
 
 void CDefWind::DropWindowsMenu() {
+  DetachMenuBar();
   if (WindowsMenuAlive()) {
     if (m_windowsMenuWindow) ::SetMenu(m_windowsMenuWindow, nullptr);
     DestroyMenu(m_windowsMenu);
@@ -94,19 +96,24 @@ void CDefWind::RefreshMenu() {
   m_bAutoMenuEnable = FALSE;
   if (!m_rootMenu) {
     RemoveMenu();
+    // The popup keys stay without a menu.
+    RegisterMenuShortcuts();
     return;
   }
   HMENU old = WindowsMenuAlive() ? m_windowsMenu : nullptr;
   HMENU built = CreateMenu();
   COrvikWinMenu::BuildWindowsMenu(*m_rootMenu, built);
-  // An MDI child has no bar of its own: the frame's menu stays.
-  if (!m_mdiChild) {
+  m_windowsMenu = built;
+  m_windowsMenuWindow = m_mdiChild ? nullptr : m_hWnd;
+  // An MDI child's menu shows on the frame's bar while it is active; the
+  // old one is let go of only once the new one shows.
+  if (m_mdiChild) {
+    SetFrameMenu();
+  } else {
     ::SetMenu(m_hWnd, built);
     ::DrawMenuBar(m_hWnd);
   }
   if (old) DestroyMenu(old);
-  m_windowsMenu = built;
-  m_windowsMenuWindow = m_mdiChild ? nullptr : m_hWnd;
   RegisterMenuShortcuts();
 }
 
@@ -114,31 +121,105 @@ void CDefWind::RegisterMenuShortcuts() {
   if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
   m_hAccelTable = nullptr;
   std::vector<ACCEL> entries;
-  if (m_rootMenu) CollectMenuShortcuts(*m_rootMenu, entries);
+  // An MDI form without a menu of its own answers the application menu's
+  // keys, the menu it shows.
+  if (COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : (m_mdiChild ? ApplicationMenu() : nullptr))
+    CollectMenuShortcuts(*shown, entries);
+  AddPopupMenuShortcuts(entries);
   if (!entries.empty()) m_hAccelTable = CreateAcceleratorTableA(entries.data(), static_cast<int>(entries.size()));
+  // The popup keys are the form's own window commands, beside the table.
+  InstallPopupMenuKeys();
+}
+
+COrvikWinMenu *CDefWind::PopupMenuObject() {
+  ISupports *popup = m_aggregate ? m_aggregate->PopupMenu(nullptr, 0) : nullptr;
+  return popup ? GetInterfaceAs<COrvikWinMenu>(popup, IID_COrvikWinMenu) : nullptr;
+}
+
+void CDefWind::AddPopupMenuShortcuts(std::vector<ACCEL> &entries) {
+  m_popupKeysFor = m_aggregate ? m_aggregate->PopupMenu(nullptr, 0) : nullptr;
+  COrvikWinMenu *popup = PopupMenuObject();
+  if (!popup) return;
+  // After the bar's, which win a key both name.
+  CollectMenuShortcuts(*popup, entries);
 }
 
 void CDefWind::RemoveMenu() {
   DropWindowsMenu();
   if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
   m_hAccelTable = nullptr;
+  m_popupKeysFor = nullptr;
 }
 
 BOOL CDefWind::PreTranslateMessage(MSG *pMsg) {
   const bool keyMessage = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN ||
                           pMsg->message == WM_CHAR || pMsg->message == WM_SYSCHAR;
+  // The popup's shortcut keys follow the form's PopupMenu, which scripts
+  // set at any time.
+  if (keyMessage && HasWindow() && m_popupKeysFor != m_aggregate->PopupMenu(nullptr, 0)) RegisterMenuShortcuts();
   if (keyMessage && m_hAccelTable && HasWindow() && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg)) return TRUE;
   if (keyMessage && HasWindow() && RunCommandKey(*pMsg)) return TRUE;
   return CDisplayWindow::PreTranslateMessage(pMsg);
 }
 
-// A form keeps no reference into its tree but the root, which the menu
-// clears itself; the bar's edit and window items come with the menu bar.
-void CDefWind::ForgetMenuBarItem(COrvikWinMenu *) {}
+// The bar's edit and window items are the bar's to forget; the form's own
+// reference into its menus is its PopupMenu.
+void CDefWind::ForgetMenuBarItem(COrvikWinMenu *menu) {
+  ISupports *popup = m_aggregate ? m_aggregate->PopupMenu(nullptr, 0) : nullptr;
+  if (popup && menu && popup == menu->ScriptFace()) m_aggregate->PopupMenu(nullptr, 1);
+}
 
 void CDefWind::RunMenuCommand(int32_t id) {
   if (m_rootMenu) COrvikWinMenu::DispatchCommand(*m_rootMenu, id);
   if (ISupports *face = ScriptObject()) FireOnSelection(face, static_cast<int16_t>(id));
+}
+
+bool CDefWind::RunMenuPath(int32_t id) {
+  // A shortcut key of the popup menu, when the form's menu has no such
+  // item.
+  if (COrvikWinMenu *popup = PopupMenuObject();
+      popup && !(m_rootMenu && COrvikWinMenu::HoldsCommand(*m_rootMenu, id)) && COrvikWinMenu::HoldsCommand(*popup, id)) {
+    COrvikWinMenu::DispatchCommand(*popup, id);
+    if (ISupports *face = ScriptObject()) FireOnSelection(face, static_cast<int16_t>(id));
+    return true;
+  }
+  if (m_rootMenu) {
+    RunMenuCommand(id);
+    return true;
+  }
+  if (m_mdiChild && ApplicationMenu() && COrvikWinMenu::HoldsCommand(*ApplicationMenu(), id)) {
+    RememberSelectedMenuItem(id);
+    return RunGlobalMenuCommand(id);
+  }
+  if (id != kPopupMenuCommand) return false;
+  ShowPopupMenuAtControl();
+  return true;
+}
+
+BOOL CDefWind::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
+  // On the frame's bar: the form's menu, else the application's while the
+  // form shows it.
+  COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : (m_mdiChild ? ApplicationMenu() : nullptr);
+  COrvikWinMenu *item = nMessage == WM_COMMAND && shown && static_cast<int32_t>(nID) != -1
+                            ? COrvikWinMenu::FindByCommand(*shown, static_cast<int32_t>(nID))
+                            : nullptr;
+  if (item && item->CommandId() == static_cast<int32_t>(nID)) {
+    // The tree says which items are enabled, on the frame's bar as well.
+    if (nCode == CN_UPDATE_COMMAND_UI) {
+      static_cast<CCmdUI *>(pExtra)->Enable(item->Enabled(0, 0));
+      return TRUE;
+    }
+    if (nCode == CN_COMMAND && !pExtra) {
+      if (shown == m_rootMenu) {
+        RunMenuCommand(static_cast<int32_t>(nID));
+      } else {
+        RememberSelectedMenuItem(static_cast<int32_t>(nID));
+        RunGlobalMenuCommand(static_cast<int32_t>(nID));
+      }
+      return TRUE;
+    }
+  }
+  return CDisplayWindow::OnCmdMsg(nMessage, nID, nCode, pExtra);
 }
 
 void CDefWind::DetachMenus() {

@@ -7,6 +7,7 @@
 
 #include "forms/panel_object.h"
 #include "foundation/scoped_cell.h"
+#include "forms/vbx_form_hooks.h"
 #include "objects/event_firing.h"
 #include "platform/mfc/cmd_target.h"
 #include "platform/win32/user/focus.h"
@@ -133,7 +134,7 @@ void CDefWind::ShowCurrentPage() {
     }
     HWND window = ControlWindowHandle(control);
     if (!window) continue;
-    const bool show = control->IsOnCurrentPage() && (!m_runMode || control->HasFlag(kControlVisible));
+    const bool show = control->IsOnCurrentPage() && (!m_runMode || IsShownWhileRunning(*control));
     if (show == (::IsWindowVisible(window) != 0) && ownerVisible) continue;
     ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
                    (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW) | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);

@@ -86,18 +86,21 @@ void HtmlPageStream::PutText(std::string_view text) {
 }
 
 void HtmlPageStream::PushOutput(PageOutput *output) {
-  if (!m_pushed) {
-    m_keptOutput = m_output;
-    m_pushed = true;
-  }
+  // Text gathered for the kept output stays its own: a report written into
+  // a file while a request is answered leaves the request's page whole.
+  m_kept.push_back({m_output, m_buffering, std::vector<unsigned char>(m_buffer + 4, m_buffer + m_fill)});
+  m_fill = 4;
   m_output = output;
   m_broken = false;
 }
 
 void HtmlPageStream::PopOutput() {
-  if (!m_pushed) return;
-  m_output = m_keptOutput;
-  m_keptOutput = nullptr;
-  m_pushed = false;
+  if (m_kept.empty()) return;
+  KeptOutput &kept = m_kept.back();
+  m_output = kept.output;
+  m_buffering = kept.buffering;
+  std::copy(kept.gathered.begin(), kept.gathered.end(), m_buffer + 4);
+  m_fill = 4 + kept.gathered.size();
+  m_kept.pop_back();
   m_broken = false;
 }

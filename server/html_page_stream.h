@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -55,17 +56,24 @@ class HtmlPageStream {
   // True once a write of the current answer failed or came up short.
   bool AnswerBroken() const { return m_broken; }
 
-  // One level of another output (a report's HTML file); Pop restores the
-  // kept one. Each output starts a fresh answer.
+  // Another output (a report's HTML file, a request's buffer) until Pop,
+  // which restores the one before with the text it had gathered; pushes
+  // nest. Each output starts a fresh answer.
   void PushOutput(PageOutput *output);
   void PopOutput();
 
  private:
   bool Send(const void *bytes, size_t count);
 
+  // An output that another was pushed over, with its gathered text.
+  struct KeptOutput {
+    PageOutput *output;
+    bool buffering;
+    std::vector<unsigned char> gathered;
+  };
+
   PageOutput *m_output;
-  PageOutput *m_keptOutput = nullptr;
-  bool m_pushed = false;
+  std::vector<KeptOutput> m_kept;
   bool m_buffering = false;
   bool m_broken = false;
   // 4-byte length word, then the text; fill counts from the buffer's start.

@@ -164,4 +164,26 @@ TEST(HtmlPageStreamOutput, PushedOutputTakesThePageUntilPopped) {
   EXPECT_EQ(pipe.bytes(), std::string("\x05\x00\x00\x00page\x00", 9));
 }
 
+TEST(HtmlPageStreamOutput, PushesNestAndTheKeptOutputKeepsItsGatheredText) {
+  CapturedPageOutput request;
+  CapturedPageOutput file;
+  CapturedPageOutput inner;
+  HtmlPageStream stream(&request);
+  stream.SetBuffering(true);
+  stream.PutText("<p>before");  // gathered, not yet sent
+  stream.PushOutput(&file);
+  stream.SetBuffering(false);
+  stream.PutText("report");
+  stream.PushOutput(&inner);
+  stream.PutText("inner");
+  stream.PopOutput();
+  stream.PutText("more");
+  stream.PopOutput();
+  stream.PutText("after</p>");
+  stream.FlushPageBuffer(false);
+  EXPECT_EQ(inner.bytes(), std::string("\x06\x00\x00\x00inner\x00", 10));
+  EXPECT_EQ(file.bytes(), std::string("\x07\x00\x00\x00report\x00\x05\x00\x00\x00more\x00", 20));
+  EXPECT_EQ(request.bytes(), std::string("\x13\x00\x00\x00<p>beforeafter</p>\x00", 23));
+}
+
 }  // namespace

@@ -383,6 +383,31 @@ TEST_F(HtmlTextControlTest, APageBoundedRenderStopsAtTheBottomAndTheNextRenderCo
   EXPECT_EQ((again.bottom - again.top) + (rest.bottom - rest.top), whole);
 }
 
+TEST_F(HtmlTextControlTest, ARenderedElementIsFramedByItsBorderStyleAroundItsText) {
+  ASSERT_EQ(Run("f.metric = 1; h = new HTML(f); h.left = 300; h.top = 300; h.width = 2400; h.height = 1200;"
+                "h.color = \"red\"; h.text = \"<FONT SIZE=7>Total</FONT>\""),
+            "");
+  COrvikText &label = Control(0);
+  TwipsDc page;
+  const COLORREF red = RGB(255, 0, 0), black = RGB(0, 0, 0);
+  struct Case {
+    int style;
+    bool framed;
+  } cases[] = {{0, false}, {3, false}, {1, false}, {4, true}, {5, true}, {6, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.style);
+    ASSERT_EQ(Run("h.borderStyle = " + std::to_string(c.style)), "");
+    page.Clear();
+    RECT area{0, 0, 8000, 9000};
+    EXPECT_EQ(label.Render(page.dc(), area, 1, 0), 1);
+    // The text stays whole inside every border (a double border's band
+    // does not cover it).
+    EXPECT_GT(page.Count(red), 40);
+    // Style 1 is raised: white and the shadow colour, no black.
+    EXPECT_EQ(page.Count(black) > 0, c.framed);
+  }
+}
+
 TEST_F(HtmlTextControlTest, LinksTakeTheFormsLinkColourAndBlueWithoutOne) {
   ASSERT_EQ(Run("f.metric = 1; h = new HTML(f); h.fontSize = 20; h.text = \"<A HREF=x>WWW</A>\""), "");
   COrvikText &label = Control(0);

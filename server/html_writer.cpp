@@ -40,13 +40,14 @@ std::string BackgroundImageUrl(int32_t sessionId, int32_t imageHandle) {
 }
 
 void CHTML::PushPipeHandle(HANDLE handle) {
-  m_pushedHandle = std::make_unique<HandlePageOutput>(handle);
-  m_stream.PushOutput(m_pushedHandle.get());
+  m_pushedHandles.push_back(std::make_unique<HandlePageOutput>(handle));
+  m_stream.PushOutput(m_pushedHandles.back().get());
 }
 
 void CHTML::PopPipeHandle() {
+  if (m_pushedHandles.empty()) return;
   m_stream.PopOutput();
-  m_pushedHandle.reset();
+  m_pushedHandles.pop_back();
 }
 
 void CHTML::BeginBody() {

@@ -76,7 +76,7 @@ class CHTML {
   void WriteCell(CDeferItem &item, std::vector<CDeferItem *> &work);
 
   HandlePageOutput m_handleOutput;
-  std::unique_ptr<HandlePageOutput> m_pushedHandle;
+  std::vector<std::unique_ptr<HandlePageOutput>> m_pushedHandles;
   HtmlPageStream m_stream;
   HtmlSessionFields m_session;
   bool m_inBody = false;

@@ -36,6 +36,7 @@ extern const bool menuClassRegistered;
 void InstallFormServices() {
   SetTableWindows(&GetTableList());
   SetTaskEndHook(&FlushRowNoticesOfTask);
+  InstallApplicationMenuFrame();
   InstallCompanionIconMaker();
   InstallServerRequests();
   static CHtmlFragments fragments(GetPageWriter());

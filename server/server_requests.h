@@ -47,6 +47,7 @@ class ServerRequests : public IHtmlWriter {
   ServerSessions &Sessions() { return m_sessions; }
   // The folder whose relative paths new sessions may run (the -C folder).
   void SetApplicationDirectory(std::string directory) { m_applicationDirectory = std::move(directory); }
+  const std::string &ApplicationDirectory() const { return m_applicationDirectory; }
   // Where the login forms lie (the program's folder).
   void SetLoginFormDirectory(std::string directory) { m_loginFormDirectory = std::move(directory); }
   // "pass_sql.jfm", "pass_pdx.jfm" or "pass_dbf.jfm" by login kind (0, 1, 2)

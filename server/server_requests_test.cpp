@@ -414,8 +414,19 @@ TEST_F(ServerRequestsTest, AFormThatBuildsAMenuServesThePageItServesWithout) {
                              "  new Menu(this.root.File, \"Exit\")\n"
                              "  this.root.File.Exit.ShortCut = \"CTRL+Q\"\n" +
                              tail);
+  // A menu bar naming its Edit item, and a popup as the form's context menu.
+  app_.write("bar.jfm", head +
+                            "  this.bar = new MenuBar(this, \"bar\")\n"
+                            "  new Menu(this.bar, \"Edit\")\n"
+                            "  new Menu(this.bar.Edit, \"Copy\")\n"
+                            "  this.bar.EditCopyMenu = this.bar.Edit.Copy\n"
+                            "  this.ctx = new Popup(this, \"ctx\")\n"
+                            "  new Menu(this.ctx, \"Undo\")\n"
+                            "  this.PopupMenu = this.ctx\n" +
+                            tail);
   const PageStream plain = StartSession("plain.jfm", 1);
   const PageStream withMenu = StartSession("menu.jfm", 2);
+  const PageStream withBar = StartSession("bar.jfm", 3);
   EXPECT_EQ(Title(withMenu), "Shown") << withMenu.body;
   // The pages differ in the form's handle alone.
   const auto withoutHandle = [](std::string body) {
@@ -425,6 +436,7 @@ TEST_F(ServerRequestsTest, AFormThatBuildsAMenuServesThePageItServesWithout) {
     return body;
   };
   EXPECT_EQ(withoutHandle(withMenu.body), withoutHandle(plain.body));
+  EXPECT_EQ(withoutHandle(withBar.body), withoutHandle(plain.body));
   EXPECT_NE(withMenu.body.find("pushbutton"), std::string::npos);
 }
 

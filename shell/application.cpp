@@ -17,6 +17,7 @@
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
 #include "forms/control_font.h"
+#include "forms/application_menu.h"
 #include "foundation/console_output.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
@@ -30,6 +31,7 @@
 #include "foundation/settings_store.h"
 #include "foundation/startup_switches.h"
 #include "foundation/system_locale.h"
+#include "objects/dispatch_bag.h"
 #include "objects/sys_objects.h"
 #include "platform/mfc/exception.h"
 #include "platform/win32/kernel/module.h"
@@ -295,6 +297,9 @@ void CTheApp::CreateMainFrame() {
     FatalStartupError(LoadResourceText(10265, 255).c_str(), true);
   }
   m_pMainWnd = m_frame;
+  // Scripts give the application its menu with this object as the parent.
+  m_frameObject = new CBDispatchBag;
+  SetMainFrameObject(m_frameObject);
   m_client = m_frame->m_hWndMDIClient;
   SetFrameWindow(m_frame->m_hWnd);
   SetFrameClientWindow(m_client);
@@ -358,7 +363,7 @@ int32_t CTheApp::Insert(int32_t value, int set) {
   return m_insertMode;
 }
 
-ISupports *CTheApp::GetFrameWin() { return m_frame ? m_frame->GetPropertyBag() : nullptr; }
+ISupports *CTheApp::GetFrameWin() { return m_frame ? m_frameObject : nullptr; }
 
 const char *CTheApp::Caption(const char *text, int set) { return m_frame ? m_frame->Caption(text, set) : nullptr; }
 
@@ -446,6 +451,10 @@ void CTheApp::QuitPath() {
     DestroyWindow(orphan);
   }
   TraceRunStep("main frame");
+  // The application menu goes with the frame's object, before the frame.
+  SetMainFrameObject(nullptr);
+  if (m_frameObject) m_frameObject->Release();
+  m_frameObject = nullptr;
   m_frame->DestroyWindow();  // the frame deletes itself
   DestroyToolBars();         // their windows went with the frame
   m_frame = nullptr;

@@ -94,8 +94,8 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps, public IAppl
 
   // ---- IAppProps ----
   int32_t Insert(int32_t value, int set) override;
-  // The frame has no script object until the run-time form windows give it
-  // one: null until then.
+  // The frame's script object: a property bag made with the frame, in
+  // which the application menu is a member.
   ISupports *GetFrameWin() override;
   const char *Caption(const char *text, int set) override;
   const char *DdeServiceName(const char *, int) override { return nullptr; }  // no DDE service
@@ -159,6 +159,7 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps, public IAppl
   CShellHost m_host;
   std::unique_ptr<CMessageQue> m_queue;
   CFrameWindow *m_frame = nullptr;  // deletes itself with its window
+  ISupports *m_frameObject = nullptr;  // counted; let go of before the frame goes
   HWND m_client = nullptr;
   std::string m_programDirectory;
   std::string m_systemTablePath;

@@ -37,6 +37,7 @@
 #include "script/vm/command_strings.h"
 #include "script/vm/help_topics.h"
 #include "script/vm/schedule_koral.h"
+#include "server/form_window.h"
 #include "shell/application_shutdown.h"
 #include "shell/message_que.h"
 #include "shell/open_file.h"
@@ -171,6 +172,7 @@ BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
   ON_MESSAGE(WM_ENDSESSION, OnEndSession)
   ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
   ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+  ON_MESSAGE(WM_INITMENU, OnInitMenu)
   ON_MESSAGE(WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk)
   ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
   ON_MESSAGE(WM_DROPFILES, OnDropFiles)
@@ -292,7 +294,20 @@ LRESULT CFrameWindow::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
   const UINT flags = HIWORD(wParam);
   const bool real = flags != 0xFFFF && !(flags & (MF_POPUP | MF_SYSMENU));
   m_lastMenuCommand = real && ((id >= 1999 && id <= 4901) || (id >= 57600 && id <= 59393)) ? int32_t(id) : -1;
+  // The bar may be an MDI form's menu, whose help asks for the item and
+  // whose items have status messages of their own, not the workspace's.
+  if (flags != 0xFFFF) RememberSelectedMenuItem(id);
+  if (auto *form = dynamic_cast<CDefWind *>(MDIGetActive()); real && form && form->ShowsMenuOnFrame()) {
+    m_lastMenuCommand = -1;
+    SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(form->MenuItemStatusText(id)));
+    return 0;
+  }
   return CMDIFrameWnd::OnMenuSelect(wParam, lParam);
+}
+
+LRESULT CFrameWindow::OnInitMenu(WPARAM wParam, LPARAM lParam) {
+  if (auto *form = dynamic_cast<CDefWind *>(MDIGetActive())) form->SendMessage(WM_INITMENU, wParam, lParam);
+  return Default();
 }
 
 LRESULT CFrameWindow::OnNcLButtonDblClk(WPARAM hit, LPARAM point) {
@@ -319,6 +334,8 @@ LRESULT CFrameWindow::OnNcLButtonDblClk(WPARAM hit, LPARAM point) {
 LRESULT CFrameWindow::OnEnterIdle(WPARAM kind, LPARAM window) {
   CMDIFrameWnd::OnEnterIdle(kind, window);
   const bool helpKey = GetKeyState(VK_F1) < 0;
+  // An MDI form's menu on the bar gives help on its own items.
+  if (kind == MSGF_MENU && helpKey && GetKeyState(VK_SHIFT) >= 0 && ActiveFormMenuHelp()) return 0;
   if (kind == MSGF_MENU && helpKey) {
     if (GetKeyState(VK_SHIFT) < 0) {
       ShowHelp(kHelpRequestIndex, 0);

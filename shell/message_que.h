@@ -72,7 +72,7 @@ class CMessageQue final : public IApplicationQueue {
   void SendKeystrokeTo(uint16_t code, HWND window) override { SendKeystroke(code, window); }
 
   // Drops every entry addressed to the window (it is going).
-  void RemoveWindowMessages(HWND window);
+  void RemoveWindowMessages(HWND window) override;
   // Hands the oldest entry to a window that runs its own loop (a menu or a
   // dialog): an entry without a target goes to `window`. A keystroke the
   // program queued or the user typed ahead is posted with its key state

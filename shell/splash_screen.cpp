@@ -30,6 +30,8 @@ constexpr int kSplashTextHeight = 10;
 constexpr int kSplashTextLeft = 5;
 constexpr int kSplashTextRise = 15;
 constexpr int kSplashDialogTop = 5;
+// The widest and tallest bitmap the drawing layer makes.
+constexpr LONG kLargestBitmapSide = 16384;
 
 }  // namespace
 
@@ -59,19 +61,22 @@ BOOL CSplashScreen::Create(bool inDialog, CWnd *dialog) {
   HDC screen = ::GetDC(nullptr);
   const uint64_t colours = ColourCount(::GetDeviceCaps(screen, PLANES), ::GetDeviceCaps(screen, BITSPIXEL));
   const std::string name = "#" + std::to_string(BitmapIdFor(inDialog, colours));
-  // Read by the image readers, as every other picture of the program is,
-  // then kept as a screen bitmap for painting.
+  // Read by the image readers, as every other picture of the program is.
+  // It becomes a screen bitmap only when the window is first painted: a run
+  // whose windows nobody shows never pays for the conversion.
   CImageReader reader;
   reader.SetResource(ResourceModule(), name.c_str());
   std::unique_ptr<CImageViewer> picture;
-  if (MakeImageViewer(kImageBitmapResource, reader, picture) == 0 && picture->Load(reader, screen) == 0)
-    m_image = DibToCompatibleBitmap(screen, picture->Dib(), picture->Palette());
+  const bool read = MakeImageViewer(kImageBitmapResource, reader, picture) == 0 && picture->Load(reader, screen) == 0;
   ::ReleaseDC(nullptr, screen);
-  if (!m_image) return FALSE;
-  BITMAP size{};
-  ::GetObject(m_image, sizeof size, &size);
-  m_imageWidth = size.bmWidth;
-  m_imageHeight = size.bmHeight;
+  const BITMAPINFOHEADER *dib = read ? picture->Dib() : nullptr;
+  // The sizes a screen bitmap can be made in.
+  if (!dib || dib->biWidth <= 0 || dib->biHeight <= 0 || dib->biWidth > kLargestBitmapSide ||
+      dib->biHeight > kLargestBitmapSide)
+    return FALSE;
+  m_imageWidth = dib->biWidth;
+  m_imageHeight = dib->biHeight;
+  m_picture = std::move(picture);
   for (const UINT *id = kSplashLines; *id; ++id) ++m_lineCount;
 
   int areaWidth, left, top;
@@ -96,6 +101,13 @@ BOOL CSplashScreen::Create(bool inDialog, CWnd *dialog) {
 }
 
 void CSplashScreen::DrawBitmap(HDC dc) {
+  if (m_picture) {
+    HDC screen = ::GetDC(nullptr);
+    m_image = DibToCompatibleBitmap(screen, m_picture->Dib(), m_picture->Palette());
+    ::ReleaseDC(nullptr, screen);
+    m_picture.reset();
+  }
+  if (!m_image) return;
   HDC source = ::CreateCompatibleDC(dc);
   HGDIOBJ previous = ::SelectObject(source, m_image);
   ::BitBlt(dc, 0, 0, m_imageWidth, m_imageHeight, source, 0, 0, SRCCOPY);

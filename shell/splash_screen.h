@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "images/image_viewer.h"
 #include "platform/mfc/gdi_objects.h"
 #include "platform/mfc/wnd.h"
 
@@ -31,6 +33,8 @@ class CSplashScreen : public CWnd {
   void DrawBitmap(HDC dc);
 
   CFont m_textFont;
+  // The picture as read, until the first paint makes it the screen bitmap.
+  std::unique_ptr<CImageViewer> m_picture;
   HBITMAP m_image = nullptr;
   int m_imageWidth = 0, m_imageHeight = 0;
   bool m_fontsReady = false;

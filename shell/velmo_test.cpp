@@ -204,7 +204,7 @@ TEST_F(Velmo, TheApplicationObjectAnswersForInsertModeAndTheFramesBars) {
   EXPECT_EQ(result.status, 0) << result.err;
   // The status bar starts hidden as the settings ask; no tool bar exists,
   // so none shows, and the wish is kept for it.
-  EXPECT_EQ(result.out, "true\nfalse\nfalse\ntrue\nfalse\n[]\n[]\ntrue\n");
+  EXPECT_EQ(result.out, "true\nfalse\nfalse\ntrue\nfalse\n[]\n[]\nfalse\n") << "the frame has its script object";
   EXPECT_NE(TempDir::read(settings.path() + "/VELMO.INI").find("[Toolbars]\nStandard=1"), std::string::npos);
 }
 

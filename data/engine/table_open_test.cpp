@@ -407,6 +407,7 @@ class TableOpenEscapeQueue : public IApplicationQueue {
   int KeyCount() const override { return escape ? 1 : 0; }
   void QueueKeystroke(uint16_t) override {}
   void SendKeystrokeTo(uint16_t, HWND) override {}
+  void RemoveWindowMessages(HWND) override {}
   bool escape = false;
   int looks = 0;
 };

@@ -15,7 +15,7 @@
 #include "data/engine/work_areas.h"
 #include "foundation/file_types.h"
 #include "images/viewer/image_wnd.h"
-#include "images/viewer/testing_bitmaps.h"
+#include "images/testing_bitmaps.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"

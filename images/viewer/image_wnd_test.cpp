@@ -25,7 +25,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
-#include "images/viewer/testing_bitmaps.h"
+#include "images/testing_bitmaps.h"
 #include "images/viewer/viewer_install.h"
 #include "objects/application_object.h"
 #include "objects/image_viewer_opener.h"

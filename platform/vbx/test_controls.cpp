@@ -1,8 +1,9 @@
 // A VBX control library for the tests (test-only): one class, "Gauge", with
 // the standard name, index and rectangle properties, a property of each
 // type, two array properties, an enumerated property, a picture, a property
-// of an unknown type and flagged properties; its standard Click event and
-// its own Change event, which it fires whenever "Pulse" is written.
+// of an unknown type, flagged properties and "Visible"; its standard Click
+// event and its own Change event, which it fires whenever "Pulse" is
+// written; and methods.
 #include "platform/vbx/vbx_library.h"
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 const VBXHOSTSERVICES *host = nullptr;
 
 enum GaugeProperty {
+  kCaption = 6,
+  kCount = 7,
+  kTotal = 8,
   kPulse = 20,
 };
 
@@ -37,6 +41,7 @@ const VBXPROPINFO properties[] = {
     {"Pulse", VBX_TYPE_SHORT, 0, VBX_NOT_STANDARD, 0, nullptr},
     {"Locked", VBX_TYPE_SHORT, VBX_PROP_READ_ONLY | VBX_PROP_DESIGN_ONLY | VBX_PROP_HIDDEN, VBX_NOT_STANDARD, 0,
      nullptr},
+    {"Visible", VBX_TYPE_LOGICAL, 0, VBX_NOT_STANDARD, 0, nullptr},
 };
 
 const uint8_t changeArguments[] = {VBX_ARG_SHORT, VBX_ARG_LONG, VBX_ARG_FLOAT, VBX_ARG_LONG_DOUBLE, VBX_ARG_TEXT};
@@ -47,8 +52,14 @@ const VBXEVENTINFO events[] = {
      "Value As Integer, Total As Long, Half As Single, Quarter As Double, Note As String", "Change event"},
 };
 
-// Writing Pulse n fires Change (n, n * 10, n / 2, n / 4, "pulse").
+// Writing Pulse n fires Change (n, n * 10, n / 2, n / 4, "pulse"); each
+// character typed into the control's window adds 1 to Total.
 void GaugeProcedure(HCTL control, int message, int property) {
+  if (message == VBX_MSG_CHAR) {
+    VBXVALUE typed = 0;
+    if (host->getProp(control, kTotal, &typed) == 0) host->setProp(control, kTotal, typed + 1);
+    return;
+  }
   if (message != VBX_MSG_PROPERTY_SET || property != kPulse) return;
   VBXVALUE raw = 0;
   if (host->getProp(control, kPulse, &raw) != 0) return;
@@ -61,8 +72,18 @@ void GaugeProcedure(HCTL control, int message, int property) {
   host->reportEvent(control, 1, 5, args);
 }
 
+// AddItem (item, index) writes the item as the caption and the index as
+// the count; Drag answers its action; the other methods answer 0.
+int GaugeMethods(HCTL control, int method, VBXVALUE first, VBXVALUE second) {
+  if (method == VBX_METHOD_ADD_ITEM) {
+    host->setProp(control, kCaption, first);
+    host->setProp(control, kCount, second);
+  }
+  return method == VBX_METHOD_DRAG ? static_cast<int>(first) : 0;
+}
+
 const VBXMODEL gauge = {"Gauge",  sizeof properties / sizeof properties[0], properties, 2, events, "GAUGE.HLP",
-                        GaugeProcedure};
+                        GaugeProcedure, GaugeMethods, 0};
 const VBXMODEL *const models[] = {&gauge};
 
 }  // namespace

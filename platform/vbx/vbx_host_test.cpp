@@ -7,7 +7,10 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -107,7 +110,7 @@ TEST_F(VbxHost, ALoadedLibraryListsItsClassesAndModels) {
 
   EXPECT_EQ(VBXCreate(parent, 8, 0, "NoSuchClass", 0, 0, 0, 0, 0, 0, nullptr), nullptr);
   char formFile[4] = {};
-  EXPECT_EQ(VBXCreate(parent, 8, 0, "Gauge", 0, 0, 0, 0, 0, 0, formFile), nullptr) << "saved state is not kept";
+  EXPECT_EQ(VBXCreate(parent, 8, 0, "Gauge", 0, 0, 0, 0, 0, 0, formFile), nullptr) << "not a form file of the host";
   dir.write("plain.so", "not a library");
   EXPECT_EQ(VBXLoadVBX(WindowsName(dir / "plain.so").c_str()), nullptr);
 }
@@ -160,6 +163,115 @@ TEST_F(VbxHost, EventsAreReportedToTheParentWindowLastArgumentFirst) {
   HCTL orphan = VBXCreate(nullptr, 9, 0, "Gauge", 0, 0, 0, 0, 0, 0, nullptr);
   ASSERT_EQ(VBXSetProp(orphan, Property("Pulse"), 3), 0);
   EXPECT_EQ(reports.size(), 1u) << "a control without a parent reports to nobody";
+}
+
+TEST_F(VbxHost, SavedValuesComeBackInAControlMadeFromThem) {
+  ASSERT_EQ(VBXSetProp(control, 0, reinterpret_cast<VBXVALUE>("gauge1")), 0);
+  HFORMFILE nothing = VBXSaveProperties(control);
+  EXPECT_EQ(VBXGetFormFileLength(nothing), 0) << "nothing but the name and the rectangle is set";
+  VBXDeleteFormFile(nothing);
+  const VBXVALUE item = reinterpret_cast<VBXVALUE>("kept");
+  ASSERT_EQ(VBXSetProp(control, Property("Caption"), reinterpret_cast<VBXVALUE>("Level")), 0);
+  ASSERT_EQ(VBXSetProp(control, Property("Total"), -70000), 0);
+  ASSERT_EQ(VBXSetArrayProp(control, Property("List"), 4, 1, &item), 0);
+  HFORMFILE saved = VBXSaveProperties(control);
+  ASSERT_NE(saved, nullptr);
+  const int32_t length = VBXGetFormFileLength(saved);
+  std::vector<char> bytes(static_cast<size_t>(length));
+  EXPECT_EQ(VBXReadFormFile(saved, bytes.data(), 8), 8);
+  EXPECT_TRUE(VBXSeekFormFile(saved, 0));
+  EXPECT_FALSE(VBXSeekFormFile(saved, length + 1));
+  ASSERT_EQ(VBXReadFormFile(saved, bytes.data(), length + 10), length) << "no further than its end";
+  VBXDeleteFormFile(saved);
+
+  HFORMFILE copy = VBXCreateFormFile(length, bytes.data());
+  HCTL again = VBXCreate(parent, 9, 0, "Gauge", 0, 0, 1, 2, 3, 4, copy);
+  ASSERT_NE(again, nullptr);
+  VBXVALUE raw = 0;
+  ASSERT_EQ(VBXGetProp(again, Property("Caption"), &raw), 0);
+  EXPECT_EQ(Text(raw), "Level");
+  ASSERT_EQ(VBXGetProp(again, Property("Total"), &raw), 0);
+  EXPECT_EQ(raw, -70000);
+  ASSERT_EQ(VBXGetArrayProp(again, Property("List"), 4, 1, &raw), 0);
+  EXPECT_EQ(Text(raw), "kept");
+  ASSERT_EQ(VBXGetProp(again, Property("Left"), &raw), 0);
+  EXPECT_EQ(raw, 1) << "the rectangle given wins over the saved one";
+
+  // Bytes that are not a whole set of the class's values make no control.
+  for (int32_t cut : {length - 1, 6, 0}) {
+    HFORMFILE part = VBXCreateFormFile(cut, bytes.data());
+    EXPECT_EQ(VBXCreate(parent, 10, 0, "Gauge", 0, 0, 0, 0, 0, 0, part), nullptr) << cut;
+    VBXDeleteFormFile(part);
+  }
+  bytes[4] = 3;  // another property count
+  HFORMFILE other = VBXCreateFormFile(length, bytes.data());
+  EXPECT_EQ(VBXCreate(parent, 10, 0, "Gauge", 0, 0, 0, 0, 0, 0, other), nullptr);
+  VBXDeleteFormFile(other);
+  VBXDeleteFormFile(copy);
+}
+
+TEST_F(VbxHost, AControlHasAChildWindowShownWhenItsFormsBatchEnds) {
+  HWND window = VBXGetHwnd(control);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(GetParent(window), parent);
+  EXPECT_EQ(GetDlgCtrlID(window), 7);
+  EXPECT_TRUE(IsWindowVisible(window) || !IsWindowVisible(parent));
+  EXPECT_EQ(SendMessageA(window, VBX_DEFAULT_WIDTH_MESSAGE, 0, 0), 96);
+  SendMessageA(window, WM_CHAR, 'a', 0);
+  VBXVALUE typed = 0;
+  ASSERT_EQ(VBXGetPropByName(control, "Total", &typed), 0);
+  EXPECT_EQ(typed, 1) << "the class hears of typed characters";
+  HCTL probe = VBXAllocControl("Gauge");
+  ASSERT_NE(VBXGetHwnd(probe), nullptr) << "a window to ask";
+  EXPECT_FALSE(IsWindowVisible(VBXGetHwnd(probe)));
+  EXPECT_EQ(GetParent(VBXGetHwnd(probe)), nullptr);
+  VBXDestroyControl(probe);
+  EXPECT_EQ(VBXAllocControl("NoSuchClass"), nullptr);
+
+  ShowWindow(parent, SW_SHOW);
+  VBXBeginForm(parent);
+  HCTL held = VBXCreate(parent, 8, 0, "Gauge", 0, 0, 0, 0, 10, 10, nullptr);
+  EXPECT_FALSE(IsWindowVisible(VBXGetHwnd(held))) << "hidden while the form's windows are made";
+  VBXEndForm(parent);
+  EXPECT_TRUE(IsWindowVisible(VBXGetHwnd(held)));
+  VBXDestroyControl(held);
+  EXPECT_FALSE(IsWindow(VBXGetHwnd(held)));
+
+  VBXSetMode(VBX_MODE_DESIGN);
+  HCTL designed = VBXCreate(parent, 9, 0, "Gauge", 0, 0, 0, 0, 10, 10, nullptr);
+  VBXSetMode(VBX_MODE_RUN);
+  ASSERT_EQ(VBXSetProp(designed, Property("Pulse"), 3), 0);
+  EXPECT_TRUE(reports.empty()) << "a designed control reports no events";
+}
+
+TEST_F(VbxHost, MethodsUnitsStringsAndPropertyValueLists) {
+  EXPECT_EQ(VBXMethodAddItem(control, "item", 4), 0);
+  VBXVALUE raw = 0;
+  ASSERT_EQ(VBXGetPropByName(control, "CAPTION", &raw), 0);
+  EXPECT_EQ(Text(raw), "item");
+  EXPECT_EQ(VBXGetPropByName(control, "nothing such", &raw), -1);
+  EXPECT_EQ(VBXMethodDrag(control, 2), 2);
+  EXPECT_EQ(VBXMethodDrag(nullptr, 2), -1);
+
+  EXPECT_EQ(VBXTwp2PixX(1440), 96);
+  EXPECT_EQ(VBXPix2TwpY(1), 15);
+
+  HSZ basic = VBXCreateBasicString("a\0b", 3);
+  char text[8];
+  EXPECT_EQ(VBXGetBasicStringLength(basic), 3);
+  ASSERT_TRUE(VBXGetBasicStringBuf(basic, text, sizeof text));
+  EXPECT_EQ(std::string(text, 3), std::string("a\0b", 3));
+  EXPECT_FALSE(VBXGetBasicStringBuf(basic, text, 3)) << "no room for the whole string";
+  ASSERT_TRUE(VBXGetCStringBuf(VBXCreateCString(0, "field"), text, sizeof text));
+  EXPECT_STREQ(text, "field");
+
+  HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD, 0, 0, 50, 50, parent, nullptr, nullptr, nullptr);
+  EXPECT_EQ(VBXInitProp(control, Property("Style"), list), list);
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3) << "the values 0 to 2";
+  EXPECT_EQ(VBXInitProp(control, Property("Caption"), list), nullptr) << "a text has no list";
+  char params[20];
+  ASSERT_TRUE(VBXGetEventInfoParamsBuf(VBXGetEventInfo(control, 1), params, sizeof params));
+  EXPECT_STREQ(params, "Value As Integer, T");
 }
 
 std::string Bitmap2x2(size_t cutBits = 0) {

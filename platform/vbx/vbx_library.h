@@ -70,9 +70,17 @@ struct VBXEVENTINFO {
 };
 
 // The host's messages to a model's procedure.
-enum : int { VBX_MSG_PROPERTY_SET = 1 };
+// VBX_MSG_PROPERTY_SET: `property` was written; VBX_MSG_CHAR: the control's
+// window was typed the character in `property`; VBX_MSG_DATA_NOTICE: the
+// program's notice of a record move (`property` 1027 ended, 1028 begins),
+// sent to its data control.
+enum : int { VBX_MSG_PROPERTY_SET = 1, VBX_MSG_CHAR = 2, VBX_MSG_DATA_NOTICE = 3 };
 
 typedef void (*VBXCTLPROC)(HCTL control, int message, int property);
+
+// The methods a class may answer; the procedure's result is the method's.
+enum : int { VBX_METHOD_ADD_ITEM = 1, VBX_METHOD_DRAG = 2, VBX_METHOD_REFRESH = 3, VBX_METHOD_REMOVE_ITEM = 4 };
+typedef int (*VBXMETHODPROC)(HCTL control, int method, VBXVALUE first, VBXVALUE second);
 
 struct VBXMODEL {
   const char *className;
@@ -82,6 +90,40 @@ struct VBXMODEL {
   const VBXEVENTINFO *events;
   const char *helpFile;  // the library's help file, or null
   VBXCTLPROC procedure;  // may be null
+  VBXMETHODPROC methods;  // may be null: the class has no methods
+  uint16_t bitmapId;      // the class's palette bitmap in the library, or 0
+};
+
+// The request block of a data request: the fields in the order the
+// request record has always had them, handles and values at the width of a
+// pointer.
+struct VBXDATAREQUEST {
+  int16_t reserved;
+  int16_t action;
+  uint8_t unused[8];
+  const struct VbxString *fieldName;  // a host string, or null to use fieldIndex
+  int16_t fieldIndex;                 // 0-based; written when found by name
+  int16_t dataType;
+  const struct VbxString *bookmark;   // a host basic string, or null for the current record
+  int32_t status;
+  VBXVALUE value;  // written by reads, read by writes
+};
+
+// Data request codes, and the data types of a request.
+enum : int {
+  VBX_DATA_FIELD_NAMES = 1026,
+  VBX_DATA_READ = 4140,
+  VBX_DATA_WRITE = 4142,
+  VBX_DATA_MOVE = 4143,
+};
+enum : int16_t {
+  VBX_DATA_C_STRING = 1,
+  VBX_DATA_SHORT = 2,
+  VBX_DATA_LONG = 3,
+  VBX_DATA_LOGICAL = 4,
+  VBX_DATA_FLOAT = 7,
+  VBX_DATA_PICTURE = 12,
+  VBX_DATA_BASIC_STRING = 13,
 };
 
 // The host's services to a library.
@@ -91,6 +133,12 @@ struct VBXHOSTSERVICES {
   void (*reportEvent)(HCTL control, int event, int argCount, void *const *args);
   // A property's raw value (for text, a host string); 0 on success.
   int (*getProp)(HCTL control, int property, VBXVALUE *value);
+  // Writes a property as the program would (the model's procedure hears of
+  // it); 0 on success.
+  int (*setProp)(HCTL control, int property, VBXVALUE value);
+  // A request to the program's data callback (the current table's fields
+  // and record pointer): its answer, -1 while the program installed none.
+  intptr_t (*dataRequest)(HCTL control, int code, void *block);
 };
 
 // The export: the library's models; `host` stays valid while it is loaded.

@@ -15,6 +15,7 @@
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
 #include "objects/application_object.h"
+#include "platform/win32/gdi/gdi.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
@@ -55,15 +56,15 @@ CPageTemplate::CPageTemplate(CReport &report, std::string name, int32_t paperWid
 CPageTemplate::~CPageTemplate() {
   m_refCount = kCountDuringCleanup;
   if (m_report) m_report->RemovePageTemplate(this);
+  CloseElements();
   if (m_nextPageTemplate) m_nextPageTemplate->Release();
 }
 
 void *CPageTemplate::GetInterface(int id) {
+  if (void *container = ContainerInterface(id)) return container;
   switch (id) {
     case IID_IPageTemplate: return static_cast<IPageTemplate *>(this);
     case IID_CPageTemplate: return this;
-    case IID_IPageElementCont:
-    case IID_IPageElementContSecond: return static_cast<IPageElementCont *>(this);
     case IID_IKey: return static_cast<IKey *>(this);
     case IID_CDesignObject: return static_cast<CDesignObject *>(this);
     case IID_IHTMLProps: return static_cast<IHTMLProps *>(this);
@@ -167,12 +168,21 @@ const char *CPageTemplate::GetName() {
   return m_nameId > 0 ? NameText(m_nameId) : "";
 }
 
-ISupports *FindReport(ISupports *owner) {
-  while (owner && !owner->GetInterface(IID_IReport)) {
-    auto *container = GetInterfaceAs<IPageElementCont>(owner, IID_IPageElementCont);
-    owner = container ? container->GetParent() : nullptr;
-  }
-  return owner;
+RECT CPageTemplate::PageRectTwips() {
+  const ReportUnits units = m_report ? m_report->Units() : ReportUnits{};
+  const long double width = Width(0, 0), height = Height(0, 0);
+  return RECT{ReportToTwipsX(MarginLeft(0, 0), units), ReportToTwipsY(MarginTop(0, 0), units),
+              ReportToTwipsX(width - MarginRight(0, 0), units), ReportToTwipsY(height - MarginBottom(0, 0), units)};
+}
+
+void CPageTemplate::PaintPageBackground(HDC dc) {
+  if (!dc) return;
+  // The measures' values taken as twips, as the context is mapped.
+  const RECT page{0, 0, static_cast<int32_t>(Width(0, 0)), static_cast<int32_t>(Height(0, 0))};
+  const COLORREF kept = GetBkColor(dc);
+  SetBkColor(dc, GetPageColor());
+  ExtTextOut(dc, 0, 0, ETO_OPAQUE, &page, nullptr, 0, nullptr);
+  SetBkColor(dc, kept);
 }
 
 int32_t CPageTemplate::GetKey() const { return m_report ? m_report->IndexOfPageTemplate(this) : -1; }
@@ -302,6 +312,14 @@ const BuiltinDescriptor pageConstructorRecord = {"PageTemplate::PageTemplate", N
 }  // namespace
 
 const ClassDescriptor &PageTemplateClass() { return pageTemplateClass; }
+
+ISupports *CPageTemplate::OwnScriptObject() {
+  if (!m_wrapper) return nullptr;
+  ISupports *face = NewScriptFace();
+  // The face holds the template; the caller only borrows it.
+  face->Release();
+  return face;
+}
 
 ISupports *CPageTemplate::NewScriptFace() {
   static CDispatchMap *classMap = nullptr;

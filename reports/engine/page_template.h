@@ -12,6 +12,7 @@
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
 #include "reports/design_object.h"
+#include "reports/engine/page_element_cont.h"
 #include "reports/engine/report_measure.h"
 #include "server/form_aggregate.h"
 
@@ -39,27 +40,9 @@ class IPageTemplate {
   ~IPageTemplate() = default;
 };
 
-// Interface 81 (also 148): where a container of report elements sits.
-class IPageElementCont {
- public:
-  // The member name under which the owner holds the container's script
-  // object; "" when the owner holds it under none.
-  virtual const char *GetName() = 0;
-  // The owner's script object, borrowed.
-  virtual ISupports *GetParent() = 0;
-
- protected:
-  ~IPageElementCont() = default;
-};
-
-// The report's script object above `owner`, following containers up to
-// their owners; null when the chain reaches something else.
-ISupports *FindReport(ISupports *owner);
-
 class CPageTemplate : public CSupports,
                       public IPageTemplate,
-                      public IPageElementCont,
-                      public CIntKey,
+                      public CPageElementCont,
                       public CDesignObject,
                       public IHTMLProps {
  public:
@@ -67,7 +50,7 @@ class CPageTemplate : public CSupports,
   CPageTemplate(CReport &report, std::string name, int32_t paperWidth, int32_t paperHeight);
   ~CPageTemplate() override;
 
-  // 48, 53, 62, 81, 148, 197 and 204.
+  // The container's 49, 81, 129 and 148; 48, 53, 62, 197 and 204.
   void *GetInterface(int id) override;
 
   long double Height(long double value, int set) override;
@@ -101,8 +84,16 @@ class CPageTemplate : public CSupports,
   // The report goes first: the template no longer reaches it.
   void ForgetReport() { m_report = nullptr; }
   ISupports *NewScriptFace();
+  // The script face, borrowed; null once it closed.
+  ISupports *ScriptObject() { return OwnScriptObject(); }
+  // The printable area in twips: the page less its margins.
+  RECT PageRectTwips();
+  // Fills the whole page with its colour; the context is mapped to twips.
+  void PaintPageBackground(HDC dc);
 
  private:
+  ISupports *OwnScriptObject() override;
+  CReport *Report() override { return m_report; }
   // Keyed collections order templates as the report lists them.
   int32_t IntegerKey() override { return GetKey(); }
   long double Measure(CReportMeasure &measure, long double value, int set);

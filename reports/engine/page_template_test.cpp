@@ -15,6 +15,7 @@
 #include "foundation/var.h"
 #include "platform/mfc/supports.h"
 #include "reports/design_object.h"
+#include "forms/control_container.h"
 #include "reports/engine/report_object.h"
 #include "tests/support/reports/script_runtime.h"
 
@@ -161,13 +162,13 @@ TEST_F(PageTemplateTest, ATemplateKnowsItsReportAndTheNameItIsHeldUnder) {
   auto *container = static_cast<IPageElementCont *>(page->GetInterface(IID_IPageElementCont));
   ASSERT_NE(container, nullptr);
   EXPECT_EQ(page->GetInterface(IID_IPageElementContSecond), container);
-  EXPECT_EQ(FindReport(container->GetParent()), report->ScriptObject());
-  // From the template itself: it is a container owned by the report.
-  EXPECT_EQ(FindReport(ScriptObjectOf("p")), report->ScriptObject());
-  // Something outside any report leads to none.
-  ASSERT_EQ(Run("o = new Object()"), "");
-  EXPECT_EQ(FindReport(ScriptObjectOf("o")), nullptr);
-  Run("o = null");
+  // Its elements' form is the report; once the report is gone, none.
+  auto *list = GetInterfaceAs<IControlContainer>(ScriptObjectOf("p"), IID_IControlContainer);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetTopObject(), report->ScriptObject());
+  ASSERT_EQ(Run("r = null"), "");
+  EXPECT_EQ(list->GetTopObject(), nullptr);
+  EXPECT_EQ(Value("p.parent == null"), "true");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,13 @@
 #include "forms/control_font.h"
 #include "forms/scale_units.h"
 #include "reports/engine/page_template.h"
+#include "reports/engine/report_render.h"
+#include "reports/engine/stream_frame.h"
+#include "reports/engine/stream_source.h"
+#include "foundation/settings_store.h"
 #include "reports/printer_object.h"
+#include "script/vm/program_files.h"
+#include "server/server_requests.h"
 
 namespace {
 
@@ -47,6 +55,7 @@ enum ReportPropertyId : uint32_t {
   kPropIdReportForm,
   kPropIdReportLinkText,
   kPropIdReportMetric,
+  kPropIdReportGroup,
 };
 
 }  // namespace
@@ -56,7 +65,7 @@ int32_t EffectiveReportOutput(int32_t output, bool serving) {
   return serving ? kReportOutputBrowser : kReportOutputWindow;
 }
 
-CReport::CReport() {
+CReport::CReport() : m_sourceFileName(CurrentProgramName(false)) {
   m_defaultFont = new COrvikFont();
   m_defaultFont->SelectFontKind(0);
   m_printer = CreatePrinterObject(false);
@@ -65,6 +74,14 @@ CReport::CReport() {
 
 CReport::~CReport() {
   m_refCount = kCountDuringCleanup;
+  if (m_reportGroup) {
+    if (CReportGroup *group = ReportGroup()) {
+      group->ForgetContainer();
+      group->Close();
+    }
+    m_reportGroup->Release();
+  }
+  for (CStreamSource *source : m_streamSources) source->ForgetReport();
   if (m_firstPageTemplate) m_firstPageTemplate->Release();
   if (m_printer) m_printer->Release();
   m_defaultFont->Release();
@@ -72,17 +89,45 @@ CReport::~CReport() {
 }
 
 ReportUnits CReport::Units() {
-  ReportUnits units;
-  units.metric = m_metric;
-  TEXTMETRICA metrics{};
-  if (GetFontTextMetrics(m_defaultFont->GetFont(), metrics)) {
-    units.charWidth = metrics.tmAveCharWidth;
-    units.rowHeight = metrics.tmHeight;
+  // Every measure of every element asks: the default font's cell is
+  // measured once, as that font never changes.
+  if (!m_cellMeasured) {
+    TEXTMETRICA metrics{};
+    if (GetFontTextMetrics(m_defaultFont->GetFont(), metrics)) {
+      m_cell.charWidth = metrics.tmAveCharWidth;
+      m_cell.rowHeight = metrics.tmHeight;
+    }
+    m_cellMeasured = true;
   }
+  ReportUnits units = m_cell;
+  units.metric = m_metric;
   units.dpiX = GetScreenDpiX();
   units.dpiY = GetScreenDpiY();
   return units;
 }
+
+CReportGroup *CReport::ReportGroup() const { return GetInterfaceAs<CReportGroup>(m_reportGroup, IID_CReportGroup); }
+
+void CReport::MakeReportGroup() {
+  m_reportGroup = CreateReportGroup(this, true);
+  if (!AddGroup(ReportGroup(), "reportGroup")) ReportGroup()->Close();
+}
+
+int32_t CReport::AddGroup(CReportGroup *group, const char *name) {
+  if (!group) return 0;
+  group->SetParent(ScriptObject(), name);
+  return 1;
+}
+
+void CReport::RemoveStreamSource(CStreamSource *source) { std::erase(m_streamSources, source); }
+
+int32_t CReport::IndexOfStreamSource(const CStreamSource *source) const {
+  for (size_t i = 0; i < m_streamSources.size(); ++i)
+    if (m_streamSources[i] == source) return static_cast<int32_t>(i);
+  return -1;
+}
+
+bool CReport::ShowsOnlyOneRow() const { return ReadIntSetting("ReportDesigner", "ShowOnlyOneRow", 0) != 0; }
 
 void CReport::RemovePageTemplate(CPageTemplate *pageTemplate) {
   std::erase(m_pageTemplates, pageTemplate);
@@ -102,6 +147,7 @@ void *CReport::GetInterface(int id) {
   switch (id) {
     case IID_IReport: return static_cast<IReport *>(this);
     case IID_CReport: return this;
+    case IID_IReportGroupContainer: return static_cast<IReportGroupContainer *>(this);
     case IID_IOrvikPrinter: return m_printer ? m_printer->GetInterface(id) : nullptr;
     default: return nullptr;
   }
@@ -186,6 +232,52 @@ int32_t CReport::EffectiveOutput() const {
   return EffectiveReportOutput(m_output, GetHtmlWriter().IsServingRequest());
 }
 
+bool CReport::IsHtmlOutput() const {
+  const int32_t output = EffectiveOutput();
+  return m_runMode && (output == kReportOutputBrowser || output == kReportOutputHtmlFile);
+}
+
+bool CReport::IsHtmlToBrowser() const {
+  return m_runMode && GetHtmlWriter().IsServingRequest() && EffectiveOutput() == kReportOutputBrowser;
+}
+
+int32_t CReport::RenderReport() { return ::RenderReport(*this); }
+
+std::string ReportLinkReference(const std::string &sourceFile, const std::string &applicationDirectory) {
+  // Named from the application's directory when the file lies inside it,
+  // else by its file name alone: the browser never sees a server path.
+  std::string name = sourceFile;
+  for (char &c : name)
+    if (c == '\\') c = '/';
+  std::string root = applicationDirectory;
+  for (char &c : root)
+    if (c == '\\') c = '/';
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  if (!root.empty() && name.size() > root.size() + 1 && strncasecmp(name.c_str(), root.c_str(), root.size()) == 0 &&
+      name[root.size()] == '/')
+    name.erase(0, root.size() + 1);
+  else if (const size_t slash = name.find_last_of('/'); slash != std::string::npos)
+    name.erase(0, slash + 1);
+  static const char hex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const unsigned char c : name) {
+    if (c == ' ') {
+      encoded += '+';
+    } else if (isalnum(c) || c == '.' || c == '_' || c == '-' || c == '/') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += hex[c >> 4];
+      encoded += hex[c & 15];
+    }
+  }
+  return encoded;
+}
+
+std::string CReport::LinkFileReference() const {
+  return ReportLinkReference(m_sourceFileName, GetServerRequests().ApplicationDirectory());
+}
+
 // ---- The class "Report" ----
 
 namespace {
@@ -204,6 +296,8 @@ PropertyDescriptor reportFirstPageTemplateRow = ReportRow<&IReport::FirstPageTem
 PropertyDescriptor reportOutputRow = ReportRow<&IReport::Output>(kPropIdReportOutput, "output", kPropTypeInteger);
 PropertyDescriptor reportEndPageRow =
     ReportRow<&IReport::EndPageNumber>(kPropIdReportEndPage, "endPage", kPropTypeInteger);
+PropertyDescriptor reportGroupRow = ReportRow<&IReport::GetReportGroup>(
+    kPropIdReportGroup, "reportGroup", kPropTypeObject, kPropReadOnly | kPropNeverStreamed);
 PropertyDescriptor reportPageRow = ReportRow<&IReport::ReportPage>(kPropIdReportPage, "reportPage", kPropTypeInteger,
                                                                    kPropReadOnly | kPropNeverStreamed);
 PropertyDescriptor reportStartPageRow =
@@ -220,7 +314,7 @@ PropertyDescriptor reportMetricRow = ReportRow<&IReport::Metric>(kPropIdReportMe
 
 PropertyDescriptor *const reportProperties[] = {
     &reportVirtualRootRow, &ClassNameRow,       &reportTitleRow,    &reportOutputFilenameRow,
-    &reportFirstPageTemplateRow, &reportOutputRow, &reportEndPageRow, &reportPageRow,
+    &reportFirstPageTemplateRow, &reportOutputRow, &reportEndPageRow, &reportGroupRow, &reportPageRow,
     &reportStartPageRow,   &reportAutoSortRow,  &reportPrinterRow,  &reportFormRow,
     &reportLinkTextRow,    &reportMetricRow,    nullptr};
 
@@ -229,9 +323,11 @@ constexpr NativeSignature reportNoArguments = {1, reportLogicalResult};
 MethodDescriptor reportMethods[] = {
     {-1, "release", IID_IReport, MethodEntry<&IReport::ReleaseScriptObject>(), &reportNoArguments},
     {-1, "isLastPage", IID_IReport, MethodEntry<&IReport::IsLastPage>(), &reportNoArguments},
+    {-1, "render", IID_IReport, MethodEntry<&IReport::RenderReport>(), &reportNoArguments},
     {0, nullptr, 0, nullptr, nullptr},
 };
-constexpr int32_t reportEvents[] = {kEndOfEvents};
+// onPage, preRender, onDesignLoad.
+constexpr int32_t reportEvents[] = {79, 80, 42, kEndOfEvents};
 const ClassDescriptor reportClass = {"Report", reportProperties, reportMethods, reportEvents};
 
 ISupports *NewReportObject(int32_t count, ...) {
@@ -264,10 +360,14 @@ ISupports *CReport::ScriptObject() {
 
 ISupports *CreateReport() {
   auto *report = new CReport();
-  return HandOverToFace(*report, report->NewScriptFace());
+  ISupports *face = HandOverToFace(*report, report->NewScriptFace());
+  report->MakeReportGroup();
+  return face;
 }
 
 bool InstallReportClasses() {
-  static const bool registered = RegisterBuiltinDescriptor(reportConstructorRecord) && InstallPageTemplateClass();
+  InstallReportElementRenderer();
+  static const bool registered = RegisterBuiltinDescriptor(reportConstructorRecord) && InstallPageTemplateClass() &&
+                                 InstallStreamSourceClass() && InstallStreamFrameClass() && InstallGroupClass();
   return registered;
 }

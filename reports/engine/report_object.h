@@ -6,15 +6,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "forms/report_interface.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
+#include "reports/engine/report_group.h"
 #include "reports/engine/report_measure.h"
 
 class CAutoDispatch;
 class COrvikFont;
 class CPageTemplate;
+class CStreamSource;
 struct ClassDescriptor;
 
 // Output codes of `output`.
@@ -30,37 +34,12 @@ enum ReportOutput : int32_t {
 // The output a code stands for while a request is or is not being served.
 int32_t EffectiveReportOutput(int32_t output, bool serving);
 
-// Interface 47: each property operation takes the value and a set flag and
-// answers the current value.
-class IReport {
- public:
-  virtual const char *Title(const char *value, int set) = 0;
-  virtual const char *OutputFilename(const char *value, int set) = 0;
-  virtual ISupports *FirstPageTemplate(ISupports *value, int set) = 0;
-  virtual int32_t Output(int32_t value, int set) = 0;
-  virtual int32_t EndPageNumber(int32_t value, int set) = 0;
-  virtual int32_t ReportPage() = 0;
-  virtual int32_t StartPageNumber(int32_t value, int set) = 0;
-  virtual int32_t Metric(int32_t value, int set) = 0;
-  virtual int32_t AutoSort(int32_t value, int set) = 0;
-  virtual ISupports *GetPrinter() = 0;
-  virtual ISupports *GetForm() = 0;
-  virtual const char *LinkText(const char *value, int set) = 0;
-  virtual const char *VirtualRoot(const char *value, int set) = 0;
-  // Closes the script object unless a render is under way; true when closed.
-  virtual int32_t ReleaseScriptObject() = 0;
-  virtual int32_t IsLastPage() = 0;
-
- protected:
-  ~IReport() = default;
-};
-
-class CReport : public CSupports, public IReport {
+class CReport : public CSupports, public IReport, public IReportGroupContainer {
  public:
   CReport();
   ~CReport() override;
 
-  // 47 and 82; the printer object's 161.
+  // 47, 82 and 140; the printer object's 161.
   void *GetInterface(int id) override;
 
   const char *Title(const char *value, int set) override;
@@ -68,6 +47,7 @@ class CReport : public CSupports, public IReport {
   ISupports *FirstPageTemplate(ISupports *value, int set) override;
   int32_t Output(int32_t value, int set) override;
   int32_t EndPageNumber(int32_t value, int set) override;
+  ISupports *GetReportGroup() override { return m_reportGroup; }
   int32_t ReportPage() override { return m_reportPage; }
   int32_t StartPageNumber(int32_t value, int set) override;
   int32_t Metric(int32_t value, int set) override;
@@ -78,11 +58,54 @@ class CReport : public CSupports, public IReport {
   const char *VirtualRoot(const char *value, int set) override;
   int32_t ReleaseScriptObject() override;
   int32_t IsLastPage() override { return m_isLastPage; }
+  int32_t RenderReport() override;
+
+  // ---- IReportGroupContainer: the report holds its own group alone ----
+  int32_t IndexOfGroup(CReportGroup *) override { return 0; }
+  int32_t AddGroup(CReportGroup *group, const char *name) override;
+  void RemoveGroup(CReportGroup *) override {}
+  int32_t GetGroupCount() override { return 0; }
+  int32_t IsRendering() override { return m_rendering; }
+  ISupports *GetScriptObject() override { return ScriptObject(); }
+  CReport *OwningReport() override { return this; }
+
+  CReportGroup *ReportGroup() const;
+  // Once the script object exists: the report's own group.
+  void MakeReportGroup();
+  // Stream sources enter the list when made and leave it when destroyed.
+  void AddStreamSource(CStreamSource *source) { m_streamSources.push_back(source); }
+  void RemoveStreamSource(CStreamSource *source);
+  int32_t IndexOfStreamSource(const CStreamSource *source) const;
+  const std::vector<CStreamSource *> &StreamSources() const { return m_streamSources; }
+  // The designer's preview prints one row of each source.
+  bool ShowsOnlyOneRow() const;
+  // A band that did not fit into an empty frame ended its source's run;
+  // the render reports it once its pages are closed.
+  void NoteBandTooTall(const std::string &description) { m_bandTooTall = description; }
+  std::string TakeBandTooTall() { return std::exchange(m_bandTooTall, std::string()); }
 
   int32_t EffectiveOutput() const;
+  // HTML goes out only from a running report: to the browser while a
+  // request is served (output 4), or into a file (5).
+  bool IsHtmlOutput() const;
+  bool IsHtmlToBrowser() const;
+  void SetLastPage(bool last) { m_isLastPage = last; }
+  void SetReportPage(int32_t page) { m_reportPage = page; }
+  CPageTemplate *CurrentDesignPage() const { return m_currentDesignPage; }
+  void SetCurrentDesignPage(CPageTemplate *page) { m_currentDesignPage = page; }
+  const std::vector<CPageTemplate *> &PageTemplates() const { return m_pageTemplates; }
+  // The report file whose constructor made the report; empty at the
+  // command level.
+  const std::string &SourceFileName() const { return m_sourceFileName; }
+  // The report file as the next-page link of a served page names it:
+  // relative to the application's directory, with the characters of an
+  // address encoded.
+  std::string LinkFileReference() const;
   // True while a render runs: the script object stays open meanwhile.
   void SetRendering(bool rendering) { m_rendering = rendering; }
-  bool IsRendering() const { return m_rendering; }
+  // False while the report is being designed: its elements do not run.
+  bool IsRunMode() const { return m_runMode; }
+  void SetRunMode(bool runMode) { m_runMode = runMode; }
   // What the report's measures convert with: its metric, its default
   // font's character cell and the screen's resolution.
   ReportUnits Units();
@@ -112,11 +135,24 @@ class CReport : public CSupports, public IReport {
   std::string m_linkText;
   std::string m_virtualRoot;
   bool m_rendering = false;
+  bool m_runMode = true;
+  CPageTemplate *m_currentDesignPage = nullptr;  // not counted: the report lists it
+  std::string m_sourceFileName;
   int32_t m_isLastPage = 1;
   COrvikFont *m_defaultFont = nullptr;  // counted
+  ReportUnits m_cell;  // the default font's character cell, once measured
+  bool m_cellMeasured = false;
   std::vector<CPageTemplate *> m_pageTemplates;  // not owned
+  std::vector<CStreamSource *> m_streamSources;  // not owned
+  ISupports *m_reportGroup = nullptr;  // counted
+  std::string m_bandTooTall;
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the report
 };
+
+// The report file as a link names it: relative to the application's
+// directory (by its file name alone when it lies elsewhere), a blank made
+// "+", anything but letters, digits and "._-/" percent-encoded.
+std::string ReportLinkReference(const std::string &sourceFile, const std::string &applicationDirectory);
 
 const ClassDescriptor &ReportClass();
 

@@ -1,7 +1,8 @@
 // What the interpreter asks of the program's message queue, which the
 // application shell makes when it starts: the break check's look at the
 // keys the user typed and the type-ahead it drops, the messages a RUN
-// command serves while it waits, and the keystrokes KEYBOARD stuffs.
+// command serves while it waits, the keystrokes KEYBOARD stuffs, and the
+// messages of a window that goes.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ class IApplicationQueue {
   virtual void QueueKeystroke(uint16_t code) = 0;
   // Sends the keystroke of the code to the window at once.
   virtual void SendKeystrokeTo(uint16_t code, HWND window) = 0;
+  // Drops every queued message addressed to the window (it is going).
+  virtual void RemoveWindowMessages(HWND window) = 0;
 
  protected:
   ~IApplicationQueue() = default;

@@ -596,6 +596,21 @@ inline bool BothIntegers(const CVar &left, const CVar &right) {
   return true;
 }
 
+// `length` of a text is read from its record: the String class declares it,
+// and a class's declared members are found before any an object is given,
+// so no member of a text's object can stand in for it. The name is told by
+// its text (the name table keeps each spelling apart), which interns
+// nothing while the loop holds the table's entries.
+inline bool IsTextLengthName(const NameEntry *entries, int16_t name) {
+  return name >= 0 && entries[name].text && std::strcmp(entries[name].text, "length") == 0;
+}
+// The cell of a text's length as the member's fetch makes it.
+inline void SetTextLength(CVar &cell, int32_t length) {
+  cell = CVar{};
+  cell.tag = TAG_INT;
+  cell.w0.n = length;
+}
+
 // OP_PUSH_VAR_COPY of a value that holds a reference, or of a name that is
 // not a plain variable. A variable holding a member reference gives the
 // member's value.
@@ -774,6 +789,12 @@ pushMemberRef: {
 }
 pushMemberValue: {
   CVar &top = sp[-1];
+  if (top.tag == TAG_STRING && !W(2) && IsTextLengthName(nameEntries, SignedW(1))) {
+    const int32_t length = CVar::TextRecordOf(top)->length;
+    SLOW(CVar::Release(Top()));
+    SetTextLength(sp[-1], length);
+    NEXT(OP_PUSH_MEMBER_VALUE);
+  }
   if (top.tag == TAG_OBJECT && !top.w12.obj.member) {
     if (const uint32_t handle = SiteMember(MemberSiteAt(ip), top.w12.obj.dispatch, SignedW(1))) {
       const MemberCells *cells = top.w12.obj.dispatch->OwnMemberCells();

@@ -134,7 +134,7 @@ void CDisplayWindow::RegisterAndCreate(DWORD exStyle, DWORD style, CWnd *parent,
   }
 }
 
-BOOL CDisplayWindow::CreateChild(DWORD style, CWnd *parent, const RECT &rectangle, UINT id) {
+BOOL CDisplayWindow::CreateChild(DWORD style, CWnd *parent, const RECT &rectangle, UINT id, const char *className) {
   if (!m_hWnd) {
     m_fontKind = ANSI_FIXED_FONT;
     UpdateFontMetrics(false);
@@ -142,7 +142,7 @@ BOOL CDisplayWindow::CreateChild(DWORD style, CWnd *parent, const RECT &rectangl
   ClearSelection();
   AllocateBuffers((rectangle.right - rectangle.left) / m_averageWidth, (rectangle.bottom - rectangle.top) / m_lineHeight);
   m_defaultPainting = false;
-  const char *className = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_IBEAM));
+  if (!className) className = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_IBEAM));
   return Create(className, nullptr, style | WS_CHILD, rectangle, parent, id);
 }
 

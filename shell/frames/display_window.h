@@ -67,8 +67,10 @@ class CDisplayWindow : public CSystemMDIChildWnd {
   // destruction deletes the object, as it does for every frame.
   ~CDisplayWindow() override;
 
-  // A child window whose buffer fits the rectangle.
-  BOOL CreateChild(DWORD style, CWnd *parent, const RECT &rectangle, UINT id);
+  // A child window whose buffer fits the rectangle, of the named window
+  // class (registered by the caller with the class library's procedure) or
+  // of one of the class library's own.
+  BOOL CreateChild(DWORD style, CWnd *parent, const RECT &rectangle, UINT id, const char *className = nullptr);
   // An MDI child goes through its MDI client; any other window directly.
   BOOL DestroyWindow() override;
 

@@ -393,6 +393,57 @@ TEST_F(LocalSql, MemoTextIsReadAndWrittenAsText) {
   ENG_OP(EngineCloseHandle)(&c);
 }
 
+// A memo of an answer is a BLOB field holding the whole text: opened, it
+// reads the row's text; written, the row's next write stores it; the BLOB
+// operations refuse what they refuse on a table.
+TEST_F(LocalSql, AnAnswersMemoIsABlobFieldOfTheRow) {
+  ASSERT_EQ(Run(db_, "CREATE TABLE notes (ID INTEGER, TXT MEMO)"), kEngOk) << Context(14);
+  const std::string longText(3000, 'x');
+  ASSERT_EQ(Run(db_, "INSERT INTO notes VALUES (1, 'short'), (2, '" + longText + "')"), kEngOk) << Context(14);
+  for (int mode : {1, 2}) {  // live, then a copy of the rows
+    ENGHandle s = Prepare("SELECT TXT, ID FROM notes ORDER BY ID");
+    ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, uint32_t(mode)), kEngOk);
+    ENGHandle answer = 0;
+    ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
+    std::vector<EngineFieldDescriptor> d = Descriptors(answer);
+    EXPECT_EQ(d[0].type, 3) << mode;
+    EXPECT_EQ(d[0].subtype, 22) << "a memo";
+    EngineCursorProperties p{};
+    ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(answer, &p), kEngOk);
+    std::vector<uint8_t> record(p.recordSize);
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(answer, 0, record.data(), nullptr), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(answer, 0, record.data(), nullptr), kEngOk);
+    // The copy is taken after the live answer's write.
+    EXPECT_EQ(RowText(answer, record), (mode == 1 ? longText : "edited 1") + "|2") << mode;
+    // Refusals: not a BLOB field, not open, opened twice, read past the end,
+    // written while opened for reading.
+    uint32_t size = 0, read = 0;
+    char byte = 0;
+    EXPECT_EQ(ENG_OP(EngineOpenBLOBField)(answer, record.data(), 2, 1), kEngBadField);
+    EXPECT_EQ(ENG_OP(EngineGetBLOBSize)(answer, record.data(), 1, &size), kEngNotApplicable);
+    ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(answer, record.data(), 1, 1), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineOpenBLOBField)(answer, record.data(), 1, 1), kEngBlobAlreadyOpen);
+    EXPECT_EQ(ENG_OP(EngineReadBLOBBytes)(answer, record.data(), 1, 3001, 1, &byte, &read), kEngBlobOffsetBeyondSize);
+    EXPECT_EQ(ENG_OP(EngineWriteBLOBBytes)(answer, record.data(), 1, 0, 1, "y"), kEngBlobReadOnly);
+    ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(answer, record.data(), 1), kEngOk);
+    // A new text, written with the row.
+    const std::string edited = "edited " + std::to_string(mode);
+    ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(answer, record.data(), 1, 0), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineTruncateBLOB)(answer, record.data(), 1, 0), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineWriteBLOBBytes)(answer, record.data(), 1, 0, uint32_t(edited.size()), edited.data()), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineModifyRecord)(answer, record.data(), 0), kEngOk) << Context(14);
+    EXPECT_EQ(ENG_OP(EngineGetBLOBSize)(answer, record.data(), 1, &size), kEngNotApplicable) << "closed by the write";
+    ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(answer, 0, record.data(), nullptr), kEngOk);
+    EXPECT_EQ(RowText(answer, record), edited + "|2");
+    ENG_OP(EngineCloseHandle)(&answer);
+    ENG_OP(EngineFreeStatement)(&s);
+  }
+  // Only the live answer's write reached the table.
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT TXT FROM notes WHERE ID = 2", &rows), kEngOk);
+  EXPECT_EQ(rows, std::vector<std::string>{"edited 1"});
+}
+
 // Statement texts are in the engine's code page like the tables: accented
 // literals find the records' text, and accented table names resolve in the
 // pre-scan, as bare SQL names and in definitions.

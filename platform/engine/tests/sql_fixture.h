@@ -1,5 +1,6 @@
 // Answers and SQL tables read through the library: rows of a cursor as
-// texts ("Ann|Lyon|12.5", NULL for a blank field), whatever its field types.
+// texts ("Ann|Lyon|12.5", NULL for a blank field, a BLOB field's bytes),
+// whatever its field types.
 #pragma once
 
 #include <cmath>
@@ -34,6 +35,16 @@ class SqlTables : public KoralTables {
         ENG_OP(EngineDecodeDate)(date, &m, &day, &y);
         std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, day);
         return text;
+      }
+      case 3: {  // a BLOB field: its bytes through the BLOB operations
+        const uint16_t n = d.number;
+        uint32_t size = 0, read = 0;
+        EXPECT_EQ(ENG_OP(EngineOpenBLOBField)(cursor, record.data(), n, 1), kEngOk);
+        EXPECT_EQ(ENG_OP(EngineGetBLOBSize)(cursor, record.data(), n, &size), kEngOk);
+        std::string bytes(size, '\0');
+        if (size) EXPECT_EQ(ENG_OP(EngineReadBLOBBytes)(cursor, record.data(), n, 0, size, bytes.data(), &read), kEngOk);
+        EXPECT_EQ(ENG_OP(EngineFreeBLOBField)(cursor, record.data(), n), kEngOk);
+        return bytes.substr(0, read);
       }
       case 4: { uint16_t b; std::memcpy(&b, value, 2); return b ? "T" : "F"; }
       case 6: { int32_t n; std::memcpy(&n, value, 4); return std::to_string(n); }

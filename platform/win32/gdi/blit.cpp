@@ -6,6 +6,7 @@
 #include "platform/win32/gdi/blit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,7 +44,12 @@ Span SourceSpan(int t, int destLength, int srcStart, int srcLength, bool mirror)
   int from = static_cast<int>(static_cast<long long>(i) * srcLength / destLength);
   int to = static_cast<int>(static_cast<long long>(i + 1) * srcLength / destLength);
   if (to <= from) to = from + 1;
-  return Span{srcStart + from, srcStart + to};
+  // A source rectangle near the end of the coordinate range (a metafile can
+  // name one) reaches past it; such pixels lie outside every bitmap anyway.
+  auto place = [srcStart](int offset) {
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(srcStart) + offset, INT_MIN, INT_MAX));
+  };
+  return Span{place(from), place(to)};
 }
 
 bool SameFormatCopy(const BlitSource &source, const Surface &target) { return source.mono == target.mono(); }

@@ -56,7 +56,7 @@ HDC NewDC(DcKind kind, DWORD type = 0, std::unique_ptr<MetafileRecorder> recorde
   if (kind == DcKind::Memory) {
     SelectBitmap(*dc, DefaultBitmap(), FindObjectOf<BitmapObject>(DefaultBitmap(), OBJ_BITMAP));
   } else if (kind == DcKind::Display) {
-    dc->screen = ScreenSurface();
+    dc->wholeScreen = true;
   }
   return static_cast<HDC>(InsertObject(dc));
 }
@@ -93,6 +93,7 @@ Surface *DeviceContext::Target() {
   // is recorded, not drawn.
   if (kind == DcKind::Printer) return job && job->page && !recorder ? job->page.get() : nullptr;
   if (kind == DcKind::Memory) return state.bitmap.object ? state.bitmap.object->surface.get() : nullptr;
+  if (wholeScreen && !screen) screen = ScreenSurface();
   return screen.get();
 }
 

@@ -65,6 +65,11 @@ struct DeviceContext : GdiObject {
   DcState state;
   std::vector<DcState> saved;
   std::shared_ptr<Surface> screen;  // the surface of a display DC
+  // A display DC over the whole virtual screen rather than a window's
+  // surface: the screen's pixels are made when something first draws on
+  // them, so that a DC asked only for the device's capabilities (as at every
+  // start-up) costs no screen-sized allocation.
+  bool wholeScreen = false;
   // For a window's DC, the pixels the window manager lets it touch (the
   // visible region, and while painting the update region), in surface pixels.
   std::optional<Region> system;

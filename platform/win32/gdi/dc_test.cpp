@@ -133,6 +133,24 @@ TEST(DeviceContexts, TheVirtualScreenIsTrueColourAt96Dpi) {
   EXPECT_EQ(CreateDC("WINSPOOL", nullptr, nullptr, nullptr), nullptr);
 }
 
+// The screen's pixels are made only when first drawn on: the DC that draws
+// them later must still land on the one screen every display DC shares.
+TEST(DeviceContexts, DisplayDcsDrawOnTheOneScreenMadeWhenFirstDrawnOn) {
+  HDC asked = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetDeviceCaps(asked, BITSPIXEL), 24);
+  HDC drawer = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_NE(SetPixel(drawer, 1000, 700, RGB(12, 34, 56)), CLR_INVALID);
+  EXPECT_EQ(GetPixel(asked, 1000, 700), RGB(12, 34, 56)) << "a DC made before the first drawing";
+  DeleteDC(drawer);
+  HDC later = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetPixel(later, 1000, 700), RGB(12, 34, 56)) << "a DC made after it";
+  RECT r{1000, 700, 1001, 701};
+  EXPECT_TRUE(FillRect(later, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))));
+  EXPECT_EQ(GetPixel(asked, 1000, 700), RGB(0, 0, 0));
+  DeleteDC(later);
+  DeleteDC(asked);
+}
+
 TEST(DeviceContexts, AnInformationContextMeasuresButCannotDraw) {
   HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
   EXPECT_EQ(GetDeviceCaps(ic, LOGPIXELSY), 96);

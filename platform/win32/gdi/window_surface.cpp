@@ -12,6 +12,7 @@ namespace {
 
 void Aim(DeviceContext &dc, std::shared_ptr<Surface> surface, POINT origin, const Region &allowed) {
   dc.screen = std::move(surface);
+  dc.wholeScreen = false;
   dc.state.surfaceOrigin = origin;
   dc.state.clip.reset();
   dc.system = allowed;

@@ -156,6 +156,8 @@ UINT RegisterClipboardFormatA(LPCSTR lpszFormat) {
   return kFirstRegisteredFormat + static_cast<UINT>(state.names.size() - 1);
 }
 
+UINT RegisterWindowMessageA(LPCSTR lpString) { return RegisterClipboardFormatA(lpString); }
+
 int GetClipboardFormatNameA(UINT format, LPSTR lpszFormatName, int cchMaxCount) {
   const ClipboardState &state = TheClipboard();
   if (format < kFirstRegisteredFormat || format - kFirstRegisteredFormat >= state.names.size() || !lpszFormatName ||

@@ -24,6 +24,10 @@
 // ---- RegisterClipboardFormatA ----
 // The same number for the same name in any case; 0 for an empty name.
 UINT RegisterClipboardFormatA(LPCSTR lpszFormat);
+// ---- RegisterWindowMessageA ----
+// Registered window messages and clipboard formats share one table of names
+// and numbers (from 0xC000), as on Windows.
+UINT RegisterWindowMessageA(LPCSTR lpString);
 // ---- GetClipboardFormatNameA ----
 // The registered name of a format from 0xC000, at most cchMaxCount - 1
 // characters and a NUL; answers the characters copied, 0 for a format that

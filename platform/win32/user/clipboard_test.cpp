@@ -106,6 +106,11 @@ TEST_F(Clipboard, RegisteredNamesMatchWithoutRegardToCase) {
   EXPECT_EQ(GetClipboardFormatNameA(form, name, 6), 5);
   EXPECT_STREQ(name, "CF_VE");
   EXPECT_EQ(GetClipboardFormatNameA(CF_TEXT, name, sizeof name), 0);
+  // Window messages take their numbers from the same table.
+  const UINT message = RegisterWindowMessageA("VBX_KORALOBJECT");
+  EXPECT_GE(message, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageA("vbx_koralobject"), message);
+  EXPECT_EQ(RegisterClipboardFormatA("VBX_KORALOBJECT"), message);
 }
 
 TEST_F(Clipboard, CallsOutsideAnOpenClipboardFailAndNothingIsAvailableAfterEmpty) {

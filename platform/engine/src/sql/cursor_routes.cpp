@@ -59,6 +59,50 @@ ENGResult Descriptors(ENGHandle h, EngineFieldDescriptor *d) {
   return OnRow(h, [&](RowCursor &c) { RowDescriptors(c, d); });
 }
 
+// BLOB fields of row cursors keep their values out of the record (row_blobs.cpp).
+ENGResult CursorRoutesOpenBlob(ENGHandle h, const void *r, uint16_t field, uint16_t mode) {
+  if (!Row(h)) return EngineOpenBLOBField(h, r, field, mode);
+  return OnRow(h, [&](RowCursor &c) {
+    Require(r);
+    RowOpenBlob(c, field, mode == 1);
+  });
+}
+
+ENGResult CursorRoutesBlobSize(ENGHandle h, const void *r, uint16_t field, uint32_t *size) {
+  if (!Row(h)) return EngineGetBLOBSize(h, r, field, size);
+  return OnRow(h, [&](RowCursor &c) {
+    Require(size);
+    *size = RowBlobSize(c, field);
+  });
+}
+
+ENGResult CursorRoutesReadBlob(ENGHandle h, const void *r, uint16_t field, uint32_t offset, uint32_t count, void *buffer,
+                   uint32_t *read) {
+  if (!Row(h)) return EngineReadBLOBBytes(h, r, field, offset, count, buffer, read);
+  return OnRow(h, [&](RowCursor &c) { RowReadBlob(c, field, offset, count, buffer, read); });
+}
+
+ENGResult CursorRoutesWriteBlob(ENGHandle h, void *r, uint16_t field, uint32_t offset, uint32_t count, const void *data) {
+  if (!Row(h)) return EngineWriteBLOBBytes(h, r, field, offset, count, data);
+  return OnRow(h, [&](RowCursor &c) {
+    Require(r);
+    RowWriteBlob(c, field, offset, count, data);
+  });
+}
+
+ENGResult CursorRoutesTruncateBlob(ENGHandle h, void *r, uint16_t field, uint32_t length) {
+  if (!Row(h)) return EngineTruncateBLOB(h, r, field, length);
+  return OnRow(h, [&](RowCursor &c) {
+    Require(r);
+    RowTruncateBlob(c, field, length);
+  });
+}
+
+ENGResult CursorRoutesFreeBlob(ENGHandle h, const void *r, uint16_t field) {
+  if (!Row(h)) return EngineFreeBLOBField(h, r, field);
+  return OnRow(h, [&](RowCursor &c) { RowFreeBlob(c, field); });
+}
+
 ENGResult CursorRoutesBeginning(ENGHandle h) {
   if (!Row(h)) return EngineMoveCursorBeginning(h);
   return OnRow(h, [&](RowCursor &c) { RowMoveTo(c, false); });
@@ -280,6 +324,12 @@ void RouteSqlCursorOperations(ModuleOrdinalExport *table) {
     {kOrdEngineGetRecordCount883, ExportAddress(&CursorRoutesVisibleCount)},
     {kOrdEngineInitialiseRecordBuffer, ExportAddress(&Initialise)},
     {kOrdEngineGetFieldValue, ExportAddress(&GetField)},
+    {kOrdEngineOpenBLOBField, ExportAddress(&CursorRoutesOpenBlob)},
+    {kOrdEngineGetBLOBSize, ExportAddress(&CursorRoutesBlobSize)},
+    {kOrdEngineReadBLOBBytes, ExportAddress(&CursorRoutesReadBlob)},
+    {kOrdEngineWriteBLOBBytes, ExportAddress(&CursorRoutesWriteBlob)},
+    {kOrdEngineTruncateBLOB, ExportAddress(&CursorRoutesTruncateBlob)},
+    {kOrdEngineFreeBLOBField, ExportAddress(&CursorRoutesFreeBlob)},
     {kOrdEnginePutFieldValue, ExportAddress(&PutField)},
     {kOrdEngineOrdinal224, ExportAddress(&CursorRoutesCheckField)},
     {kOrdEngineAppendRecord, ExportAddress(&CursorRoutesAppend)},

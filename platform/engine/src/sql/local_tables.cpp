@@ -2,13 +2,16 @@
 // record numbers, which stay put while the table is open. Values: character
 // fields as text without trailing blanks, dates 'YYYY-MM-DD', logicals 0/1,
 // numbers as integers when they have no decimals and at most 18 digits,
-// otherwise reals; blank fields are NULL. Deleted records are not seen.
+// otherwise reals; memos as text and other BLOBs as their bytes; blank
+// fields are NULL. Deleted records are not seen.
 #include "platform/engine/src/sql/local_tables.h"
 
+#include <strings.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/include/corda/properties.h"
@@ -21,7 +24,7 @@
 
 namespace {
 
-constexpr uint16_t kLocalTablesString = 1, kLocalTablesDate = 2, kBlob = 3, kLocalTablesBool = 4, kInt16 = 5, kInt32 = 6, kLocalTablesFloat = 7;
+constexpr uint16_t kLocalTablesString = 1, kLocalTablesDate = 2, kLocalTablesBlob = 3, kLocalTablesBool = 4, kInt16 = 5, kInt32 = 6, kLocalTablesFloat = 7;
 constexpr int kScan = 0, kByRowid = 1, kByIndex = 100;
 
 struct LocalTable {
@@ -62,33 +65,34 @@ std::string DeclaredType(const EngineFieldDescriptor &d) {
     case kLocalTablesBool: return "BOOLEAN";
     case kInt16: case kInt32: return "INTEGER";
     case kLocalTablesFloat: return d.units2 == 0 && d.units1 > 0 && d.units1 <= 9 ? "INTEGER" : "REAL";
-    case kBlob: return d.subtype == kSubtypeMemo ? "TEXT" : "BLOB";
+    case kLocalTablesBlob: return d.subtype == kSubtypeMemo ? "TEXT" : "BLOB";
   }
   return "";
 }
 
-// The text of memo field i in a record read by the cursor (code page 1252).
-ENGResult ReadMemo(ENGHandle cursor, const uint8_t *record, int i, std::string &text) {
+// The bytes of BLOB field i in a record read by the cursor (a memo's text
+// in code page 1252).
+ENGResult LocalReadBlob(ENGHandle cursor, const uint8_t *record, int i, std::string &bytes) {
   uint16_t field = uint16_t(i + 1);
   ENGResult r = EngineOpenBLOBField(cursor, record, field, 1);
   uint32_t size = 0, read = 0;
   if (r == kEngOk) r = EngineGetBLOBSize(cursor, record, field, &size);
-  text.assign(size, '\0');
-  if (r == kEngOk && size) r = EngineReadBLOBBytes(cursor, record, field, 0, size, text.data(), &read);
+  bytes.assign(size, '\0');
+  if (r == kEngOk && size) r = EngineReadBLOBBytes(cursor, record, field, 0, size, bytes.data(), &read);
   EngineFreeBLOBField(cursor, record, field);
-  text.resize(read);
+  bytes.resize(read);
   return r;
 }
 
-// New text for memo field i: written into new memo blocks whose number the
-// record takes; an unchanged text writes nothing.
-ENGResult WriteMemo(ENGHandle cursor, uint8_t *record, int i, const std::string &text) {
+// New bytes for BLOB field i: written into new memo blocks whose number the
+// record takes; unchanged bytes write nothing.
+ENGResult LocalWriteBlob(ENGHandle cursor, uint8_t *record, int i, const std::string &bytes) {
   std::string current;
-  if (ENGResult r = ReadMemo(cursor, record, i, current); r != kEngOk || current == text) return r;
+  if (ENGResult r = LocalReadBlob(cursor, record, i, current); r != kEngOk || current == bytes) return r;
   uint16_t field = uint16_t(i + 1);
   ENGResult r = EngineOpenBLOBField(cursor, record, field, 0);
   if (r == kEngOk) r = EngineTruncateBLOB(cursor, record, field, 0);
-  if (r == kEngOk && !text.empty()) r = EngineWriteBLOBBytes(cursor, record, field, 0, uint32_t(text.size()), text.data());
+  if (r == kEngOk && !bytes.empty()) r = EngineWriteBLOBBytes(cursor, record, field, 0, uint32_t(bytes.size()), bytes.data());
   EngineFreeBLOBField(cursor, record, field);
   return r;
 }
@@ -96,16 +100,17 @@ ENGResult WriteMemo(ENGHandle cursor, uint8_t *record, int i, const std::string 
 // Field i of the record the cursor read as the SQL value of a column.
 void Result(LocalTable *t, ENGHandle cursor, sqlite3_context *ctx, const uint8_t *record, int i) {
   const EngineFieldDescriptor &d = t->fields[size_t(i)];
-  if (d.type == kBlob) {
-    // Memo text is offered as text (an empty memo as NULL, like every blank field); other BLOBs are not.
-    std::string text;
-    if (d.subtype != kSubtypeMemo) return sqlite::sqlite3_result_null(ctx);
-    if (ENGResult r = ReadMemo(cursor, record, i, text); r != kEngOk) {
+  if (d.type == kLocalTablesBlob) {
+    // Memo text is offered as text, other BLOBs as their bytes (an empty
+    // one as NULL, like every blank field).
+    std::string bytes;
+    if (ENGResult r = LocalReadBlob(cursor, record, i, bytes); r != kEngOk) {
       Failed(t, r);
       return sqlite::sqlite3_result_error(ctx, AnsiToUtf8(t->connection->engineFailure->detail).c_str(), -1);
     }
-    if (text.empty()) return sqlite::sqlite3_result_null(ctx);
-    std::string utf8 = AnsiToUtf8(text);
+    if (bytes.empty()) return sqlite::sqlite3_result_null(ctx);
+    if (d.subtype != kSubtypeMemo) return sqlite::sqlite3_result_blob(ctx, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    std::string utf8 = AnsiToUtf8(bytes);
     return sqlite::sqlite3_result_text(ctx, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
   }
   alignas(8) uint8_t value[300];
@@ -142,13 +147,16 @@ void Result(LocalTable *t, ENGHandle cursor, sqlite3_context *ctx, const uint8_t
 // An SQL value into field i of the record (NULL blanks the field).
 ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
   const EngineFieldDescriptor &d = t->fields[size_t(i)];
-  if (d.type == kBlob && d.subtype != kSubtypeMemo) return kEngOk;  // other BLOBs are not written through SQL
-  if (d.type == kBlob) {
+  if (d.type == kLocalTablesBlob && d.subtype != kSubtypeMemo) {
+    const auto *bytes = static_cast<const char *>(sqlite::sqlite3_value_blob(v));
+    return LocalWriteBlob(t->cursor, record, i, std::string(bytes ? bytes : "", size_t(sqlite::sqlite3_value_bytes(v))));
+  }
+  if (d.type == kLocalTablesBlob) {
     const char *text = reinterpret_cast<const char *>(sqlite::sqlite3_value_text(v));
     std::string ansi;
     if (!ExactAnsi(text ? text : "", ansi))
       return Guarded([&] { FailWith(kEngValueOutOfRange, kContextField, d.name, "A character has no ANSI form."); });
-    return WriteMemo(t->cursor, record, i, ansi);
+    return LocalWriteBlob(t->cursor, record, i, ansi);
   }
   if (sqlite::sqlite3_value_type(v) == SQLITE_NULL) return EnginePutFieldValue(t->cursor, int16_t(i + 1), record, nullptr);
   alignas(8) uint8_t value[300] = {};
@@ -508,6 +516,18 @@ void DetachLocalTable(SqlConnection &connection, const std::string &name) {
 ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name) {
   auto found = connection.localCursors.find(UpperAscii(name));
   return found == connection.localCursors.end() ? 0 : found->second;
+}
+
+std::optional<uint16_t> LocalBlobSubtype(SqlConnection &connection, const std::string &name, const std::string &column) {
+  ENGHandle cursor = LocalTableCursor(connection, name);
+  EngineCursorProperties p{};
+  if (!cursor || EngineGetCursorProperties(cursor, &p) != kEngOk) return std::nullopt;
+  std::vector<EngineFieldDescriptor> fields(p.fields);
+  if (EngineGetFieldDescriptors(cursor, fields.data()) != kEngOk) return std::nullopt;
+  for (const EngineFieldDescriptor &d : fields)
+    if (d.type == kLocalTablesBlob && strcasecmp(std::string(d.name, strnlen(d.name, sizeof d.name)).c_str(), column.c_str()) == 0)
+      return d.subtype;
+  return std::nullopt;
 }
 
 bool IsLocalTable(SqlConnection &connection, const std::string &name) {

@@ -4,6 +4,8 @@
 // locks and checks apply as for any other writer.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/engine/src/sql/sql_connection.h"
@@ -17,5 +19,8 @@ void AttachLocalTable(SqlConnection &connection, const std::string &name, const 
 void DetachLocalTable(SqlConnection &connection, const std::string &name);
 // The cursor of one of our attached tables (0 when not attached).
 ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name);
+// The subtype of the column of our attached table temp."name" when the
+// column is a BLOB field (memo, binary, OLE ...); none for any other.
+std::optional<uint16_t> LocalBlobSubtype(SqlConnection &connection, const std::string &name, const std::string &column);
 // Whether temp."name" is one of our tables.
 bool IsLocalTable(SqlConnection &connection, const std::string &name);

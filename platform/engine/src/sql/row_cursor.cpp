@@ -114,6 +114,8 @@ void Store(const RowField &f, sqlite3_stmt *s, int col, void *record) {
       if (bytes) std::memcpy(out, bytes, std::min<size_t>(size_t(sqlite::sqlite3_column_bytes(s, col)), f.width));
       break;
     }
+    case kBlob:  // the value is read when the field is opened
+      break;
     case kDate: case kTime: case kTimestamp:
       null = null || !StoreTemporal(f, text, out);
       break;
@@ -166,7 +168,10 @@ class SqliteStore : public RowStore {
     std::string marks;
     for (size_t i = 0; i < c.fields.size(); ++i) marks += i ? ", ?" : "?";
     SqlQuery q(*c.connection, "INSERT INTO " + c.source + " (" + ColumnList(c) + ") VALUES (" + marks + ")");
-    for (size_t i = 0; i < c.fields.size(); ++i) BindField(q, int(i + 1), c.fields[i], record);
+    for (size_t i = 0; i < c.fields.size(); ++i) {
+      if (c.fields[i].type == kBlob) BindRowBlob(q, int(i + 1), c, i);
+      else BindField(q, int(i + 1), c.fields[i], record);
+    }
     q.Step();
     return sqlite::sqlite3_last_insert_rowid(c.connection->db);
   }
@@ -178,7 +183,10 @@ class SqliteStore : public RowStore {
     for (size_t i : checked) check += " AND " + QuoteName(c.fields[i].name) + " IS ?";
     SqlQuery q(*c.connection, "UPDATE " + c.source + " SET " + set + " WHERE rowid = ?" + check);
     int n = 1;
-    for (size_t i : changed) BindField(q, n++, c.fields[i], record);
+    for (size_t i : changed) {
+      if (c.fields[i].type == kBlob) BindRowBlob(q, n++, c, i);
+      else BindField(q, n++, c.fields[i], record);
+    }
     q.Bind(n++, key);
     for (size_t i : checked) BindField(q, n++, c.fields[i], c.readImage.data());
     q.Step();
@@ -301,6 +309,7 @@ void LayOut(RowCursor &c) {
     switch (f.type) {
       case kString: f.length = uint16_t(f.width + 1); break;
       case kBytes: f.length = f.width; break;
+      case kBlob: f.length = 0; break;
       case kBool: f.length = 2; break;
       case kDate: case kInt: case kTime: f.length = 4; break;
       default: f.length = 8;
@@ -434,6 +443,7 @@ void RowDescriptors(RowCursor &c, EngineFieldDescriptor *descriptors) {
     d.number = uint16_t(i + 1);
     CopyText(d.name, f.name, sizeof d.name);
     d.type = f.type;
+    d.subtype = f.subtype;
     d.units1 = int16_t(f.type == kString || f.type == kBytes ? f.width : 0);
     d.offset = f.offset;
     d.length = f.length;
@@ -477,13 +487,15 @@ void RowAppend(RowCursor &c, const void *record) {
   Writable(c);
   Require(record);
   if (c.checkWrite) {
-    std::vector<size_t> all(c.fields.size());
-    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    std::vector<size_t> all;
+    for (size_t i = 0; i < c.fields.size(); ++i)
+      if (c.fields[i].type != kBlob) all.push_back(i);
     c.checkWrite(c, nullptr, record, all);
   }
   c.rows.push_back(c.store->Insert(c, record));
   c.position = long(c.rows.size()) - 1;
   c.between = false;
+  c.blobs.clear();  // written with the row, as a table cursor's are
   ReadRow(c, nullptr, nullptr);
 }
 
@@ -494,17 +506,26 @@ void RowModify(RowCursor &c, const void *record) {
   // Update mode 0 checks the key alone, 1 every field read, 2 the fields
   // changed. Only changed fields are written, so that a change another user
   // made to a field this one left alone stays.
-  std::vector<size_t> changed, checked;
+  // A BLOB field changes when a value was written to it; its value is not
+  // in the record, so it is not among the checked fields, and the
+  // condition of a constrained answer sees its stored value.
+  std::vector<size_t> changed, checked, changedInRecord;
   for (size_t i = 0; i < c.fields.size(); ++i) {
     const RowField &f = c.fields[i];
+    if (f.type == kBlob) {
+      // Written, or blanked in the record.
+      if (RowBlobWritten(c, i) || (IsNull(f, record) && !IsNull(f, c.readImage.data()))) changed.push_back(i);
+      continue;
+    }
     bool differs = std::memcmp(At(f, record), At(f, c.readImage.data()), f.length) != 0 ||
                    IsNull(f, record) != IsNull(f, c.readImage.data());
-    if (differs) changed.push_back(i);
+    if (differs) changed.push_back(i), changedInRecord.push_back(i);
     if (c.updateMode == 1 || (c.updateMode == 2 && differs)) checked.push_back(i);
   }
-  if (!changed.empty() && c.checkWrite) c.checkWrite(c, &c.rows[size_t(c.position)], record, changed);
+  if (!changedInRecord.empty() && c.checkWrite) c.checkWrite(c, &c.rows[size_t(c.position)], record, changedInRecord);
   if (!changed.empty() && !c.store->Update(c, c.rows[size_t(c.position)], record, changed, checked))
     Fail(checked.empty() ? kEngRecordGone : kEngRecordChangedByAnother);
+  c.blobs.clear();  // written with the row, as a table cursor's are
   ReadRow(c, nullptr, nullptr);
 }
 

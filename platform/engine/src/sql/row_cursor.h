@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ class RowCursor;
 
 // The logical field types row cursors describe their fields with.
 namespace logical {
-constexpr uint16_t kString = 1, kDate = 2, kBool = 4, kInt = 6, kDouble = 7, kBytes = 9, kTime = 10,
+constexpr uint16_t kString = 1, kDate = 2, kBlob = 3, kBool = 4, kInt = 6, kDouble = 7, kBytes = 9, kTime = 10,
                    kTimestamp = 11;
 }  // namespace logical
 
@@ -70,9 +71,18 @@ std::shared_ptr<RowStore> SqliteRows();
 struct RowField {
   std::string name;
   uint16_t type = 1;  // logical type
+  uint16_t subtype = 0;  // of a BLOB: memo, binary, OLE ...
   uint16_t width = 0; // characters of a string, bytes of raw data
   uint32_t serverType = 0;  // a server's own type of the column (PostgreSQL: its type oid)
   uint16_t offset = 0, length = 0, nullOffset = 0;
+};
+
+// An open BLOB field of a row cursor: the value read from the row when it
+// was opened, with the changes written to it until the row is written.
+struct RowBlob {
+  std::string value;
+  bool readOnly = true;
+  bool written = false;
 };
 
 class RowCursor : public EngineObject {
@@ -97,6 +107,9 @@ class RowCursor : public EngineObject {
   bool live = false;    // an answer whose rows are the table's own
   uint32_t updateMode = 0;
   std::vector<uint8_t> readImage;  // the current row as last read
+  // Open BLOB fields by field number. A BLOB field's value is not in the
+  // record (only its null byte is): it is read from the row when opened.
+  std::map<uint16_t, RowBlob> blobs;
   std::vector<EngineIndexDescription> indexes;  // the table's indexes as its server lists them
   // A constrained live answer's check, before anything is written, that a
   // row with the record's values (the changed fields over the row of the
@@ -123,6 +136,22 @@ bool ExactAnsi(std::string_view utf8, std::string &ansi);
 // A data source's UTF-8 text (a value or a name) in the code page; a
 // character the code page lacks is refused (0x2723 naming `what`).
 std::string SourceAnsi(std::string_view utf8, const std::string &what);
+
+// The BLOB operations of a row cursor's BLOB fields. Open reads the value
+// of the current row (nothing on a new row); writes change the open value,
+// which the next write of the row stores, closing the row's open BLOBs.
+void RowOpenBlob(RowCursor &c, uint16_t field, bool readOnly);
+uint32_t RowBlobSize(RowCursor &c, uint16_t field);
+void RowReadBlob(RowCursor &c, uint16_t field, uint32_t offset, uint32_t count, void *buffer, uint32_t *read);
+void RowWriteBlob(RowCursor &c, uint16_t field, uint32_t offset, uint32_t count, const void *data);
+void RowTruncateBlob(RowCursor &c, uint16_t field, uint32_t length);
+// Field 0: every open BLOB.
+void RowFreeBlob(RowCursor &c, uint16_t field);
+// The written value of BLOB field i (from 0) as parameter n of q, NULL when
+// none was written.
+void BindRowBlob(SqlQuery &q, int n, const RowCursor &c, size_t i);
+// Whether BLOB field i (from 0) holds a written value not yet stored.
+bool RowBlobWritten(const RowCursor &c, size_t i);
 
 // A field's bytes in a record, and its null byte there.
 uint8_t *At(const RowField &f, void *record);

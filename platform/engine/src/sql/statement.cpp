@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "platform/engine/src/configuration.h"
@@ -318,6 +320,11 @@ std::unique_ptr<RowCursor> LiveAnswer(Statement &s, const LiveShape &shape) {
   for (const std::string &column : shape.columns)
     for (const RowField &f : all)
       if (strcasecmp(f.name.c_str(), column.c_str()) == 0) c->fields.push_back(f);
+  // Memo, binary and OLE fields of our tables keep their whole values out of the record.
+  if (s.connection->local)
+    for (RowField &f : c->fields)
+      if (std::optional<uint16_t> subtype = LocalBlobSubtype(*s.connection, shape.table, f.name))
+        f.type = logical::kBlob, f.subtype = *subtype;
   LayOut(*c);
   if (s.constrained) {
     // The answer may outlive the statement: the check keeps its own copy of the text and the values.
@@ -365,6 +372,8 @@ std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
   std::string name = "answer_" + std::to_string(++s.connection->answers);
   std::string columns, marks;
   std::set<std::string> used;
+  // The columns that copy a memo, binary or OLE field of our tables, with its subtype.
+  std::map<int, uint16_t> blobs;
   for (int i = 0; i < n; ++i) {
     const char *given = sqlite::sqlite3_column_name(q, i);
     std::string column = given ? SourceAnsi(given, "column " + std::to_string(i + 1)) : "";
@@ -373,7 +382,14 @@ std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
     const char *declared = sqlite::sqlite3_column_decltype(q, i);
     std::string type = declared ? Utf8ToAnsi(declared) : "";
     RowField guess = FieldOfDeclaredType(column, type);
-    if (!declared || (guess.type == 1 && type.find('(') == std::string::npos)) {
+    const char *originTable = sqlite::sqlite3_column_table_name(q, i);
+    const char *originColumn = sqlite::sqlite3_column_origin_name(q, i);
+    std::optional<uint16_t> blob;
+    if (s.connection->local && originTable && originColumn)
+      blob = LocalBlobSubtype(*s.connection, Utf8ToAnsi(originTable), Utf8ToAnsi(originColumn));
+    if (blob) {
+      blobs[i] = *blob;
+    } else if (!declared || (guess.type == 1 && type.find('(') == std::string::npos)) {
       switch (kinds[size_t(i)]) {
         case SQLITE_INTEGER: type = "INTEGER"; break;
         case SQLITE_FLOAT: type = "REAL"; break;
@@ -401,6 +417,7 @@ std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
   c->tableName = name;
   c->readOnly = false;
   c->fields = TableFields(*s.connection, "temp", name);
+  for (const auto &[i, subtype] : blobs) c->fields[size_t(i)].type = logical::kBlob, c->fields[size_t(i)].subtype = subtype;
   LayOut(*c);
   TakeKeyset(*c);
   return c;

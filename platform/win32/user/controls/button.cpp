@@ -4,7 +4,8 @@
 // the capture, released inside) or by the space bar; a completed press of an
 // automatic kind changes the check first, then BN_CLICKED goes to the parent.
 // The glyph button is a push button that also shows a bitmap glyph left of
-// its caption: one for each of its up, disabled, pressed and focused looks.
+// its caption: one for each of its up, disabled, pressed and focused looks,
+// and may take a face and a caption colour of its owner's.
 #include <algorithm>
 
 #include "platform/win32/gdi/gdi.h"
@@ -35,12 +36,17 @@ constexpr WPARAM kGlyphDisabled = 8;
 constexpr WPARAM kGlyphDown = 9;
 constexpr WPARAM kGlyphFocus = 10;
 constexpr WPARAM kGlyphTransparent = 15;  // the colour that shows the face
+constexpr WPARAM kGlyphFaceColour = 18;
+constexpr WPARAM kGlyphTextColour = 19;
 constexpr int kGlyphGap = 4;              // pixels between the glyph and the caption
 
 struct Glyphs {
   bool on = false;
   HBITMAP up = nullptr, disabled = nullptr, down = nullptr, focus = nullptr;
   COLORREF transparent = CLR_INVALID;
+  // The face and caption colours the owner set; CLR_INVALID: the system's.
+  COLORREF face = CLR_INVALID;
+  COLORREF text = CLR_INVALID;
 };
 
 struct ButtonState : ControlBase {
@@ -167,6 +173,15 @@ void PaintPush(HWND hwnd, HDC dc, const ButtonState &state, RECT client) {
     InflateRect(&face, -1, -1);
   }
   DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (state.pushed ? DFCS_PUSHED : 0));
+  if (state.glyphs.face != CLR_INVALID) {
+    // Inside the two-pixel edge the face takes the owner's colour.
+    RECT inner = face;
+    InflateRect(&inner, -2, -2);
+    HBRUSH brush = CreateSolidBrush(state.glyphs.face);
+    FillRect(dc, &inner, brush);
+    DeleteObject(brush);
+  }
+  if (state.glyphs.text != CLR_INVALID) SetTextColor(dc, state.glyphs.text);
   RECT text = face;
   if (state.pushed) OffsetRect(&text, 1, 1);
   if (HBITMAP glyph = GlyphFor(hwnd, state))
@@ -269,6 +284,8 @@ void SetGlyph(HWND hwnd, Glyphs &glyphs, WPARAM code, LPARAM value) {
     case kGlyphDown: glyphs.down = reinterpret_cast<HBITMAP>(value); break;
     case kGlyphFocus: glyphs.focus = reinterpret_cast<HBITMAP>(value); break;
     case kGlyphTransparent: glyphs.transparent = static_cast<COLORREF>(value); break;
+    case kGlyphFaceColour: glyphs.face = static_cast<COLORREF>(value); break;
+    case kGlyphTextColour: glyphs.text = static_cast<COLORREF>(value); break;
     default: return;
   }
   Redraw(hwnd);

@@ -393,6 +393,13 @@ LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case CB_GETEDITSEL:
       if (!s.edit) return CB_ERR;
       return SendMessageA(s.edit, EM_GETSEL, wParam, lParam);
+    // The clipboard and undo go to the edit; a drop-down list has none.
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case EM_UNDO:
+      return s.edit ? SendMessageA(s.edit, message, wParam, lParam) : 0;
     case WM_SETTEXT:
       if (s.edit) return SendMessageA(s.edit, WM_SETTEXT, wParam, lParam);
       {

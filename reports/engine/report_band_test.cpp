@@ -1,0 +1,324 @@
+// Stream sources, groups and bands over a real table: the order in which
+// headers, details and footers print around group breaks, which row is
+// current for each, the runs without rows and without a rowset, the
+// aggregates of a group (header totals equal footer totals), a band that
+// can never fit, pages that follow while rows remain, and the served page's
+// link to the next one. Each band holds a text whose canRender handler
+// writes the band and the current row into a log.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/interface_ids.h"
+#include "foundation/scratch_files.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/surface.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "reports/engine/report_device.h"
+#include "reports/engine/report_hits.h"
+#include "reports/engine/report_object.h"
+#include "reports/engine/report_render.h"
+#include "reports/engine/report_source.h"
+#include "reports/table_script_fixture.h"
+#include "forms/html_filing.h"
+#include "server/html_fragments.h"
+#include "server/html_page_stream.h"
+#include "server/html_writer.h"
+#include "server/html_writer.h"
+#include "platform/webfront/agent_answer.h"
+#include "tests/support/foundation/serving_writer.h"
+
+// Naming the class's record keeps the module that registers it.
+extern const bool htmlTextClassRegistered;
+
+namespace {
+
+const std::vector<KoralFieldSpec> salesFields = {{"NAME", 'C', 2, 0}, {"STATE", 'C', 2, 0}, {"CITY", 'C', 6, 0},
+                                                 {"AMOUNT", 'N', 6, 2}};
+
+class ReportBandTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InstallReportClasses());
+    ASSERT_TRUE(htmlTextClassRegistered);
+    TableScriptTest::SetUp();
+    keptFiling_ = SetHtmlFiling(&fragments_);
+    keptTemporary_ = TemporaryDirectory();
+    SetTemporaryDirectory(temp_.path() + "/");
+    // Eight rows: a state break between rows 3 and 4, city breaks inside.
+    temp_.write("sales.dbf", KoralTableBytes(salesFields, {{"r1", "CA", "LA", "  2.00"},
+                                                           {"r2", "CA", "LA", "  4.00"},
+                                                           {"r3", "CA", "SF", "  4.00"},
+                                                           {"r4", "NY", "SF", "  4.00"},
+                                                           {"r5", "NY", "NYC", "  5.00"},
+                                                           {"r6", "NY", "NYC", "  5.00"},
+                                                           {"r7", "TX", "AUS", "  7.00"},
+                                                           {"r8", "TX", "AUS", "  9.00"}}));
+    temp_.write("blanks.dbf", KoralTableBytes(salesFields, {{"b1", "CA", "LA", "  3.00"},
+                                                            {"b2", "CA", "LA", "      "},
+                                                            {"b3", "CA", "LA", "  5.00"}}));
+    ASSERT_EQ(Run("trail = \"\"; r = new Report(); r.autoSort = false; p = new PageTemplate(r); "
+                  "r.firstPageTemplate = p; s = new StreamSource(r); "
+                  "fr = new StreamFrame(p); fr.top = 0; fr.left = 0; fr.width = 9000; fr.height = 12000; "
+                  "fr.streamSource = s"),
+              "");
+  }
+  void TearDown() override {
+    Run("fr = null");
+    Run("s = null");
+    Run("p = null");
+    Run("r = null");
+    Run("q = null");
+    SetTemporaryDirectory(keptTemporary_);
+    SetHtmlFiling(keptFiling_);
+    TableScriptTest::TearDown();
+  }
+  // A text in the band that logs `mark` and the current row's name.
+  void LogBand(const std::string &band, const std::string &mark, int height = 200) {
+    const std::string t = "t" + std::to_string(++texts_);
+    ASSERT_EQ(Run(band + ".height = " + std::to_string(height) + "; " + t + " = new HTML(" + band + "); " + t +
+                  ".top = 0; " + t + ".width = 2000; " + t + ".height = " + std::to_string(height) + "; " + t +
+                  ".text = \"" + mark + "\"; " + t + ".canRender = {; trail = trail + \"" + mark + "\"" +
+                  (rows_ ? " + \"(\" + q.rowset.fields[\"NAME\"].value + \")\"" : "") +
+                  " + \" \"; return true}"),
+              "")
+        << band;
+  }
+  void UseTable(const char *table) {
+    rows_ = true;
+    ASSERT_EQ(Run(std::string("q = new Query(\"select * from ") + table + "\"); s.rowset = q.rowset"), "");
+  }
+  // Two groups, by state and by city, each band logging.
+  void TwoGroups() {
+    ASSERT_EQ(Run("g1 = new Group(s); g1.groupBy = \"STATE\"; g2 = new Group(s); g2.groupBy = \"CITY\""), "");
+    LogBand("r.reportGroup.headerBand", "RH");
+    LogBand("g1.headerBand", "H1");
+    LogBand("g2.headerBand", "H2");
+    LogBand("s.detailBand", "D");
+    LogBand("g2.footerBand", "F2");
+    LogBand("g1.footerBand", "F1");
+    LogBand("r.reportGroup.footerBand", "RF");
+  }
+  std::string Render() {
+    EXPECT_EQ(Run("r.output = 5; r.outputFilename = \"" + (temp_ / "out") + "\"; ok = r.render()"), "");
+    EXPECT_EQ(Value("ok"), "true");
+    return Value("trail");
+  }
+
+  int texts_ = 0;
+  bool rows_ = false;  // the logs name the current row
+  std::string keptTemporary_;
+  // Text controls file their HTML through the page writer, as in an agent.
+  CHtmlFragments fragments_{GetPageWriter()};
+  IHTML *keptFiling_ = nullptr;
+};
+
+TEST_F(ReportBandTest, GroupBreaksPrintFootersWithTheLastRowAndHeadersWithTheNext) {
+  UseTable("sales");
+  TwoGroups();
+  const std::string log = Render();
+  // State CA ends after r3: r3's city footer and state footer, then NY's
+  // headers with r4.
+  EXPECT_NE(log.find("D(r3) F2(r3) F1(r3) H1(r4) H2(r4) D(r4) "), std::string::npos) << log;
+  EXPECT_EQ(log.rfind("RH(r1) H1(r1) H2(r1) D(r1) D(r2) F2(r2) H2(r3) D(r3)", 0), 0u) << log;
+  EXPECT_EQ(log.substr(log.size() - 27), "D(r8) F2(r8) F1(r8) RF(r8) ") << log;
+  // An element of a band reaches its report as its form, through its band,
+  // group and stream source.
+  EXPECT_EQ(Value("t4.form == r && t1.form == r"), "true");
+}
+
+TEST_F(ReportBandTest, NoRowsPrintNothingAndNoRowsetPrintsOneOfEachBand) {
+  TwoGroups();
+  ASSERT_EQ(Run("e = new Query(\"select * from orders\"); s.rowset = e.rowset"), "");
+  EXPECT_EQ(Render(), "");
+  ASSERT_EQ(Run("s.rowset = null; trail = \"\""), "");
+  EXPECT_EQ(Render(), "RH H1 H2 D F2 F1 RF ");
+}
+
+TEST_F(ReportBandTest, AggregatesTotalTheGroupsRowsAndHeadersKnowThemFirst) {
+  UseTable("sales");
+  const char *block = "{|| q.rowset.fields[\"AMOUNT\"].value}";
+  struct Aggregate {
+    const char *method;
+    const char *expected;
+  } aggregates[] = {{"agSum", "40.00"},       {"agCount", "8"},        {"agAverage", "5.00"},
+                    {"agMax", "9.00"},        {"agMin", "2.00"},       {"agVariance", "4.5714"},
+                    {"agStdDeviation", "2.1381"}};
+  int n = 0;
+  for (const Aggregate &a : aggregates) {
+    const std::string call = std::string("r.reportGroup.") + a.method + "(" + block + ")";
+    for (const char *band : {"headerBand", "footerBand"}) {
+      const std::string t = std::string("a") + std::to_string(++n);
+      const std::string result = std::string(band) == "headerBand" ? "head" : "foot";
+      // The handler writes into a variable that exists before the render.
+      ASSERT_EQ(Run(t + " = new HTML(r.reportGroup." + band + "); " + result + a.method + " = \"\"; " + t + ".width = 1000; " + t +
+                    ".height = 100; " + t + ".top = " + std::to_string(n * 100) + "; " + t + ".text = {|| " + call + "}" +
+                    "; " + t + ".onRender = {; " + result + a.method + " = str(" + call + ", 10, 4)}"),
+                "")
+          << a.method;
+    }
+  }
+  Render();
+  for (const Aggregate &a : aggregates) {
+    EXPECT_NE(Value(std::string("foot") + a.method).find(a.expected), std::string::npos) << a.method;
+    EXPECT_EQ(Value(std::string("head") + a.method), Value(std::string("foot") + a.method)) << a.method;
+  }
+  // The read-ahead put the rowset back: the last footer left it on the last
+  // row.
+  EXPECT_EQ(Value("q.rowset.fields[\"NAME\"].value"), "r8");
+
+  // Blank amounts are neither counted nor summed.
+  UseTable("blanks");
+  Render();
+  EXPECT_NE(Value("footagCount").find("2"), std::string::npos) << Value("footagCount");
+  EXPECT_NE(Value("footagSum").find("8.0000"), std::string::npos) << Value("footagSum");
+}
+
+TEST_F(ReportBandTest, AggregatesCheckTheirExpressionsBeforeTheRender) {
+  UseTable("sales");
+  // Outside a render an aggregate registers its expression, trying it once.
+  EXPECT_EQ(Run("x = r.reportGroup.agSum({|| \"x\"})"), Error(163, "numeric"));
+  EXPECT_EQ(Run("x = r.reportGroup.agMax({|| \"x\"})"), "");  // any value has a largest
+  EXPECT_EQ(Run("x = r.reportGroup.agSum(5)").rfind(Error(163).substr(0, 20), 0), 0u);
+  EXPECT_EQ(Value("r.reportGroup.release()"), "false");
+  EXPECT_EQ(Run("r.reportGroup.groupBy = \"STATE\"; x = r.reportGroup.groupBy"), "");
+  EXPECT_EQ(Value("x"), "");
+}
+
+TEST_F(ReportBandTest, RowsGoOnOnTheNextPageAndABandThatCanNeverFitIsReported) {
+  UseTable("sales");
+  // Three details to a page: eight rows need three pages of one template.
+  ASSERT_EQ(Run("fr.height = 650"), "");
+  LogBand("s.detailBand", "D");
+  ASSERT_EQ(Run("pages = 0; r.onPage = {; trail = trail + \"| \"}"), "");
+  EXPECT_EQ(Render(), "D(r1) D(r2) D(r3) | D(r4) D(r5) D(r6) | D(r7) D(r8) | ");
+  EXPECT_EQ(Value("r.reportPage"), "3");
+
+  // Page 3 alone: the rows before it are laid out, not written.
+  ASSERT_EQ(Run("r.startPage = 3; r.endPage = 3; trail = \"\""), "");
+  Render();
+  const std::string html = TempDir::read(temp_ / "out.htm");
+  size_t texts = 0;
+  for (size_t at = html.find(">D<"); at != std::string::npos; at = html.find(">D<", at + 1)) ++texts;
+  EXPECT_EQ(texts, 2u) << "the two rows of page 3 alone\n" << html;
+  EXPECT_EQ(Value("trail"), "D(r1) D(r2) D(r3) | D(r4) D(r5) D(r6) | D(r7) D(r8) | ");
+
+  // A detail band taller than the frame: an error names it once the pages
+  // so far are out.
+  ASSERT_EQ(Run("r.startPage = 1; r.endPage = -1; s.detailBand.height = 900; t1.height = 900"), "");
+  EXPECT_EQ(Run("r.output = 5; r.outputFilename = \"" + (temp_ / "tall") + "\"; ok = r.render()"),
+            Error(132, "detailBand is taller than its frame"));
+  EXPECT_TRUE(std::filesystem::exists(temp_ / "tall.htm"));
+}
+
+TEST_F(ReportBandTest, AServedPageEndsWithALinkToTheNextPage) {
+  UseTable("sales");
+  ASSERT_EQ(Run("fr.height = 650"), "");
+  LogBand("s.detailBand", "D");
+  class CollectedPage : public PageOutput {
+   public:
+    size_t Write(const void *data, size_t count) override {
+      bytes.append(static_cast<const char *>(data), count);
+      return count;
+    }
+    std::string bytes;
+  };
+  ServingWriter serving;
+  ScopedHtmlWriter installed(serving);
+  struct Case {
+    const char *pages;
+    bool link;
+  } cases[] = {{"1", true}, {"3", false}};
+  for (const Case &c : cases) {
+    CollectedPage output;
+    GetPageWriter().PushOutput(&output);
+    EXPECT_EQ(Run(std::string("r.output = 3; r.startPage = ") + c.pages + "; r.endPage = " + c.pages +
+                  "; ok = r.render()"),
+              "");
+    GetPageWriter().PopOutput();
+    BufferedAnswer answer(output.bytes);
+    PageStream page;
+    ASSERT_EQ(ReadPageStream(answer, page, 1 << 20), AnswerRead::Complete) << c.pages;
+    const std::string next = std::to_string(std::stoi(c.pages) + 1);
+    EXPECT_EQ(page.body.find("velmosrv.vqx?(" + next + "," + next + ")\">Next page</A>") != std::string::npos, c.link)
+        << page.body;
+  }
+  // An HTML file written while a request is answered leaves the request's
+  // page to the request.
+  {
+    CollectedPage request;
+    GetPageWriter().PushOutput(&request);
+    EXPECT_EQ(Run("r.output = 5; r.startPage = 1; r.endPage = -1; r.outputFilename = \"" + (temp_ / "inside") +
+                  "\"; ok = r.render()"),
+              "");
+    GetPageWriter().PutText("tail");
+    GetPageWriter().PopOutput();
+    EXPECT_EQ(request.bytes, std::string("\x05\x00\x00\x00tail\x00", 9));
+    const std::string file = TempDir::read(temp_ / "inside.htm");
+    EXPECT_NE(file.find("D<"), std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 7), "</html>");
+    ASSERT_EQ(Run("r.output = 3"), "");
+  }
+  // No link text, no link.
+  CollectedPage output;
+  GetPageWriter().PushOutput(&output);
+  EXPECT_EQ(Run("r.linkText = \"\"; r.startPage = 1; r.endPage = 1; ok = r.render()"), "");
+  GetPageWriter().PopOutput();
+  EXPECT_EQ(output.bytes.find("velmosrv.vqx?("), std::string::npos);
+}
+
+TEST_F(ReportBandTest, TheDesignersPageMatchesItsPicture) {
+  UseTable("sales");
+  TwoGroups();
+  ASSERT_EQ(Run("p.color = \"white/silver\"; h = new HTML(p); h.top = 0; h.left = 0; h.width = 6000; "
+                "h.height = 400; h.text = \"<b>Sales</b> by state and city\"; fr.top = 500; fr.height = 6000; "
+                "fr.borderStyle = 4"),
+            "");
+  // A Letter page at 96 dots per inch.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(816, 1056, 1, 32, nullptr);
+  HGDIOBJ kept = SelectObject(dc, bitmap);
+  SetTwipsMapping(dc);
+  CVar *variable = NameVariable(theNameTable->LookupName("r"));
+  auto *report = GetInterfaceAs<CReport>(CVar::GetObject(*variable), IID_CReport);
+  bool last = false;
+  RenderInfoList hits;
+  EXPECT_TRUE(RenderDesignPage(*report, dc, dc, last, &hits, true));
+  EXPECT_TRUE(last) << "the frame holds every band";
+  // What lies under a point: a band's text, else the frame (the point
+  // inside it), else the page.
+  bool insideFrame = false;
+  EXPECT_EQ(hits.HitTest({1200, 1700}, false, insideFrame), Object("t1"));  // the report header's text
+  EXPECT_TRUE(insideFrame);
+  EXPECT_EQ(hits.HitTest({8000, 7300}, false, insideFrame), Object("fr"));  // below the last band
+  EXPECT_TRUE(insideFrame);
+  EXPECT_EQ(hits.HitTest({8000, 9000}, false, insideFrame), Object("p"));
+  EXPECT_FALSE(insideFrame);
+  Surface picture(816, 1056, SurfaceFormat::Rgb32);
+  std::vector<uint32_t> bits(816 * 1056);
+  ASSERT_EQ(GetBitmapBits(bitmap, static_cast<LONG>(bits.size() * 4), bits.data()), static_cast<LONG>(bits.size() * 4));
+  for (int y = 0; y < 1056; ++y)
+    for (int x = 0; x < 816; ++x) picture.Set(x, y, bits[static_cast<size_t>(y) * 816 + x]);
+  ExpectGolden(picture, "reports/engine/testdata/design_page.png", GoldenTolerance{8, 0.01});
+  SelectObject(dc, kept);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+TEST(ReportLink, TheFileIsNamedFromTheApplicationsDirectoryAndEncoded) {
+  struct Case {
+    const char *source;
+    const char *root;
+    const char *link;
+  } cases[] = {
+      {"C:\\apps\\shop\\my report.jrp", "C:\\apps\\shop", "my+report.jrp"},
+      {"C:\\apps\\shop\\sub\\sales.jrp", "C:\\APPS\\shop\\", "sub/sales.jrp"},
+      {"D:\\elsewhere\\x&y\"z.jrp", "C:\\apps\\shop", "x%26y%22z.jrp"},  // no server path leaves
+      {"", "C:\\apps", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ReportLinkReference(c.source, c.root), c.link) << c.source;
+}
+
+}  // namespace

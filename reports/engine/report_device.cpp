@@ -1,0 +1,297 @@
+// Report output devices: the printer a job would use, the twips mapping,
+// the HTML outputs' jobs and the conversion of the page chunks into the
+// HTML file.
+#include "reports/engine/report_device.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/error_mappings.h"
+#include "foundation/file_name.h"
+#include "foundation/file_name_resolution.h"
+#include "foundation/full_path.h"
+#include "foundation/html_writer.h"
+#include "foundation/interface_ids.h"
+#include "foundation/missing_service.h"
+#include "foundation/runtime_error.h"
+#include "foundation/safe_write.h"
+#include "foundation/scratch_files.h"
+#include "foundation/text_helpers.h"
+#include "objects/application_object.h"
+#include "platform/mfc/file_exception.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/file_management.h"
+#include "platform/win32/winspool/printers.h"
+#include "reports/engine/report_cancel.h"
+#include "reports/engine/report_object.h"
+#include "reports/printer_object.h"
+#include "server/html_writer.h"
+
+namespace {
+
+constexpr int kErrorNotServing = 297;
+constexpr int kErrorBadFileName = 185;
+constexpr int kErrorNoScratchFile = 1;
+constexpr int kHtmlFileType = 15;
+constexpr size_t kDeviceNameLimit = 259;
+constexpr uint32_t kPageStreamEnd = 0xFFFFFFFF;
+constexpr int32_t kPrinterSourceDefault = 1;
+constexpr int32_t kPrinterSourceApplication = 0;
+
+std::string CutDeviceName(const char *name) {
+  std::string text = name ? name : "";
+  if (text.size() > kDeviceNameLimit) text.resize(kDeviceNameLimit);
+  return text;
+}
+
+void WriteHtmlFileText(CFile &file, const std::string &text) {
+  if (!text.empty()) file.Write(text.data(), static_cast<UINT>(text.size()));
+}
+
+// Reads exactly `count` bytes; false at the end of the file.
+bool ReadPageStreamBytes(CFile &file, void *into, UINT count) {
+  auto *bytes = static_cast<char *>(into);
+  while (count > 0) {
+    const UINT got = file.Read(bytes, count);
+    if (got == 0) return false;
+    bytes += got;
+    count -= got;
+  }
+  return true;
+}
+
+bool ReadPageChunkLength(CFile &file, uint32_t &length) {
+  unsigned char word[4];
+  if (!ReadPageStreamBytes(file, word, sizeof word)) return false;
+  length = word[0] | (word[1] << 8) | (word[2] << 16) | (static_cast<uint32_t>(word[3]) << 24);
+  return true;
+}
+
+// One text of the stream: the run of chunks up to the one ending in NUL.
+bool ReadPageText(CFile &file, std::string &text) {
+  text.clear();
+  for (;;) {
+    uint32_t length = 0;
+    if (!ReadPageChunkLength(file, length) || length == kPageStreamEnd) return false;
+    std::vector<char> chunk(length);
+    if (length && !ReadPageStreamBytes(file, chunk.data(), length)) return false;
+    const bool ends = length > 0 && chunk.back() == '\0';
+    text.append(chunk.data(), ends ? length - 1 : length);
+    if (ends) return true;
+  }
+}
+
+}  // namespace
+
+void SetTwipsMapping(HDC dc) {
+  if (!dc) return;
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1440, 1440, nullptr);
+  SetViewportExtEx(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), nullptr);
+}
+
+void WriteHtmlHead(CFile &file, const char *title) {
+  WriteHtmlFileText(file, "<html>\n<head>\n");
+  // The title is the report's text, not markup.
+  WriteHtmlFileText(file, "<title>" + EscapeHtmlText(title ? title : "") + "</title>\n</head>\n");
+}
+
+void ConvertHtmlFile(CFile &pageStream, CFile &html) {
+  pageStream.SeekToBegin();
+  // Title, head tag, colour, background image, link colours, body tag,
+  // client script: the file uses the title, colour and background.
+  std::string fields[8];
+  for (std::string &field : fields) ReadPageText(pageStream, field);
+  WriteHtmlHead(html, fields[0].c_str());
+  std::string body = "<body";
+  if (!fields[2].empty()) body += " bgcolor=\"" + fields[2] + "\"";
+  if (!fields[3].empty()) body += " background=\"" + fields[3] + "\"";
+  WriteHtmlFileText(html, body + ">\n");
+  WriteHtmlFileText(html, "<form>");
+  std::vector<char> chunk;
+  for (;;) {
+    uint32_t length = 0;
+    if (!ReadPageChunkLength(pageStream, length) || length == kPageStreamEnd) break;
+    chunk.resize(length);
+    if (length && !ReadPageStreamBytes(pageStream, chunk.data(), length)) break;
+    // The NUL that ends a text is no part of the page.
+    const UINT count = length > 0 && chunk.back() == '\0' ? length - 1 : length;
+    if (count) html.Write(chunk.data(), count);
+  }
+  WriteHtmlFileText(html, "\n</form>");
+  WriteHtmlFileText(html, "\n</body>");
+  WriteHtmlFileText(html, "\n</html>");
+}
+
+// ---- CPrintDevice ----
+
+bool CPrintDevice::IsHtmlOutput() const { return m_report && m_report->IsHtmlOutput(); }
+
+bool CPrintDevice::ResolvePrinter() {
+  auto *printer = m_report ? GetInterfaceAs<IOrvikPrinter>(m_report->GetPrinter(), IID_IOrvikPrinter) : nullptr;
+  const int32_t source = printer ? printer->PrinterSource(0, 0) : kPrinterSourceApplication;
+  if (printer && source == kPrinterSourceDefault) {
+    char device[kDeviceNameLimit + 1] = "", driver[kDeviceNameLimit + 1] = "", port[kDeviceNameLimit + 1] = "";
+    if (GetDefaultPrinterEntry(device, driver, port, sizeof device)) {
+      m_deviceName = CutDeviceName(device);
+      m_driverName = CutDeviceName(driver);
+      m_portName = CutDeviceName(port);
+    }
+    return true;
+  }
+  if (!printer || source == kPrinterSourceApplication) {
+    auto *application = GetInterfaceAs<IAppProps>(ApplicationObject(), IID_IAppProps);
+    if (auto *own = GetInterfaceAs<IOrvikPrinter>(application ? application->GetPrinter() : nullptr,
+                                                  IID_IOrvikPrinter))
+      printer = own;
+  }
+  if (!printer) return true;
+  m_deviceName = CutDeviceName(printer->HiddenPrinterName(nullptr, 0));
+  m_driverName = CutDeviceName(printer->DriverName(nullptr, 0));
+  return true;
+}
+
+bool CPrintDevice::StartDevicePage(IOrvikPrinter *) {
+  if (m_error) return false;
+  if (!ApplyPrinterSettings()) return false;
+  SetTwipsMapping(GetOutputDC());
+  SetTwipsMapping(GetInformationDC());
+  return !m_error;
+}
+
+bool CPrintDevice::EndDevicePage() { return !m_error; }
+
+// ---- CPrinter ----
+
+CPrinter::~CPrinter() {
+  // A job still open here was left by an error: nothing is written, the
+  // page writer gets its output back and the HTML file stays as it was.
+  if (m_jobOpen) {
+    m_jobOpen = false;
+    if (m_cancelDialogShown) ClosePrintCancelDialog();
+    if (m_scratchOpen) GetPageWriter().PopPipeHandle();
+  }
+  DropScratchFile();
+  if (m_outputDC && m_ownsOutputDC) DeleteDC(m_outputDC);
+  if (m_informationDC && m_ownsInformationDC) DeleteDC(m_informationDC);
+}
+
+bool CPrinter::IsAborted() { return m_error || IsPrintCancelled(); }
+
+void CPrinter::LendDCs(HDC output, HDC information) {
+  m_outputDC = output;
+  m_informationDC = information;
+  m_ownsOutputDC = false;
+  m_ownsInformationDC = false;
+}
+
+std::string CPrinter::HtmlFileName() const {
+  CFileName trimmed;
+  CopyTrimmedFileName(trimmed, m_report->OutputFilename(nullptr, 0));
+  if (trimmed.IsEmpty()) RaiseErrorText(kErrorBadFileName, "");
+  CFileName full;
+  NormalizeFileName(full, kHtmlFileType, trimmed, kResolveNoDeviceOrDriver);
+  return full.Text();
+}
+
+bool CPrinter::OpenJob(const char *documentName) {
+  m_error = true;
+  ResolvePrinter();
+  m_documentName = documentName ? documentName : "";
+  const bool serving = GetHtmlWriter().IsServingRequest();
+  m_jobOpen = true;
+  switch (EffectiveReportOutput(m_report->Output(0, 0), serving)) {
+    case kReportOutputHtmlFile: {
+      HtmlFileName();  // a name that is none stops the job before any page
+      std::string folder = ScratchFolder();
+      std::string name = folder + "VLMRXXXXXX";
+      const int failure = folder.empty() ? kErrorNoScratchFile : CreateUniqueFile(&name, m_scratch);
+      if (failure) {
+        CloseJob();
+        RaiseErrorText(failure, name.c_str());
+        return false;
+      }
+      m_scratchName = name;
+      m_scratchOpen = true;
+      GetPageWriter().PushPipeHandle(m_scratch.m_hFile);
+      break;
+    }
+    case kReportOutputBrowser:
+      if (!serving) {
+        CloseJob();
+        RaiseError(kErrorNotServing);
+        return false;
+      }
+      break;
+    default:
+      // Printers and print files come with the printing of reports.
+      CloseJob();
+      RaiseErrorText(kErrorServiceMissing, "report printing");
+      return false;
+  }
+  // HTML pages need no printer; elements that draw anyway draw into a
+  // memory context mapped like a page.
+  m_informationDC = CreateCompatibleDC(nullptr);
+  m_outputDC = m_informationDC;
+  m_ownsOutputDC = false;
+  m_ownsInformationDC = true;
+  SetTwipsMapping(m_informationDC);
+  if (!m_report->IsHtmlToBrowser()) {
+    m_cancelDialogShown = ShowPrintCancelDialog(m_documentName.c_str());
+    if (!m_cancelDialogShown) {
+      CloseJob();
+      return false;
+    }
+  }
+  m_error = false;
+  return true;
+}
+
+void CPrinter::WriteHtmlFile() {
+  const std::string target = HtmlFileName();
+  CString twin;
+  if (!CreateTwinFile(target.c_str(), twin)) RaiseErrorText(FileErrorToRuntimeError(CFileException::accessDenied, kOpenFlagCreate), target.c_str());
+  CFileException error;
+  std::unique_ptr<CFile> file = OpenTwinFile(twin, error);
+  if (!file) RaiseErrorText(FileErrorToRuntimeError(error.m_cause, kOpenFlagCreate), target.c_str());
+  try {
+    ConvertHtmlFile(m_scratch, *file);
+    file->Close();
+    ReplaceWithTwin(FALSE, target.c_str(), twin);
+  } catch (CFileException &failure) {
+    DiscardTwin(*file, twin);
+    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, kOpenFlagCreate), target.c_str());
+  }
+}
+
+void CPrinter::DropScratchFile() {
+  if (!m_scratchOpen) return;
+  m_scratchOpen = false;
+  m_scratch.Close();
+  // Nothing reads the page chunks once the HTML file is written.
+  DeleteFileA(m_scratchName.c_str());
+}
+
+bool CPrinter::CloseJob() {
+  if (!m_jobOpen) return true;
+  m_jobOpen = false;
+  if (m_cancelDialogShown) ClosePrintCancelDialog();
+  m_cancelDialogShown = false;
+  if (m_scratchOpen) {
+    GetPageWriter().PopPipeHandle();
+    // Pages rendered before a cancel are written all the same; the scratch
+    // file goes whether or not the HTML file could be written.
+    struct ScratchDrop {
+      CPrinter &printer;
+      ~ScratchDrop() { printer.DropScratchFile(); }
+    } drop{*this};
+    if (m_report->Output(0, 0) == kReportOutputHtmlFile) WriteHtmlFile();
+  }
+  if (m_outputDC && m_ownsOutputDC) DeleteDC(m_outputDC);
+  m_outputDC = nullptr;
+  if (m_informationDC && m_ownsInformationDC) DeleteDC(m_informationDC);
+  m_informationDC = nullptr;
+  m_documentName.clear();
+  return true;
+}

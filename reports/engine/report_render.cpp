@@ -1,0 +1,309 @@
+// The render of a report: the walk over its page templates, one page per
+// visit, onto the report's output device; and the one-page render of the
+// report designer.
+#include "reports/engine/report_render.h"
+
+#include <cstring>
+#include <string>
+
+#include "forms/panel_aggregate.h"
+#include "forms/panel_object.h"
+#include "foundation/html_writer.h"
+#include "foundation/interpreter_exceptions.h"
+#include "foundation/interface_ids.h"
+#include "foundation/missing_service.h"
+#include "foundation/res_string.h"
+#include "foundation/runtime_error.h"
+#include "foundation/text_helpers.h"
+#include "objects/dispatch_helpers.h"
+#include "objects/events.h"
+#include "objects/procedure_layout.h"
+#include "platform/win32/gdi/gdi.h"
+#include "reports/engine/band_body.h"
+#include "reports/engine/page_template.h"
+#include "reports/engine/report_cancel.h"
+#include "reports/engine/report_device.h"
+#include "reports/engine/report_hits.h"
+#include "reports/engine/report_object.h"
+#include "reports/engine/stream_source.h"
+#include "script/vm/color_names.h"
+#include "server/html_writer.h"
+
+namespace {
+
+constexpr int kEventOnPage = 79;
+constexpr int kEventPreRender = 80;
+constexpr UINT kDefaultTitleId = 34451;
+constexpr UINT kCancelTextId = 34453;
+constexpr int kErrorReportCannotRun = 132;
+
+ISupports *nextPageTemplate = nullptr;  // counted
+
+std::string DefaultedTitle(CReport &report) {
+  if (const char *title = report.Title(nullptr, 0)) return title;
+  const char *text = LoadResString(kDefaultTitleId);
+  return text ? text : "";
+}
+
+// The methods of the report's class marked for export, for the page's
+// script.
+std::string ExportedReportMethods(CReport &report) {
+  std::string script;
+  IBDispatch *dispatch = GetIBDispatch(report.ScriptObject());
+  const char *file = dispatch ? dispatch->GetClassFile() : nullptr;
+  const char *className = dispatch ? dispatch->GetClassName() : nullptr;
+  CProcedureLayout layout;
+  if (file && className && layout.LoadClassSource(file, className)) layout.CollectExportedMethods(script);
+  return script;
+}
+
+// The page's colour is the first colour of the first page's pair.
+int32_t FirstPageHtmlColor(CPageTemplate &first) {
+  const char *text = first.Color(nullptr, 0);
+  if (!text || !*text) return 0xFFFFFF;
+  COLORREF foreground = 0, background = 0;
+  ParseColorText(text, &foreground, &background);
+  return static_cast<int32_t>(foreground);
+}
+
+// The render state of the report for one render, put back however the
+// render ends.
+class RenderScope {
+ public:
+  // A design render keeps the next template for the designer's next page.
+  RenderScope(CReport &report, bool keepsNextTemplate) : m_report(report), m_keepsNextTemplate(keepsNextTemplate) {
+    report.SetRendering(true);
+  }
+  ~RenderScope() {
+    // A render that stops early leaves no template for the next one.
+    if (!m_keepsNextTemplate) SetNextPageTemplate(nullptr);
+    m_report.SetRendering(false);
+  }
+
+ private:
+  CReport &m_report;
+  bool m_keepsNextTemplate;
+};
+
+}  // namespace
+
+bool SetNextPageTemplate(ISupports *pageTemplate) {
+  if (pageTemplate) pageTemplate->AddRef();
+  if (nextPageTemplate) nextPageTemplate->Release();
+  nextPageTemplate = pageTemplate;
+  return pageTemplate != nullptr;
+}
+
+CPageTemplate *PeekNextPageTemplate() {
+  return GetInterfaceAs<CPageTemplate>(nextPageTemplate, IID_CPageTemplate);
+}
+
+CPageTemplate *TakeNextPageTemplate() {
+  CPageTemplate *page = PeekNextPageTemplate();
+  // The report's list holds the template while the render runs.
+  SetNextPageTemplate(nullptr);
+  return page;
+}
+
+int32_t PreEvaluateElements(CPageTemplate &container) {
+  const int32_t count = container.GetControlCount();
+  for (int32_t i = 0; i < count; ++i)
+    if (auto *render = GetInterfaceAs<IRender>(container.GetControl(i), IID_IRender)) render->PreEvaluate();
+  return count;
+}
+
+void PrepareRender(CReport &report) {
+  for (CPageTemplate *page : report.PageTemplates()) PreEvaluateElements(*page);
+  for (CStreamSource *source : report.StreamSources()) source->PrepareSourceForRender();
+  if (CReportGroup *group = report.ReportGroup()) group->PrepareForRender();
+}
+
+namespace {
+
+// A new run of every stream source, each rowset on its first row.
+void ResetSources(CReport &report) {
+  for (CStreamSource *source : report.StreamSources()) source->ResetSource();
+  if (CReportGroup *group = report.ReportGroup()) {
+    if (CBandBody *header = group->HeaderBand()) header->ResetBandElements(true);
+    if (CBandBody *footer = group->FooterBand()) footer->ResetBandElements(true);
+  }
+  for (CStreamSource *source : report.StreamSources()) source->MoveToFirstRow();
+}
+
+// Sorting a rowset by its groups needs a sort of the query, which queries
+// do not offer yet: a report that asks for it says so, rather than print
+// its groups in the wrong order.
+void ApplyAutoSort(CReport &report) {
+  if (!report.AutoSort(0, 0)) return;
+  for (CStreamSource *source : report.StreamSources()) {
+    if (!source->RowsetObject()) continue;
+    for (CReportGroup *group : source->Groups())
+      if (!group->GroupByText().empty())
+        RaiseErrorText(kErrorServiceMissing, "sorting a rowset by its groups (set autoSort to false)");
+  }
+}
+
+}  // namespace
+
+bool RenderPage(CReport &report, CPageTemplate &page, CPrintDevice &device, bool render, int32_t flags,
+                RenderInfoList *hits) {
+  report.SetLastPage(true);
+  if (page.GetControlCount() == 0) return false;
+  const bool html = report.IsHtmlOutput();
+  CHTML &writer = GetPageWriter();
+  if (html && render) writer.BeginBody();
+  if (render) device.StartDevicePage(GetInterfaceAs<IOrvikPrinter>(report.GetPrinter(), IID_IOrvikPrinter));
+  const RECT pageRect = page.PageRectTwips();
+  HDC dc = render ? device.GetOutputDC() : device.GetInformationDC();
+  if (!(flags & kPageFlagNoBackground)) page.PaintPageBackground(dc);
+  if (hits) hits->AddHit(page.ScriptObject(), report.ScriptObject(), pageRect, false);
+  const bool htmlFile = report.EffectiveOutput() == kReportOutputHtmlFile;
+  const bool design = !report.IsRunMode();
+  for (int32_t i = 0; i < page.GetControlCount(); ++i) {
+    COrvikPanelObject *element = page.GetControl(i);
+    auto *renderer = GetInterfaceAs<IRender>(element, IID_IRender);
+    if (!renderer) continue;
+    // HTML files carry no pictures.
+    if (!(htmlFile && element->GetInterface(IID_IImageProps))) {
+      RECT area = pageRect;
+      RenderReportElement(dc, *renderer, area, *element, flags, hits, design);
+    }
+    renderer->ResetRender();
+    if (render && hits) {
+      RECT landed{};
+      renderer->RenderRect(landed, 0);
+      OffsetRect(&landed, pageRect.left, pageRect.top);
+      hits->AddHit(element->ScriptFace() ? element->ScriptFace() : element, page.ScriptObject(), landed, false);
+    }
+  }
+  const bool result = render ? device.EndDevicePage() : true;
+  if (html && render) writer.WriteBody(page.GridLineWidth(0, 0), "");
+  return result;
+}
+
+namespace {
+
+// The link at the end of a served page to the page after it: the report
+// file run again with that page as first and last. The file is named as
+// the request named it, relative to the application's directory, so no
+// path of the server reaches the browser.
+void WriteNextPageLink(CReport &report) {
+  const std::string address = "velmosrv.vqx?" + report.LinkFileReference() + "(" +
+                              std::to_string(report.ReportPage() + 1) + "," +
+                              std::to_string(report.ReportPage() + 1) + ")";
+  CHTML &writer = GetPageWriter();
+  writer.BeginBody();
+  const std::string link = "<A HREF=\"" + EscapeHtmlText(address) + "\">" + EscapeHtmlText(report.LinkText(nullptr, 0)) +
+                           "</A>";
+  writer.AddItem(0, 0, 300, 15, link, false, true, "", "");
+  writer.WriteBody(0, "");
+}
+
+}  // namespace
+
+bool RenderReport(CReport &report) {
+  SetReportEventsEnabled(true);
+  FireEvent(kEventPreRender, report.ScriptObject());
+  if (report.IsHtmlToBrowser()) GetHtmlWriter().FormOpened(report.ScriptObject());
+  auto *first = GetInterfaceAs<CPageTemplate>(report.FirstPageTemplate(nullptr, 0), IID_CPageTemplate);
+  if (!first) return false;
+  if (report.EffectiveOutput() == kReportOutputWindow) {
+    // The report output window comes with the printing of reports.
+    RaiseErrorText(kErrorServiceMissing, "report output window");
+    return false;
+  }
+  ResetSources(report);
+  ApplyAutoSort(report);
+  const std::string title = DefaultedTitle(report);
+  CPrinter device(&report);
+  if (!device.OpenJob(title.c_str())) return false;
+  const bool html = report.IsHtmlOutput();
+  CHTML &writer = GetPageWriter();
+  if (html) {
+    const std::string script = ExportedReportMethods(report);
+    writer.WriteHeaderFields(FirstPageHtmlColor(*first), kNoBackgroundImage, title.c_str(), first->HeadTag(nullptr, 0),
+                             first->LinkColor(nullptr, 0), first->VlinkColor(nullptr, 0), first->BodyTag(nullptr, 0),
+                             script.c_str());
+  }
+  report.TakeBandTooTall();
+  PrepareRender(report);
+  {
+    RenderScope scope(report, false);
+    SetNextPageTemplate(first->ScriptObject());
+    report.SetReportPage(0);
+    const char *cancelText = LoadResString(kCancelTextId);
+    const std::string cancelPrefix = cancelText ? cancelText : "";
+    const int32_t htmlFlags = html ? kPageFlagNoBackground : 0;
+    for (;;) {
+      CPageTemplate *page = TakeNextPageTemplate();
+      if (!page) break;
+      report.SetReportPage(report.ReportPage() + 1);
+      SetPrintCancelText(cancelPrefix + std::to_string(report.ReportPage()));
+      const int32_t endPage = report.EndPageNumber(0, 0);
+      if (endPage >= 0 && endPage < report.ReportPage()) {
+        // The template that would have come next is not left for a later
+        // render.
+        SetNextPageTemplate(nullptr);
+        break;
+      }
+      const bool suppressed = report.ReportPage() < report.StartPageNumber(0, 0);
+      RenderPage(report, *page, device, !suppressed, htmlFlags | (suppressed ? kPageFlagSuppressed : 0), nullptr);
+      if (report.IsHtmlToBrowser() && !suppressed && PeekNextPageTemplate() &&
+          report.ReportPage() == endPage && *report.LinkText(nullptr, 0))
+        WriteNextPageLink(report);
+      FireEvent(kEventOnPage, report.ScriptObject());
+      if (device.HasError() || IsPrintCancelled()) {
+        SetNextPageTemplate(nullptr);
+        break;
+      }
+    }
+    if (html) writer.EndPage();
+    device.CloseJob();
+  }
+  // The pages so far are out; a band that could never fit is reported.
+  if (const std::string tooTall = report.TakeBandTooTall(); !tooTall.empty())
+    RaiseErrorText(kErrorReportCannotRun, tooTall.c_str());
+  return !device.HasError() && !IsPrintCancelled();
+}
+
+bool RenderDesignPage(CReport &report, HDC dc, HDC informationDC, bool &last, RenderInfoList *hits, bool restart) {
+  last = true;
+  auto *first = GetInterfaceAs<CPageTemplate>(report.FirstPageTemplate(nullptr, 0), IID_CPageTemplate);
+  if (!first) return false;
+  CPrinter device(&report);
+  device.LendDCs(dc, informationDC);
+  SetReportEventsEnabled(true);
+  CPageTemplate *page = nullptr;
+  if (restart) {
+    ResetSources(report);
+    try {
+      ApplyAutoSort(report);
+    } catch (CUserException &) {
+      // The designer shows the rows as they come.
+    }
+    PrepareRender(report);
+    SetNextPageTemplate(first->ScriptObject());
+    report.SetReportPage(0);
+  }
+  {
+    RenderScope scope(report, true);
+    try {
+      page = TakeNextPageTemplate();
+      if (page) {
+        report.SetReportPage(report.ReportPage() + 1);
+        // The lent contexts are the caller's: the page is drawn as they are
+        // mapped.
+        RenderPage(report, *page, device, true, 0, hits);
+        if (report.IsRunMode()) FireEvent(kEventOnPage, report.ScriptObject());
+        last = PeekNextPageTemplate() == nullptr;
+      }
+    } catch (CEndApplicationException &) {
+      throw;
+    } catch (CUserException &) {
+      // The error was shown when raised; the designer keeps its page.
+    }
+  }
+  report.SetCurrentDesignPage(page);
+  // A page drawn is the answer; the lent device never opens a job.
+  return page != nullptr;
+}

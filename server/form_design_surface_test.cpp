@@ -1,0 +1,466 @@
+// The form window's design side: the overlay the designer lays over it and
+// what changes with it (the design surface part, the view's room for the
+// rulers, the grid), the mode commands without a designer, visual schemes,
+// the mouse hook's lifetime, a parked window's screen rectangle and the
+// pages a printed form goes through.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/control_font.h"
+#include "forms/panel_aggregate.h"
+#include "foundation/dispatch.h"
+#include "foundation/file_name_manager.h"
+#include "foundation/interface_ids.h"
+#include "foundation/missing_service.h"
+#include "foundation/name_table.h"
+#include "foundation/setting_keys.h"
+#include "platform/mfc/print_info.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/window_dc.h"
+#include "platform/win32/user/window_geometry.h"
+#include "reports/table_script_fixture.h"
+#include "server/form_design_grid.h"
+#include "server/form_design_window.h"
+#include "server/linked_control_fixture.h"
+#include "server/server_install.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+
+namespace {
+
+// The designer's overlay as a test sees it: what the window asked of it.
+class CRecordingOverlay final : public IFormDesignOverlay {
+ public:
+  void FitToForm() override { ++fits; }
+  void RepaintSelection() override { ++selectionRepaints; }
+  void RedrawSelectionFrames() override {}
+  bool HasSelection() override { return !selected.empty(); }
+  ISupports *SelectionObject() override { return nullptr; }
+  void ClearSelection() override { selected.clear(); }
+  void Select(COrvikPanelObject &control) override { selected.push_back(&control); }
+  void SetArrowCursor() override {}
+  void InvalidateArea(const RECT &area) override { invalidated.push_back(area); }
+  void UpdateNow() override { ++updates; }
+  POINT GridSteps() override { return POINT{10, 10}; }
+  void SetControlOrderMode(bool on) override { orderMode = on; }
+  bool ControlOrderMode() override { return orderMode; }
+
+  int fits = 0;
+  int selectionRepaints = 0;
+  int updates = 0;
+  std::vector<RECT> invalidated;
+  bool orderMode = false;
+  std::vector<COrvikPanelObject *> selected;
+};
+
+// The designer floor as a test installs it: overlays that record, and the
+// inspector's shown object; saving and opening are not asked here.
+class CTestDesignerServices final : public IFormDesignerServices {
+ public:
+  std::unique_ptr<IFormDesignOverlay> NewOverlay(CDefFormWind &) override {
+    auto overlay = std::make_unique<CRecordingOverlay>();
+    lastOverlay = overlay.get();
+    return overlay;
+  }
+  bool Save(CDefFormWind &) override { return false; }
+  void OpenFormDesigner(const std::string &, int) override {}
+  bool ShowInInspector(ISupports *objects) override {
+    inspected = objects;
+    return true;
+  }
+  CScheme CurrentScheme() override { return scheme; }
+  std::string SchemeImage(const std::string &image) override { return image.empty() ? "" : "filename " + image; }
+
+  CRecordingOverlay *lastOverlay = nullptr;
+  ISupports *inspected = nullptr;
+  CScheme scheme;
+};
+
+class FormDesignSurface : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    InstallFormServices();
+    form = MakeForm("f");
+  }
+  void TearDown() override {
+    SetFormDesignerServices(nullptr);
+    Run("close all");
+    Run("f = null; g = null");
+    EXPECT_EQ(FormWindowCount(), 0);
+    SetTableWindows(nullptr);
+    TableScriptTest::TearDown();
+  }
+  CDefFormWind *MakeForm(const char *variable) {
+    Run(std::string(variable) + " = 0");
+    ISupports *face = CDefFormWind::Create(-1);
+    CVar::SetObject(*NameVariable(LookupName(variable)), face);
+    face->Release();
+    return static_cast<CDefFormWind *>(GetInterfaceAs<CDefWind>(face, IID_CDefWind));
+  }
+  void Design() {
+    SetFormDesignerServices(&designer);
+    form->OnModeCommand(2565);
+  }
+
+  CTestDesignerServices designer;
+  CDefFormWind *form = nullptr;
+};
+
+// Interface 69 is the design surface only while the overlay lies over the
+// window; the source writer's parts answer in both modes.
+TEST_F(FormDesignSurface, TheSurfaceAnswersInDesignModeAndTheWritersPartsInBoth) {
+  const int bothModes[] = {IID_IStreamInstance, IID_IFileDependency, IID_IFinalStream};
+  EXPECT_EQ(form->GetInterface(IID_IDesignSurface), nullptr);
+  for (int id : bothModes) EXPECT_NE(form->GetInterface(id), nullptr) << id;
+  Design();
+  EXPECT_FALSE(form->IsRunning());
+  EXPECT_EQ(form->GetInterface(IID_IDesignSurface), static_cast<IDesignSurface *>(form));
+  for (int id : bothModes) EXPECT_NE(form->GetInterface(id), nullptr) << id;
+  // Designing in place shows the form in the inspector.
+  EXPECT_EQ(designer.inspected, form->ScriptObject());
+  ASSERT_NE(designer.lastOverlay, nullptr);
+  EXPECT_EQ(designer.lastOverlay->selectionRepaints, 1);
+  // The control-order mode goes on and off through its two commands.
+  EXPECT_EQ(form->OnModeCommand(2564), 1);
+  EXPECT_TRUE(designer.lastOverlay->orderMode);
+  EXPECT_EQ(form->OnModeCommand(2563), 1);
+  EXPECT_FALSE(designer.lastOverlay->orderMode);
+  // Running from design mode first saves; a cancelled save keeps the mode.
+  EXPECT_EQ(form->OnModeCommand(2561), 0);
+  EXPECT_FALSE(form->IsRunning());
+  EXPECT_EQ(form->OnModeCommand(2562), 0) << "a designed form is not designed again";
+}
+
+// A running untitled form goes back to the designer only once saved; a
+// cancelled save leaves it running.
+TEST_F(FormDesignSurface, ACancelledSaveKeepsAnUntitledFormRunning) {
+  SetFormDesignerServices(&designer);
+  EXPECT_EQ(form->OnModeCommand(2562), 1);
+  EXPECT_TRUE(form->IsRunning());
+  EXPECT_EQ(designer.lastOverlay, nullptr);
+}
+
+// A form whose file another window holds is not taken to the designer.
+TEST_F(FormDesignSurface, AFileHeldElsewhereIsNotDesignedFromARunningForm) {
+  SetFormDesignerServices(&designer);
+  form->SetFileName("held.jfm");
+  GetFileNameManager()->Register("held.jfm", 0);
+  EXPECT_EQ(RaisedError([&] { form->OnModeCommand(2562); }), 9);
+  EXPECT_TRUE(form->IsRunning());
+  GetFileNameManager()->Release("held.jfm");
+}
+
+// Without the designer, designing fails with the missing-service error and
+// the window stays in run mode; the run command of a running form is
+// handled and changes nothing.
+TEST_F(FormDesignSurface, WithoutTheDesignerTheModeCommandsChangeNothing) {
+  EXPECT_EQ(RaisedError([&] { form->OnModeCommand(2565); }), kErrorServiceMissing);
+  EXPECT_TRUE(form->IsRunning());
+  EXPECT_EQ(form->GetInterface(IID_IDesignSurface), nullptr);
+  EXPECT_EQ(form->OnModeCommand(2561), 1);
+  EXPECT_TRUE(form->IsRunning());
+  EXPECT_EQ(form->OnModeCommand(2600), 0) << "not a mode command";
+}
+
+// A form file that declares no class is refused and stays in run mode.
+TEST_F(FormDesignSurface, AFileWithoutAClassIsNotDesigned) {
+  const std::string fileName = testing::TempDir() + "noclass.jfm";
+  FILE *file = std::fopen(fileName.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("? 1\r\n", file);
+  std::fclose(file);
+  form->SetFileName(fileName);
+  SetFormDesignerServices(&designer);
+  EXPECT_EQ(form->OnModeCommand(2565), 1);
+  EXPECT_TRUE(form->IsRunning());
+  EXPECT_EQ(designer.lastOverlay, nullptr);
+  std::remove(fileName.c_str());
+}
+
+// Selecting a script object's control on the surface: only in design
+// mode, only a control of this form; the form turns to the control's page.
+TEST_F(FormDesignSurface, SelectingAnObjectSelectsItsControlOnThisFormOnly) {
+  Run("a = new HTML(f, \"a\"); a.pageno = 2");
+  COrvikPanelObject *control = form->GetControl(0);
+  form->SelectObjectControl(control->ScriptFace());
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  CDefFormWind *other = MakeForm("g");
+  Run("b = new HTML(g, \"b\")");
+  form->SelectObjectControl(other->GetControl(0)->ScriptFace());
+  EXPECT_TRUE(overlay.selected.empty()) << "another form's control";
+  form->SelectObjectControl(control->ScriptFace());
+  ASSERT_EQ(overlay.selected.size(), 1u);
+  EXPECT_EQ(overlay.selected[0], control);
+  EXPECT_TRUE(control->HasFlag(kControlSelected));
+  EXPECT_EQ(form->GetPageNo(), 2);
+  // The inspector shows the selection object, else the form.
+  EXPECT_EQ(designer.inspected, nullptr) << "the recording overlay's selection object is none";
+  // The design surface's companion of the form is the form itself.
+  auto *surface = static_cast<IDesignSurface *>(form->GetInterface(IID_IDesignSurface));
+  ASSERT_NE(surface, nullptr);
+  surface->SelectObject(form->ScriptObject());
+  EXPECT_TRUE(overlay.selected.empty());
+  EXPECT_EQ(designer.inspected, form->ScriptObject());
+}
+
+// A selection change repaints where the selection went; an unchanged
+// rectangle repaints only when forced.
+TEST_F(FormDesignSurface, ASelectionChangeRepaintsWhereTheSelectionWent) {
+  const RECT before{10, 10, 50, 30};
+  const RECT after{60, 10, 90, 30};
+  form->RepaintDesignRect(before, after, true);
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  form->RepaintDesignRect(before, before, false);
+  EXPECT_EQ(overlay.updates, 0);
+  form->RepaintDesignRect(before, after, false);
+  ASSERT_EQ(overlay.updates, 1);
+  ASSERT_FALSE(overlay.invalidated.empty());
+  EXPECT_TRUE(EqualRect(&overlay.invalidated.back(), &after));
+  form->RepaintDesignRect(before, before, true);
+  EXPECT_EQ(overlay.updates, 2);
+}
+
+// A new control on a form that has controls takes the scheme and its
+// place; the overlay is fitted to the form either way.
+TEST_F(FormDesignSurface, ANewControlTakesTheCurrentSchemeAndItsPlace) {
+  Design();
+  designer.scheme = CScheme{"", "", "", "", "", "maroon/white", ""};
+  Run("first = new HTML(f, \"first\")");
+  auto *placed = new CLinkedControl(form->FormView(), kControlCheckBox, "check1");
+  ISupports *face = MakeControlFace(*placed);
+  EXPECT_EQ(RaisedError([&] { form->PlaceNewControl(RECT{10, 20, 110, 40}, POINT{0, 0}, *placed); }), 0);
+  EXPECT_TRUE(placed->HasFlag(kControlWidthSet));
+  EXPECT_STREQ(placed->Color(nullptr, 0), "maroon/white");
+  RECT rectangle{};
+  placed->GetStoredRect(rectangle);
+  EXPECT_EQ(rectangle.left, 10);
+  EXPECT_EQ(rectangle.top, 20);
+  EXPECT_EQ(designer.lastOverlay->fits, 1);
+  face->Release();
+}
+
+// A data object taken off the form takes the control that stands for it.
+TEST_F(FormDesignSurface, ReleasingAnObjectReleasesItsControl) {
+  Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\")");
+  ISupports *object = form->GetControl(1)->ScriptFace();
+  form->ReleaseObjectControl(object);
+  ASSERT_EQ(form->GetControlCount(), 1);
+  EXPECT_EQ(Run("? a.name"), "a\n");
+}
+
+TEST_F(FormDesignSurface, TheViewLeavesRoomForTheRulersInDesignModeOnly) {
+  const int ruler = GetFormDesignerShowRuler();
+  SetFormDesignerShowRuler(1);
+  EXPECT_EQ(form->GetViewOrigin().x, 0);
+  EXPECT_EQ(form->GetViewOrigin().y, 0);
+  Design();
+  EXPECT_EQ(form->GetViewOrigin().x, 20);
+  EXPECT_EQ(form->GetViewOrigin().y, 20);
+  SetFormDesignerShowRuler(0);
+  EXPECT_EQ(form->GetViewOrigin().x, 0);
+  SetFormDesignerShowRuler(ruler);
+}
+
+// The designed form's window shows the grid's dots on the form's colour,
+// and none once the grid is switched off.
+TEST_F(FormDesignSurface, ADesignedFormShowsTheGridUnderItsControls) {
+  const int grid = GetFormDesignerShowGrid();
+  SetFormDesignerShowGrid(1);
+  Run("f.color = \"white\"");
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  auto pixelAt = [&](int x, int y) {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    HDC dc = GetDC(window);
+    const COLORREF pixel = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return pixel;
+  };
+  EXPECT_EQ(pixelAt(10, 10), RGB(0, 0, 0));
+  EXPECT_EQ(pixelAt(15, 10), RGB(255, 255, 255));
+  SetFormDesignerShowGrid(0);
+  EXPECT_EQ(pixelAt(10, 10), RGB(255, 255, 255));
+  SetFormDesignerShowGrid(grid);
+  // Closing a designed form is the designer's; here it closes as a
+  // running form.
+  form->SetRunMode(true);
+  Run("f.close()");
+}
+
+// One hook serves every form window: any window that goes takes it out,
+// and the next window made puts it back.
+TEST_F(FormDesignSurface, DestroyingOneOfTwoFormsRemovesTheMouseHookUntilTheNextIsMade) {
+  EXPECT_TRUE(CDefFormWind::MouseHookInstalled());
+  MakeForm("g");
+  EXPECT_TRUE(CDefFormWind::MouseHookInstalled());
+  Run("g = null");
+  EXPECT_FALSE(CDefFormWind::MouseHookInstalled());
+  EXPECT_NE(form->GetInterface(IID_CDefFormWind), nullptr) << "the other form lives on";
+  MakeForm("g");
+  EXPECT_TRUE(CDefFormWind::MouseHookInstalled());
+}
+
+TEST_F(FormDesignSurface, AParkedWindowReportsItsScreenRectangleBackOnTheScreen) {
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    int left;
+    int top;
+    int reportedLeft;
+  } cases[] = {{2100, 30, 100}, {40, 30, 40}};
+  for (const Case &c : cases) {
+    ::SetWindowPos(window, nullptr, c.left, c.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT screen{};
+    form->ScreenRectangle(screen);
+    RECT actual{};
+    ::GetWindowRect(window, &actual);
+    EXPECT_EQ(screen.left, c.reportedLeft) << c.left;
+    EXPECT_EQ(screen.right - screen.left, actual.right - actual.left) << "the size is kept";
+  }
+  // The window's menu part names the window and posts commands to it.
+  auto *group = static_cast<IMDIGroup *>(form->GetInterface(IID_IMDIGroup));
+  EXPECT_EQ(group->WindowHandle(), window);
+  auto *menu = static_cast<IMDIMenu *>(form->GetInterface(IID_IMDIMenu));
+  EXPECT_EQ(menu->PostCommand(4321, 0), 0);
+  MSG posted{};
+  ASSERT_TRUE(PeekMessageA(&posted, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(posted.wParam, 4321u);
+  EXPECT_EQ(menu->MenuCommand(4321), 1) << "a form without a menu bar leaves the command to others";
+  Run("f.close()");
+  EXPECT_EQ(group->WindowHandle(), nullptr);
+}
+
+// The scheme's texts reach titles and labels; other kinds keep theirs.
+TEST_F(FormDesignSurface, SchemesDressTitlesAndLabelsAndLeaveOtherControls) {
+  SetFormDesignerServices(&designer);
+  // The form's own title property keeps scripts from naming a control
+  // "title" on it; the designer's expert names it natively.
+  Run("heading = new HTML(f, \"heading\")");
+  form->GetControl(0)->SetNameId(InternNameCopy("title"));
+  Run("heading.text = \"Monthly sales\"");
+  Run("c = new HTML(f, \"caption\")");
+  Run("c.text = \"Region\"");
+  Run("o = new HTML(f, \"odd\")");
+  form->GetControl(2)->SetNameId(InternNameCopy("Title"));
+  Run("o.text = \"<B>Sales</B>\"");
+  Run("edit1 = new Text(f, \"field1\")");
+  COrvikPanelObject &entry = *form->GetControl(3);
+  const std::string entryColor = entry.Color(nullptr, 0);
+  designer.scheme = CScheme{"Blue", "Times New Roman, 16 bold", "Courier New, 9", "white", "blue/white", "black/white", ""};
+  form->ApplySchemeToAll(designer.scheme);
+  struct Case {
+    const char *expression;
+    const char *expected;
+  } cases[] = {
+      {"heading.text", "<H1><Font Size=\"+4\">M</Font>onthly <Font Size=\"+4\">s</Font>ales</H1>"},
+      {"heading.color", "blue/white"},
+      {"heading.fontName", "Times New Roman"},
+      {"heading.fontBold", "true"},
+      {"o.text", "<B>Sales</B>"},
+      {"o.color", "blue/white"},
+      {"c.text", "Region"},
+      {"c.color", "black/white"},
+      {"c.fontName", "Courier New"},
+      {"c.fontBold", "false"},
+      {"f.color", "white"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Run(std::string("? ") + c.expression), std::string(c.expected) + "\n") << c.expression;
+  EXPECT_EQ(entry.Color(nullptr, 0), entryColor) << "an entry field has no role in a scheme";
+  EXPECT_TRUE(form->IsModified());
+}
+
+// A label whose script object has no font part gets the label colour and
+// nothing else.
+TEST_F(FormDesignSurface, ALabelWithoutAFontGetsOnlyItsColour) {
+  auto *label = new CLinkedControl(form->FormView(), kControlCheckBox, "check1");
+  ISupports *face = MakeControlFace(*label);
+  ASSERT_EQ(GetInterfaceAs<IFontProps>(face, IID_IFontProps), nullptr);
+  form->ApplySchemeToControl(*label, CScheme{"", "", "Arial, 9", "", "", "green/white", ""});
+  EXPECT_STREQ(label->Color(nullptr, 0), "green/white");
+  face->Release();
+}
+
+// The pages a form prints are those with controls on them.
+TEST_F(FormDesignSurface, PrintingGoesThroughThePagesThatHoldControls) {
+  auto *first = new CLinkedControl(form->FormView(), kControlEntry, "a");
+  auto *third = new CLinkedControl(form->FormView(), kControlEntry, "b");
+  first->Aggregate().PageNo(1, 1);
+  third->Aggregate().PageNo(3, 1);
+  CPrintInfo info;
+  std::vector<UINT> printed;
+  for (info.m_nCurPage = 1;; ++info.m_nCurPage) {
+    form->PreparePrinting(info);
+    if (!info.m_bContinuePrinting) break;
+    form->BeginPrintPage(info);
+    printed.push_back(info.m_nCurPage);
+    EXPECT_EQ(form->GetPageNo(), static_cast<int32_t>(info.m_nCurPage));
+  }
+  EXPECT_EQ(printed, (std::vector<UINT>{1, 3}));
+  // A range that ends at page 2 prints page 1 only.
+  info.m_pPD->m_pd.Flags |= PD_PAGENUMS;
+  info.m_pPD->m_pd.nToPage = 2;
+  info.m_nCurPage = 2;
+  form->PreparePrinting(info);
+  EXPECT_FALSE(info.m_bContinuePrinting);
+}
+
+// Black dots at the crossings on the form's colour; steps of 1 draw none.
+TEST(FormDesignGrid, DotsAtTheCrossingsAndNoneForStepsOfOne) {
+  constexpr COLORREF kFormColor = RGB(192, 192, 192);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 40);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT region{0, 0, 40, 40};
+  auto clear = [&] {
+    HBRUSH brush = CreateSolidBrush(kFormColor);
+    FillRect(dc, &region, brush);
+    DeleteObject(brush);
+  };
+  auto blackDots = [&] {
+    std::vector<POINT> dots;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (GetPixel(dc, x, y) == RGB(0, 0, 0)) dots.push_back(POINT{x, y});
+    return dots;
+  };
+  clear();
+  DrawDesignGrid(dc, region, POINT{1, 1}, false, false, kFormColor);
+  EXPECT_TRUE(blackDots().empty());
+  DrawDesignGrid(dc, region, POINT{10, 1}, false, false, kFormColor);
+  EXPECT_TRUE(blackDots().empty());
+  DrawDesignGrid(dc, region, POINT{10, 10}, false, false, kFormColor);
+  std::vector<POINT> dots = blackDots();
+  ASSERT_EQ(dots.size(), 9u) << "a step in from the corner, 3 by 3";
+  EXPECT_EQ(dots.front().x, 10);
+  EXPECT_EQ(dots.front().y, 10);
+  for (const POINT &dot : dots) EXPECT_TRUE(dot.x % 10 == 0 && dot.y % 10 == 0);
+  int nonForm = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (GetPixel(dc, x, y) != kFormColor && GetPixel(dc, x, y) != RGB(0, 0, 0)) ++nonForm;
+  EXPECT_EQ(nonForm, 0) << "the lines between the dots are the form's colour again";
+  // Scrolled sideways, the first column is at 0.
+  clear();
+  DrawDesignGrid(dc, region, POINT{10, 10}, true, false, kFormColor);
+  EXPECT_EQ(blackDots().size(), 12u);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+}  // namespace

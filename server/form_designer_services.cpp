@@ -1,0 +1,31 @@
+// The form designer's services as installed, or failing while not.
+#include "server/form_designer_services.h"
+
+#include "foundation/missing_service.h"
+
+namespace {
+
+class MissingFormDesignerServices final : public IFormDesignerServices {
+ public:
+  std::unique_ptr<IFormDesignOverlay> NewOverlay(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
+  bool Save(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
+  void OpenFormDesigner(const std::string &, int) override { FailMissingService(kErrorServiceMissing); }
+  bool ShowInInspector(ISupports *) override { FailMissingService(kErrorServiceMissing); }
+  CScheme CurrentScheme() override { FailMissingService(kErrorServiceMissing); }
+  std::string SchemeImage(const std::string &) override { FailMissingService(kErrorServiceMissing); }
+};
+
+MissingFormDesignerServices missingFormDesignerServices;
+IFormDesignerServices *installedFormDesignerServices = nullptr;
+
+}  // namespace
+
+IFormDesignerServices &FormDesignerServices() {
+  return installedFormDesignerServices ? *installedFormDesignerServices : missingFormDesignerServices;
+}
+
+IFormDesignerServices *SetFormDesignerServices(IFormDesignerServices *services) {
+  IFormDesignerServices *previous = installedFormDesignerServices;
+  installedFormDesignerServices = services;
+  return previous;
+}

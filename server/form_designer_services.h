@@ -1,0 +1,81 @@
+// What a form window asks of the form designer, the property inspector and
+// the schemes' expert, which live on the floors above it: the overlay laid
+// over a form in design mode, saving and reopening a form in the designer,
+// and the current visual scheme. Those floors install their services at
+// start-up; while none is installed, each call fails with the run-time
+// error of a missing service, so no mode switch goes on as if it had been
+// answered.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/win32/gdi/gdi.h"
+
+class CDefFormWind;
+class COrvikPanelObject;
+class ISupports;
+
+// A visual scheme: fonts and colours of titles and labels, the form's
+// colour and image, each empty when the scheme leaves it alone.
+struct CScheme {
+  std::string name;
+  std::string titleFont;
+  std::string labelFont;
+  std::string formColor;
+  std::string titleColor;
+  std::string labelColor;
+  std::string formImage;
+};
+
+// The designer's overlay on one form window while it is designed.
+class IFormDesignOverlay {
+ public:
+  virtual ~IFormDesignOverlay() = default;
+  // Fits the overlay to the form window's client area.
+  virtual void FitToForm() = 0;
+  // Repaints the area of the selected controls.
+  virtual void RepaintSelection() = 0;
+  // Draws the selected controls' frames again after a control changed.
+  virtual void RedrawSelectionFrames() = 0;
+  virtual bool HasSelection() = 0;
+  // The object that stands for the selection in the inspector; null for
+  // none.
+  virtual ISupports *SelectionObject() = 0;
+  virtual void ClearSelection() = 0;
+  virtual void Select(COrvikPanelObject &control) = 0;
+  virtual void SetArrowCursor() = 0;
+  // In the form window's client coordinates.
+  virtual void InvalidateArea(const RECT &area) = 0;
+  virtual void UpdateNow() = 0;
+  // The grid's steps in pixels.
+  virtual POINT GridSteps() = 0;
+  // The mode in which clicks give the controls their tab order.
+  virtual void SetControlOrderMode(bool on) = 0;
+  virtual bool ControlOrderMode() = 0;
+};
+
+class IFormDesignerServices {
+ public:
+  virtual ~IFormDesignerServices() = default;
+  // The overlay for the window, in design mode.
+  virtual std::unique_ptr<IFormDesignOverlay> NewOverlay(CDefFormWind &form) = 0;
+  // Writes the form to its file (asking for a name while it has none);
+  // false when the user cancelled.
+  virtual bool Save(CDefFormWind &form) = 0;
+  // Opens a form file in the designer with the designer's open flags.
+  virtual void OpenFormDesigner(const std::string &fileName, int flags) = 0;
+  // Shows the objects (the selection or the form's script object, null for
+  // nothing) in the inspector's open window; false while none is open.
+  virtual bool ShowInInspector(ISupports *objects) = 0;
+  virtual CScheme CurrentScheme() = 0;
+  // The picture reference a scheme's form image stands for.
+  virtual std::string SchemeImage(const std::string &image) = 0;
+};
+
+// The installed services, else ones that fail with the missing-service
+// error.
+IFormDesignerServices &FormDesignerServices();
+// Installs until replaced (null: none); the caller keeps them alive.
+// Returns the one installed before.
+IFormDesignerServices *SetFormDesignerServices(IFormDesignerServices *services);

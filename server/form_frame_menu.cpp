@@ -1,0 +1,55 @@
+// An MDI child form's menu on the main frame: the child has no bar of its
+// own, so the menu built from its tree shows on the frame's bar while the
+// child is the active one, with the bar's window menu (or the frame's own)
+// holding the list of windows. The frame lets go of a built menu before the
+// form destroys it.
+#include "forms/menu.h"
+#include "platform/mfc/mdi_wnd.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
+#include "server/form_window.h"
+
+namespace {
+
+// The menu onto the frame's bar. The window list always goes into a menu
+// that outlives this one: the bar's own window menu, else the frame's.
+void ShowOnFrameBar(CMDIFrameWnd &frame, HMENU menu, HMENU windowMenu) {
+  if (!windowMenu) windowMenu = CMDIFrameWnd::GetWindowMenuPopup(frame.m_hMenuDefault);
+  frame.MDISetMenu(menu, windowMenu);
+  // A frame without a menu of its own shows none.
+  if (!menu) ::SetMenu(frame.GetSafeHwnd(), nullptr);
+  ::DrawMenuBar(frame.GetSafeHwnd());
+}
+
+}  // namespace
+
+void CDefWind::OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAlt) {
+  CMDIFrameWnd *frame = GetMDIFrame();
+  if (frame && bActive && !hMenuAlt && m_windowsMenu && m_rootMenu) {
+    ShowOnFrameBar(*frame, m_windowsMenu, m_rootMenu->WindowMenuDropDown());
+    return;
+  }
+  // A form without a menu of its own shows the application's.
+  if (frame && bActive && !hMenuAlt && !m_rootMenu && BuiltApplicationMenu()) {
+    ShowOnFrameBar(*frame, BuiltApplicationMenu(), nullptr);
+    return;
+  }
+  CDisplayWindow::OnUpdateFrameMenu(bActive, pActivateWnd, hMenuAlt);
+}
+
+void CDefWind::SetFrameMenu() {
+  CMDIFrameWnd *frame = m_mdiChild && HasWindow() ? GetMDIFrame() : nullptr;
+  if (frame && frame->MDIGetActive() == this) OnUpdateFrameMenu(TRUE, this, nullptr);
+}
+
+void CDefWind::DetachMenuBar() {
+  CMDIFrameWnd *frame = m_mdiChild && m_windowsMenu ? GetMDIFrame() : nullptr;
+  if (!frame || ::GetMenu(frame->GetSafeHwnd()) != m_windowsMenu) return;
+  ShowOnFrameBar(*frame, frame->m_hMenuDefault, nullptr);
+}
+
+bool CDefWind::ShowsMenuOnFrame() {
+  CMDIFrameWnd *frame = m_mdiChild && HasWindow() ? GetMDIFrame() : nullptr;
+  HMENU shown = m_rootMenu ? m_windowsMenu : BuiltApplicationMenu();
+  return frame && shown && ::GetMenu(frame->GetSafeHwnd()) == shown;
+}

@@ -1,0 +1,332 @@
+// A form's menu bar at work in an open form: its Edit items enabled as the
+// current entry field can cut, copy and paste, and running those edits; help
+// on the item last selected; and an MDI child's bar on the main frame while
+// the child is active, its commands and item states coming back to the form.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "forms/application_menu.h"
+#include "forms/menu.h"
+#include "forms/panel_object.h"
+#include "foundation/frame_window_handles.h"
+#include "foundation/name_table.h"
+#include "foundation/var.h"
+#include "objects/dispatch_bag.h"
+#include "platform/mfc/mdi_wnd.h"
+#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/win_help.h"
+#include "server/form_window_test_fixture.h"
+#include "tests/support/platform/temp_dir.h"
+
+namespace {
+
+class FormMenuBarWindow : public FormWindowScriptTest {
+ protected:
+  void BuildForm(bool mdi) {
+    for (const std::string &line : std::initializer_list<std::string>{
+             "f = new Form()",
+             std::string("f.MDI = ") + (mdi ? "true" : "false"),
+             "f.width = 40",
+             "f.height = 8",
+             "f.bar = new MenuBar(f, \"bar\")",
+             "new Menu(f.bar, \"file\")",
+             "new Menu(f.bar.file, \"open\")",
+             "new Menu(f.bar.file, \"exit\")",
+             "new Menu(f.bar, \"edit\")",
+             "new Menu(f.bar.edit, \"cut\")",
+             "new Menu(f.bar.edit, \"copy\")",
+             "new Menu(f.bar.edit, \"paste\")",
+             "f.bar.EditCutMenu = f.bar.edit.cut",
+             "f.bar.EditCopyMenu = f.bar.edit.copy",
+             "f.bar.EditPasteMenu = f.bar.edit.paste",
+             "t = new Text(f, \"t\")",
+             "t.value = \"hello\"",
+             "t.left = 2",
+             "t.top = 1",
+             "t.width = 12",
+             "x = 0",
+             "f.bar.file.open.onClick = {|| x = x + 1}",
+         })
+      ASSERT_EQ(Run(line), "") << line;
+    form = GetFormWindowAt(FormWindowCount() - 1);
+  }
+  int32_t IdOf(const std::string &item) { return std::stoi(Value("f.bar." + item + ".Id")); }
+  bool Grayed(HMENU menu, const std::string &item) {
+    return (GetMenuState(menu, static_cast<UINT>(IdOf(item)), MF_BYCOMMAND) & MF_GRAYED) != 0;
+  }
+  std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+      text = static_cast<const char *>(GlobalLock(data));
+      GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+  }
+};
+
+TEST_F(FormMenuBarWindow, TheEditItemsFollowTheEntryFieldAndRunItsEdits) {
+  BuildForm(false);
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  HWND field = form->GetControl(0)->Window();
+  ::SetFocus(field);
+  session.Pump();
+  HMENU bar = GetMenu(form->m_hWnd);
+  ASSERT_NE(bar, nullptr);
+  // Focused, the field's text is selected: it can be cut and copied.
+  form->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  EXPECT_FALSE(Grayed(bar, "edit.cut"));
+  EXPECT_FALSE(Grayed(bar, "edit.copy"));
+  EXPECT_EQ(Value("f.bar.edit.copy.Enabled"), "true");
+  form->RunMenuCommand(IdOf("edit.copy"));
+  EXPECT_EQ(ClipboardText(), "hello");
+  EXPECT_EQ(Value("t.value"), "hello");
+  // Without a selection neither applies; the pasted text can be pasted.
+  session.Key(VK_END);
+  form->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  EXPECT_TRUE(Grayed(bar, "edit.cut"));
+  EXPECT_TRUE(Grayed(bar, "edit.copy"));
+  EXPECT_FALSE(Grayed(bar, "edit.paste"));
+  EXPECT_EQ(Value("f.bar.edit.cut.Enabled"), "false");
+  // Selected again, Cut takes the text out of the field.
+  session.Key(VK_HOME, {VK_SHIFT});
+  form->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  ASSERT_FALSE(Grayed(bar, "edit.cut"));
+  form->RunMenuCommand(IdOf("edit.cut"));
+  EXPECT_EQ(Value("t.value").find("hello"), std::string::npos) << "the cut text left the field";
+  EXPECT_EQ(ClipboardText(), "hello");
+  // No current control that edits: all three are disabled.
+  form->SetCurrentControl(static_cast<COrvikPanelObject *>(nullptr));
+  form->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  EXPECT_TRUE(Grayed(bar, "edit.paste"));
+}
+
+TEST_F(FormMenuBarWindow, TheBarsOnInitMenuRunsAsItsMenuOpensAndItsErrorsStayThere) {
+  BuildForm(false);
+  ASSERT_EQ(Run("n = 0; f.bar.OnInitMenu = {|| n = n + 1}; f.bar.file.open.ShortCut = \"CTRL+O\"; f.open()"), "");
+  session.Pump();
+  HMENU bar = GetMenu(form->m_hWnd);
+  form->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  EXPECT_EQ(Value("n"), "1");
+  // The shortcut key of an item opens the menu for it first.
+  ::SetFocus(form->m_hWnd);
+  for (auto [key, down] : {std::pair<BYTE, bool>{VK_CONTROL, true}, {'O', true}, {'O', false}, {VK_CONTROL, false}})
+    InjectKey(key, down);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (form->PreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("n"), "2");
+  EXPECT_EQ(Value("x"), "1");
+  ASSERT_EQ(Run("f.bar.OnInitMenu = {|| n = noSuchVariable}"), "");
+  form->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(form->m_hWnd)), 0);
+  EXPECT_EQ(Value("n"), "2");
+  EXPECT_EQ(Run("n = 5"), "") << "the handler's error did not leave the menu";
+}
+
+TEST_F(FormMenuBarWindow, HelpOnAMenuItemRunsOnceIn250Milliseconds) {
+  TempDir dir;
+  dir.write("MENUS/index.txt", "#7\tseven.html\n");
+  dir.write("MENUS/seven.html", "");
+  CRecordingHelpViewer viewer;
+  IHelpViewer *previous = SetHelpViewer(&viewer);
+  BuildForm(false);
+  // The file's name as a script string: its backslashes doubled.
+  std::string helpFile;
+  for (char c : WindowsName(dir / "MENUS.HLP")) helpFile += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  ASSERT_EQ(Run("h = 0; f.bar.file.open.OnHelp = {|| h = h + 1}; f.bar.file.exit.HelpFile = \"" + helpFile +
+                "\"; f.bar.file.exit.HelpId = \"#7\"; f.open()"),
+            "");
+  session.Pump();
+  HMENU bar = GetMenu(form->m_hWnd);
+  form->SendMessage(WM_MENUSELECT, MAKEWPARAM(IdOf("file.open"), 0), reinterpret_cast<LPARAM>(bar));
+  EXPECT_EQ(form->MenuHelp(), 1);
+  EXPECT_EQ(form->MenuHelp(), 1);
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("h"), "1") << "a second F1 within 250 ms gives no second call";
+  session.Advance(300);
+  form->MenuHelp();
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("h"), "2");
+  // Without a handler the item's help file opens at its help id.
+  form->SendMessage(WM_MENUSELECT, MAKEWPARAM(IdOf("file.exit"), 0), reinterpret_cast<LPARAM>(bar));
+  session.Advance(300);
+  form->MenuHelp();
+  ASSERT_EQ(viewer.requests.size(), 1u);
+  EXPECT_EQ(viewer.requests[0].command, static_cast<UINT>(HELP_CONTEXT));
+  EXPECT_EQ(viewer.requests[0].key, "7");
+  SetHelpViewer(previous);
+}
+
+// The frame the MDI children of these tests live in.
+class FormMenuOnFrame : public FormMenuBarWindow {
+ protected:
+  void SetUp() override {
+    FormMenuBarWindow::SetUp();
+    frame = new CMDIFrameWnd;
+    ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
+    // The frame's own menu, which shows while no form's does.
+    frame->m_hMenuDefault = CreateMenu();
+    AppendMenuA(frame->m_hMenuDefault, MF_STRING, 4000, "Workspace");
+    ::SetMenu(frame->m_hWnd, frame->m_hMenuDefault);
+    SetFrameWindow(frame->m_hWnd);
+    frame->MoveWindow(0, 0, 360, 240);
+    frame->ShowWindow(SW_SHOW);
+    session.Pump();
+    // The frame's script object, as the shell makes it, held by "app".
+    frameObject = new CBDispatchBag;
+    SetMainFrameObject(frameObject);
+    Run("app = 0");
+    CVar::SetObject(*NameVariable(LookupName("app")), frameObject);
+  }
+  void TearDown() override {
+    CloseAllFormWindows();
+    session.Pump();
+    Run("app = null; a = null; keep = null");
+    SetMainFrameObject(nullptr);
+    frameObject->Release();
+    SetFrameWindow(nullptr);
+    frame->DestroyWindow();
+    FormMenuBarWindow::TearDown();
+  }
+  std::string FrameBarText(int position) {
+    char text[32] = {};
+    GetMenuStringA(GetMenu(frame->m_hWnd), static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+    return text;
+  }
+
+  CMDIFrameWnd *frame = nullptr;
+  CBDispatchBag *frameObject = nullptr;
+};
+
+TEST_F(FormMenuOnFrame, AnActiveChildsBarShowsOnTheFrameAndItsCommandsComeBack) {
+  BuildForm(true);
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  ASSERT_EQ(GetMenu(form->m_hWnd), nullptr) << "an MDI child has no bar of its own";
+  HMENU shown = GetMenu(frame->m_hWnd);
+  ASSERT_NE(shown, nullptr);
+  ASSERT_EQ(GetMenuItemCount(shown), 2);
+  EXPECT_EQ(FrameBarText(0), "File");
+  ExpectGolden(*CaptureWindow(frame->m_hWnd), "server/testdata/form_menu_on_frame.png", GoldenTolerance{48, 0.005});
+  // A command of the frame's bar reaches the item; the item keeps the
+  // state its tree gives it though the frame has no handler for it.
+  frame->SendMessage(WM_COMMAND, static_cast<WPARAM>(IdOf("file.open")), 0);
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("x"), "1");
+  HMENU file = GetSubMenu(shown, 0);
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_FALSE(GetMenuState(file, 0, MF_BYPOSITION) & MF_GRAYED);
+  ASSERT_EQ(Run("f.bar.file.open.Enabled = false"), "");
+  frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(GetMenu(frame->m_hWnd), 0)), 0);
+  EXPECT_TRUE(GetMenuState(GetSubMenu(GetMenu(frame->m_hWnd), 0), 0, MF_BYPOSITION) & MF_GRAYED);
+  // A change to the tree shows on the frame at once.
+  ASSERT_EQ(Run("new Menu(f.bar, \"help\")"), "");
+  EXPECT_EQ(GetMenuItemCount(GetMenu(frame->m_hWnd)), 3);
+  // Another child without a menu takes the frame's own back.
+  ASSERT_EQ(Run("g = new Form(); g.open()"), "");
+  session.Pump();
+  EXPECT_EQ(GetMenu(frame->m_hWnd), frame->m_hMenuDefault);
+  frame->MDIActivate(form);
+  session.Pump();
+  EXPECT_EQ(FrameBarText(2), "Help");
+  // Closing the child gives the frame its own menu before the bar goes.
+  ASSERT_EQ(Run("g.close(); f.close()"), "");
+  session.Pump();
+  EXPECT_EQ(GetMenu(frame->m_hWnd), frame->m_hMenuDefault);
+  Run("g = null");
+}
+
+TEST_F(FormMenuOnFrame, TheApplicationMenuShowsWhileTheActiveFormHasNoneOfItsOwn) {
+  for (const char *line : {"a = new Menu(app, \"Main\")", "new Menu(app.Main, \"Tools\")",
+                           "new Menu(app.Main.Tools, \"Run\")", "new Menu(app.Main.Tools)", "y = 0; sel = 0",
+                           "app.Main.Tools.Run.onClick = {|| y = y + 1}"})
+    ASSERT_EQ(Run(line), "") << line;
+  EXPECT_EQ(Value("a.parent == app"), "true");
+  EXPECT_EQ(Value("a.Id"), "-1") << "the root came while no application menu was";
+  // Its items are named and numbered by the application's own counter.
+  const std::string unnamed = Value("a.Tools.Run.Before.Name");
+  EXPECT_EQ(unnamed.rfind("MENU", 0), 0u) << unnamed;
+  EXPECT_NE(Value("a.Tools.Run.Id"), "-1");
+  // A form without a menu shows it on the frame; its commands run the
+  // items and the form's OnSelection.
+  ASSERT_EQ(Run("g = new Form(); g.OnSelection = {|n| sel = n}; g.open()"), "");
+  session.Pump();
+  HMENU shown = GetMenu(frame->m_hWnd);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(FrameBarText(0), "Tools");
+  const int32_t runId = std::stoi(Value("a.Tools.Run.Id"));
+  frame->SendMessage(WM_COMMAND, static_cast<WPARAM>(runId), 0);
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("y"), "1");
+  EXPECT_EQ(Value("sel"), std::to_string(runId));
+  // Its shortcut keys work in the form that shows it.
+  ASSERT_EQ(Run("a.Tools.Run.ShortCut = \"CTRL+R\"; new Menu(a.Tools, \"Spare\")"), "");
+  CDefWind *plain = GetFormWindowAt(FormWindowCount() - 1);
+  ::SetFocus(plain->m_hWnd);
+  for (auto [key, down] : {std::pair<BYTE, bool>{VK_CONTROL, true}, {'R', true}, {'R', false}, {VK_CONTROL, false}})
+    InjectKey(key, down);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (plain->PreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("y"), "2");
+  // A change to the tree shows at once; a form with its own menu shows that.
+  ASSERT_EQ(Run("new Menu(a, \"Window\")"), "");
+  EXPECT_EQ(GetMenuItemCount(GetMenu(frame->m_hWnd)), 2);
+  BuildForm(true);
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  EXPECT_EQ(FrameBarText(0), "File");
+  // A new application menu replaces the old one in the frame's object.
+  ASSERT_EQ(Run("keep = a; b = new Menu(app, \"Other\")"), "");
+  EXPECT_EQ(Value("app.Other == b"), "true");
+  EXPECT_EQ(Run("? app.Main").rfind("! ", 0), 0u);
+  EXPECT_EQ(Value("keep.text"), "Main") << "the old menu stays while a script holds it";
+  ASSERT_EQ(Run("f.close(); g.close(); b = null; g = null"), "");
+  session.Pump();
+}
+
+// The counter of the application menu runs on past the id a form keeps for
+// its popup keys.
+TEST_F(FormMenuOnFrame, NoApplicationMenuItemGetsTheCommandOfThePopupKeys) {
+  ASSERT_EQ(Run("a = new Menu(app, \"Main\")"), "");
+  int32_t last = 0;
+  for (int i = 0; i < 2400 && last < 2331; ++i) {
+    ASSERT_EQ(Run("m = new Menu(a)"), "");
+    last = std::stoi(Value("m.Id"));
+    ASSERT_NE(last, 2330);
+    Run("m.release()");
+  }
+  EXPECT_GE(last, 2331);
+  Run("m = null");
+  // Round and round, the ids fit a command's 16-bit word.
+  bool outOfRange = false;
+  for (int i = 0; i < 70000; ++i) {
+    const int32_t id = NextApplicationCommandId();
+    outOfRange |= id < 1 || id > 32765 || id == 2330;
+  }
+  EXPECT_FALSE(outOfRange);
+}
+
+}  // namespace
