@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/mfc/supports.h"
+#include "platform/win32/gdi/gdi_types.h"
 
 class COrvikPanelObject;
 class IFormServices;
@@ -54,6 +55,10 @@ class IControlContainer {
   // The form window's side of the controls' windows; none until the
   // container has windows.
   virtual IControlWindowHost *GetWindowHost() { return nullptr; }
+  // Paints what the form shows behind the control's window into the
+  // window's device context: its background picture, else its colour. A
+  // container that is no form paints nothing.
+  virtual void PaintControlBackground(COrvikPanelObject *, HDC) {}
   // The control that holds this container's controls (a pane); null for
   // the form itself, the top of the tab order.
   virtual COrvikPanelObject *GetOwningControl() { return nullptr; }

@@ -63,8 +63,10 @@ bool IsDeletingChar(WPARAM character) {
 }  // namespace
 
 const char *COrvikEntry::WindowClassName() {
-  // The edit object is attached once the window is made.
-  return RegisterControlWindowClass(kEntryWindowClass, CS_DBLCLKS, &AfxWndProc, IDC_IBEAM);
+  // As the program registers the class when it starts; the edit object is
+  // attached once the window is made.
+  return RegisterControlWindowClass(kEntryWindowClass, CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, &AfxWndProc,
+                                    IDC_IBEAM);
 }
 
 void COrvikEntry::CreateControlWindow() {

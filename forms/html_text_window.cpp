@@ -4,6 +4,7 @@
 // label looks the same on the form, in print and on a page.
 #include "forms/control_window_host.h"
 #include "forms/html_text_control.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/cursor.h"
@@ -26,7 +27,9 @@ constexpr COLORREF kHtmlTextSilver = RGB(192, 192, 192);
 }  // namespace
 
 const char *COrvikText::WindowClassName() {
-  return RegisterControlWindowClass(kHtmlTextWindowClass, 0, &DefWindowProcA, IDC_ARROW);
+  // As the program registers the class when it starts.
+  return RegisterControlWindowClass(kHtmlTextWindowClass, CS_CLASSDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
+                                    &AfxWndProc, IDC_ARROW);
 }
 
 void COrvikText::InvalidateWindow(bool erase) {

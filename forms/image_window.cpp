@@ -14,6 +14,7 @@
 #include "images/show_image.h"
 #include "objects/event_firing.h"
 #include "objects/events.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/messages.h"
@@ -53,7 +54,8 @@ void FrameIfCurrentImage(COrvikPanelObject &image, IControlWindowHost *host, HDC
 }  // namespace
 
 const char *COrvikImage::WindowClassName() {
-  return RegisterControlWindowClass(kImageWindowClass, CS_DBLCLKS, &DefWindowProcA, IDC_ARROW);
+  // As the program registers the class when it starts.
+  return RegisterControlWindowClass(kImageWindowClass, CS_CLASSDC | CS_DBLCLKS, &AfxWndProc, IDC_ARROW);
 }
 
 void COrvikImage::CreateControlWindow() {

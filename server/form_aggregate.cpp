@@ -40,6 +40,7 @@ CFormAg::~CFormAg() {
   HoldObject(m_popupMenu, nullptr);
   if (m_icon && m_iconOwned) DestroyIcon(m_icon);
   if (m_backgroundBitmap) DeleteObject(m_backgroundBitmap);
+  DeleteBackgroundBitmap();
 }
 
 void CFormAg::HoldObject(ISupports *&slot, ISupports *value) {
@@ -101,6 +102,8 @@ ISupports *CFormAg::PopupMenu(ISupports *value, int set) {
       return m_popupMenu;
     }
     HoldObject(m_popupMenu, value);
+    // An open form takes the new popup menu's keys at once.
+    if (value && m_owner.HasWindow()) m_owner.InstallPopupMenuKeys();
   }
   return m_popupMenu;
 }

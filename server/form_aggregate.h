@@ -135,9 +135,19 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   // used.
   void RenderHtmlImage(int32_t parameter) override;
 
+  // The icon the Icon text names; null for the program's default.
+  HICON IconHandle() const { return m_icon; }
   int32_t GetMetric() const { return m_metric; }
   int32_t GetPageNo() const { return m_pageNo; }
   bool GetServerEcho() const { return m_serverEcho; }
+  // Draws the background picture over the form's whole scrollable area,
+  // stretched, the form's colour behind it; once into a kept bitmap, then
+  // from it.
+  void PaintBackground(HDC dc);
+  // Drops the kept bitmap (the size, the colour or the picture changed).
+  void DeleteBackgroundBitmap();
+  bool HasBackgroundPicture() const { return m_backgroundBitmap != nullptr; }
+
   // The form's directory (its virtual root, else its source file's
   // directory) becomes the working directory, as server events expect; a
   // form with neither leaves it alone.
@@ -187,6 +197,9 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   bool m_iconOwned = false;
   std::string m_background;
   HBITMAP m_backgroundBitmap = nullptr;
+  // The picture as drawn over the scrollable area, and that area's size.
+  HBITMAP m_cachedBackground = nullptr;
+  SIZE m_cachedSize{};
 };
 
 // The icon an icon source text names (the caller destroys it): "filename

@@ -11,6 +11,7 @@
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/user/icon.h"
+#include "platform/win32/user/paint.h"
 #include "script/vm/color_names.h"
 #include "server/form_aggregate.h"
 #include "server/form_window.h"
@@ -99,6 +100,8 @@ const char *CFormAg::Background(const char *value, int set) {
   if (m_backgroundBitmap) DeleteObject(m_backgroundBitmap);
   m_backgroundBitmap = bitmap;
   m_background = text;
+  DeleteBackgroundBitmap();
+  if (m_owner.HasWindow()) ::InvalidateRect(m_owner.m_hWnd, nullptr, TRUE);
   return m_background.c_str();
 }
 

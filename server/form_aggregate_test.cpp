@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "forms/panel_aggregate.h"
@@ -14,6 +15,11 @@
 #include "server/form_window.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
+#include "platform/win32/gdi/surface.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_geometry.h"
 
 namespace {
 
@@ -133,6 +139,46 @@ TEST_F(FormAggregateTest, IconsAndBackgroundsComeFromFilesAndTheProgramsLibrary)
   EXPECT_EQ(Run("? f.Icon == \"filename " + icon + "\", f.background == \"filename " + bitmap + "\""),
             "true true\n");
   RunCases({{"f.Icon = \"\"; f.background = \"\"", ""}, {"? (f.Icon + f.background) == \"\"", "true\n"}});
+}
+
+// A 2 by 1 pixel bitmap of 24 bits: red, then blue.
+std::string RedBlueBitmap() {
+  std::string bmp(54 + 8, '\0');
+  bmp[0] = 'B', bmp[1] = 'M', bmp[2] = static_cast<char>(bmp.size()), bmp[10] = 54, bmp[14] = 40;
+  bmp[18] = 2, bmp[22] = 1, bmp[26] = 1, bmp[28] = 24;
+  bmp[54 + 2] = static_cast<char>(0xFF);  // blue, green, red of the first pixel
+  bmp[57] = static_cast<char>(0xFF);      // and of the second
+  return bmp;
+}
+
+TEST_F(FormAggregateTest, AnOpenFormShowsItsIconAndItsPictureStretchedOverItsColour) {
+  WindowTestSession session;
+  const std::string icon = File("one.ico", OnePixelIcon());
+  const std::string bitmap = File("redblue.bmp", RedBlueBitmap());
+  RunCases({{"f.MDI = false; f.width = 20; f.height = 5; f.Icon = \"filename " + icon + "\"", ""},
+            {"f.background = \"filename " + bitmap + "\"; f.open()", ""}});
+  ASSERT_TRUE(form->HasWindow());
+  EXPECT_NE(form->Aggregate().IconHandle(), nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(form->m_hWnd, GCLP_HICON)), form->Aggregate().IconHandle())
+      << "the window's class shows the form's icon";
+  RECT client{};
+  GetClientRect(form->m_hWnd, &client);
+  // The client area within the window's picture.
+  auto pixelAt = [&](int x, int y) {
+    session.Pump();
+    std::unique_ptr<Surface> picture = CaptureWindow(form->m_hWnd);
+    RECT window{};
+    GetWindowRect(form->m_hWnd, &window);
+    POINT origin{0, 0};
+    ClientToScreen(form->m_hWnd, &origin);
+    return picture->Get(origin.x - window.left + x, origin.y - window.top + y);
+  };
+  EXPECT_EQ(pixelAt(2, client.bottom / 2), 0xFF0000u) << "the left half is the picture's red";
+  EXPECT_EQ(pixelAt(client.right - 3, client.bottom / 2), 0x0000FFu) << "the right half its blue";
+  // Without a picture the form shows its colour again.
+  Run("f.background = \"\"");
+  EXPECT_EQ(pixelAt(client.right - 3, client.bottom / 2), 0xC0C0C0u);
+  Run("f.close()");
 }
 
 TEST_F(FormAggregateTest, ThePageCountIsTheLargestControlPage) {

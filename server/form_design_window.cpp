@@ -31,16 +31,17 @@ constexpr int kLongestCommandLinePart = 255;
 
 CDefFormWind *currentFormWindow = nullptr;
 CDefFormWind *lastActiveFormWindow = nullptr;
-// One for all form windows: put in by a window made while there is none,
-// taken out by any window that goes.
+// The main thread's mouse hook, one for every workspace form window: put in
+// by a window made while there is none, taken out by any window that goes.
 HHOOK formMouseHook = nullptr;
 
-// Passes every mouse message on unchanged.
+}  // namespace
+
 LRESULT CALLBACK FormHook(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(formMouseHook, code, wParam, lParam);
 }
 
-}  // namespace
+bool CDefFormWind::MouseHookInstalled() { return formMouseHook != nullptr; }
 
 // The close (form_design_saving.cpp) and the edit commands
 // (form_design_edit_commands.cpp).
@@ -61,8 +62,6 @@ END_MESSAGE_MAP()
 CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }
 
 CDefFormWind *CDefFormWind::LastActiveFormWindow() { return lastActiveFormWindow; }
-
-bool CDefFormWind::MouseHookInstalled() { return formMouseHook != nullptr; }
 
 CDefFormWind::CDefFormWind(int16_t nameId) : CDefWind(nameId) {
   // A form made by a running program takes that program's file; one made

@@ -20,6 +20,10 @@
 class CNotify;
 class CPrintInfo;
 
+// The mouse hook of the workspace's form windows: every mouse message
+// passes on unchanged to the hook put in before it.
+LRESULT CALLBACK FormHook(int code, WPARAM wParam, LPARAM lParam);
+
 // Interface 60.
 class IMDIMenu {
  public:

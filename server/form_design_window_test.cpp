@@ -17,6 +17,11 @@
 #include "server/form_design_window.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
+#include "platform/win32/user/mouse_hook.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 
@@ -159,6 +164,38 @@ TEST_F(FormDesignWindowTest, ServerEventsRunInTheFormsDirectory) {
   GetCurrentDirectoryA(sizeof now, now);
   SetCurrentDirectoryA(before);
   EXPECT_TRUE(FileExists((std::string(now) + "/people.dbf").c_str())) << now;
+}
+
+// A hook put in before the workspace's: counts what reaches it.
+int mouseMessagesPassedOn = 0;
+HHOOK countingMouseHook = nullptr;
+LRESULT CALLBACK CountingMouseHook(int code, WPARAM wParam, LPARAM lParam) {
+  ++mouseMessagesPassedOn;
+  return CallNextHookEx(countingMouseHook, code, wParam, lParam);
+}
+
+TEST_F(FormDesignWindowTest, TheMouseHookComesWithAWorkspaceFormAndPassesEveryMessageOn) {
+  WindowTestSession session;
+  TestWindowClass plain{"MouseHookTarget", DefWindowProcA};
+  HWND target = CreateWindowExA(0, plain.name(), "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+  EXPECT_TRUE(CDefFormWind::MouseHookInstalled());
+  countingMouseHook = SetWindowsHookExA(WH_MOUSE, CountingMouseHook, nullptr, 0);
+  ASSERT_NE(countingMouseHook, nullptr);
+  // The form's end takes its hook out; the next form puts one in again,
+  // now after the counting hook, whose messages it must pass on.
+  Run("f = null");
+  EXPECT_FALSE(CDefFormWind::MouseHookInstalled());
+  ISupports *again = CDefFormWind::Create(-1);
+  EXPECT_TRUE(CDefFormWind::MouseHookInstalled());
+  mouseMessagesPassedOn = 0;
+  session.Click(target, POINT{5, 5});
+  EXPECT_GE(mouseMessagesPassedOn, 2) << "the press and the release went on past the form's hook";
+  again->Release();
+  EXPECT_FALSE(CDefFormWind::MouseHookInstalled());
+  UnhookWindowsHookEx(countingMouseHook);
+  countingMouseHook = nullptr;
+  DestroyWindow(target);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_text.h"
+#include "script/vm/key_codes.h"
 #include "server/form_window.h"
 
 namespace {
@@ -103,8 +104,14 @@ bool CDefWind::MnemonicKey(char key) {
   return false;
 }
 
+bool CDefWind::MnemonicOrCommandKey(char key) {
+  if (MnemonicKey(key)) return true;
+  // No control took the letter: a window command may stand for it.
+  return RunAccelerator(static_cast<uint16_t>(KeyValueFromCode(static_cast<unsigned char>(key)) | kKeyShift)) != 0;
+}
+
 LRESULT CDefWind::OnMenuCharMessage(WPARAM wParam, LPARAM) {
-  if (MnemonicKey(static_cast<char>(LOWORD(wParam)))) return MAKELRESULT(0, MNC_CLOSE);
+  if (MnemonicOrCommandKey(static_cast<char>(LOWORD(wParam)))) return MAKELRESULT(0, MNC_CLOSE);
   return Default();
 }
 
@@ -115,7 +122,7 @@ LRESULT CDefWind::OnSysCommandMessage(WPARAM wParam, LPARAM lParam) {
   // Alt and a letter on a form without a menu bar names a control, not a
   // menu item.
   if (command == SC_KEYMENU && lParam != 0 && lParam != ' ' && !::GetMenu(m_hWnd) &&
-      MnemonicKey(static_cast<char>(lParam)))
+      MnemonicOrCommandKey(static_cast<char>(lParam)))
     return 0;
   return Default();
 }

@@ -54,4 +54,8 @@ int CKoralFormView::IsContainerRunning() { return m_form ? m_form->IsContainerRu
 
 IFormServices *CKoralFormView::GetFormServices() { return m_form; }
 
+void CKoralFormView::PaintControlBackground(COrvikPanelObject *control, HDC dc) {
+  if (m_form) m_form->PaintControlBackground(control, dc);
+}
+
 IControlWindowHost *CKoralFormView::GetWindowHost() { return m_form ? m_form->GetWindowHost() : nullptr; }

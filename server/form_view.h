@@ -40,6 +40,7 @@ class CKoralFormView final : public IControlContainer {
   ISupports *GetTopObject() override;
   int IsContainerRunning() override;
   IFormServices *GetFormServices() override;
+  void PaintControlBackground(COrvikPanelObject *control, HDC dc) override;
   // The form window holds the controls' windows.
   IControlWindowHost *GetWindowHost() override;
 

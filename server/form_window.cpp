@@ -27,6 +27,7 @@
 #include "platform/win32/user/focus.h"
 #include "script/vm/color_names.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/paint.h"
 #include "server/form_aggregate.h"
 #include "server/form_brushes.h"
 
@@ -215,7 +216,13 @@ const char *CDefWind::Title(const char *value, int set) {
 }
 
 const char *CDefWind::Color(const char *value, int set) {
-  return ColorTextProperty(m_color, value, set);
+  const char *answer = ColorTextProperty(m_color, value, set);
+  if (set) {
+    // The picture is drawn anew over the new colour.
+    m_aggregate->DeleteBackgroundBitmap();
+    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  }
+  return answer;
 }
 
 int32_t CDefWind::EscExit(int32_t value, int set) {

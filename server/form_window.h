@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -94,6 +95,8 @@ constexpr uint16_t kFormOptionSizeable = 0x04;
 constexpr uint16_t kFormOptionMoveable = 0x08;
 constexpr uint16_t kFormOptionSysMenu = 0x10;
 constexpr uint16_t kFormOptionEnabled = 0x20;
+
+class IRowSetProps;
 
 class CDefWind : public CDisplayWindow,
                  public IFormProps,
@@ -208,6 +211,9 @@ class CDefWind : public CDisplayWindow,
   int IsContainerRunning() override { return m_runMode; }
   IFormServices *GetFormServices() override { return this; }
   IControlWindowHost *GetWindowHost() override { return this; }
+  // The form's surface behind the control's window, as the form paints it
+  // around the window (form_window_paint.cpp).
+  void PaintControlBackground(COrvikPanelObject *control, HDC dc) override;
 
   // ---- What the controls' windows ask (form_control_host.cpp) ----
   // A control's notification goes back to the control, a command of the
@@ -335,7 +341,14 @@ class CDefWind : public CDisplayWindow,
   // Whether the form takes windows now: a form served without serverEcho
   // takes none.
   bool MayCreateWindowNow();
+  // Builds every control's window; an error a control's window raises with
+  // its error kept for later (a pending login) stops nothing: the first is
+  // raised once all are built.
   void BuildControlWindows();
+  // Whether the control may become current when the windows are built: one
+  // that takes the focus, a radio only of a group with a checked button,
+  // a push button only when it is no speed-bar button.
+  bool BuildCountsForFocus(COrvikPanelObject *control);
   // Width and height from the controls' extent plus two cells.
   void FitToControls();
   void CenterOnScreen();
@@ -387,13 +400,28 @@ class CDefWind : public CDisplayWindow,
   // The form's CanNavigate: a form that is not ready, or no result, allows.
   bool CanNavigateCheck(uint16_t workArea);
 
+  // ---- Keys of window commands (form_window_keys.cpp) ----
+  // The key value (a virtual key with its shift state) runs the window
+  // command as the form's menus' commands run.
+  void AddAcceleratorEntry(uint16_t keyValue, int32_t commandId);
+  // 1 when the key value names a window command (which ran), else 0.
+  int32_t RunAccelerator(uint16_t keyValue);
+  // With a popup menu, its keys (the menu key, Shift+F10 and the menu key
+  // with Shift, Ctrl+Shift or Ctrl+Alt) run the command that opens it.
+  void InstallPopupMenuKeys();
+  // A key down that names a window command runs it; false for other keys.
+  bool RunCommandKey(const MSG &message);
+
+  // ---- Painting (form_window_paint.cpp) ----
+  // The form's surface behind its control windows: the background picture
+  // and the windowless lines and shapes of the current page.
+  void PaintContainer(HDC dc);
+
  protected:
   // The form's background and nothing of the character cells
-  // (form_paint.cpp), then its windowless controls.
+  // (form_window_paint.cpp), then its surface behind the control windows.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                   int32_t verticalOffset) override;
-  // The lines of the current page, drawn on the form's colour.
-  void PaintContainer(HDC dc);
   void OnClose();
   // The form's OnSize and OnMove hear the new client size and place in the
   // form's unit, scrolled contents included.
@@ -401,6 +429,10 @@ class CDefWind : public CDisplayWindow,
   void OnMove(int x, int y);
   void ScrollFormTo(int32_t x, int32_t y);
   LRESULT OnSetCursorMessage(WPARAM wParam, LPARAM lParam);
+  // The caption of a running form whose Moveable is false holds no drag.
+  LRESULT OnHitTestMessage(WPARAM wParam, LPARAM lParam);
+  // A system key releases the mouse capture first.
+  LRESULT OnSysKeyDownMessage(WPARAM wParam, LPARAM lParam);
   // A control window's colour question (WM_CTLCOLOR*): its colour text
   // drawn on the form, or the form's own colour for a window that is no
   // control of the form.
@@ -421,6 +453,9 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnFormMiddleDouble(WPARAM wParam, LPARAM lParam);
   // Alt and a letter (form_mnemonics.cpp): true when a control took it.
   bool MnemonicKey(char key);
+  // The mnemonic, else the window command the letter's key value (with bit
+  // 0x100) names.
+  bool MnemonicOrCommandKey(char key);
   bool MnemonicMayTake(COrvikPanelObject &control);
   LRESULT OnMenuCharMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnInitMenuMessage(WPARAM wParam, LPARAM lParam);
@@ -431,6 +466,8 @@ class CDefWind : public CDisplayWindow,
   // The current control (the first that takes it when none is) gets the
   // focus when it is enabled and shown.
   void FocusCurrentControl();
+  // The form's onFocus, once at a time, and the script tasks it queued.
+  void FireFormOnFocus();
   LRESULT OnSetFocusMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnQueryEndSessionMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnNcLeftDownMessage(WPARAM wParam, LPARAM lParam);
@@ -443,6 +480,62 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnTableClosing(WPARAM wParam, LPARAM lParam);
   LRESULT OnRecordReread(WPARAM wParam, LPARAM lParam);
   LRESULT OnCurrentValueChanged(WPARAM wParam, LPARAM lParam);
+  // form_window_activation.cpp
+  LRESULT OnActivateMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMdiActivateMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcActivateMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMouseActivateMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnWindowPosChangingMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnIconEraseBackgroundMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSysColorChangeMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRaisePendingErrorMessage(WPARAM wParam, LPARAM lParam);
+  // The user's scrolling in whole steps of the form's character width and
+  // row height (form_window_scroll.cpp); a control's own bar is left alone.
+  LRESULT OnFormScroll(int bar, WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormVerticalScroll(WPARAM wParam, LPARAM lParam);
+  LRESULT OnFormHorizontalScroll(WPARAM wParam, LPARAM lParam);
+  // The workspace's record commands on a running form
+  // (form_window_record_commands.cpp): they work on the form's rowset, or
+  // on the current work area of the session when the form has none; each
+  // has its rule for enabling and naming the menu item or button.
+  void OnFirstRowCommand();
+  void OnLastRowCommand();
+  void OnNextRowCommand();
+  void OnPreviousRowCommand();
+  void OnAddRowCommand();
+  void OnEditRowCommand();
+  void OnSaveRowCommand();
+  void OnAbandonRowCommand();
+  void OnDeleteRowCommand();
+  void OnLockRowCommand();
+  void OnRequeryCommand();
+  void OnLocateCommand();
+  void OnFilterCommand();
+  void OnClearFilterCommand();
+  void OnUpdateRowMoveCommand(CCmdUI *pCmdUI);
+  void OnUpdateAddRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateEditRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateSaveRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateAbandonRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateDeleteRowCommand(CCmdUI *pCmdUI);
+  void OnUpdateRequeryCommand(CCmdUI *pCmdUI);
+  void OnUpdateLockRowCommand(CCmdUI *pCmdUI);
+  // Enabled while the current work area is in use.
+  void OnUpdateTableDriverCommand(CCmdUI *pCmdUI);
+  void OnUpdateDisabledCommand(CCmdUI *pCmdUI);
+  // Leaves the item as it is, for the class library's rule.
+  void OnUpdateLeftCommand(CCmdUI *) {}
+  void OnUpdateLocateCommand(CCmdUI *pCmdUI);
+  void OnUpdateFilterCommand(CCmdUI *pCmdUI);
+  void OnUpdateClearFilterCommand(CCmdUI *pCmdUI);
+  void OnUpdateRowStatePane(CCmdUI *pCmdUI);
+  // A failed locate or filter: the text that says nothing was found, then
+  // one row back.
+  void ReportNothingFound();
+  // The form's rowset; null without one.
+  IRowSetProps *FormRowsetProps();
+  // No current control, or one whose value may be left.
+  bool CurrentControlAcceptsLeaving();
   // The list boxes' questions (form_list_box_messages.cpp): owner-drawn
   // rows measured and drawn by the list box they belong to, and the arrow
   // keys wrapping at a list's ends.
@@ -541,15 +634,16 @@ class CDefWind : public CDisplayWindow,
   // The shortcut keys of the tree's items as the window's accelerators.
   void RegisterMenuShortcuts();
   int32_t m_menuCommandCounter = 0;
-  // The PopupMenu whose keys the accelerators hold: they follow it.
+  // The PopupMenu whose items' keys the accelerators hold: they follow it.
   // Compared only.
   const ISupports *m_popupKeysFor = nullptr;
   // The native menu of the form's PopupMenu; null for none.
   COrvikWinMenu *PopupMenuObject();
   // A popup opened by the form is showing.
   bool m_showingPopup = false;
-  // The popup keys as accelerators of command 2330.
-  void AddPopupMenuKeys(std::vector<ACCEL> &entries);
+  // The shortcut keys of the items of the form's PopupMenu, which the
+  // accelerators then follow.
+  void AddPopupMenuShortcuts(std::vector<ACCEL> &entries);
   // The menus outlive the form while scripts hold them: they are told.
   void DetachMenus();
   std::unique_ptr<CFormAg> m_aggregate;
@@ -559,10 +653,14 @@ class CDefWind : public CDisplayWindow,
   COrvikPanelObject *m_currentControl = nullptr;
   COrvikPanelObject *m_pendingFocus = nullptr;
   bool m_insideValidation = false;
+  // While the form's onFocus runs.
+  bool m_firingOnFocus = false;
   // Row notices put off until the outermost queued script task ends.
   bool m_pendingReread = false;
   bool m_pendingWrite = false;
   bool m_pendingMove = false;
+  // Key values of window commands (kind 2 of the form's accelerators).
+  std::map<uint16_t, int32_t> m_commandKeys;
   ISupports *m_elements = nullptr;  // counted script object of the collection
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };

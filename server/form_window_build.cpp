@@ -8,17 +8,23 @@
 
 #include "data/engine/work_areas.h"
 #include "forms/panel_object.h"
+#include "forms/push_button.h"
+#include "forms/radio_button.h"
 #include "forms/vbx_form_hooks.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
+#include "foundation/runtime_mode.h"
+#include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/message_map.h"
 #include "platform/vbx/vbx_host.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/mdi_client.h"
 #include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/messages.h"
@@ -29,8 +35,8 @@
 #include "platform/win32/user/window_procedure.h"
 #include "server/form_aggregate.h"
 #include "server/form_brushes.h"
+#include "server/form_pending_error.h"
 #include "server/form_window.h"
-#include "script/vm/color_names.h"
 
 namespace {
 
@@ -84,10 +90,77 @@ BEGIN_MESSAGE_MAP(CDefWind, CDisplayWindow)
   ON_MESSAGE(3030, OnTableClosing)
   ON_MESSAGE(3035, OnRecordReread)
   ON_MESSAGE(3038, OnCurrentValueChanged)
+  ON_MESSAGE(WM_ACTIVATE, OnActivateMessage)
+  ON_MESSAGE(WM_MDIACTIVATE, OnMdiActivateMessage)
+  ON_MESSAGE(WM_NCACTIVATE, OnNcActivateMessage)
+  ON_MESSAGE(WM_MOUSEACTIVATE, OnMouseActivateMessage)
+  ON_MESSAGE(WM_WINDOWPOSCHANGING, OnWindowPosChangingMessage)
+  ON_MESSAGE(WM_ICONERASEBKGND, OnIconEraseBackgroundMessage)
+  ON_MESSAGE(WM_SYSCOLORCHANGE, OnSysColorChangeMessage)
+  ON_MESSAGE(kRaisePendingFormError, OnRaisePendingErrorMessage)
+  ON_MESSAGE(WM_VSCROLL, OnFormVerticalScroll)
+  ON_MESSAGE(WM_NCHITTEST, OnHitTestMessage)
+  ON_MESSAGE(WM_SYSKEYDOWN, OnSysKeyDownMessage)
+  ON_MESSAGE(WM_HSCROLL, OnFormHorizontalScroll)
+  ON_COMMAND(3135, OnFirstRowCommand)
+  ON_COMMAND(3136, OnLastRowCommand)
+  ON_COMMAND(3132, OnNextRowCommand)
+  ON_COMMAND(3134, OnNextRowCommand)
+  ON_COMMAND(3131, OnPreviousRowCommand)
+  ON_COMMAND(3133, OnPreviousRowCommand)
+  ON_COMMAND(3110, OnAddRowCommand)
+  ON_COMMAND(3109, OnEditRowCommand)
+  ON_COMMAND(2024, OnSaveRowCommand)
+  ON_COMMAND(2026, OnAbandonRowCommand)
+  ON_COMMAND(3111, OnDeleteRowCommand)
+  ON_COMMAND(3112, OnLockRowCommand)
+  ON_COMMAND(3140, OnRequeryCommand)
+  ON_COMMAND(2155, OnLocateCommand)
+  ON_COMMAND(2156, OnFilterCommand)
+  ON_COMMAND(2157, OnClearFilterCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(3131, 3136, OnUpdateRowMoveCommand)
+  ON_UPDATE_COMMAND_UI(3110, OnUpdateAddRowCommand)
+  ON_UPDATE_COMMAND_UI(3109, OnUpdateEditRowCommand)
+  ON_UPDATE_COMMAND_UI(2024, OnUpdateSaveRowCommand)
+  ON_UPDATE_COMMAND_UI(2026, OnUpdateAbandonRowCommand)
+  ON_UPDATE_COMMAND_UI(3111, OnUpdateDeleteRowCommand)
+  ON_UPDATE_COMMAND_UI(3112, OnUpdateLockRowCommand)
+  ON_UPDATE_COMMAND_UI(3140, OnUpdateRequeryCommand)
+  ON_UPDATE_COMMAND_UI(2161, OnUpdateTableDriverCommand)
+  ON_UPDATE_COMMAND_UI(2174, OnUpdateDisabledCommand)
+  ON_UPDATE_COMMAND_UI(57638, OnUpdateDisabledCommand)
+  ON_UPDATE_COMMAND_UI(57856, OnUpdateDisabledCommand)
+  ON_UPDATE_COMMAND_UI(57857, OnUpdateDisabledCommand)
+  ON_UPDATE_COMMAND_UI(2098, OnUpdateDisabledCommand)
+  ON_UPDATE_COMMAND_UI(2162, OnUpdateLeftCommand)
+  ON_UPDATE_COMMAND_UI(2173, OnUpdateLeftCommand)
+  ON_UPDATE_COMMAND_UI(2175, OnUpdateLeftCommand)
+  ON_UPDATE_COMMAND_UI(2183, OnUpdateLeftCommand)
+  ON_UPDATE_COMMAND_UI(3113, OnUpdateLeftCommand)
+  ON_UPDATE_COMMAND_UI(3130, OnUpdateLeftCommand)
+  ON_UPDATE_COMMAND_UI(2155, OnUpdateLocateCommand)
+  ON_UPDATE_COMMAND_UI(2156, OnUpdateFilterCommand)
+  ON_UPDATE_COMMAND_UI(2157, OnUpdateClearFilterCommand)
+  ON_UPDATE_COMMAND_UI(30012, OnUpdateRowStatePane)
   ON_MESSAGE(WM_MEASUREITEM, OnMeasureItemMessage)
   ON_MESSAGE(WM_DRAWITEM, OnDrawItemMessage)
   ON_MESSAGE(WM_VKEYTOITEM, OnVKeyToItemMessage)
 END_MESSAGE_MAP()
+
+LRESULT CDefWind::OnHitTestMessage(WPARAM, LPARAM) {
+  const LRESULT hit = Default();
+  // A running form that may not be moved is not dragged by its caption:
+  // the caption counts as the client area.
+  if (hit == HTCAPTION && m_runMode && !(m_options & kFormOptionMoveable)) return HTCLIENT;
+  return hit;
+}
+
+LRESULT CDefWind::OnSysKeyDownMessage(WPARAM, LPARAM) {
+  // A system key (a menu's, a window command's) ends a drag the mouse
+  // holds first.
+  if (::GetCapture()) ::ReleaseCapture();
+  return Default();
+}
 
 LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
   // The form's pointer over its own client area; the frame keeps its own.
@@ -102,37 +175,72 @@ bool CDefWind::ControlTakesFocus(COrvikPanelObject *control) {
   return window && ::IsWindowEnabled(window) && ::IsWindowVisible(window);
 }
 
+bool CDefWind::BuildCountsForFocus(COrvikPanelObject *control) {
+  if (!ControlTakesFocus(control)) return false;
+  // A group without a checked radio gives none of its buttons the focus; a
+  // speed-bar button never takes it.
+  if (auto *radio = dynamic_cast<COrvikRadioButton *>(control)) return radio->FindCheckedInGroup() >= 0;
+  if (auto *button = dynamic_cast<COrvikButton *>(control)) return !button->IsSpeedBar();
+  return true;
+}
+
 void CDefWind::BuildControlWindows() {
   const int32_t page = m_aggregate->GetPageNo();
   m_aggregate->PageNo(kPageWhileBuilding, 1);
   m_buildingControls = true;
   int32_t focusable = 0;
+  // The first error a control's window left for later (a login it waits
+  // for): the other windows are built before it is raised.
+  uint16_t pendingNumber = 0;
+  std::string pendingText;
+  HCURSOR cursorBefore = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   const VbxFormBatch vbxBatch(*this, m_hWnd);
   try {
+    // No error dialog while the windows are built: an error ends only the
+    // control's own creation, before anything of the running script's
+    // stack is given up.
+    RuntimeModeScope errorsKept;
+    uint8_t *flags = errorsKept.flags();
+    flags[0] = static_cast<uint8_t>((flags[0] & ~kModeNestedEvaluation) | kModeEndRunOnError);
+    flags[1] &= static_cast<uint8_t>(~(kModeToolEvaluation | kModeModalDialogRun));
     for (int32_t i = 0; i < GetControlCount() && !m_closedDuringOpen; ++i) {
       COrvikPanelObject *control = GetControl(i);
       if (!control) continue;
-      control->CreateControlWindow();
+      try {
+        control->CreateControlWindow();
+      } catch (const CEndIntExecException &end) {
+        if (end.m_code != kEndExecNestedError) throw;
+        if (pendingNumber == 0) {
+          pendingNumber = GetErrorWord();
+          pendingText = GetErrorText();
+        }
+      }
       if (BuildTakesFocusKind(*control)) ++focusable;
     }
   } catch (...) {
+    ::SetCursor(cursorBefore);
     m_buildingControls = false;
     m_aggregate->PageNo(page, 1);
     m_ready = true;
     throw;
   }
+  ::SetCursor(cursorBefore);
   m_buildingControls = false;
   if (m_runMode && !m_controls.empty() && !m_closedDuringOpen && focusable > 0) {
     // The current control is the first that may take the focus.
     COrvikPanelObject *chosen = nullptr;
     for (COrvikPanelObject *control : m_controls) {
-      if (!ControlTakesFocus(control)) {
+      if (!BuildCountsForFocus(control)) {
         if (m_currentControl == control) m_currentControl = nullptr;
         continue;
       }
       if (!chosen) chosen = control;
     }
     if (chosen && !m_currentControl) m_currentControl = chosen;
+    // A radio group is entered at its checked button: the focus checks the
+    // radio it reaches, and must not change the group's choice.
+    if (auto *radio = dynamic_cast<COrvikRadioButton *>(m_currentControl))
+      if (const int32_t checked = radio->FindCheckedInGroup(); checked >= 0) m_currentControl = GetControl(checked);
   } else if (m_runMode && focusable == 0) {
     // Nothing to read: a modal read of this form ends at once.
     m_closedDuringOpen = true;
@@ -140,6 +248,10 @@ void CDefWind::BuildControlWindows() {
   m_aggregate->PageNo(page, 1);
   ShowCurrentPage();
   if (m_runMode && m_hWnd) ::UpdateWindow(m_hWnd);
+  if (pendingNumber != 0) {
+    m_ready = true;
+    RaiseErrorText(pendingNumber, pendingText.c_str());
+  }
 }
 
 void CDefWind::FocusFirstControl() {
@@ -269,10 +381,4 @@ void CDefWind::OnClose() {
   } drop{this};
   if (m_openCount > 0) --m_openCount;
   CloseWindow(0, true);
-}
-
-COLORREF CDefWind::BackgroundColor() {
-  COLORREF foreground = 0, background = 0;
-  ParseColorText(m_color.c_str(), &foreground, &background);
-  return background;
 }

@@ -73,7 +73,7 @@ bool CDefWind::CreateFormWindow(bool modal, UINT id, void *parameter) {
   RECT place = m_rect;
   if (m_windowState == 0) ::OffsetRect(&place, kCreationOffset, kCreationOffset);
   const std::string title = FormTitle();
-  const char *className = AfxRegisterWndClass(CS_OWNDC | CS_DBLCLKS, nullptr, nullptr, nullptr);
+  const char *className = AfxRegisterWndClass(CS_OWNDC | CS_DBLCLKS, nullptr, nullptr, m_aggregate->IconHandle());
   BOOL created = FALSE;
   if (m_mdiChild) {
     created = CMDIChildWnd::Create(className, title.c_str(), (m_style & ~WS_VISIBLE) | WS_CHILD, place, frame, nullptr);
@@ -102,6 +102,7 @@ bool CDefWind::CreateFormWindow(bool modal, UINT id, void *parameter) {
   RefreshMenu();
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font->GetFont()), FALSE);
   EnableWindow(!m_runMode || (m_options & kFormOptionEnabled) != 0);
+  InstallPopupMenuKeys();
   ActivateContext();
   if (m_windowState != 0 && m_runMode) {
     ShowWindow(m_windowState == 2 ? SW_SHOWMAXIMIZED : SW_SHOWMINIMIZED);

@@ -10,6 +10,7 @@
 
 #include "forms/panel_object.h"
 #include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "objects/method_arguments.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/cursor.h"
@@ -57,6 +58,25 @@ class CWindowlessTestControl : public COrvikPanelObject {
  public:
   explicit CWindowlessTestControl(CDefWind *form) : COrvikPanelObject(form, kControlButton, -1) {}
 };
+
+// A control whose window waits for a login: making it raises the error
+// that asks for one.
+class CLoginWaitingControl : public COrvikPanelObject {
+ public:
+  explicit CLoginWaitingControl(CDefWind *form) : COrvikPanelObject(form, kControlButton, -1) {}
+  void CreateControlWindow() override {
+    ++attempts;
+    RaiseErrorText(kLoginErrorNumber, "people");
+  }
+  static constexpr int kLoginErrorNumber = 239;
+  int attempts = 0;
+};
+
+int countedWindowsMade = 0;
+LRESULT CALLBACK CountingControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) ++countedWindowsMade;
+  return ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
 
 class FormWindowLifecycle : public ScriptRuntimeTest {
  protected:
@@ -240,6 +260,21 @@ TEST_F(FormWindowLifecycle, AReadWhoseOpenFailsLeavesNothingSet) {
   EXPECT_EQ(ModalReadDepth(), 0);
   CVar::Release(result);
   Run("g.close(); f = null; g = null");
+}
+
+TEST_F(FormWindowLifecycle, AControlWaitingForALoginLetsTheOthersBuildAndRaisesItsErrorAfterThem) {
+  CDefWind *form = PopupForm("f", false);
+  auto *first = new CLoginWaitingControl(form);
+  auto *second = new CLoginWaitingControl(form);
+  TestWindowClass counted{"LoginTestControl", CountingControlProcedure};
+  new CWindowedTestControl(form, counted.name());
+  countedWindowsMade = 0;
+  EXPECT_EQ(Run("f.open()"), Error(CLoginWaitingControl::kLoginErrorNumber, "people"));
+  EXPECT_EQ(first->attempts, 1);
+  EXPECT_EQ(second->attempts, 1) << "the second control was built after the first one's error";
+  EXPECT_EQ(countedWindowsMade, 1) << "and so was the control after them";
+  EXPECT_FALSE(form->HasWindow()) << "the failed open took its window back";
+  Run("f = null");
 }
 
 TEST_F(FormWindowLifecycle, ShutdownTearsDownEveryWindowTheLastFirst) {

@@ -125,8 +125,10 @@ void CDefWind::RegisterMenuShortcuts() {
   // keys, the menu it shows.
   if (COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : (m_mdiChild ? ApplicationMenu() : nullptr))
     CollectMenuShortcuts(*shown, entries);
-  AddPopupMenuKeys(entries);
+  AddPopupMenuShortcuts(entries);
   if (!entries.empty()) m_hAccelTable = CreateAcceleratorTableA(entries.data(), static_cast<int>(entries.size()));
+  // The popup keys are the form's own window commands, beside the table.
+  InstallPopupMenuKeys();
 }
 
 COrvikWinMenu *CDefWind::PopupMenuObject() {
@@ -134,19 +136,11 @@ COrvikWinMenu *CDefWind::PopupMenuObject() {
   return popup ? GetInterfaceAs<COrvikWinMenu>(popup, IID_COrvikWinMenu) : nullptr;
 }
 
-void CDefWind::AddPopupMenuKeys(std::vector<ACCEL> &entries) {
-  // The Apps key alone, with Shift, with Ctrl and Shift, with Ctrl and
-  // Alt, and Shift+F10.
-  static constexpr uint32_t popupKeys[] = {93, 349, 861, 1629, 377};
+void CDefWind::AddPopupMenuShortcuts(std::vector<ACCEL> &entries) {
   m_popupKeysFor = m_aggregate ? m_aggregate->PopupMenu(nullptr, 0) : nullptr;
   COrvikWinMenu *popup = PopupMenuObject();
   if (!popup) return;
-  for (uint32_t key : popupKeys) {
-    ACCEL entry{};
-    if (AcceleratorOfKeyValue(key, static_cast<WORD>(kPopupMenuCommand), entry)) entries.push_back(entry);
-  }
-  // The popup's own shortcut keys, after the bar's, which win a key both
-  // name.
+  // After the bar's, which win a key both name.
   CollectMenuShortcuts(*popup, entries);
 }
 
@@ -160,10 +154,11 @@ void CDefWind::RemoveMenu() {
 BOOL CDefWind::PreTranslateMessage(MSG *pMsg) {
   const bool keyMessage = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN ||
                           pMsg->message == WM_CHAR || pMsg->message == WM_SYSCHAR;
-  // The popup keys follow the form's PopupMenu, which scripts set at any
-  // time.
+  // The popup's shortcut keys follow the form's PopupMenu, which scripts
+  // set at any time.
   if (keyMessage && HasWindow() && m_popupKeysFor != m_aggregate->PopupMenu(nullptr, 0)) RegisterMenuShortcuts();
   if (keyMessage && m_hAccelTable && HasWindow() && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg)) return TRUE;
+  if (keyMessage && HasWindow() && RunCommandKey(*pMsg)) return TRUE;
   return CDisplayWindow::PreTranslateMessage(pMsg);
 }
 

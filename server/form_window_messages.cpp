@@ -1,5 +1,6 @@
 // Window messages of an open form that keep its controls in step: the focus
-// the form's window receives goes on to its current control, the open
+// the form's window receives goes on to its current control and fires the
+// form's onFocus, the open
 // drop-down lists of its select controls close when the frame is clicked or
 // the run time asks, and the end of the session waits for a modal read.
 #include <cstdint>
@@ -7,12 +8,14 @@
 #include "forms/panel_object.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/runtime_host.h"
+#include "objects/event_firing.h"
 #include "platform/mfc/message_map.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
+#include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
 
 namespace {
@@ -41,14 +44,40 @@ void CDefWind::FocusCurrentControl() {
 
 LRESULT CDefWind::OnSetFocusMessage(WPARAM, LPARAM) {
   if (formSetFocusRunning || !m_runMode) return Default();
-  FormSetFocusGuard guard;
-  const LRESULT answer = Default();
-  if (m_controls.empty()) {
-    RuntimeHost().SetStatusPromptText(m_statusMessage, true);
-    return answer;
+  LRESULT answer = 0;
+  {
+    FormSetFocusGuard guard;
+    answer = Default();
+    if (m_controls.empty())
+      RuntimeHost().SetStatusPromptText(m_statusMessage, true);
+    else
+      FocusCurrentControl();
   }
-  FocusCurrentControl();
+  // The focus is where it goes; another form its onFocus activates hands
+  // on its own.
+  FireFormOnFocus();
   return answer;
+}
+
+void CDefWind::FireFormOnFocus() {
+  // Not again while the form's own onFocus runs; a failing handler takes
+  // the mark away with it, so the next focus fires again.
+  if (m_firingOnFocus || ::InSendMessage()) return;
+  struct FiringMark {
+    CDefWind &form;
+    explicit FiringMark(CDefWind &owner) : form(owner) {
+      form.m_firingOnFocus = true;
+      form.AddRef();
+    }
+    ~FiringMark() {
+      form.m_firingOnFocus = false;
+      form.Release();
+    }
+    FiringMark(const FiringMark &) = delete;
+    FiringMark &operator=(const FiringMark &) = delete;
+  } mark(*this);
+  FireOnFocus(ScriptObject());
+  if (IKoralSchedule *queue = GetTaskQueue()) queue->RunAll();
 }
 
 LRESULT CDefWind::OnQueryEndSessionMessage(WPARAM, LPARAM) {

@@ -1,17 +1,23 @@
 // The form window's scroll bars, kept in step with its controls' extent by
-// the ScrollBar mode, and the current page: the windows of the controls on
-// it shown, the others hidden, and the focus moved off a hidden control.
+// the ScrollBar mode and moved by the user in whole steps of the form's
+// character width and row height, and the current page:
+// the windows of the controls on it shown, the others hidden, and the focus
+// moved off a hidden control.
 #include <algorithm>
 
 #include "forms/panel_object.h"
+#include "foundation/scoped_cell.h"
 #include "forms/vbx_form_hooks.h"
 #include "objects/event_firing.h"
+#include "platform/mfc/cmd_target.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/scrolling.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
+#include "script/vm/conversions.h"
+#include "server/form_aggregate.h"
 #include "server/form_window.h"
 
 namespace {
@@ -32,6 +38,12 @@ void SetFormBarRange(HWND window, int bar, int maximum, int page) {
 }
 
 int32_t RoundedDown(int32_t value, int32_t unit) { return unit > 0 ? value / unit * unit : value; }
+
+bool FormRadioIsChecked(COrvikPanelObject &radio) {
+  ScopedCell checked;
+  radio.Value(*checked, 0);
+  return ValueToLogical(*checked) != 0;
+}
 
 }  // namespace
 
@@ -132,13 +144,60 @@ void CDefWind::ShowCurrentPage() {
   if (current && ::IsWindowVisible(current)) return;
   for (COrvikPanelObject *control : m_controls) {
     if (!control->IsOnCurrentPage() || !ControlTakesFocus(control)) continue;
+    // Of a radio group only the checked button takes the focus here.
+    if (control->Kind() == kControlRadio && !FormRadioIsChecked(*control)) continue;
     m_currentControl = control;
     ::SetFocus(ControlWindowHandle(control));
     return;
   }
 }
 
+LRESULT CDefWind::OnFormScroll(int bar, WPARAM wParam, LPARAM lParam) {
+  if (!m_hWnd) return 0;
+  CWaitCursor wait;
+  // A control's own scroll bar tells its parent too: that is the control's.
+  if (lParam != 0) return 0;
+  // The steps of a running form: a character across, a row down; the
+  // position stays on whole steps.
+  const bool across = bar == SB_HORZ;
+  const int32_t step = std::max(across ? GetCharWidth() : GetRowHeight(), 1);
+  const int32_t offset = across ? m_horizontalOffset : m_verticalOffset;
+  int32_t target = offset;
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: target = offset - step; break;
+    case SB_LINEDOWN: target = offset + step; break;
+    case SB_PAGEUP: target = offset - 2 * step; break;
+    case SB_PAGEDOWN: target = offset + 2 * step; break;
+    case SB_THUMBPOSITION: target = static_cast<int16_t>(HIWORD(wParam)); break;
+    default: break;
+  }
+  target = target / step * step;
+  // Never past the farthest control edge or the client area, whichever
+  // reaches further.
+  RECT client{};
+  ::GetClientRect(m_hWnd, &client);
+  const RECT bounds = GetControlsBounds();
+  const int32_t farthest = across ? bounds.left : bounds.top;
+  const int32_t visible = across ? client.right : client.bottom;
+  target = std::clamp(target, 0, std::max(farthest / step * step, visible / step * step));
+  if (target == offset) return 0;
+  const int before = ::GetScrollPos(m_hWnd, bar);
+  ::SetScrollPos(m_hWnd, bar, target, TRUE);
+  const int now = ::GetScrollPos(m_hWnd, bar);
+  // The bar's range may hold the position back: only a move it made
+  // scrolls the contents.
+  if (now == before) return 0;
+  across ? ScrollFormTo(now, m_verticalOffset) : ScrollFormTo(m_horizontalOffset, now);
+  if (now == 0) UpdateScrollBars();
+  return 0;
+}
+
+LRESULT CDefWind::OnFormVerticalScroll(WPARAM wParam, LPARAM lParam) { return OnFormScroll(SB_VERT, wParam, lParam); }
+
+LRESULT CDefWind::OnFormHorizontalScroll(WPARAM wParam, LPARAM lParam) { return OnFormScroll(SB_HORZ, wParam, lParam); }
+
 void CDefWind::OnSize(UINT type, int cx, int cy) {
+  m_aggregate->DeleteBackgroundBitmap();
   CDisplayWindow::OnSize(type, cx, cy);
   UpdateScrollBars();
   FireOnSize(ScriptObject(), static_cast<int16_t>(type), PixelsToUnitsX(cx + m_horizontalOffset),

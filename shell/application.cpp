@@ -2,6 +2,7 @@
 #include "shell/application.h"
 
 #include <csignal>
+#include <cstdio>
 #include <pthread.h>
 #include <thread>
 
@@ -44,6 +45,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
 #include "server/form_error_close.h"
+#include "server/form_window_classes.h"
 #include "platform/win32/user/window_text.h"
 #include "script/vm/color_names.h"
 #include "script/vm/command_strings.h"
@@ -281,6 +283,7 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   CreateSysObjects();
   m_startupFailures += LoadCustomClassSettings();
   RegisterClipboardFormats();
+  if (!RegisterFormWindowClasses()) std::fputs("The window classes of forms could not all be registered.\n", stderr);
   PostStartupArgument();
   InstallModalStatusRefresh(true);
   TraceRunStep("started");

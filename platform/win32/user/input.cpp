@@ -167,7 +167,8 @@ bool DeliverMouse(const RawEvent &event) {
     if (top && top != GetActiveWindow()) {
       LRESULT answer = SendMessageA(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                     MAKELPARAM(event.hitTest, event.message));
-      if (answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) ActivateByClick(top);
+      // Any answer but the two that refuse activates, 0 included.
+      if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT) ActivateByClick(top);
       if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) return false;
     } else if (HWND child = InactiveMdiChildAround(hwnd)) {
       // Inside an active top-level window a press into a document window

@@ -170,6 +170,23 @@ TEST(Input, AClickOnAnInactiveWindowAsksMouseActivateThenSetCursor) {
   DestroyWindow(other);
 }
 
+TEST(Input, AWindowAnsweringZeroToMouseActivateIsActivatedByTheClick) {
+  WindowTestSession session;
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraZeroActivate", MessageRecorder::Procedure);
+  HWND other = InputCreate(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {500, 500, 600, 600});
+  HWND popup = InputCreate(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 200});
+  recorder.SetHandler([&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd == popup && msg == WM_MOUSEACTIVATE) return 0;
+    return std::nullopt;
+  });
+  SetActiveWindow(other);
+  session.Click(popup, POINT{5, 5});
+  EXPECT_EQ(GetActiveWindow(), popup);
+  DestroyWindow(popup);
+  DestroyWindow(other);
+}
+
 TEST(Input, DoubleClicksNeedTheClassStyleTheTimeAndTheDistance) {
   WindowTestSession session;
   MessageRecorder recorder;
