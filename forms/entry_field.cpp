@@ -33,6 +33,7 @@
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "platform/win32/user/non_client.h"
+#include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "script/vm/conversions.h"
 
