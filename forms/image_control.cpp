@@ -108,23 +108,6 @@ std::string ImageUnquoted(std::string text) {
   return text;
 }
 
-// The reader's picture decoded; null when no decoder reads it.
-std::unique_ptr<CImageViewer> DecodeImageControlPicture(CImageReader &reader, int32_t &format) {
-  std::unique_ptr<CImageViewer> viewer;
-  int32_t code = 0;
-  bool decoded = false;
-  try {
-    decoded = reader.ReadLength() && reader.Length() != 0 && reader.DetectFormat(code, &viewer) == 0 && viewer &&
-              viewer->Load(reader, nullptr) == 0;
-  } catch (CException &) {
-    decoded = false;
-  }
-  reader.Close();
-  if (!decoded) return nullptr;
-  format = code;
-  return viewer;
-}
-
 // The file's picture decoded; errors 2 and 188 with its name.
 std::unique_ptr<CImageViewer> ReadImageControlFile(const std::string &path, int32_t &format) {
   CImageReader reader;
@@ -159,6 +142,22 @@ int32_t MakeImagePlaceholderFile(CFileName &file, int32_t width, int32_t height,
 }
 
 }  // namespace
+
+std::unique_ptr<CImageViewer> DecodeImageControlPicture(CImageReader &reader, int32_t &format) {
+  std::unique_ptr<CImageViewer> viewer;
+  int32_t code = 0;
+  bool decoded = false;
+  try {
+    decoded = reader.ReadLength() && reader.Length() != 0 && reader.DetectFormat(code, &viewer) == 0 && viewer &&
+              viewer->Load(reader, nullptr) == 0;
+  } catch (CException &) {
+    decoded = false;
+  }
+  reader.Close();
+  if (!decoded) return nullptr;
+  format = code;
+  return viewer;
+}
 
 extern const bool imageClassRegistered;
 const bool imageClassRegistered = RegisterImageClass();

@@ -19,6 +19,7 @@
 #include "platform/win32/gdi/gdi_types.h"
 
 class CAutoDispatch;
+class CImageReader;
 class CImageViewer;
 
 // File types of the answer: GIF, JPEG, XBM, none.
@@ -125,6 +126,10 @@ class COrvikImage : public COrvikPanelObject, public IRenderHTMLImage {
 // filed as the page's image item; 0 when the element starts outside the
 // area.
 int32_t RenderImageControl(COrvikPanelObject &control, HDC dc, const RECT &area, int32_t flags, int32_t);
+
+// The picture of an opened reader decoded (its format code in `format`);
+// null when no decoder reads it. The reader is closed either way.
+std::unique_ptr<CImageViewer> DecodeImageControlPicture(CImageReader &reader, int32_t &format);
 
 const ClassDescriptor &ImageClass();
 // The script constructor: new Image(form [, name]).

@@ -7,19 +7,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <strings.h>
 
+#include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "data/engine/field_values.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/value_text.h"
 #include "foundation/var.h"
+#include "forms/image_control.h"
+#include "images/image_reader.h"
+#include "images/image_viewer.h"
 #include "platform/vbx/vbx_binding.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/conversions.h"
 
@@ -52,6 +59,7 @@ enum VbxMoveAction : int16_t {
   kMoveNext = 65,
   kMovePrior = 66,
   kMoveLast = 67,
+  kMoveAddNew = 73,
 };
 
 bool IsMemoLike(char type) { return type == 'M' || type == 'B' || type == 'G'; }
@@ -95,7 +103,36 @@ int32_t AtVbxBookmark(CMerlaDriver &driver, const VBXDATAREQUEST &request, Actio
   return action();
 }
 
-int32_t ReadVbxValue(CMerlaDriver &driver, VBXDATAREQUEST &request) {
+// A binary field's image decoded (past its typed header), drawn into a
+// bitmap for the screen of the control's window with the image's palette,
+// and handed to the host, which owns both once it has made the picture.
+int32_t ReadVbxPicture(CMerlaDriver &driver, HCTL control, const CVar &field, VBXDATAREQUEST &request) {
+  if (driver.GetFieldTypeLetter(field) != 'B') return kVbxRequestFailed;
+  CImageReader reader;
+  reader.BindSource(true, nullptr, &field);
+  reader.SetOwnsField(true);
+  reader.SetQuiet(true);
+  int32_t format = 0;
+  const std::unique_ptr<CImageViewer> image = DecodeImageControlPicture(reader, format);
+  if (!image) return kVbxRequestFailed;
+  HWND window = control ? VBXGetHwnd(control) : nullptr;
+  HDC dc = GetDC(window);
+  // A drawing (a metafile) becomes a bitmap image first.
+  if (!image->Dib()) image->GetDdb(dc, RGB(255, 255, 255));
+  VBXPICTURE record{VBX_PIC_BITMAP, nullptr, image->CreatePaletteFromDib()};
+  record.bitmap = DibToCompatibleBitmap(dc, image->Dib(), record.palette);
+  ReleaseDC(window, dc);
+  HPIC picture = record.bitmap ? VBXCreatePicture(&record) : nullptr;
+  if (!picture) {
+    if (record.bitmap) DeleteObject(record.bitmap);
+    if (record.palette) DeleteObject(record.palette);
+    return kVbxRequestFailed;
+  }
+  request.value = reinterpret_cast<VBXVALUE>(picture);
+  return 0;
+}
+
+int32_t ReadVbxValue(CMerlaDriver &driver, HCTL control, VBXDATAREQUEST &request) {
   const CVar &field = FieldOf(driver, request);
   const char type = driver.GetFieldTypeLetter(field);
   ScopedCell value;
@@ -124,11 +161,12 @@ int32_t ReadVbxValue(CMerlaDriver &driver, VBXDATAREQUEST &request) {
       request.value = reinterpret_cast<VBXVALUE>(VBXCreateBasicString(text.data(), static_cast<int>(text.size())));
       return 0;
     }
-    default: return kVbxRequestFailed;  // pictures of binary fields are not read here
+    case VBX_DATA_PICTURE: return ReadVbxPicture(driver, control, field, request);
+    default: return kVbxRequestFailed;
   }
 }
 
-int32_t ReadVbxField(CMerlaDriver &driver, VBXDATAREQUEST &request) {
+int32_t ReadVbxField(CMerlaDriver &driver, HCTL control, VBXDATAREQUEST &request) {
   switch (request.action) {
     case kReadFieldCount: request.value = driver.GetFieldCount(); return 0;
     case kReadBof: request.value = driver.IsBof() ? -1 : 0; return 0;
@@ -143,7 +181,7 @@ int32_t ReadVbxField(CMerlaDriver &driver, VBXDATAREQUEST &request) {
   return AtVbxBookmark(driver, request, [&]() -> int32_t {
     const CVar &field = FieldOf(driver, request);
     switch (request.action) {
-      case kReadValue: return ReadVbxValue(driver, request);
+      case kReadValue: return ReadVbxValue(driver, control, request);
       case kReadName:
         request.value = reinterpret_cast<VBXVALUE>(VBXCreateCString(0, driver.GetFieldName(field, false).c_str()));
         return 0;
@@ -206,6 +244,11 @@ int32_t MoveVbxRecord(CMerlaDriver &driver, const VBXDATAREQUEST &request) {
     case kMoveNext: return answer(driver.SkipNext(true));
     case kMovePrior: return driver.SkipPrior() == kEngineEndOfTable ? kVbxAtEndOfTable : 0;
     case kMoveLast: return answer(driver.GoBottom(true));
+    case kMoveAddNew:
+      // A blank record appended and written at once, as APPEND BLANK does:
+      // a refusal is raised, never answered as done.
+      if (const uint16_t result = driver.AppendBlank()) ReportEngineError(result, true);
+      return 0;
     case 72: case 74: case 76: case 80: case 81: return 0;
     default: return kVbxRequestFailed;
   }
@@ -222,7 +265,7 @@ void ListVbxFieldNames(HWND listBox) {
 
 }  // namespace
 
-intptr_t VbxExtensionProc(HCTL, int32_t, int32_t code, int32_t, void *block, int32_t, int32_t) {
+intptr_t VbxExtensionProc(HCTL control, int32_t, int32_t code, int32_t, void *block, int32_t, int32_t) {
   switch (code) {
     case 1024: case 1025: return 1;
     case VBX_DATA_FIELD_NAMES: {
@@ -237,7 +280,7 @@ intptr_t VbxExtensionProc(HCTL, int32_t, int32_t code, int32_t, void *block, int
   CMerlaDriver *driver = GetCurrentTableDriver();
   // No table in the selected work area: nothing to read, write or move.
   if (!request || !driver) return kVbxRequestFailed;
-  if (code == VBX_DATA_READ) return ReadVbxField(*driver, *request);
+  if (code == VBX_DATA_READ) return ReadVbxField(*driver, control, *request);
   if (code == VBX_DATA_WRITE) return WriteVbxField(*driver, *request);
   return MoveVbxRecord(*driver, *request);
 }

@@ -1,6 +1,7 @@
 // The program's answers to data-aware VBX controls (the host's data
 // callback): the field names of the current table, a field's value read and
-// written by the request's data type, and the record pointer moved, on the
+// written by the request's data type (a binary field's image read as a
+// picture), the record pointer moved and a blank record appended, on the
 // table of the selected work area of the current session.
 #pragma once
 

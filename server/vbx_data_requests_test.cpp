@@ -1,7 +1,8 @@
 // The data requests of VBX controls on the three-record "people" table
 // (NAME, STATE, AGE): field counts and names, values read by data type,
 // refusals that leave the block and the field alone, the end of the table,
-// and requests on a bookmarked record that leave the table where it was.
+// a new blank record, requests on a bookmarked record that leave the table
+// where it was, and pictures read from a binary field of "media".
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "forms/vbx_data_requests.h"
+#include "foundation/runtime_error.h"
+#include "images/testing_bitmaps.h"
 #include "platform/vbx/vbx_host.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/window.h"
@@ -107,6 +110,16 @@ TEST_F(VbxDataRequests, NavigationAnswersTheEndOfTheTable) {
   EXPECT_EQ(Ask(VBX_DATA_MOVE, other), -1);
 }
 
+TEST_F(VbxDataRequests, AddingARecordAppendsABlankOneOrRaisesTheRefusal) {
+  VBXDATAREQUEST add = Request(73);
+  EXPECT_EQ(Ask(VBX_DATA_MOVE, add), 0);
+  EXPECT_EQ(Run("? reccount() == 4 && recno() == 4"), "true\n") << "on the new record";
+  ASSERT_EQ(Run("use people noupdate"), "");
+  EXPECT_ANY_THROW(Ask(VBX_DATA_MOVE, add)) << "a read-only table takes no record";
+  EXPECT_EQ(GetErrorWord(), 287);
+  EXPECT_EQ(Run("? reccount()"), "         4\n");
+}
+
 TEST_F(VbxDataRequests, WritesStoreByTypeAndRefusePictures) {
   VBXDATAREQUEST picture = Request(0, "NAME", VBX_DATA_PICTURE);
   picture.value = 1234;
@@ -139,6 +152,57 @@ TEST_F(VbxDataRequests, ARequestOnABookmarkedRecordReturnsToTheCurrentOne) {
   write.bookmark = read.bookmark;
   EXPECT_EQ(Ask(VBX_DATA_WRITE, write), -1);
   EXPECT_EQ(Record(), "         1\n") << "also after a refused action";
+}
+
+// A binary field's image is read as a bitmap picture of the host; another
+// field, data no decoder reads and an empty field answer -1 and leave the
+// value alone.
+TEST_F(VbxDataRequests, APictureIsReadFromABinaryFieldHoldingAnImage) {
+  WriteMediaTable();
+  WriteSplitBmp(temp_ / "split.bmp", 12, 7, 0xFF0000, 0x00FF00);
+  temp_.write("broken.bmp", "BM but no picture follows");
+  ASSERT_EQ(Run("use media; replace binary pic from \"" + temp_ / "split.bmp" +
+                "\"; append blank; replace name with \"two\"; replace binary pic from \"" + temp_ / "broken.bmp" +
+                "\"; append blank; replace name with \"three\"; go 1"),
+            "");
+  VBXDATAREQUEST read = Request(0, "PIC", VBX_DATA_PICTURE);
+  ASSERT_EQ(Ask(VBX_DATA_READ, read), 0);
+  VBXPICTURE record{};
+  ASSERT_TRUE(VBXGetPicture(reinterpret_cast<HPIC>(read.value), &record));
+  EXPECT_EQ(record.type, VBX_PIC_BITMAP);
+  BITMAP size{};
+  ASSERT_TRUE(GetObject(record.bitmap, sizeof size, &size));
+  EXPECT_EQ(size.bmWidth, 12);
+  EXPECT_EQ(size.bmHeight, 7);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, record.bitmap);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0)) << "the image's own pixels";
+  EXPECT_EQ(GetPixel(dc, 11, 6), RGB(0, 255, 0));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+
+  const struct {
+    const char *at;
+    const char *field;
+  } refused[] = {{"go 1", "NAME"}, {"go 2", "PIC"}, {"go 3", "PIC"}};
+  for (const auto &c : refused) {
+    SCOPED_TRACE(std::string(c.at) + " " + c.field);
+    ASSERT_EQ(Run(c.at), "");
+    VBXDATAREQUEST none = Request(0, c.field, VBX_DATA_PICTURE);
+    none.value = 77;
+    EXPECT_EQ(Ask(VBX_DATA_READ, none), -1);
+    EXPECT_EQ(none.value, 77);
+  }
+  CMerlaDriver *driver = GetCurrentTableDriver();
+  ASSERT_NE(driver, nullptr);
+  ASSERT_EQ(Run("go 1"), "");
+  std::vector<char> mark(driver->GetBookmarkSize());
+  ASSERT_EQ(driver->GetBookmark(mark.data()), 0);
+  ASSERT_EQ(Run("go 3"), "");
+  VBXDATAREQUEST marked = Request(0, "PIC", VBX_DATA_PICTURE);
+  marked.bookmark = VBXCreateBasicString(mark.data(), static_cast<int>(mark.size()));
+  EXPECT_EQ(Ask(VBX_DATA_READ, marked), 0) << "the bookmarked record's picture";
+  EXPECT_EQ(Record(), "         3\n");
 }
 
 }  // namespace
