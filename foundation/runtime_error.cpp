@@ -51,6 +51,7 @@ constexpr int kErrorAreaNotInUse = 34;
 constexpr int kErrorTypeMismatch = 163;
 
 struct ErrorState {
+  ErrorState() { CVar::Init(endedException); }
   uint16_t word = 0;
   std::string text;
   std::string pendingHelpFile;
@@ -60,12 +61,47 @@ struct ErrorState {
   ErrorPosition position;
   bool ready = false;
   std::string decoration;
+  // The Exception object an error carried when it ended a nested
+  // evaluation, with the error's number and argument: the code that raises
+  // that error again once the evaluation is over hands the object on to the
+  // script's try rather than dropping it.
+  CVar endedException;
+  uint16_t endedNumber = 0;
+  std::string endedText;
 };
 
 ErrorState &State() {
   static ErrorState state;
   return state;
 }
+
+void DropEndedException(ErrorState &state) {
+  CVar cell = state.endedException;
+  CVar::Init(state.endedException);
+  state.endedNumber = 0;
+  state.endedText.clear();
+  CVar::Release(cell);
+}
+
+// The object an error ending a nested evaluation carries is kept (its
+// reference moves out of the caller's cell) until that error is raised again.
+void KeepEndedException(ErrorState &state, int number, const std::string &text, CVar *exception) {
+  DropEndedException(state);
+  if (!exception || !(CVar::Flags(*exception) & TF_HOLDS_OBJECT)) return;
+  state.endedException = *exception;
+  CVar::Init(*exception);
+  state.endedNumber = static_cast<uint16_t>(number);
+  state.endedText = text;
+}
+
+// A cell of the report path's own, released on every way out.
+struct ReportedExceptionCell {
+  CVar cell;
+  ReportedExceptionCell() { CVar::Init(cell); }
+  ~ReportedExceptionCell() { CVar::Release(cell); }
+  ReportedExceptionCell(const ReportedExceptionCell &) = delete;
+  ReportedExceptionCell &operator=(const ReportedExceptionCell &) = delete;
+};
 
 bool RuntimeErrorIsCompiling() { return CurrentRuntimeMode().flags[0] & kModeCompiling; }
 
@@ -149,6 +185,18 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
     return 0;
   }
 
+  // The error an evaluation ended with, raised again after it, goes to a
+  // try with the object it was first raised with; any other error lets
+  // that object go.
+  ReportedExceptionCell reraised;
+  if (!exception && state.endedNumber == number && state.endedText == text &&
+      (CVar::Flags(state.endedException) & TF_HOLDS_OBJECT)) {
+    reraised.cell = state.endedException;
+    CVar::Init(state.endedException);
+    exception = &reraised.cell;
+  }
+  DropEndedException(state);
+
   state.reraiseCount = 0;
   std::string argument = text;  // the text may be the error text itself
   state.text = argument;
@@ -162,11 +210,21 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
   state.commandErrorNumber = static_cast<uint16_t>(number);
   state.word = static_cast<uint16_t>(number);
 
-  if (mode[1] & kModeToolEvaluation) throw CEndExprEvalException();
+  auto endsEvaluation = [&] { KeepEndedException(state, number, argument, exception); };
+  if (mode[1] & kModeToolEvaluation) {
+    endsEvaluation();
+    throw CEndExprEvalException();
+  }
   if (mode[0] & kModeNestedEvaluation) {
-    if ((mode[1] & kModeQuiet) || host.IsRunningInMemoryProgram()) throw CEndIntExecException(kEndExecNestedError);
+    if ((mode[1] & kModeQuiet) || host.IsRunningInMemoryProgram()) {
+      endsEvaluation();
+      throw CEndIntExecException(kEndExecNestedError);
+    }
   } else {
-    if (mode[0] & kModeEndRunOnError) throw CEndIntExecException(kEndExecNestedError);
+    if (mode[0] & kModeEndRunOnError) {
+      endsEvaluation();
+      throw CEndIntExecException(kEndExecNestedError);
+    }
     // A script handler drops only what was pushed since its try began: the
     // loops and `with` blocks around the try keep their values.
     if (host.IsCallActive() && errorClass != kErrorClassConditionalWarning && !host.IsTryActive())
@@ -178,6 +236,7 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
     if (host.IsCallActive()) host.GetRunPosition(&position);
     RecordErrorPosition(position);
     state.reraiseCount = 1;
+    endsEvaluation();
     throw CEndIntExecException(kEndExecNestedError);
   }
   if (mode[0] & kModeReturnToPrompt) throw CEndPromptException(0);

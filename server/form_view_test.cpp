@@ -53,6 +53,21 @@ TEST_F(FormViewTest, AViewThatCannotOpenIsAnErrorAndChangesNothing) {
   EXPECT_EQ(Run("? f.View == null"), "true\n");
 }
 
+// Inside a try, a View that cannot open is caught as a failed USE is: the
+// same code and message on the engine's DbException, with its error list
+// (nothing of it left behind for the leak checker at exit).
+TEST_F(FormViewTest, AViewThatCannotOpenReachesATryAsAFailedUseDoes) {
+  const std::string caught =
+      "} catch (DbException e) {\n"
+      "  ? e.className, e.code, e.errors[0].code == 8961;\n"
+      "  ? e.message;\n"
+      "}\n";
+  const std::string byUse = RunProgram("try {\n  use missing.dbf;\n" + caught);
+  EXPECT_EQ(byUse, "DbException         30 true\n" + FormatErrorText(30, "missing.dbf") + "\n");
+  EXPECT_EQ(RunProgram("f = new Form();\ntry {\n  f.View = \"missing.dbf\";\n" + caught + "? f.View == null;\n"),
+            byUse + "true\n");
+}
+
 TEST_F(FormViewTest, AViewTextCannotEndTheCommandAndRunAnother) {
   // Each text would open people and then run "x = 1" if it went into the
   // command as it is; as one name it only names a file that is not there.

@@ -10,6 +10,7 @@
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
 #include "foundation/runtime_error.h"
+#include "foundation/scoped_cell.h"
 #include "foundation/var.h"
 #include "platform/mfc/supports.h"
 #include "script/vm/try_blocks.h"
@@ -182,16 +183,16 @@ int RaiseEngineError(uint16_t code, bool raise) {
 void RaisePendingEngineError(uint16_t code) {
   const PendingError error = PendingRuntimeError();
   PendingRuntimeError() = PendingError{};
-  CVar value;
-  CVar::Init(value);
+  // Released however the report ends, unless a try or a nested
+  // evaluation's end took the object.
+  ScopedCell value;
   if (IsTryActive() && dbExceptionFactory) {
     if (ISupports *exception = dbExceptionFactory->NewDbException(ReadErrorStack(code))) {
-      CVar::SetObject(value, exception);
+      CVar::SetObject(*value, exception);
       exception->Release();  // the cell holds it
     }
   }
-  ReportRuntimeError(error.number, error.text.c_str(), &value);
-  CVar::Release(value);
+  ReportRuntimeError(error.number, error.text.c_str(), &*value);
 }
 
 uint16_t GetLastEngineResult() { return lastEngineResult; }
