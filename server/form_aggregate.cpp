@@ -36,7 +36,7 @@ void *CFormAg::GetInterface(int id) {
 CFormAg::~CFormAg() {
   // No page's address reaches the background after its form.
   DropObjectHandles(static_cast<IRenderHTMLImage *>(this));
-  HoldObject(m_rowset, nullptr);
+  SetRowset(nullptr);
   HoldObject(m_popupMenu, nullptr);
   if (m_icon && m_iconOwned) DestroyIcon(m_icon);
   if (m_backgroundBitmap) DeleteObject(m_backgroundBitmap);
@@ -88,9 +88,22 @@ ISupports *CFormAg::Rowset(ISupports *value, int set) {
       RaiseError(kErrorNotARowset);
       return m_rowset;
     }
-    HoldObject(m_rowset, value);
+    SetRowset(value);
   }
   return m_rowset;
+}
+
+// The rowset held, and told of the aggregate in place of the one before.
+void CFormAg::SetRowset(ISupports *value) {
+  if (value == m_rowset) return;
+  if (auto *notices = GetInterfaceAs<IRowSetNotify>(m_rowset, IID_IRowSetNotify)) notices->RemoveNotifiee(this);
+  if (auto *notices = GetInterfaceAs<IRowSetNotify>(value, IID_IRowSetNotify)) notices->AddNotifiee(this, false);
+  HoldObject(m_rowset, value);
+}
+
+int32_t CFormAg::Notify(int32_t code) {
+  if (code == kRowsetNoticeFieldsGone) SetRowset(nullptr);
+  return 1;
 }
 
 ISupports *CFormAg::Elements() { return m_owner.RebuildElements(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/access/rowset_notify.h"
 #include "forms/object_handles.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/gdi/gdi_types.h"
@@ -78,7 +79,11 @@ class IHTMLProps {
   ~IHTMLProps() = default;
 };
 
-class CFormAg final : public ISupports, public IFormAggregateProps, public IHTMLProps, public IRenderHTMLImage {
+class CFormAg final : public ISupports,
+                      public IFormAggregateProps,
+                      public IHTMLProps,
+                      public IRenderHTMLImage,
+                      public IRowSetNotifiee {
  public:
   explicit CFormAg(CDefWind &owner) : m_owner(owner) {}
   ~CFormAg();
@@ -99,6 +104,9 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   int32_t SmallCaption(int32_t value, int set) override;
   int32_t Metric(int32_t value, int set) override;
   ISupports *Rowset(ISupports *value, int set) override;
+  // The form lets go of its rowset when the rowset's fields go (24), as
+  // its controls let go of theirs; every other notice is allowed.
+  int32_t Notify(int32_t code) override;
   ISupports *Elements() override;
   const char *VirtualRoot(const char *value, int set) override;
   const char *HelpFile(const char *value, int set) override;
@@ -166,6 +174,7 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   void CheckClosedForChange() const;
   // Replaces a counted object slot.
   static void HoldObject(ISupports *&slot, ISupports *value);
+  void SetRowset(ISupports *value);
 
   CDefWind &m_owner;
   bool m_topMost = false;
@@ -190,7 +199,7 @@ class CFormAg final : public ISupports, public IFormAggregateProps, public IHTML
   std::string m_vlinkColor;
   std::string m_headTag;
   std::string m_bodyTag;
-  ISupports *m_rowset = nullptr;     // counted
+  ISupports *m_rowset = nullptr;     // counted; told of its notices
   ISupports *m_popupMenu = nullptr;  // counted
   std::string m_iconText;
   HICON m_icon = nullptr;

@@ -92,6 +92,34 @@ TEST_F(FormAggregateTest, RowsetAndPopupMenuTakeOnlyObjectsOfTheirKind) {
   });
 }
 
+// A form lets go of a rowset whose fields go (its query opened on a table
+// of another structure), as its controls do; a rowset the form let go of,
+// or whose form went, tells it nothing more.
+TEST_F(FormAggregateTest, AFormLetsGoOfARowsetWhoseFieldsGo) {
+  const char *reopenOnCustomer = "q.active = false; q.sql = \"select * from customer\"; q.active = true";
+  const char *reopenOnPeople = "q.active = false; q.sql = \"select * from people\"; q.active = true";
+  RunCases({
+      {"q = new Query(\"select * from people\")", ""},
+      {"f.rowset = q.rowset", ""},
+      {"q.requery()", ""},
+      {"? f.rowset == q.rowset", "true\n"},
+      {reopenOnCustomer, ""},
+      {"? f.rowset == null", "true\n"},
+      {"f.rowset = q.rowset; f.rowset = null", ""},
+      {"g = new Form(); g.rowset = q.rowset", ""},
+  });
+  const int before = FormWindowCount();
+  RunCases({{"g.release(); g = null", ""}});
+  ASSERT_EQ(FormWindowCount(), before - 1) << "the second form is gone";
+  RunCases({
+      {reopenOnPeople, ""},
+      {"? q.rowset.fields.length", "         3\n"},
+      {"f.rowset = q.rowset", ""},
+      {"q = null", ""},
+      {"? f.rowset.fields.length", "         3\n"},
+  });
+}
+
 TEST_F(FormAggregateTest, ElementsCollectTheNamedControls) {
   Named("ok", "c");
   Named("cancel", "d");
