@@ -62,6 +62,9 @@ enum VbxMoveAction : int16_t {
   kMoveAddNew = 73,
 };
 
+// The type letter of fields without a readable value.
+constexpr char kVbxUnreadableType = 'U';
+
 bool IsMemoLike(char type) { return type == 'M' || type == 'B' || type == 'G'; }
 
 // The field the request names: by name (its index written back), else by
@@ -135,6 +138,12 @@ int32_t ReadVbxPicture(CMerlaDriver &driver, HCTL control, const CVar &field, VB
 int32_t ReadVbxValue(CMerlaDriver &driver, HCTL control, VBXDATAREQUEST &request) {
   const CVar &field = FieldOf(driver, request);
   const char type = driver.GetFieldTypeLetter(field);
+  if (type == kVbxUnreadableType) {
+    // A field of a kind that holds no value a script reads (the lock field).
+    request.status = 1;
+    request.value = 0;
+    return 0;
+  }
   ScopedCell value;
   if (!IsMemoLike(type)) FieldValueOf(driver, field, *value);
   switch (request.dataType) {

@@ -97,6 +97,22 @@ TEST_F(VbxDataRequests, ReadsAnswerTheFieldCountNamesAndValuesByType) {
   EXPECT_EQ(Ask(4141, none), 0) << "not a data request";
 }
 
+// The lock field holds nothing a script reads: its read says so in the
+// status and answers no value.
+TEST_F(VbxDataRequests, AFieldWithoutAReadableValueAnswersStatusOne) {
+  temp_.write("locked.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}, {"_KORALLOCK", 'C', 16, 0}},
+                                            {{"Ann", "0123456789abcdef"}}));
+  ASSERT_EQ(Run("use locked"), "");
+  VBXDATAREQUEST lock = Request(0, "_KORALLOCK", VBX_DATA_C_STRING);
+  lock.value = 77;
+  EXPECT_EQ(Ask(VBX_DATA_READ, lock), 0);
+  EXPECT_EQ(lock.status, 1);
+  EXPECT_EQ(lock.value, 0);
+  VBXDATAREQUEST name = Request(0, "NAME", VBX_DATA_C_STRING);
+  ASSERT_EQ(Ask(VBX_DATA_READ, name), 0);
+  EXPECT_EQ(name.status, 0) << "a readable field leaves the status alone";
+}
+
 TEST_F(VbxDataRequests, NavigationAnswersTheEndOfTheTable) {
   VBXDATAREQUEST last = Request(67);
   EXPECT_EQ(Ask(VBX_DATA_MOVE, last), 0);
