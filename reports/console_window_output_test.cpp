@@ -1,17 +1,22 @@
 // Console output of scripts in a registered console output window: "?" and
 // "??" write into the window's cells and the output column follows the
-// window's cursor; CLEAR clears the window; without a window the output
-// stays on the console.
+// window's cursor; CLEAR and the script output's clear clear the window;
+// without a window the output stays on the console and a clear writes
+// nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "foundation/name_table.h"
+#include "objects/application_object.h"
+#include "objects/sys_objects.h"
 #include "reports/output_text.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
 #include "shell/frames/console_output_window.h"
 #include "shell/frames/display_window.h"
+#include "tests/support/objects/absent_application.h"
 #include "tests/support/reports/script_runtime.h"
 
 namespace {
@@ -66,6 +71,45 @@ TEST_F(ConsoleWindowOutput, ClearEmptiesTheWindowAndAGoneWindowLeavesTheConsole)
   pane_.reset();
   EXPECT_EQ(ConsoleOutputWindow(), nullptr);
   EXPECT_EQ(Run("? \"on the console\""), "on the console\n");
+}
+
+// `_sys` answering only its script output.
+class ScriptOutApplication : public AbsentApplication {
+ public:
+  ScriptOutApplication() : scriptOut(NewSysScriptOutput()) {}
+  ~ScriptOutApplication() override { scriptOut->Release(); }
+  ISupports *GetScriptOut() override { return scriptOut; }
+  ISupports *scriptOut;
+};
+
+// The script output's clear fills the window with the first character of
+// its text, or a blank for an empty text; without a text (character 255)
+// the window keeps the fill it has. With no window it writes nothing
+// anywhere.
+TEST_F(ConsoleWindowOutput, TheScriptOutputsClearFillsTheWindowWithItsCharacter) {
+  ScriptOutApplication application;
+  SetApplicationObject(&application);
+  ISupports *sys = GetApplicationObject();
+  CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, sys);
+  sys->Release();
+  Run("? \"written\"");
+  const struct {
+    const char *call;
+    std::string row;
+  } cases[] = {
+      {"_sys.scriptOut.clear(\"xyz\")", std::string(80, 'x')},
+      {"? \"more\"; _sys.scriptOut.clear()", std::string(80, 'x')},
+      {"_sys.scriptOut.clear(\"\")", std::string(80, ' ')},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Run(c.call), "") << c.call;
+    EXPECT_EQ(pane_->RowText(0), c.row) << c.call;
+    EXPECT_EQ(pane_->RowText(24), c.row) << c.call;
+  }
+  pane_.reset();
+  EXPECT_EQ(Run("_sys.scriptOut.clear(\"x\")"), "") << "no window: nothing is written";
+  CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
+  SetApplicationObject(nullptr);
 }
 
 }  // namespace
