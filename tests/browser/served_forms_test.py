@@ -95,8 +95,21 @@ class WebSampleInTheBrowser(unittest.TestCase):
         button.click()
         # The answer is a new page: the pressed button goes with the old one,
         # and the new one is read once it has loaded whole.
-        WebDriverWait(self.page, 60).until(expected_conditions.staleness_of(button))
+        WebDriverWait(self.page, 60).until(lambda d: self.button_gone(button, expected_conditions))
         WebDriverWait(self.page, 60).until(lambda d: d.execute_script("return document.readyState") == "complete")
+
+    @staticmethod
+    def button_gone(button, expected_conditions):
+        from selenium.common.exceptions import WebDriverException
+
+        try:
+            return expected_conditions.staleness_of(button)(None)
+        except WebDriverException as error:
+            # Asked while the old page is being torn down, the driver can
+            # answer that the node has left the document instead of "stale".
+            if "does not belong to the document" in str(error):
+                return True
+            raise
 
     def customer_shown(self):
         """The customer as a user reads it off the page."""
