@@ -132,8 +132,11 @@ void COrvikImage::Paint(HDC dc, int flags) {
   IControlWindowHost *host = onWindow ? WindowHost() : nullptr;
   // The container's background lies under the picture and shows where the
   // picture does not reach.
-  if (host)
+  if (host) {
     if (HBRUSH background = host->GetBackgroundBrush()) FillRect(dc, &area, background);
+    // So does the part of the form's own picture behind the control.
+    if (IControlContainer *container = Container()) container->PaintControlBackground(this, dc);
+  }
   if (m_viewer && m_viewer->HasImage()) {
     RECT dest = AlignedImageRect(m_alignment, SIZE{m_viewer->Width(), m_viewer->Height()}, area);
     OffsetRect(&dest, area.left, area.top);
