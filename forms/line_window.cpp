@@ -101,13 +101,14 @@ void COrvikLine::Paint(HDC dc, int mode) {
   HPEN pen = CreateLinePen(m_size);
   const bool onForm = HostWindow() != nullptr;
   int saved = 0;
-  if (mode == kLinePaintZoomed && container) {
+  // A zoom without a scale leaves the form's pixels as they are.
+  if (mode == kLinePaintZoomed && container && ZoomX() > 0 && ZoomY() > 0) {
     // The form's pixels scaled to the zoom's device pixels per form unit.
     saved = SaveDC(dc);
     SetMapMode(dc, MM_ANISOTROPIC);
-    SetWindowExtEx(dc, container->UnitsToPixelsX(kLineZoomScale), container->UnitsToPixelsY(kLineZoomScale), nullptr);
-    SetViewportExtEx(dc, static_cast<int>(ZoomX() * kLineZoomScale), static_cast<int>(ZoomY() * kLineZoomScale),
-                     nullptr);
+    SetWindowExtEx(dc, kLineZoomScale, kLineZoomScale, nullptr);
+    SetViewportExtEx(dc, static_cast<int>(ZoomX() * container->PixelsToUnitsX(1) * kLineZoomScale + 0.5L),
+                     static_cast<int>(ZoomY() * container->PixelsToUnitsY(1) * kLineZoomScale + 0.5L), nullptr);
   }
   int32_t y, from, to;
   if (onForm) {
