@@ -383,6 +383,38 @@ TEST_F(PageControlsTest, ARuleIsALineOfItsFormWrittenAsAHorizontalRule) {
   EXPECT_EQ(kind, 2);
 }
 
+// Printed from a form that was never opened, a list paints the items of
+// its last fill into the paint rectangle, a row each.
+TEST_F(PageControlsTest, AListWithoutAWindowPaintsTheItemsOfItsLastFill) {
+  ASSERT_EQ(Run("a = {\"Ann\", \"Bob\"}; l = new ListBox(f); l.options = \"array a\""), "");
+  auto *list = ControlNamed<COrvikListBox>("listbox1");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Window(), nullptr);
+  MEASUREITEMSTRUCT measure{};
+  list->MeasureItem(measure);
+  const int row = static_cast<int>(measure.itemHeight);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 4 * row);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 100, 4 * row};
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FillRect(dc, &all, grey);
+  DeleteObject(grey);
+  RECT place{0, 0, 80, 3 * row};
+  list->SetPaintInfo(&place, 1, 1);
+  list->Paint(dc, 0);
+  list->ClearPaintInfo();
+  EXPECT_EQ(GetPixel(dc, 75, 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 75, row + 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 75, 2 * row + 1), RGB(128, 128, 128)) << "two items, two rows";
+  EXPECT_EQ(GetPixel(dc, 90, 1), RGB(128, 128, 128)) << "nothing beyond the rectangle";
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
 // A page in twips over a white bitmap, read back in pixels.
 class TwipsPage {
  public:
