@@ -129,11 +129,14 @@ void COrvikFont::DropFont() {
 }
 
 void COrvikFont::Changed() {
-  // Listeners learn of the change while the old font still exists.
-  if (m_notifier) m_notifier->Notify(0);
-  DropFont();
+  // Listeners asking for the font get the new one; the old one is deleted
+  // only after they took it, as a window may hold it until then.
+  HFONT old = m_ownsFont ? m_font : nullptr;
+  m_font = nullptr;
   m_ownsFont = true;
   m_defaultKind = false;
+  if (m_notifier) m_notifier->Notify(0);
+  if (old) DeleteObject(old);
 }
 
 int32_t COrvikFont::Style(bool &field, int32_t value, int set) {

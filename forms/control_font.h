@@ -97,8 +97,9 @@ class COrvikFont final : public CSupports, public IFontProps, public IDbFont {
 
  private:
   int32_t Style(bool &field, int32_t value, int set);
-  // After a change: the font made before goes, listeners hear of it, and
-  // the object describes a font of its own.
+  // After a change: the object describes a font of its own, listeners hear
+  // of it (a font they ask for is the new one), then the font made before
+  // is deleted.
   void Changed();
   void ReadBack(HFONT font, bool defaultKind);
   void DropFont();

@@ -61,6 +61,33 @@ TEST_F(ControlFontTest, AChangedPropertyGivesAFontOfItsOwn) {
   EXPECT_EQ(Text(false), DefaultFontFace() + ", bold underline");
 }
 
+// A window told of a change takes the font it asks for then: that must be
+// the new font, and it must outlive the notice.
+TEST_F(ControlFontTest, ListenersAreGivenTheNewFontWhichOutlivesTheNotice) {
+  struct Heard {
+    COrvikFont *font;
+    HFONT taken = nullptr;
+  } heard{font_};
+  auto *notifier = static_cast<INotify *>(font_->GetInterface(IID_INotify));
+  notifier->Advise(
+      kNotifyChanges,
+      [](void *target, ISupports *, int) {
+        auto *h = static_cast<Heard *>(target);
+        h->taken = h->font->GetFont();
+      },
+      &heard);
+  font_->FontBold(1, 1);
+  const HFONT bold = heard.taken;
+  LOGFONTA record{};
+  ASSERT_NE(GetObject(bold, sizeof record, &record), 0) << "the font taken in the notice still exists";
+  EXPECT_EQ(record.lfWeight, FW_BOLD);
+  EXPECT_EQ(font_->GetFont(), bold) << "and it is the font the object goes on giving";
+  font_->FontItalic(1, 1);
+  ASSERT_NE(GetObject(heard.taken, sizeof record, &record), 0);
+  EXPECT_NE(record.lfItalic, 0);
+  EXPECT_EQ(GetObject(bold, sizeof record, &record), 0) << "the bold font went once the listener had the next";
+}
+
 TEST_F(ControlFontTest, DescriptionsAreReadBack) {
   struct Case {
     const char *text;

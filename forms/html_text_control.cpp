@@ -266,6 +266,7 @@ COrvikText::COrvikText(IControlContainer *container, int16_t nameId)
   CVar::SetString(m_text, first.c_str(), static_cast<int32_t>(first.size()));
   Color("black", 1);
   m_transparent = true;
+  WatchFont(m_font);
   if (container && container->GetMetric() == kMetricTwips) {
     SetRect(0, 0, container->UnitsToPixelsX(1440), container->UnitsToPixelsY(720));
     Width(1440, 1);

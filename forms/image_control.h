@@ -106,6 +106,9 @@ class COrvikImage : public COrvikPanelObject, public IRenderHTMLImage {
   void ShowNewPicture();
   void OnLeftButtonUp(LPARAM position);
   void OnAnimationTimer();
+  // What lies under the picture's place in the client area: the form's
+  // colour (white without one) and its picture there.
+  HBITMAP MakeFrameBackground(HDC dc, const RECT &area);
   void StartAnimation();
   void StopAnimation();
 

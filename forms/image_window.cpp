@@ -132,8 +132,11 @@ void COrvikImage::Paint(HDC dc, int flags) {
   IControlWindowHost *host = onWindow ? WindowHost() : nullptr;
   // The container's background lies under the picture and shows where the
   // picture does not reach.
-  if (host)
+  if (host) {
     if (HBRUSH background = host->GetBackgroundBrush()) FillRect(dc, &area, background);
+    // So does the part of the form's own picture behind the control.
+    if (IControlContainer *container = Container()) container->PaintControlBackground(this, dc);
+  }
   if (m_viewer && m_viewer->HasImage()) {
     RECT dest = AlignedImageRect(m_alignment, SIZE{m_viewer->Width(), m_viewer->Height()}, area);
     OffsetRect(&dest, area.left, area.top);
@@ -171,14 +174,37 @@ void COrvikImage::OnAnimationTimer() {
   HDC dc = GetDC(Window());
   RECT area{};
   GetClientRect(Window(), &area);
+  // A frame with a transparent colour goes over what lies under the
+  // control, not over the frame before it.
+  HBITMAP beneath = m_viewer->Transparent() ? MakeFrameBackground(dc, area) : nullptr;
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
-  m_viewer->DrawNextFrame(dc, nullptr);
+  m_viewer->DrawNextFrame(dc, beneath);
   RestoreDC(dc, saved);
+  if (beneath) DeleteObject(beneath);
   // The frame may have covered the hatched frame.
   if (IControlWindowHost *host = WindowHost()) FrameIfCurrentImage(*this, host, dc, area);
   ReleaseDC(Window(), dc);
   StartAnimation();
+}
+
+HBITMAP COrvikImage::MakeFrameBackground(HDC dc, const RECT &area) {
+  const RECT dest = AlignedImageRect(m_alignment, SIZE{m_viewer->Width(), m_viewer->Height()}, area);
+  const int width = dest.right - dest.left, height = dest.bottom - dest.top;
+  if (width <= 0 || height <= 0) return nullptr;
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  if (!bitmap) return nullptr;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  // The bitmap's corner is the picture's place in the client area.
+  SetViewportOrgEx(memory, -dest.left, -dest.top, nullptr);
+  IControlWindowHost *host = WindowHost();
+  HBRUSH brush = host ? host->GetBackgroundBrush() : nullptr;
+  FillRect(memory, &area, brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (IControlContainer *container = Container()) container->PaintControlBackground(this, memory);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  return bitmap;
 }
 
 void COrvikImage::OnLeftButtonUp(LPARAM position) {

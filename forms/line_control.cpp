@@ -81,6 +81,7 @@ COrvikLine::COrvikLine(IControlContainer *container, int16_t nameId)
   SetWindowId(-1);
   SetStyle(kLineStyleChild);
   Color("WindowText", 1);
+  Aggregate().SetRenderCallback(&PaintForReport);
   // A new line is a default length long: 8 average characters of its form.
   if (container) {
     m_right = m_left + container->PixelsToUnitsX(kLineDefaultCharacters * container->GetCharWidth());

@@ -49,8 +49,14 @@ class COrvikLine final : public COrvikPanelObject {
   // Draws the line at its top in its colour with its pen (solid from a
   // width of 2 on); on a form a white line goes one pixel under it.
   // Without a form window the ends are device units. Nothing before the
-  // line is shown, nor while a running form hides it.
+  // line is shown, nor while a running form hides it. Mode 1 scales the
+  // form's pixels to the paint info's zoom.
   void Paint(HDC dc, int mode) override;
+  // The painter on report pages (its aggregate's render callback): 0 when
+  // the line starts outside the area (twips); with flag 2 the rule filed
+  // as the page's item at its place in pixels; otherwise drawn at its top
+  // across its width in twips, as wide as its pixels on a form.
+  static int32_t PaintForReport(COrvikPanelObject &control, HDC dc, const RECT &area, int32_t flags, int32_t);
   void OnColorChanged() override { Refresh(); }
   bool IsShown() const { return m_shown; }
 
@@ -62,6 +68,9 @@ class COrvikLine final : public COrvikPanelObject {
   HWND HostWindow();
   // An end moved: the old place and the new one painted again.
   void EndsChanged();
+  // A pen of the line's colour and style, `width` device units wide.
+  HPEN CreateLinePen(int32_t width);
+  static void DrawRule(HDC dc, HPEN pen, int32_t y, int32_t from, int32_t to);
 
   long double m_top = 0;
   long double m_left = 0;

@@ -14,6 +14,12 @@
 
 namespace {
 
+// Painting at the paint info's zoom.
+constexpr int kLinePaintZoomed = 1;
+// The zoom's extents are whole numbers: both sides are taken this many
+// times over.
+constexpr int kLineZoomScale = 1000;
+
 // How far around its rectangle a line is painted again: enough for the
 // white line under it and for the pen's width.
 RECT LineRepaintRect(RECT rect, int32_t penWidth) {
@@ -74,15 +80,36 @@ void COrvikLine::EndsChanged() {
   if (host) Refresh();
 }
 
-void COrvikLine::Paint(HDC dc, int) {
+HPEN COrvikLine::CreateLinePen(int32_t width) {
+  COLORREF foreground = 0, background = 0;
+  ParseColorText(Color(nullptr, 0), &foreground, &background);
+  // Only a thin pen shows a style.
+  return CreatePen(m_size < 2 ? m_pen : PS_SOLID, width, foreground);
+}
+
+void COrvikLine::DrawRule(HDC dc, HPEN pen, int32_t y, int32_t from, int32_t to) {
+  HGDIOBJ previous = SelectObject(dc, pen);
+  MoveToEx(dc, from, y, nullptr);
+  LineTo(dc, to, y);
+  SelectObject(dc, previous);
+}
+
+void COrvikLine::Paint(HDC dc, int mode) {
   IControlContainer *container = Container();
   if (!m_shown) return;
   if (container && container->IsContainerRunning() && !HasFlag(kControlVisible)) return;
-  COLORREF foreground = 0, background = 0;
-  ParseColorText(Color(nullptr, 0), &foreground, &background);
-  HPEN pen = CreatePen(m_size < 2 ? m_pen : PS_SOLID, m_size, foreground);
-  HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+  HPEN pen = CreateLinePen(m_size);
   const bool onForm = HostWindow() != nullptr;
+  int saved = 0;
+  // A zoom without a scale leaves the form's pixels as they are.
+  if (mode == kLinePaintZoomed && container && ZoomX() > 0 && ZoomY() > 0) {
+    // The form's pixels scaled to the zoom's device pixels per form unit.
+    saved = SaveDC(dc);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, kLineZoomScale, kLineZoomScale, nullptr);
+    SetViewportExtEx(dc, static_cast<int>(ZoomX() * container->PixelsToUnitsX(1) * kLineZoomScale + 0.5L),
+                     static_cast<int>(ZoomY() * container->PixelsToUnitsY(1) * kLineZoomScale + 0.5L), nullptr);
+  }
   int32_t y, from, to;
   if (onForm) {
     PixelRectFromEnds();
@@ -93,15 +120,12 @@ void COrvikLine::Paint(HDC dc, int) {
     from = static_cast<int32_t>(std::min(m_left, m_right));
     to = static_cast<int32_t>(std::max(m_left, m_right));
   }
-  HGDIOBJ previous = SelectObject(dc, pen);
-  MoveToEx(dc, from, y, nullptr);
-  LineTo(dc, to, y);
+  DrawRule(dc, pen, y, from, to);
   if (onForm) {
-    SelectObject(dc, white);
-    MoveToEx(dc, from, y + 1, nullptr);
-    LineTo(dc, to, y + 1);
+    HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    DrawRule(dc, white, y + 1, from, to);
+    DeleteObject(white);
   }
-  SelectObject(dc, previous);
-  DeleteObject(white);
+  if (saved) RestoreDC(dc, saved);
   DeleteObject(pen);
 }

@@ -139,6 +139,7 @@ COrvikListBox::COrvikListBox(IControlContainer *container, int16_t nameId)
   SetExStyle(kControlExStyleClientEdge);
   Color("WindowText/Window", 1);
   m_highlight = "HighLightText/HighLight";
+  WatchFont(m_font);
   if (container) {
     SetWindowId(container->GetControlCount() + 100);
     SetRect(0, 0, container->UnitsToPixelsX(8), container->UnitsToPixelsY(5));
@@ -158,8 +159,15 @@ ISupports *COrvikListBox::NewScriptFace() {
 }
 
 void *COrvikListBox::GetInterface(int id) {
-  if (id == IID_IListBoxProps) return static_cast<COrvikPanelObject *>(this);
-  return COrvikPanelObject::GetInterface(id);
+  switch (id) {
+    case IID_IListBoxProps: return static_cast<COrvikPanelObject *>(this);
+    case IID_IPaintView: return static_cast<IControlPaintView *>(this);
+    // The window's font object.
+    case IID_IFontProps:
+    case IID_IDbFont:
+    case IID_COrvikFont: return m_font->GetInterface(id);
+    default: return COrvikPanelObject::GetInterface(id);
+  }
 }
 
 const char *COrvikListBox::Options(const char *value, int set) {

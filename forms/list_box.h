@@ -94,6 +94,13 @@ class COrvikListBox final : public COrvikPanelObject {
   void DrawItem(const DRAWITEMSTRUCT &item);
   // The window draws its items again in the new colours.
   void OnColorChanged() override;
+  // The window takes the new font and rows of its height.
+  void OnFontChanged() override;
+  // The rows that fit, from the window's top item (from the first without
+  // a window), drawn into the context as the window draws them but none
+  // chosen, each clipped to its row; the client area's size, else the
+  // paint rectangle's.
+  void Paint(HDC dc, int flags) override;
 
  private:
   void FillList();
@@ -105,6 +112,8 @@ class COrvikListBox final : public COrvikPanelObject {
   // The texts of the window's selected items (at most 999).
   std::vector<std::string> SelectedWindowTexts();
   bool WindowKeepsStrings();
+  // The control font's height with its leading.
+  UINT RowHeight();
 
   int32_t m_sourceKind = kListSourceNone;
   std::string m_optionsText;

@@ -84,11 +84,13 @@ std::vector<std::string> COrvikListBox::SelectedWindowTexts() {
   return texts;
 }
 
-void COrvikListBox::MeasureItem(MEASUREITEMSTRUCT &item) {
+UINT COrvikListBox::RowHeight() {
   TEXTMETRICA metrics{};
   GetFontTextMetrics(m_font->GetFont(), metrics);
-  item.itemHeight = static_cast<UINT>(std::max<LONG>(1, metrics.tmHeight + metrics.tmExternalLeading));
+  return static_cast<UINT>(std::max<LONG>(1, metrics.tmHeight + metrics.tmExternalLeading));
 }
+
+void COrvikListBox::MeasureItem(MEASUREITEMSTRUCT &item) { item.itemHeight = RowHeight(); }
 
 void COrvikListBox::DrawItem(const DRAWITEMSTRUCT &item) {
   if (static_cast<int32_t>(item.itemID) < 0) return;
@@ -122,6 +124,46 @@ void COrvikListBox::DrawItem(const DRAWITEMSTRUCT &item) {
 
 void COrvikListBox::OnColorChanged() {
   if (HWND window = Window()) InvalidateRect(window, nullptr, TRUE);
+}
+
+void COrvikListBox::OnFontChanged() {
+  HWND window = Window();
+  // An owner-drawn list asks for its rows' height only when it is made.
+  if (window) SendMessageA(window, LB_SETITEMHEIGHT, 0, static_cast<LPARAM>(RowHeight()));
+  COrvikPanelObject::OnFontChanged();
+}
+
+void COrvikListBox::Paint(HDC dc, int) {
+  HWND window = Window();
+  RECT area{};
+  if (window)
+    GetClientRect(window, &area);
+  else
+    GetRect(area);
+  const int32_t top = window ? static_cast<int32_t>(SendMessageA(window, LB_GETTOPINDEX, 0, 0)) : 0;
+  const int32_t count = window ? GetItemCount() : static_cast<int32_t>(m_items.size());
+  const auto height = static_cast<int32_t>(RowHeight());
+  const int32_t fit = (area.bottom - area.top + height - 1) / height;
+  const int32_t rows = std::min(fit, count - top);
+  HGDIOBJ previousFont = SelectObject(dc, m_font->GetFont());
+  for (int32_t row = 0; row < rows; ++row) {
+    const int32_t index = top + row;
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = static_cast<UINT>(WindowId());
+    item.itemID = static_cast<UINT>(index);
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = 0;
+    item.hwndItem = window;
+    item.hDC = dc;
+    item.rcItem = RECT{area.left, area.top + row * height, area.right, area.top + (row + 1) * height};
+    if (window) item.itemData = static_cast<ULONG_PTR>(SendMessageA(window, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, item.rcItem.left, item.rcItem.top, item.rcItem.right, item.rcItem.bottom);
+    DrawItem(item);
+    RestoreDC(dc, saved);
+  }
+  SelectObject(dc, previousFont);
 }
 
 void COrvikListBox::OnNotification(UINT code) {

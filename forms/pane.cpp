@@ -109,6 +109,7 @@ COrvikPane::COrvikPane(IControlContainer *container, int16_t nameId)
   Color("BtnFace", 1);
   Aggregate().Border(1, 1);
   Aggregate().SetRenderCallback(&RenderPaneChildren);
+  WatchFont(m_font);
   if (container) {
     const int32_t width = kPaneDefaultColumns * container->GetCharWidth();
     const int32_t height = kPaneDefaultRows * container->GetRowHeight();

@@ -34,6 +34,7 @@ COrvikPanelObject::COrvikPanelObject(IControlContainer *container, int32_t kind,
 COrvikPanelObject::~COrvikPanelObject() {
   m_refCount = kCountDuringCleanup;
   COrvikPanelObject::DestroyControlWindow();
+  UnwatchFont();
   if (mostRecentControl == this) mostRecentControl = nullptr;
   // The rowset forgets the control before the field goes.
   UnbindField();

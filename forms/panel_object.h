@@ -18,6 +18,7 @@
 #include "platform/win32/user/user_types.h"
 #include "script/vm/schedule_koral.h"
 
+class COrvikFont;
 class COrvikPanelAg;
 class IControlContainer;
 class IControlWindowHost;
@@ -110,6 +111,14 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   const char *Color(const char *value, int set);
   // After a set of the colour text (the control may have no window yet).
   virtual void OnColorChanged() {}
+  // After a change of the watched font: a window takes the new font and is
+  // painted again.
+  virtual void OnFontChanged();
+  // The control hears of every change of its font from now on; it stops
+  // before it lets go of the font (the font may outlive it).
+  void WatchFont(COrvikFont *font);
+  void UnwatchFont();
+  COrvikFont *WatchedFont() const { return m_watchedFont; }
   // The base has no highlight colour of its own: the colour text.
   virtual const char *ColorHighLight(const char *, int) { return m_color.c_str(); }
   virtual int32_t ScrollBar(const CVar &, int) { return 0; }
@@ -128,6 +137,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   void GetPixelRect(RECT &out) override;
   void GetPixelSize(RECT &out) override;
   void GetRect(RECT &out) override;
+  // The paint info's device pixels per form unit.
+  long double ZoomX() const { return m_zoomX; }
+  long double ZoomY() const { return m_zoomY; }
 
   // ---- Placement (panel_geometry.cpp) ----
   // A new control's place: a rectangle that is not empty (for a line, one
@@ -448,4 +460,6 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   HWND m_hwnd = nullptr;
   WNDPROC m_previousProcedure = nullptr;
   HCURSOR m_cursor = nullptr;
+  COrvikFont *m_watchedFont = nullptr;  // not counted: the control's class holds it
+  int m_fontAdvice = -1;
 };

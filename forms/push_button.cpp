@@ -102,6 +102,7 @@ COrvikButton::COrvikButton(IControlContainer *container, int32_t kind, int16_t n
   SetCaption(kind == kControlButton ? ButtonCaptionOf(nameId).c_str() : (nameId > 0 ? NameText(nameId) : ""));
   FitToCaption();
   Aggregate().SetRenderCallback(&PaintForReport);
+  WatchFont(m_font);
 }
 
 COrvikButton::~COrvikButton() {

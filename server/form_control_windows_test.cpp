@@ -120,6 +120,32 @@ TEST_F(DemoFormWindow, MatchesItsPicturesAsTheFocusMovesAndAControlIsAdded) {
 
 // A pane on an open form: its window and its children's are children of the
 // form's window; the children end with the pane, the pane with the form.
+TEST_F(FormControlWindows, ControlsDrawThemselvesAgainInAChangedFont) {
+  Run("h = new HTML(f, \"note\"); h.text = \"Note\"; h.left = 14; h.top = 1; h.width = 12; h.height = 2");
+  EXPECT_EQ(Run("f.open()"), "");
+  session.Pump();
+  // The controls in their order: save, paid, r1, r2, r3, note.
+  struct Case {
+    int32_t control;
+    const char *change;
+  } const cases[] = {{1, "c.fontBold = true"}, {3, "r2.fontName = \"Courier New\""}, {5, "h.fontItalic = true"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.change);
+    COrvikPanelObject *control = form->GetControl(c.control);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->Window(), nullptr);
+    auto before = CaptureWindow(control->Window());
+    EXPECT_EQ(Run(c.change), "");
+    EXPECT_TRUE(GetUpdateRect(control->Window(), nullptr, FALSE)) << "the window is to be painted again";
+    session.Pump();
+    auto after = CaptureWindow(control->Window());
+    int changed = 0;
+    for (int y = 0; y < before->height(); ++y)
+      for (int x = 0; x < before->width(); ++x) changed += before->Get(x, y) != after->Get(x, y);
+    EXPECT_GT(changed, 0) << "the caption shows in the new font";
+  }
+}
+
 TEST_F(FormControlWindows, APanesChildrenHaveTheirWindowsInTheFormsWindow) {
   auto *pane = new COrvikPane(form, -1);
   pane->SetRect(120, 10, 220, 80);

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "forms/control_font.h"
 #include "forms/line_control.h"
 #include "forms/list_box.h"
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "foundation/interface_ids.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/focus.h"
@@ -20,6 +23,7 @@
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 #include "server/form_window.h"
@@ -190,6 +194,78 @@ TEST_F(FormListBoxWindow, MatchesItsPictureInItsOwnColours) {
   EXPECT_GT(grey, 0);
 }
 
+// Printing and page pictures paint the list into a context of their own:
+// the rows from the window's top item, none of them chosen, nothing below
+// the last item.
+TEST_F(FormListBoxWindow, ItsPaintViewDrawsTheRowsFromTheTopItemUnchosen) {
+  Run("many = {\"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\", \"10\", \"11\", \"12\"}");
+  Run("f.open()");
+  list->ColorHighLight("White/Maroon", 1);
+  auto *view = static_cast<IControlPaintView *>(list->GetInterface(IID_IPaintView));
+  ASSERT_EQ(view, static_cast<IControlPaintView *>(list));
+  const auto row = static_cast<int>(SendMessageA(ListWindow(), LB_GETITEMHEIGHT, 0, 0));
+  struct Case {
+    const char *source;
+    int top;
+  } const cases[] = {{"names", 0}, {"many", 11}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    Run(std::string("l.options = \"array ") + c.source + "\"");
+    list->CurSel(1, 1);
+    SendMessageA(ListWindow(), LB_SETTOPINDEX, static_cast<WPARAM>(c.top), 0);
+    const auto top = static_cast<int>(SendMessageA(ListWindow(), LB_GETTOPINDEX, 0, 0));
+    // A long list has its scroll bar beside the rows.
+    RECT client{};
+    GetClientRect(ListWindow(), &client);
+    const int fit = (client.bottom + row - 1) / row;
+    if (c.top) EXPECT_GT(top, 0) << "the window scrolled";
+    const int drawn = std::min(fit, list->GetItemCount() - top);
+    ASSERT_LT(drawn * row + 1, client.bottom) << "room below the items for the test to see";
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    FillRect(dc, &client, grey);
+    DeleteObject(grey);
+    list->Paint(dc, 0);
+    const int x = client.right - 3;
+    for (int r = 0; r < drawn; ++r)
+      EXPECT_EQ(GetPixel(dc, x, r * row + 1), RGB(255, 255, 255)) << "row " << r << " on the window colour";
+    EXPECT_EQ(GetPixel(dc, x, drawn * row + 1), RGB(128, 128, 128)) << "nothing under the last item";
+    int dark = 0;
+    for (int y = 0; y < row; ++y)
+      for (int dx = 0; dx < client.right / 2; ++dx) dark += (GetPixel(dc, dx, y) & 0xFFFFFF) < RGB(64, 64, 64);
+    EXPECT_GT(dark, 0) << "the first row's text";
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+  }
+}
+
+// The list's font object (the window's, as interface 17 gives it): a
+// changed font gives the window the new font and rows of its height.
+TEST_F(FormListBoxWindow, ANewFontGivesTheWindowItsFontAndTallerRows) {
+  Run("f.open()");
+  session.Pump();
+  auto *font = static_cast<IFontProps *>(list->GetInterface(IID_IFontProps));
+  ASSERT_NE(font, nullptr);
+  const LRESULT before = SendMessageA(ListWindow(), LB_GETITEMHEIGHT, 0, 0);
+  font->FontPointSize(20, 1);
+  const LRESULT after = SendMessageA(ListWindow(), LB_GETITEMHEIGHT, 0, 0);
+  EXPECT_GT(after, before + 5);
+  MEASUREITEMSTRUCT measure{ODT_LISTBOX, 0xFFFF, 0, 0, 0, 0};
+  list->MeasureItem(measure);
+  EXPECT_EQ(static_cast<LRESULT>(measure.itemHeight), after);
+  EXPECT_EQ(SendMessageA(ListWindow(), WM_GETFONT, 0, 0),
+            reinterpret_cast<LRESULT>(static_cast<IDbFont *>(list->GetInterface(IID_IDbFont))->GetFont()));
+  EXPECT_TRUE(GetUpdateRect(ListWindow(), nullptr, FALSE));
+  RECT second{};
+  SendMessageA(ListWindow(), LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+  EXPECT_EQ(second.top, after);
+}
+
 // Lines on a form: drawn by the form itself, first among its controls.
 class FormLineWindow : public FormWindowScriptTest {
  protected:
@@ -282,6 +358,41 @@ TEST_F(FormLineWindow, ALineShowsOnlyOnItsPage) {
   Run("f.pageno = 2");
   session.Pump();
   EXPECT_TRUE(RowIs(*CaptureWindow(form->m_hWnd), origin, 0, top, length, 0x000000));
+}
+
+// Painted for a zoomed picture of the form, the line's pixels scale to the
+// zoom's device pixels per form unit.
+TEST_F(FormLineWindow, PaintedAtAZoomTheLineScalesWithIt) {
+  Run("r = new Rule(f); r.left = 1; r.top = 2; f.open()");
+  auto *line = dynamic_cast<COrvikLine *>(form->GetControl(0));
+  ASSERT_NE(line, nullptr);
+  session.Pump();
+  const RECT place = line->PixelRect();
+  ASSERT_GT(place.left, 4);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  const int width = 2 * place.right + 20, height = 2 * place.top + 20;
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, width, height};
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FillRect(dc, &all, grey);
+  DeleteObject(grey);
+  line->SetPaintInfo(nullptr, 2.0L * form->GetCharWidth(), 2.0L * form->GetRowHeight());
+  line->Paint(dc, 1);
+  line->ClearPaintInfo();
+  EXPECT_EQ(GetPixel(dc, place.left + place.right, 2 * place.top), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 2 * place.right - 3, 2 * place.top), RGB(0, 0, 0)) << "twice as long";
+  // (the wide pen's round end reaches a little before its end)
+  EXPECT_EQ(GetPixel(dc, 2 * place.left - 5, 2 * place.top), RGB(128, 128, 128)) << "and twice as far in";
+  EXPECT_EQ(GetPixel(dc, place.left + place.right, place.top), RGB(128, 128, 128));
+  // Unzoomed, the same painting lies at the form's pixels.
+  line->Paint(dc, 0);
+  EXPECT_EQ(GetPixel(dc, (place.left + place.right) / 2, place.top), RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 }
 
 TEST_F(FormLineWindow, LinesAlreadyLeadingKeepTheirPlaces) {

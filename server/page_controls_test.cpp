@@ -24,6 +24,7 @@
 #include "foundation/startup_switches.h"
 #include "images/image_viewer.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "objects/control_registry.h"
@@ -380,6 +381,111 @@ TEST_F(PageControlsTest, ARuleIsALineOfItsFormWrittenAsAHorizontalRule) {
   int32_t kind = -1;
   EXPECT_TRUE(ControlKindOfClass("Rule", kind));
   EXPECT_EQ(kind, 2);
+}
+
+// Printed from a form that was never opened, a list paints the items of
+// its last fill into the paint rectangle, a row each.
+TEST_F(PageControlsTest, AListWithoutAWindowPaintsTheItemsOfItsLastFill) {
+  ASSERT_EQ(Run("a = {\"Ann\", \"Bob\"}; l = new ListBox(f); l.options = \"array a\""), "");
+  auto *list = ControlNamed<COrvikListBox>("listbox1");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Window(), nullptr);
+  MEASUREITEMSTRUCT measure{};
+  list->MeasureItem(measure);
+  const int row = static_cast<int>(measure.itemHeight);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 100, 4 * row);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 100, 4 * row};
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FillRect(dc, &all, grey);
+  DeleteObject(grey);
+  RECT place{0, 0, 80, 3 * row};
+  list->SetPaintInfo(&place, 1, 1);
+  list->Paint(dc, 0);
+  list->ClearPaintInfo();
+  EXPECT_EQ(GetPixel(dc, 75, 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 75, row + 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 75, 2 * row + 1), RGB(128, 128, 128)) << "two items, two rows";
+  EXPECT_EQ(GetPixel(dc, 90, 1), RGB(128, 128, 128)) << "nothing beyond the rectangle";
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+// A page in twips over a white bitmap, read back in pixels.
+class TwipsPage {
+ public:
+  TwipsPage(int width, int height) : width_(width), height_(height) {
+    HDC screen = GetDC(nullptr);
+    dc_ = CreateCompatibleDC(screen);
+    bitmap_ = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    old_ = SelectObject(dc_, bitmap_);
+    Clear();
+  }
+  ~TwipsPage() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  void Clear() {
+    SetMapMode(dc_, MM_TEXT);
+    RECT all{0, 0, width_, height_};
+    FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetMapMode(dc_, MM_ANISOTROPIC);
+    SetWindowExtEx(dc_, 1440, 1440, nullptr);
+    SetViewportExtEx(dc_, GetDeviceCaps(dc_, LOGPIXELSX), GetDeviceCaps(dc_, LOGPIXELSY), nullptr);
+  }
+  HDC dc() const { return dc_; }
+  RECT Area() const {
+    return RECT{0, 0, width_ * 1440 / GetDeviceCaps(dc_, LOGPIXELSX), height_ * 1440 / GetDeviceCaps(dc_, LOGPIXELSY)};
+  }
+  // The pixel at device coordinates.
+  COLORREF At(int x, int y) {
+    SetMapMode(dc_, MM_TEXT);
+    const COLORREF pixel = GetPixel(dc_, x, y);
+    SetMapMode(dc_, MM_ANISOTROPIC);
+    return pixel;
+  }
+
+ private:
+  int width_, height_;
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
+TEST_F(PageControlsTest, ARuleOnAReportPageIsDrawnOrFiledWhereItsUnitsPlaceIt) {
+  TwipsPage page(300, 200);
+  const int dpiX = GetDeviceCaps(page.dc(), LOGPIXELSX), dpiY = GetDeviceCaps(page.dc(), LOGPIXELSY);
+  // Inches: a line an inch from the top, from one inch to two, 3 pixels wide.
+  ASSERT_EQ(Run("f.metric = 3; l = new Rule(f); l.left = 1; l.top = 1; l.right = 2; l.size = 3"), "");
+  auto *line = ControlNamed<COrvikLine>("rule1");
+  ASSERT_NE(line, nullptr);
+  RECT area = page.Area();
+  EXPECT_EQ(line->Aggregate().Render(page.dc(), area, 0, 0), 1);
+  EXPECT_EQ(page.At(dpiX * 3 / 2, dpiY), RGB(0, 0, 0));
+  EXPECT_EQ(page.At(dpiX * 3 / 2, dpiY + 1), RGB(0, 0, 0)) << "as wide as its pixels";
+  EXPECT_EQ(page.At(dpiX * 3 / 2, dpiY + 4), RGB(255, 255, 255));
+  EXPECT_EQ(page.At(dpiX / 2, dpiY), RGB(255, 255, 255)) << "nothing left of its left end";
+  EXPECT_EQ(page.At(dpiX * 5 / 2, dpiY), RGB(255, 255, 255)) << "nor right of its right end";
+  EXPECT_EQ(page.At(2, 1), RGB(255, 255, 255)) << "its inches are not taken for twips";
+  // An area above the line leaves it to the next one; an area lower on the
+  // page carries it down with its origin.
+  page.Clear();
+  RECT above{0, 0, area.right, 1000};
+  EXPECT_EQ(line->Aggregate().Render(page.dc(), above, 0, 0), 0);
+  RECT lower{0, 720, area.right, area.bottom};
+  EXPECT_EQ(line->Aggregate().Render(page.dc(), lower, 0, 0), 1);
+  EXPECT_EQ(page.At(dpiX * 3 / 2, dpiY * 3 / 2), RGB(0, 0, 0));
+  // A page served to a browser files the rule at its place in pixels.
+  filing.items.clear();
+  EXPECT_EQ(line->Aggregate().Render(nullptr, area, 2, 0), 1);
+  EXPECT_EQ(filing.items, std::vector<std::string>{"rule " + std::to_string(dpiX) + "," + std::to_string(dpiY) +
+                                                   " " + std::to_string(dpiX) + " size 3"});
 }
 
 TEST_F(PageControlsTest, AnImageTakesItsPictureFromAFileOrItsOwnResources) {

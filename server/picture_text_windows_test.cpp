@@ -178,6 +178,37 @@ TEST_F(PictureTextWindows, AnAnimatedPicturePlaysOnceAndAClickPlaysItAgain) {
   EXPECT_EQ(PixelOf(0, 8, 6), 0x00FF00u);
 }
 
+// Frames with a transparent colour each go over the form (its colour, and
+// its picture where it has one), not over the frame before: the first
+// frame's red half must not show through the second frame's transparent
+// half.
+TEST_F(PictureTextWindows, TransparentFramesAreLaidOverTheFormEachTime) {
+  REQUIRE_ORACLE("convert");
+  ASSERT_EQ(image_oracle::RunTool("cd '" + dir.path() +
+                                  "' && convert -delay 10 -dispose none -size 8x6 "
+                                  "\\( xc:red -fill blue -draw 'rectangle 0,0 3,5' \\) "
+                                  "\\( xc:lime -fill blue -draw 'rectangle 4,0 7,5' \\) -transparent blue t.gif"),
+            0);
+  struct Case {
+    std::string formPicture;
+    uint32_t behind;
+  } const cases[] = {{"", kTeal}, {picture, kBlue}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.formPicture);
+    // Over a picture, the image lies in its blue right half.
+    Run("f.background = \"" + (c.formPicture.empty() ? std::string() : "filename " + c.formPicture) + "\"");
+    Run("i = new Image(f); i.left = 160; i.top = 10; i.width = 16; i.height = 12; i.alignment = 0;"
+        "i.dataSource = \"filename " + dir / "t.gif" + "\"; f.open()");
+    EXPECT_EQ(PixelOf(0, 12, 6), kRed);
+    EXPECT_EQ(PixelOf(0, 4, 6), c.behind) << "the first frame's transparent half shows the form";
+    session.Advance(300);
+    session.Advance(150);
+    EXPECT_EQ(PixelOf(0, 4, 6), 0x00FF00u);
+    EXPECT_EQ(PixelOf(0, 12, 6), c.behind) << "the second frame's transparent half shows the form again";
+    Run("f.close(); i.release(); i = null");
+  }
+}
+
 TEST_F(PictureTextWindows, TheLabelFollowsItsTextAndItsColours) {
   Run("h = new HTML(f); h.left = 10; h.top = 10; h.width = 100; h.height = 30; h.text = \"first\"; f.open()");
   HWND label = form->GetControl(0)->Window();

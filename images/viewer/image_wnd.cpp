@@ -3,6 +3,7 @@
 // or a field with the window fitted to the picture.
 #include "images/viewer/image_wnd.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
+#include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/win_help.h"
 #include "platform/win32/user/window.h"
@@ -33,6 +36,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_text.h"
 #include "server/form_aggregate.h"
+#include "server/table_list.h"
 #include "shell/frames/system_edit.h"
 
 namespace {
@@ -69,13 +73,24 @@ LRESULT CViewerImage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT client{};
       ::GetClientRect(m_hWnd, &client);
       // A detected picture is read when it is first drawn.
-      if (Viewer() && !Viewer()->HasImage() && !IsEmpty()) Viewer()->Load(Reader(), dc);
+      bool loaded = false;
+      if (Viewer() && !Viewer()->HasImage() && !IsEmpty()) loaded = Viewer()->Load(Reader(), dc) == 0;
       if (Viewer() && Viewer()->HasImage()) PaintImage(dc, client);
       ::EndPaint(m_hWnd, &paint);
+      if (loaded) UpdateScrollBars();
       return 0;
     }
     case WM_ERASEBKGND:
       return 1;
+    case WM_SIZE: {
+      const LRESULT result = CShowImage::WindowProc(message, wParam, lParam);
+      UpdateScrollBars();
+      return result;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      ScrollPicture(message == WM_HSCROLL ? SB_HORZ : SB_VERT, wParam);
+      return 0;
     case WM_SETFOCUS:
       // The keys belong to the viewer window.
       if (HWND parent = ::GetParent(m_hWnd)) ::SetFocus(parent);
@@ -83,6 +98,70 @@ LRESULT CViewerImage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return CShowImage::WindowProc(message, wParam, lParam);
   }
+}
+
+void CViewerImage::UpdateScrollBars() {
+  if (!m_hWnd || m_updatingBars) return;
+  m_updatingBars = true;
+  CImageViewer *viewer = Viewer();
+  const int w = viewer ? viewer->Width() : 0, h = viewer ? viewer->Height() : 0;
+  RECT window{};
+  ::GetWindowRect(m_hWnd, &window);
+  const int bareWidth = window.right - window.left, bareHeight = window.bottom - window.top;
+  bool across = false, down = false;
+  if (m_alignment == 1 && w > 0 && h > 0) {
+    across = w > bareWidth;
+    down = h > bareHeight;
+    // One bar takes room the other way.
+    if (across && !down) down = h > bareHeight - ::GetSystemMetrics(SM_CYHSCROLL);
+    if (down && !across) across = w > bareWidth - ::GetSystemMetrics(SM_CXVSCROLL);
+  }
+  m_shown = SIZE{bareWidth - (down ? ::GetSystemMetrics(SM_CXVSCROLL) : 0),
+                 bareHeight - (across ? ::GetSystemMetrics(SM_CYHSCROLL) : 0)};
+  m_overhang = SIZE{across ? w - m_shown.cx : 0, down ? h - m_shown.cy : 0};
+  const POINT before = viewer ? viewer->Origin() : POINT{0, 0};
+  const POINT origin{std::clamp<LONG>(before.x, 0, m_overhang.cx), std::clamp<LONG>(before.y, 0, m_overhang.cy)};
+  ::ShowScrollBar(m_hWnd, SB_HORZ, across);
+  ::ShowScrollBar(m_hWnd, SB_VERT, down);
+  if (across) {
+    ::SetScrollRange(m_hWnd, SB_HORZ, 0, m_overhang.cx, FALSE);
+    ::SetScrollPos(m_hWnd, SB_HORZ, origin.x, TRUE);
+  }
+  if (down) {
+    ::SetScrollRange(m_hWnd, SB_VERT, 0, m_overhang.cy, FALSE);
+    ::SetScrollPos(m_hWnd, SB_VERT, origin.y, TRUE);
+  }
+  if (viewer && (origin.x != before.x || origin.y != before.y)) {
+    viewer->SetOrigin(origin.x, origin.y);
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+  }
+  m_updatingBars = false;
+}
+
+void CViewerImage::ScrollPicture(int bar, WPARAM request) {
+  CImageViewer *viewer = Viewer();
+  if (!viewer) return;
+  const bool across = bar == SB_HORZ;
+  const int client = across ? m_shown.cx : m_shown.cy;
+  const int most = across ? m_overhang.cx : m_overhang.cy;
+  const POINT origin = viewer->Origin();
+  int position = across ? origin.x : origin.y;
+  switch (LOWORD(request)) {
+    case SB_LINEUP: position -= client / 10; break;
+    case SB_LINEDOWN: position += client / 10; break;
+    case SB_PAGEUP: position -= client; break;
+    case SB_PAGEDOWN: position += client; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: position = static_cast<int16_t>(HIWORD(request)); break;
+    case SB_TOP: position = 0; break;
+    case SB_BOTTOM: position = most; break;
+    default: return;
+  }
+  position = std::clamp(position, 0, most);
+  if (position == (across ? origin.x : origin.y)) return;
+  viewer->SetOrigin(across ? position : origin.x, across ? origin.y : position);
+  ::SetScrollPos(m_hWnd, bar, position, TRUE);
+  ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 BEGIN_MESSAGE_MAP(CImageWnd, CDefWind)
@@ -115,9 +194,18 @@ void CImageWnd::CreateViewerWindow() {
   if (!m_image->Create(AfxRegisterWndClass(CS_DBLCLKS, nullptr, nullptr, nullptr), "",
                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, area, this, kImageChildId))
     RaiseError(kViewerCreationError);
+  m_image->UpdateScrollBars();
+}
+
+void CImageWnd::BindToWorkArea(uint16_t workArea) {
+  m_boundArea = workArea;
+  CDefWind::BindToWorkArea(workArea);
 }
 
 CImageWnd::~CImageWnd() {
+  if (m_boundArea >= 0)
+    GetTableList().SendTableWindowsMessage(static_cast<uint16_t>(m_boundArea), kImageViewerGoneMessage,
+                                           reinterpret_cast<LPARAM>(static_cast<IMemoEditor *>(this)));
   if (m_image->m_hWnd) m_image->DestroyWindow();
   delete m_image;
 }
@@ -147,6 +235,7 @@ void CImageWnd::SetCaptionFor(const char *displayName) {
 
 int CImageWnd::LoadFileIntoWindow(const char *name, const char *displayName) {
   if (!m_image->LoadImageFile(name)) return 0;
+  m_image->UpdateScrollBars();
   ::InvalidateRect(m_image->m_hWnd, nullptr, FALSE);
   SetCaptionFor(displayName);
   m_pasted = false;
@@ -206,10 +295,14 @@ BOOL CImageWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   if (lParam == 0 && !IsCommandEnabled(command)) return TRUE;
   switch (command) {
     case kOpenImageFileCommand:
-      if (m_image->OpenImageFile()) SetCaptionFor(GetFileNamePart(m_image->Reader().Name()));
+      if (m_image->OpenImageFile()) {
+        m_image->UpdateScrollBars();
+        SetCaptionFor(GetFileNamePart(m_image->Reader().Name()));
+      }
       return TRUE;
     case kEditPasteCommand:
       if (m_image->PasteImage()) {
+        m_image->UpdateScrollBars();
         if (!m_fieldSource) ::SetWindowTextA(m_hWnd, ViewerCaption(LoadResourceText(kUntitledCaption, 255).c_str()).c_str());
         m_pasted = true;
       }
@@ -302,6 +395,8 @@ CImageWnd *OpenImageViewerWindow(bool isField, const ImageSourceDescriptor *sour
     client = RECT{0, 0, size.cx, size.cy};
   }
   image->SetPlayForever(ViewerSetting("PlayForever"));
+  // Without size-to-fit the picture shows at its own size, scrolled.
+  image->SetImageAlignment(ViewerSetting("SizeToFit") ? 0 : 1);
   image->SetEmpty(!shown);
   if (!shown) image->Reader().SetOwnsField(ownsField);
   auto *window = new CImageWnd(caption, fit ? &client : nullptr, image, isField);

@@ -22,21 +22,41 @@ constexpr UINT kImageHelpCommand = 2301;
 constexpr UINT kImagePropertiesCommand = 2331, kImagePropertiesMenuCommand = 4341;
 // Form-window messages from the bound table: it closed; it wants to move.
 constexpr UINT kBoundTableClosedMessage = 3030, kBoundTableMovingMessage = 3024, kBoundTablePackingMessage = 3047;
+// Told to the windows of the bound table when a viewer goes, with the viewer
+// as the memo editor they may hold.
+constexpr UINT kImageViewerGoneMessage = 3039;
 // Run-time errors: a drop that is not one usable file; properties without
 // the image inspector.
 constexpr int kImageDropError = 268, kImagePropertiesUnavailableError = 382;
 
 // The picture child: it paints the image stretched over its client area and
 // hands the focus to the viewer window, which takes the keys.
+// Stretched over the client area, or (alignment 1) at its own size from
+// the top left with scroll bars over the part that does not fit.
 class CViewerImage : public CShowImage, public IImageProps {
  public:
   CViewerImage(bool isField, const ImageSourceDescriptor *source, const CVar *field)
       : CShowImage(isField, source, field) {}
-  int GetImageAlignment() override { return 0; }
+  int GetImageAlignment() override { return m_alignment; }
+  void SetImageAlignment(int alignment) { m_alignment = alignment; }
   void *GetInterface(int id) override;
+  // At alignment 1 a bar for each way the picture is larger than the
+  // window (the room one bar takes counted), its origin kept within the
+  // part beyond; otherwise no bars.
+  void UpdateScrollBars();
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // A scroll bar's request: a tenth of the client a line, the client a
+  // page, the thumb where it is put.
+  void ScrollPicture(int bar, WPARAM request);
+
+  int m_alignment = 0;
+  SIZE m_overhang{0, 0};
+  SIZE m_shown{0, 0};
+  bool m_updatingBars = false;
 };
 
 class CImageWnd : public CDefWind, public IMemoEditor {
@@ -69,6 +89,9 @@ class CImageWnd : public CDefWind, public IMemoEditor {
   bool IsCommandEnabled(UINT command);
   // The table list reaches the viewer through its window.
   HWND GetTableWindowHandle() override { return m_hWnd; }
+  // The viewer of a field hears of its table, and the table's windows of
+  // the viewer's end.
+  void BindToWorkArea(uint16_t workArea) override;
   CViewerImage &Image() { return *m_image; }
   bool IsReadOnly() const { return m_readOnly; }
   bool IsPasted() const { return m_pasted; }
@@ -91,6 +114,7 @@ class CImageWnd : public CDefWind, public IMemoEditor {
   bool m_readOnly = false;
   bool m_pasted = false;
   UINT_PTR m_closeTimer = static_cast<UINT_PTR>(-1);
+  int32_t m_boundArea = -1;
 };
 
 // The viewer of an image file or field. Null when a file cannot be shown

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/engine/blob_files.h"
 #include "data/engine/database_layer.h"
@@ -17,10 +19,14 @@
 #include "images/viewer/image_wnd.h"
 #include "images/testing_bitmaps.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window.h"
 #include "server/form_window.h"
 #include "server/server_install.h"
+#include "server/table_list.h"
 #include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -85,6 +91,38 @@ TEST_F(ImageViewerOfAField, EmptyOrFilledItOpensAndGoesWithItsTable) {
     EXPECT_FALSE(::IsWindow(handle)) << "the table's close closes its viewer";
     EXPECT_EQ(FormWindowCount(), before);
   }
+}
+
+// A window of the same table that keeps the viewers it hears went.
+std::vector<std::pair<WPARAM, LPARAM>> viewerGoneNotices;
+LRESULT CALLBACK ViewerGoneRecorderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kImageViewerGoneMessage) viewerGoneNotices.emplace_back(wParam, lParam);
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+class ViewerGoneRecorder : public ITableWindow {
+ public:
+  HWND GetTableWindowHandle() override { return window; }
+  HWND window = nullptr;
+};
+
+TEST_F(ImageViewerOfAField, TheTablesWindowsHearWhenItsViewerGoes) {
+  TestWindowClass windowClass("ViewerGoneRecorder", &ViewerGoneRecorderProc);
+  ViewerGoneRecorder recorder;
+  recorder.window = CreateWindowExA(0, windowClass.name(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  viewerGoneNotices.clear();
+  const CVar field = OpenField();
+  GetTableList().AddWindow(0, &recorder);
+  CImageWnd *window = OpenImageViewerWindow(true, nullptr, &field, "pictures", false);
+  ASSERT_NE(window, nullptr);
+  const auto editor = reinterpret_cast<LPARAM>(static_cast<IMemoEditor *>(window));
+  session.Pump();
+  EXPECT_TRUE(viewerGoneNotices.empty());
+  ::SendMessageA(window->m_hWnd, WM_CHAR, 27, 0);
+  session.Pump();
+  EXPECT_EQ(viewerGoneNotices, (std::vector<std::pair<WPARAM, LPARAM>>{{0, editor}}))
+      << "once, with the work area and the viewer";
+  GetTableList().RemoveWindow(0, &recorder);
+  DestroyWindow(recorder.window);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include "foundation/file_name.h"
 #include "foundation/file_name_dialogs.h"
+#include "foundation/settings_store.h"
+#include "platform/mfc/win_app.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/message_queue.h"
@@ -23,6 +25,8 @@
 #include "platform/win32/user/drop_files.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
+#include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
 #include "images/testing_bitmaps.h"
@@ -103,6 +107,62 @@ TEST_F(ImageViewerWindow, APictureOpensInAWindowFittedToIt) {
   EXPECT_NE(Caption(window->m_hWnd).find("photo"), std::string::npos) << Caption(window->m_hWnd);
   EXPECT_TRUE(window->IsCommandEnabled(kSaveImageAsCommand));
   ExpectGolden(*CaptureWindow(window->m_hWnd), "images/viewer/testdata/viewer_photo.png");
+}
+
+// Without size-to-fit the picture shows at its own size from the top left,
+// with bars over what does not fit; a picture that fits needs none.
+TEST_F(ImageViewerWindow, WithoutSizeToFitALargePictureScrollsAtItsOwnSize) {
+  CWinApp app;
+  const std::string ini = dir.write("VELMO.INI", "[ImageViewer]\nSizeToFit=0\n");
+  ASSERT_TRUE(SetProfileFileName(ini.c_str()));
+  const std::string large = dir / "large.bmp";
+  WriteSplitBmp(large, 2400, 1800, 0xFF0000, 0x0000FF);
+  CImageWnd *window = Open(large);
+  ASSERT_NE(window, nullptr);
+  session.Pump();
+  CViewerImage &image = window->Image();
+  HWND child = image.m_hWnd;
+  EXPECT_EQ(image.GetImageAlignment(), 1);
+  const LONG_PTR style = ::GetWindowLongPtrA(child, GWL_STYLE);
+  EXPECT_NE(style & WS_HSCROLL, 0);
+  EXPECT_NE(style & WS_VSCROLL, 0);
+  RECT client{};
+  ::GetClientRect(child, &client);
+  int low = -1, high = -1;
+  ::GetScrollRange(child, SB_HORZ, &low, &high);
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 2400 - client.right) << "the bar covers the part beyond the window";
+  ::GetScrollRange(child, SB_VERT, &low, &high);
+  EXPECT_EQ(high, 1800 - client.bottom);
+  EXPECT_EQ(CaptureWindow(child)->Get(5, 5), 0xFF0000u) << "the picture's own top left";
+  struct Step {
+    UINT message;
+    WPARAM request;
+    LONG x, y;
+  } const steps[] = {
+      {WM_HSCROLL, SB_PAGEDOWN, client.right, 0},
+      {WM_HSCROLL, SB_LINEUP, client.right - client.right / 10, 0},
+      {WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30000), client.right - client.right / 10, 1800 - client.bottom},
+      {WM_HSCROLL, SB_BOTTOM, 2400 - client.right, 1800 - client.bottom},
+      {WM_HSCROLL, SB_LINEDOWN, 2400 - client.right, 1800 - client.bottom},
+  };
+  for (const Step &step : steps) {
+    ::SendMessageA(child, step.message, step.request, 0);
+    const POINT origin = image.Viewer()->Origin();
+    EXPECT_EQ(origin.x, step.x) << step.request;
+    EXPECT_EQ(origin.y, step.y) << step.request;
+    EXPECT_EQ(::GetScrollPos(child, step.message == WM_HSCROLL ? SB_HORZ : SB_VERT),
+              step.message == WM_HSCROLL ? step.x : step.y);
+  }
+  session.Pump();
+  EXPECT_EQ(CaptureWindow(child)->Get(5, 5), 0x0000FFu) << "scrolled to the right half";
+  // A picture that fits takes the bars away and starts at its corner.
+  ASSERT_EQ(window->LoadFileIntoWindow(other.c_str(), "other.bmp"), 1);
+  session.Pump();
+  EXPECT_EQ(::GetWindowLongPtrA(child, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+  EXPECT_EQ(image.Viewer()->Origin().x, 0);
+  EXPECT_EQ(CaptureWindow(child)->Get(5, 5), 0x00FF00u);
+  SetProfileFileName("");
 }
 
 TEST_F(ImageViewerWindow, WhatCannotBeShownOpensNoWindow) {
