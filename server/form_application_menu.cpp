@@ -1,6 +1,7 @@
 // The application menu on the main frame: the menu built from its tree shows
 // on the frame's bar while the active MDI child is a form without a menu of
-// its own, and its commands come back through that form. The form floor
+// its own, and its commands come back through that form. A form that is no
+// MDI child shows it on its own bar instead. The form floor
 // installs this as the frame the menus ask for.
 #include "forms/application_menu.h"
 #include "forms/menu.h"
@@ -32,9 +33,10 @@ class CApplicationMenuFrame final : public IApplicationFrame {
     // The new menu shows before the old one goes.
     if (CDefWind *form = ActiveFormChild(); form && !form->RootMenu()) form->OnUpdateFrameMenu(TRUE, form, nullptr);
     if (old) DestroyMenu(old);
-    // The forms that show it take its shortcut keys anew.
+    // The forms that show it take it and its shortcut keys anew: an MDI
+    // form's keys, another form's bar too.
     for (int32_t i = 0; i < FormWindowCount(); ++i)
-      if (CDefWind *form = GetFormWindowAt(i); form && form->IsMdi() && !form->RootMenu()) form->RefreshMenu();
+      if (CDefWind *form = GetFormWindowAt(i); form && !form->RootMenu()) form->RefreshMenu();
   }
   ISupports *ActiveFormObject() override {
     CDefWind *form = ActiveFormChild();
