@@ -55,6 +55,8 @@ void EntryBell() {
 bool EntryKeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 constexpr UINT kEntryCommandBuilder = 2095;
+// The key message's context bit: Alt was held.
+constexpr LPARAM kEntryAltContextBit = LPARAM{1} << 29;
 
 bool IsDeletingChar(WPARAM character) {
   return character == VK_BACK || character == 20 || character == 25 || character == 127;
@@ -224,9 +226,9 @@ bool COrvikEntry::OnKeyDown(WPARAM key) {
     case VK_F6:
     case VK_F7:
     case VK_F8:
+    case VK_F10:
       // The key's macro types into the field through the program's queue,
-      // over no selection. (F10 reaches the window as a system key, for
-      // the menu, and plays none.)
+      // over no selection.
       m_edit.ClearSelection();
       InvalidateRect(Window(), nullptr, FALSE);
       EditorCommands().PlayFunctionKey(static_cast<int>(key - VK_F1), shift, ctrl);
@@ -303,6 +305,14 @@ LRESULT COrvikEntry::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
       if (lParam == 0 && OnEditCommand(LOWORD(wParam))) return 0;
       break;
     case WM_SETFONT: return 0;
+    // F10 comes as a system key, which would open the menu: in the field it
+    // plays its macro as F2 to F8 do. With Alt it is the system's.
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F10 && !(lParam & kEntryAltContextBit)) {
+        OnKeyDown(wParam);
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PaintEntry();

@@ -201,8 +201,12 @@ TEST_F(EntryWindowTest, FunctionKeysPlayTheirMacrosOverNoSelection) {
   session.Key(VK_F8, {VK_SHIFT});
   session.Key(VK_F3, {VK_CONTROL});
   session.Key(VK_F9);
+  // F10, which comes as a system key, plays its macro too; with Alt it is
+  // the system's.
+  session.Key(VK_F10, {VK_SHIFT});
+  session.Key(VK_F10, {VK_MENU});
   SetEditorCommands(before);
-  EXPECT_EQ(services.played, (std::vector<std::string>{"1", "7 shift", "2 ctrl"})) << "F9 plays none";
+  EXPECT_EQ(services.played, (std::vector<std::string>{"1", "7 shift", "2 ctrl", "9 shift"})) << "F9 plays none";
 }
 
 TEST_F(EntryWindowTest, EditCommandsChangeTheFieldOnlyWhereItTakesThem) {
