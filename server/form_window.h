@@ -307,8 +307,18 @@ class CDefWind : public CDisplayWindow,
   // The events of a closing running form: onBlur of the current control
   // and the form, onServerUnload of the form and of the controls that hear
   // it; the queued tasks run, and the form is no longer ready. A handler's
-  // error ends only that handler.
+  // error ends only that handler. Then, in either mode, the form's program
+  // file is let go of once.
   void FireCloseEvents();
+  // While a running form is open, the program file it was made by (the
+  // file of its class, or of the program that made a plain form) stays
+  // loaded as a procedure file, so that its event handlers find the
+  // file's functions after that program ended. Each open loads it once
+  // more; each close lets one load go, the others' stay.
+  void LoadProcedureFile();
+  void UnloadProcedureFile();
+  int32_t LoadedProcedureFiles() const { return m_loadedProcedureFiles; }
+  void FireRunModeCloseEvents();
   // After an error the user chose to end: a form never opened is closed
   // and its script object released (1); an opened one is left alone (0).
   // (A modal read, during which it answers -1, needs a window.)
@@ -606,6 +616,10 @@ class CDefWind : public CDisplayWindow,
   bool m_openedOnce = false;
   int32_t m_openCount = 0;
   int32_t m_openHolds = 0;
+  // The program file that was running when the form was made; "" for a
+  // form made at the prompt.
+  std::string m_procedureFile;
+  int32_t m_loadedProcedureFiles = 0;
   CVar m_modalResult{};
   COrvikFont *m_font;
   int m_fontAdvice = -1;
