@@ -10,6 +10,7 @@
 #include "controls/template_edit.h"
 #include "forms/control_container.h"
 #include "forms/control_font.h"
+#include "platform/win32/user/message_queue.h"
 #include "forms/control_window_host.h"
 #include "forms/entry_field.h"
 #include "forms/panel_aggregate.h"
@@ -55,6 +56,8 @@ void EntryBell() {
 bool EntryKeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 constexpr UINT kEntryCommandBuilder = 2095;
+// Posted to the field's window when its font changed.
+constexpr UINT kEntryFontChangedMessage = WM_USER + 0x361;
 // The key message's context bit: Alt was held.
 constexpr LPARAM kEntryAltContextBit = LPARAM{1} << 29;
 
@@ -81,6 +84,21 @@ void COrvikEntry::CreateControlWindow() {
   // The edit measures and draws in the field's font; the line height comes
   // from it too.
   m_edit.WindowProc(WM_SETFONT, reinterpret_cast<WPARAM>(m_font->GetFont()), 0);
+}
+
+void COrvikEntry::OnEntryFontChanged(void *field, ISupports *, int) {
+  auto *self = static_cast<COrvikEntry *>(field);
+  if (HWND window = self->Window()) ::PostMessageA(window, kEntryFontChangedMessage, 0, 0);
+}
+
+void COrvikEntry::TakeChangedFont() {
+  // The edit measures the caret's places and the line in the new font.
+  m_edit.WindowProc(WM_SETFONT, reinterpret_cast<WPARAM>(m_font->GetFont()), 0);
+  if (!HasFlag(kControlWidthSet)) {
+    AutoSize();
+    MoveWindowToRect();
+  }
+  InvalidateRect(Window(), nullptr, TRUE);
 }
 
 bool COrvikEntry::IsEntryReadOnly() const { return (m_edit.m_dwFlags & kEntryReadOnly) != 0 || m_edit.m_bBlobField; }
@@ -305,6 +323,7 @@ LRESULT COrvikEntry::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
       if (lParam == 0 && OnEditCommand(LOWORD(wParam))) return 0;
       break;
     case WM_SETFONT: return 0;
+    case kEntryFontChangedMessage: TakeChangedFont(); return 0;
     // F10 comes as a system key, which would open the menu: in the field it
     // plays its macro as F2 to F8 do. With Alt it is the system's.
     case WM_SYSKEYDOWN:
