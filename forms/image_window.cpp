@@ -133,7 +133,7 @@ void COrvikImage::Paint(HDC dc, int flags) {
   // The container's background lies under the picture and shows where the
   // picture does not reach.
   if (host)
-    if (HBRUSH background = host->GetBackgroundBrush()) FillRect(dc, &area, background);
+    if (HBRUSH background = BackgroundBrush()) FillRect(dc, &area, background);
   if (m_viewer && m_viewer->HasImage()) {
     RECT dest = AlignedImageRect(m_alignment, SIZE{m_viewer->Width(), m_viewer->Height()}, area);
     OffsetRect(&dest, area.left, area.top);

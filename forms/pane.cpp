@@ -53,6 +53,8 @@ CControlContainer::~CControlContainer() {
       m_children.erase(m_children.begin());
     }
   }
+  // Last: the children paint on it until they go.
+  if (m_backgroundBrush) DeleteObject(m_backgroundBrush);
 }
 
 COrvikPanelObject *CControlContainer::GetControl(int32_t index) {
@@ -118,6 +120,18 @@ bool CControlContainer::ChildWindowColors(HWND child, HDC dc, COLORREF &backgrou
   if (m_pane.Window()) ::ClientToScreen(m_pane.Window(), &origin);
   SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
   return true;
+}
+
+HBRUSH CControlContainer::GetBackgroundBrush() {
+  const char *colorText = m_pane.Color(nullptr, 0);
+  if (!colorText || !*colorText) return nullptr;
+  COLORREF foreground = 0, background = 0;
+  ParseColorText(colorText, &foreground, &background);
+  if (m_backgroundBrush && m_brushColor == background) return m_backgroundBrush;
+  if (m_backgroundBrush) DeleteObject(m_backgroundBrush);
+  m_backgroundBrush = CreateSolidBrush(background);
+  m_brushColor = background;
+  return m_backgroundBrush;
 }
 
 void CControlContainer::PaintContainer(HDC dc) {

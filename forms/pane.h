@@ -69,6 +69,9 @@ class CControlContainer final : public IControlContainer {
   // Draws the children that are lines into the pane window's device
   // context, where the pane's window lies over the form's surface.
   void PaintContainer(HDC dc);
+  // The brush of the background part of the pane's colour, kept until the
+  // colour changes; null when the pane has no colour text.
+  HBRUSH GetBackgroundBrush() override;
 
   COrvikPane &Pane() { return m_pane; }
   IControlContainer *Owner() const { return m_owner; }
@@ -77,6 +80,8 @@ class CControlContainer final : public IControlContainer {
   COrvikPane &m_pane;
   IControlContainer *m_owner;
   std::vector<COrvikPanelObject *> m_children;
+  HBRUSH m_backgroundBrush = nullptr;
+  COLORREF m_brushColor = 0;
 };
 
 // The pane's child list, made before the report core that keeps a

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forms/entry_field.h"
+#include "forms/image_control.h"
 #include "forms/line_control.h"
 #include "forms/pane.h"
 #include "forms/panel_object.h"
@@ -184,6 +185,34 @@ TEST_F(FormControlWindows, APanesChildrenTakeThePanesColoursAndItsLinesShow) {
   EXPECT_EQ(picture->Get(onLine.x - window.left, onLine.y - window.top), picture->PixelOf(RGB(0, 0, 0)))
       << "the line shows";
   EXPECT_EQ(picture->Get(beside.x - window.left, beside.y - window.top), picture->PixelOf(RGB(0, 255, 255)));
+}
+
+// What lies behind a pane's child is the pane: an image without a picture
+// shows the pane's colour, one on the form the form's.
+TEST_F(FormControlWindows, APanesChildShowsThePaneBehindIt) {
+  Run("f.color = \"Black/Red\"");
+  auto *pane = new COrvikPane(form, -1);
+  pane->SetRect(120, 10, 220, 80);
+  pane->Color("Black/Aqua", 1);
+  auto *inPane = new COrvikImage(&pane->Children(), -1);
+  inPane->SetRect(130, 20, 170, 50);
+  auto *onForm = new COrvikImage(form, -1);
+  onForm->SetRect(60, 90, 100, 120);
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  const auto picture = CaptureWindow(form->m_hWnd);
+  RECT window{};
+  ::GetWindowRect(form->m_hWnd, &window);
+  struct Case {
+    COrvikImage *image;
+    COLORREF shown;
+  } const cases[] = {{inPane, RGB(0, 255, 255)}, {onForm, RGB(255, 0, 0)}};
+  for (const Case &c : cases) {
+    ASSERT_NE(c.image->Window(), nullptr);
+    POINT middle{20, 15};
+    ::MapWindowPoints(c.image->Window(), nullptr, &middle, 1);
+    EXPECT_EQ(picture->Get(middle.x - window.left, middle.y - window.top), picture->PixelOf(c.shown));
+  }
 }
 
 // A control waiting for a login among a pane's children leaves the others
