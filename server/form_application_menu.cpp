@@ -30,8 +30,14 @@ class CApplicationMenuFrame final : public IApplicationFrame {
       built_ = CreateMenu();
       COrvikWinMenu::BuildWindowsMenu(*root, built_);
     }
-    // The new menu shows before the old one goes.
-    if (CDefWind *form = ActiveFormChild(); form && !form->RootMenu()) form->OnUpdateFrameMenu(TRUE, form, nullptr);
+    // The new menu shows before the old one goes: through the active form
+    // that shows it, or on the frame's bar that shows it without a form.
+    CMDIFrameWnd *frame = ApplicationMenuFrame();
+    const bool frameShowsOld = frame && old && ::GetMenu(frame->GetSafeHwnd()) == old;
+    if (CDefWind *form = ActiveFormChild(); form && !form->RootMenu())
+      form->OnUpdateFrameMenu(TRUE, form, nullptr);
+    else if (frameShowsOld)
+      ShowMenuOnFrameBar(*frame, built_ ? built_ : frame->m_hMenuDefault, nullptr);
     if (old) DestroyMenu(old);
     // The forms that show it take it and its shortcut keys anew: an MDI
     // form's keys, another form's bar too.
@@ -58,3 +64,22 @@ CApplicationMenuFrame &ApplicationMenuOnFrame() {
 void InstallApplicationMenuFrame() { SetApplicationFrame(&ApplicationMenuOnFrame()); }
 
 HMENU BuiltApplicationMenu() { return ApplicationMenuOnFrame().Built(); }
+
+void ActivateWindowMenu() {
+  CMDIFrameWnd *frame = ApplicationMenuFrame();
+  HMENU built = BuiltApplicationMenu();
+  if (!frame || !built || ::GetMenu(frame->GetSafeHwnd()) == built) return;
+  ShowMenuOnFrameBar(*frame, built, nullptr);
+}
+
+namespace {
+
+void (*afterFormRunHandler)(bool) = nullptr;
+
+}  // namespace
+
+void SetAfterFormRunHandler(void (*handler)(bool reshow)) { afterFormRunHandler = handler; }
+
+void NotifyAfterFormRun(bool reshow) {
+  if (afterFormRunHandler) afterFormRunHandler(reshow);
+}

@@ -403,6 +403,35 @@ TEST_F(FormMenuOnFrame, AnItemMovedBetweenTheApplicationMenuAndAFormTakesItsNewO
   session.Pump();
 }
 
+std::vector<bool> afterRunCalls;
+
+// The running program's application menu takes the frame's bar once no
+// form shows (the shell asks after a form closed), and follows its tree.
+TEST_F(FormMenuOnFrame, TheApplicationMenuTakesTheFramesBarOnceNoFormShows) {
+  afterRunCalls.clear();
+  SetAfterFormRunHandler([](bool reshow) {
+    afterRunCalls.push_back(reshow);
+    if (reshow) ActivateWindowMenu();
+  });
+  for (const char *line : {"a = new Menu(app, \"Main\")", "new Menu(a, \"Tools\")", "new Menu(a.Tools, \"Run\")",
+                           "g = new Form(); g.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  session.Pump();
+  ASSERT_EQ(GetMenu(frame->m_hWnd), BuiltApplicationMenu());
+  ASSERT_EQ(Run("g.close()"), "");
+  session.Pump();
+  EXPECT_EQ(afterRunCalls, std::vector<bool>{true});
+  EXPECT_EQ(GetMenu(frame->m_hWnd), BuiltApplicationMenu()) << "the frame kept the application menu";
+  // A change shows at once on the frame, which never shows a menu gone.
+  ASSERT_EQ(Run("new Menu(a.Tools, \"Stop\")"), "");
+  ASSERT_EQ(GetMenu(frame->m_hWnd), BuiltApplicationMenu());
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(frame->m_hWnd), 0)), 2);
+  ASSERT_EQ(Run("a.release()"), "");
+  EXPECT_EQ(GetMenu(frame->m_hWnd), frame->m_hMenuDefault);
+  SetAfterFormRunHandler(nullptr);
+  Run("g = null");
+}
+
 // The counter of the application menu runs on past the id a form keeps for
 // its popup keys.
 TEST_F(FormMenuOnFrame, NoApplicationMenuItemGetsTheCommandOfThePopupKeys) {

@@ -34,6 +34,7 @@ class COrvikWinMenu;
 class CFormAg;
 class COrvikFont;
 class CMethodArguments;
+class CMDIFrameWnd;
 struct ClassDescriptor;
 
 // Interface 36, in the interface's slot order.
@@ -691,6 +692,18 @@ int32_t ActiveFormMenuHelp();
 void InstallApplicationMenuFrame();
 // The menu built from the application menu's tree; null for none.
 HMENU BuiltApplicationMenu();
+// The running program's window menu (the application menu) onto the main
+// frame's bar, when one exists and the bar does not show it already.
+void ActivateWindowMenu();
+// A menu onto the frame's bar, the list of windows going into the given
+// window menu (null: the frame's own), which must outlive the bar's menu;
+// null for none shows no menu.
+void ShowMenuOnFrameBar(CMDIFrameWnd &frame, HMENU menu, HMENU windowMenu);
+// What the shell does after a form's window closed (its run-state update,
+// with the re-show flag when the close may have left no window shown): the
+// floor above installs it; nothing until then.
+void SetAfterFormRunHandler(void (*handler)(bool reshow));
+void NotifyAfterFormRun(bool reshow);
 
 // The cursor of a MousePointer kind: 0 and 1 the arrow, 2-11 the system's
 // shapes, any other none.
