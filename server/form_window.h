@@ -311,15 +311,9 @@ class CDefWind : public CDisplayWindow,
   // error ends only that handler. Then, in either mode, the form's program
   // file is let go of once.
   void FireCloseEvents();
-  // While a running form is open, the program file it was made by (the
-  // file of its class, or of the program that made a plain form) stays
-  // loaded as a procedure file, so that its event handlers find the
-  // file's functions after that program ended. Each open loads it once
-  // more; each close lets one load go, the others' stay.
-  void LoadProcedureFile();
-  void UnloadProcedureFile();
+  // How often the form's program file is loaded for it (see
+  // LoadProcedureFile).
   int32_t LoadedProcedureFiles() const { return m_loadedProcedureFiles; }
-  void FireRunModeCloseEvents();
   // After an error the user chose to end: a form never opened is closed
   // and its script object released (1); an opened one is left alone (0).
   // (A modal read, during which it answers -1, needs a window.)
@@ -561,6 +555,16 @@ class CDefWind : public CDisplayWindow,
   void PostNcDestroy() override {}
 
  private:
+  // While a running form is open, the program file it was made by (the
+  // file of its class, or of the program that made a plain form) stays
+  // loaded as a procedure file, so that its event handlers find the
+  // file's functions after that program ended. Each open loads it once
+  // more; each close lets one load go, the others' stay.
+  void LoadProcedureFile();
+  void UnloadProcedureFile();
+  // The close events of a running form (FireCloseEvents without the
+  // unload).
+  void FireRunModeCloseEvents();
   void SetSizeCentered(long double width, long double height);
   bool WindowInNormalState() const;
   // The stored rectangle takes the window's place and its client's size.
