@@ -45,10 +45,10 @@ int32_t NextApplicationCommandId() {
   return applicationCommandCounter;
 }
 
-bool RunGlobalMenuCommand(int32_t id) {
+bool RunGlobalMenuCommand(int32_t id, ISupports *form) {
   if (!applicationMenu) return false;
   COrvikWinMenu::DispatchCommand(*applicationMenu, id);
-  if (ISupports *form = applicationFrame ? applicationFrame->ActiveFormObject() : nullptr)
-    FireOnSelection(form, static_cast<int16_t>(id));
+  if (!form && applicationFrame) form = applicationFrame->ActiveFormObject();
+  if (form) FireOnSelection(form, static_cast<int16_t>(id));
   return true;
 }

@@ -39,6 +39,7 @@ void SetApplicationMenu(COrvikWinMenu *menu);
 // The next command id of the application menu: 1 to 32765 round, never
 // 2330 and never one a live item of the menu holds.
 int32_t NextApplicationCommandId();
-// An item of the application menu runs the command: its onClick, and the
-// active form's OnSelection. False when no application menu exists.
-bool RunGlobalMenuCommand(int32_t id);
+// An item of the application menu runs the command: its onClick, and
+// OnSelection of the form that showed the menu (null: the frame's active
+// form). False when no application menu exists.
+bool RunGlobalMenuCommand(int32_t id, ISupports *form = nullptr);

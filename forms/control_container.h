@@ -62,6 +62,9 @@ class IControlContainer {
   // The control that holds this container's controls (a pane); null for
   // the form itself, the top of the tab order.
   virtual COrvikPanelObject *GetOwningControl() { return nullptr; }
+  // The brush of what lies behind the container's controls when the
+  // container has a colour of its own (a pane's); null: the form's.
+  virtual HBRUSH GetBackgroundBrush() { return nullptr; }
 
  protected:
   ~IControlContainer() = default;

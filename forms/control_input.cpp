@@ -252,9 +252,8 @@ LRESULT COrvikPanelObject::HandleWindowMessage(UINT message, WPARAM wParam, LPAR
       RECT window{};
       GetWindowRect(m_hwnd, &window);
       const RECT whole{0, 0, window.right - window.left, window.bottom - window.top};
-      IControlWindowHost *host = WindowHost();
-      const bool drawn = DrawBorderStyle(dc, whole, borderStyle, GetSysColor(COLOR_BTNSHADOW),
-                                         host ? host->GetBackgroundBrush() : nullptr, kBorderModeWindow);
+      const bool drawn =
+          DrawBorderStyle(dc, whole, borderStyle, GetSysColor(COLOR_BTNSHADOW), BackgroundBrush(), kBorderModeWindow);
       ReleaseDC(m_hwnd, dc);
       return drawn ? 0 : previous();
     }

@@ -94,6 +94,13 @@ bool ReflectControlNotification(WPARAM wParam, LPARAM lParam) {
 
 IControlWindowHost *COrvikPanelObject::WindowHost() { return m_container ? m_container->GetWindowHost() : nullptr; }
 
+HBRUSH COrvikPanelObject::BackgroundBrush() {
+  IControlWindowHost *host = WindowHost();
+  if (!host) return nullptr;
+  if (HBRUSH own = m_container->GetBackgroundBrush()) return own;
+  return host->GetBackgroundBrush();
+}
+
 void COrvikPanelObject::CreateControlWindow() {
   IFormServices *form = m_container ? m_container->GetFormServices() : nullptr;
   if (!form || m_hwnd) return;

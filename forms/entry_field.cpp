@@ -13,6 +13,7 @@
 #include "forms/control_container.h"
 #include "forms/control_border.h"
 #include "forms/control_font.h"
+#include "foundation/notify.h"
 #include "forms/display_format.h"
 #include "forms/control_script_object.h"
 #include "forms/edit_control_values.h"
@@ -118,6 +119,8 @@ COrvikEntry::COrvikEntry(IControlContainer *container, int16_t nameId)
   StoreValue(*text);
   LoadValue(true, *text);
   AutoSize();
+  auto *notifier = static_cast<INotify *>(m_font->GetInterface(IID_INotify));
+  m_fontAdvice = notifier->Advise(kNotifyChanges, &COrvikEntry::OnEntryFontChanged, this);
 }
 
 COrvikEntry::~COrvikEntry() {
@@ -125,6 +128,7 @@ COrvikEntry::~COrvikEntry() {
   // edit and the field's handlers.
   DestroyControlWindow();
   m_edit.m_pOwner = nullptr;
+  static_cast<INotify *>(m_font->GetInterface(IID_INotify))->Unadvise(m_fontAdvice);
   m_font->Release();
 }
 
@@ -134,9 +138,14 @@ ISupports *COrvikEntry::NewScriptFace() {
 }
 
 void *COrvikEntry::GetInterface(int id) {
-  if (id == IID_IEntryFieldProps) return static_cast<COrvikPanelObject *>(this);
-  if (id == IID_IControlClipEdit) return static_cast<IControlClipEdit *>(this);
-  return COrvikPanelObject::GetInterface(id);
+  switch (id) {
+    case IID_IEntryFieldProps: return static_cast<COrvikPanelObject *>(this);
+    case IID_IControlClipEdit: return static_cast<IControlClipEdit *>(this);
+    case IID_IFontProps:
+    case IID_IDbFont:
+    case IID_COrvikFont: return m_font->GetInterface(id);
+    default: return COrvikPanelObject::GetInterface(id);
+  }
 }
 
 const CVar *COrvikEntry::BoundValue() { return PeekValueCell(); }

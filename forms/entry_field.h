@@ -113,9 +113,16 @@ class COrvikEntry : public COrvikPanelObject, public IEntryOwner, public IContro
   // not read-only and whose linked value may change now.
   bool MayChangeByCommand();
 
+  // The font object tells of a change while its old font still exists:
+  // the field takes the new one once the change is done.
+  static void OnEntryFontChanged(void *field, ISupports *sender, int code);
+  void TakeChangedFont();
+
   CStringEdit m_edit;
-  // The field's default font: it draws the text, and auto-size measures it.
+  // The field's font: it draws the text, and auto-size measures it. Its
+  // properties are the field's font properties.
   COrvikFont *m_font;  // counted
+  int m_fontAdvice = -1;
   CAutoDispatch *m_wrapper = nullptr;
   std::string m_highlight = "WindowText/Window";
   bool m_selectAll = true;

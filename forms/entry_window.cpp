@@ -10,6 +10,7 @@
 #include "controls/template_edit.h"
 #include "forms/control_container.h"
 #include "forms/control_font.h"
+#include "platform/win32/user/message_queue.h"
 #include "forms/control_window_host.h"
 #include "forms/entry_field.h"
 #include "forms/panel_aggregate.h"
@@ -55,6 +56,10 @@ void EntryBell() {
 bool EntryKeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 constexpr UINT kEntryCommandBuilder = 2095;
+// Posted to the field's window when its font changed.
+constexpr UINT kEntryFontChangedMessage = WM_USER + 0x361;
+// The key message's context bit: Alt was held.
+constexpr LPARAM kEntryAltContextBit = LPARAM{1} << 29;
 
 bool IsDeletingChar(WPARAM character) {
   return character == VK_BACK || character == 20 || character == 25 || character == 127;
@@ -79,6 +84,21 @@ void COrvikEntry::CreateControlWindow() {
   // The edit measures and draws in the field's font; the line height comes
   // from it too.
   m_edit.WindowProc(WM_SETFONT, reinterpret_cast<WPARAM>(m_font->GetFont()), 0);
+}
+
+void COrvikEntry::OnEntryFontChanged(void *field, ISupports *, int) {
+  auto *self = static_cast<COrvikEntry *>(field);
+  if (HWND window = self->Window()) ::PostMessageA(window, kEntryFontChangedMessage, 0, 0);
+}
+
+void COrvikEntry::TakeChangedFont() {
+  // The edit measures the caret's places and the line in the new font.
+  m_edit.WindowProc(WM_SETFONT, reinterpret_cast<WPARAM>(m_font->GetFont()), 0);
+  if (!HasFlag(kControlWidthSet)) {
+    AutoSize();
+    MoveWindowToRect();
+  }
+  InvalidateRect(Window(), nullptr, TRUE);
 }
 
 bool COrvikEntry::IsEntryReadOnly() const { return (m_edit.m_dwFlags & kEntryReadOnly) != 0 || m_edit.m_bBlobField; }
@@ -224,9 +244,9 @@ bool COrvikEntry::OnKeyDown(WPARAM key) {
     case VK_F6:
     case VK_F7:
     case VK_F8:
+    case VK_F10:
       // The key's macro types into the field through the program's queue,
-      // over no selection. (F10 reaches the window as a system key, for
-      // the menu, and plays none.)
+      // over no selection.
       m_edit.ClearSelection();
       InvalidateRect(Window(), nullptr, FALSE);
       EditorCommands().PlayFunctionKey(static_cast<int>(key - VK_F1), shift, ctrl);
@@ -303,6 +323,15 @@ LRESULT COrvikEntry::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPa
       if (lParam == 0 && OnEditCommand(LOWORD(wParam))) return 0;
       break;
     case WM_SETFONT: return 0;
+    case kEntryFontChangedMessage: TakeChangedFont(); return 0;
+    // F10 comes as a system key, which would open the menu: in the field it
+    // plays its macro as F2 to F8 do. With Alt it is the system's.
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F10 && !(lParam & kEntryAltContextBit)) {
+        OnKeyDown(wParam);
+        return 0;
+      }
+      break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PaintEntry();

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "forms/control_font.h"
 #include "forms/control_window_test_form.h"
 #include "forms/entry_field.h"
 #include "forms/html_controls.h"
 #include "forms/panel_object.h"
 #include "foundation/editor_services.h"
+#include "foundation/interface_ids.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/insert_mode.h"
 #include "foundation/res_string.h"
@@ -201,8 +203,12 @@ TEST_F(EntryWindowTest, FunctionKeysPlayTheirMacrosOverNoSelection) {
   session.Key(VK_F8, {VK_SHIFT});
   session.Key(VK_F3, {VK_CONTROL});
   session.Key(VK_F9);
+  // F10, which comes as a system key, plays its macro too; with Alt it is
+  // the system's.
+  session.Key(VK_F10, {VK_SHIFT});
+  session.Key(VK_F10, {VK_MENU});
   SetEditorCommands(before);
-  EXPECT_EQ(services.played, (std::vector<std::string>{"1", "7 shift", "2 ctrl"})) << "F9 plays none";
+  EXPECT_EQ(services.played, (std::vector<std::string>{"1", "7 shift", "2 ctrl", "9 shift"})) << "F9 plays none";
 }
 
 TEST_F(EntryWindowTest, EditCommandsChangeTheFieldOnlyWhereItTakesThem) {
@@ -261,6 +267,32 @@ TEST_F(EntryWindowTest, APasswordKeepsItsCharactersInsideTheControl) {
   session.Key('X', {VK_CONTROL});
   EXPECT_EQ(ClipboardText().value_or(""), "before") << "copy and cut give nothing away";
   EXPECT_EQ(secret->EditText().substr(0, 3), "abc");
+}
+
+}  // namespace
+
+namespace {
+
+// The field's font is its own: a larger one widens a field that sizes
+// itself and leaves the width a script gave.
+TEST_F(EntryWindowTest, AFontChangeWidensAFieldThatSizesItself) {
+  auto *sized = new COrvikEntry(&form, -1);
+  auto *fixed = new COrvikEntry(&form, -1);
+  fixed->Width(fixed->Width(0, 0), 1);
+  RECT before[2]{}, after[2]{};
+  COrvikEntry *fields[] = {sized, fixed};
+  for (int i = 0; i < 2; ++i) {
+    fields[i]->CreateControlWindow();
+    ASSERT_NE(fields[i]->Window(), nullptr);
+    GetWindowRect(fields[i]->Window(), &before[i]);
+    auto *font = static_cast<IFontProps *>(fields[i]->GetInterface(IID_IFontProps));
+    ASSERT_NE(font, nullptr);
+    font->FontPointSize(24, 1);
+  }
+  session.Pump();
+  for (int i = 0; i < 2; ++i) GetWindowRect(fields[i]->Window(), &after[i]);
+  EXPECT_GT(after[0].right - after[0].left, before[0].right - before[0].left);
+  EXPECT_EQ(after[1].right - after[1].left, before[1].right - before[1].left);
 }
 
 }  // namespace

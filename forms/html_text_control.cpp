@@ -629,9 +629,7 @@ int32_t COrvikText::Render(HDC dc, RECT &area, int32_t flags, int32_t) {
     // A growing element's border takes the height its lines took.
     RECT border = element;
     if (m_variableHeight && area.bottom - area.top > element.bottom - element.top) border.bottom = area.bottom;
-    IControlWindowHost *host = WindowHost();
-    DrawBorderStyle(dc, border, style, GetSysColor(COLOR_BTNSHADOW), host ? host->GetBackgroundBrush() : nullptr,
-                    kHtmlTextBorderModeTwips);
+    DrawBorderStyle(dc, border, style, GetSysColor(COLOR_BTNSHADOW), BackgroundBrush(), kHtmlTextBorderModeTwips);
   }
   return drawn;
 }

@@ -43,8 +43,7 @@ HBRUSH COrvikText::OwnBackgroundBrush(bool &owned) {
   if (colors && *colors) ParseColorText(colors, &foreground, &background);
   if (foreground == background) {
     // One colour for both would hide the text: the container shows.
-    IControlWindowHost *host = WindowHost();
-    HBRUSH brush = host ? host->GetBackgroundBrush() : nullptr;
+    HBRUSH brush = BackgroundBrush();
     return brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   }
   owned = true;
@@ -55,8 +54,7 @@ void COrvikText::FillTextBackground(HDC dc, const RECT &client) {
   bool owned = false;
   HBRUSH brush = nullptr;
   if (m_transparent) {
-    IControlWindowHost *host = WindowHost();
-    brush = host ? host->GetBackgroundBrush() : nullptr;
+    brush = BackgroundBrush();
     if (!brush) brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   } else {
     brush = OwnBackgroundBrush(owned);

@@ -133,7 +133,7 @@ void COrvikImage::Paint(HDC dc, int flags) {
   // The container's background lies under the picture and shows where the
   // picture does not reach.
   if (host) {
-    if (HBRUSH background = host->GetBackgroundBrush()) FillRect(dc, &area, background);
+    if (HBRUSH background = BackgroundBrush()) FillRect(dc, &area, background);
     // So does the part of the form's own picture behind the control.
     if (IControlContainer *container = Container()) container->PaintControlBackground(this, dc);
   }

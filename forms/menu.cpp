@@ -203,6 +203,15 @@ void COrvikWinMenu::SetOwnerOfTree(IControlContainer *owner) {
   for (COrvikWinMenu *child : m_children) child->SetOwnerOfTree(owner);
 }
 
+void COrvikWinMenu::TakeCommandIdsOfOwner() {
+  if (IFormServices *services = ServicesOfMenuOwner(m_owner)) {
+    m_commandId = m_owner->IsContainerRunning() ? services->NextMenuCommandId() : -1;
+  } else if (!m_owner && IsInApplicationMenu()) {
+    m_commandId = NextApplicationCommandId();
+  }
+  for (COrvikWinMenu *child : m_children) child->TakeCommandIdsOfOwner();
+}
+
 void COrvikWinMenu::RefreshOwnerMenu() {
   if (IFormServices *services = ServicesOfMenuOwner(m_owner)) {
     services->RefreshMenu();
@@ -359,12 +368,20 @@ ISupports *COrvikWinMenu::Parent(ISupports *value, int set) {
     if (newParent || formServices) {
       ISupports *oldBag = ParentBag();
       IFormServices *oldServices = ServicesOfMenuOwner(m_owner);
+      IControlContainer *oldOwner = m_owner;
+      const bool leftApplicationMenu = IsInApplicationMenu();
       AddRef();
       if (m_parent) {
         Unlink();
       } else if (oldServices && oldServices->RootMenu() == this) {
         oldServices->RemoveMenu();
         oldServices->SetRootMenu(nullptr);
+      }
+      // The root of the application menu going elsewhere leaves the
+      // application without one.
+      if (m_applicationRoot) {
+        m_applicationRoot = false;
+        if (ApplicationMenu() == this) SetApplicationMenu(nullptr);
       }
       m_inFormBag = false;
       ISupports *newBag = nullptr;
@@ -393,6 +410,11 @@ ISupports *COrvikWinMenu::Parent(ISupports *value, int set) {
       }
       if (ISupports *face = GetScriptObject(); face && newBag && m_nameId > 0) SetMemberObject(newBag, face, m_nameId);
       if (oldBag && oldBag != newBag) DeleteOwnMember(oldBag);
+      // Ids are the owner's: ids of the old owner would run the new one's
+      // items that hold them.
+      if (m_owner != oldOwner || leftApplicationMenu != IsInApplicationMenu()) TakeCommandIdsOfOwner();
+      if (leftApplicationMenu && !IsInApplicationMenu() && GetApplicationFrame())
+        GetApplicationFrame()->ApplicationMenuChanged();
       RefreshOwnerMenu();
       Release();
     }

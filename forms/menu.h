@@ -199,6 +199,9 @@ class COrvikWinMenu : public CSupports,
   void Unlink();
   void RefreshOwnerMenu();
   void SetOwnerOfTree(IControlContainer *owner);
+  // The menu and its descendants take new command ids from their owner:
+  // the running form's counter or the application menu's.
+  void TakeCommandIdsOfOwner();
   bool HasPopupAncestor() const;
 
   IControlContainer *m_owner = nullptr;

@@ -13,6 +13,8 @@
 #include "forms/panel_aggregate.h"
 #include "forms/shared_control_rows.h"
 #include "foundation/interface_ids.h"
+#include "foundation/interpreter_exceptions.h"
+#include "foundation/runtime_error.h"
 #include "foundation/name_table.h"
 #include "objects/auto_dispatch.h"
 #include "objects/property_rows.h"
@@ -24,6 +26,7 @@
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
 #include "script/vm/color_names.h"
 
@@ -50,6 +53,8 @@ CControlContainer::~CControlContainer() {
       m_children.erase(m_children.begin());
     }
   }
+  // Last: the children paint on it until they go.
+  if (m_backgroundBrush) DeleteObject(m_backgroundBrush);
 }
 
 COrvikPanelObject *CControlContainer::GetControl(int32_t index) {
@@ -88,6 +93,59 @@ int CControlContainer::HasControlNamed(const char *name) {
 }
 
 ISupports *CControlContainer::GetObjectOfView() { return m_pane.ScriptFace(); }
+
+bool CControlContainer::ChildWindowColors(HWND child, HDC dc, COLORREF &background) {
+  std::string colorText;
+  if (COrvikPanelObject *control = COrvikPanelObject::FromWindow(child); control && FindControlIndex(control) >= 0) {
+    colorText = control->Color(nullptr, 0);
+  } else if (COrvikPanelObject *select = COrvikPanelObject::FromWindow(::GetParent(child));
+             select && select->Kind() == kControlSelect && FindControlIndex(select) >= 0) {
+    colorText = m_pane.Color(nullptr, 0);
+  } else {
+    return false;
+  }
+  COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+  background = GetSysColor(COLOR_WINDOW);
+  if (!colorText.empty()) {
+    ParseColorText(colorText.c_str(), &text, &background);
+    if (text == background) {
+      COLORREF paneText = 0;
+      ParseColorText(m_pane.Color(nullptr, 0), &paneText, &background);
+    }
+  }
+  SetTextColor(dc, text);
+  SetBkColor(dc, background);
+  // Patterned fills line up with the pane.
+  POINT origin{0, 0};
+  if (m_pane.Window()) ::ClientToScreen(m_pane.Window(), &origin);
+  SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
+  return true;
+}
+
+HBRUSH CControlContainer::GetBackgroundBrush() {
+  const char *colorText = m_pane.Color(nullptr, 0);
+  if (!colorText || !*colorText) return nullptr;
+  COLORREF foreground = 0, background = 0;
+  ParseColorText(colorText, &foreground, &background);
+  if (m_backgroundBrush && m_brushColor == background) return m_backgroundBrush;
+  if (m_backgroundBrush) DeleteObject(m_backgroundBrush);
+  m_backgroundBrush = CreateSolidBrush(background);
+  m_brushColor = background;
+  return m_backgroundBrush;
+}
+
+void CControlContainer::PaintContainer(HDC dc) {
+  HWND paneWindow = m_pane.Window();
+  if (!paneWindow) return;
+  // The lines know their places on the form.
+  POINT corner{0, 0};
+  ::MapWindowPoints(paneWindow, ::GetParent(paneWindow), &corner, 1);
+  POINT before{};
+  ::OffsetViewportOrgEx(dc, -corner.x, -corner.y, &before);
+  for (COrvikPanelObject *child : m_children)
+    if (child->Kind() == kControlLine && child->IsOnCurrentPage()) child->Paint(dc, 0);
+  ::SetViewportOrgEx(dc, before.x, before.y, nullptr);
+}
 
 COrvikPanelObject *CControlContainer::GetOwningControl() { return &m_pane; }
 
@@ -189,6 +247,9 @@ LRESULT COrvikPane::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPar
       HBRUSH brush = CreateSolidBrush(background);
       FillRect(reinterpret_cast<HDC>(wParam), &client, brush);
       DeleteObject(brush);
+      // The form's surface under the pane does not show: the lines among
+      // the children are drawn here.
+      m_children->PaintContainer(reinterpret_cast<HDC>(wParam));
       return 1;
     }
     case WM_SIZE: InvalidateRect(Window(), nullptr, TRUE); break;
@@ -201,7 +262,20 @@ void COrvikPane::CreateControlWindow() {
   COrvikPanelObject::CreateControlWindow();
   // Made disabled: the pane takes no keys or clicks of its own.
   if (Window()) EnableWindow(Window(), FALSE);
-  for (int32_t i = 0; i < m_children->GetControlCount(); ++i) m_children->GetControl(i)->CreateControlWindow();
+  uint16_t waitingNumber = 0;
+  std::string waitingText;
+  for (int32_t i = 0; i < m_children->GetControlCount(); ++i) {
+    try {
+      m_children->GetControl(i)->CreateControlWindow();
+    } catch (const CEndIntExecException &end) {
+      if (end.m_code != kEndExecNestedError) throw;
+      if (waitingNumber == 0) {
+        waitingNumber = GetErrorWord();
+        waitingText = GetErrorText();
+      }
+    }
+  }
+  if (waitingNumber != 0) RaiseErrorText(waitingNumber, waitingText.c_str());
 }
 
 int32_t COrvikPane::RenderPane(HDC dc, const RECT &area, int32_t flags) {

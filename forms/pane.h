@@ -58,6 +58,21 @@ class CControlContainer final : public IControlContainer {
   // The pane, to the Tab walk.
   COrvikPanelObject *GetOwningControl() override;
 
+  // The colours of a child's window, or of the drop-down list of a select
+  // among the children, set into the window's device context when the form
+  // window answers its colour message: the child's colour text (the list
+  // takes the pane's), the pane's background behind a text whose two
+  // colours are alike, the child's system colours without a colour text.
+  // False for a window that is none of the children's; `background` is the
+  // colour the form makes the brush of.
+  bool ChildWindowColors(HWND child, HDC dc, COLORREF &background);
+  // Draws the children that are lines into the pane window's device
+  // context, where the pane's window lies over the form's surface.
+  void PaintContainer(HDC dc);
+  // The brush of the background part of the pane's colour, kept until the
+  // colour changes; null when the pane has no colour text.
+  HBRUSH GetBackgroundBrush() override;
+
   COrvikPane &Pane() { return m_pane; }
   IControlContainer *Owner() const { return m_owner; }
 
@@ -65,6 +80,8 @@ class CControlContainer final : public IControlContainer {
   COrvikPane &m_pane;
   IControlContainer *m_owner;
   std::vector<COrvikPanelObject *> m_children;
+  HBRUSH m_backgroundBrush = nullptr;
+  COLORREF m_brushColor = 0;
 };
 
 // The pane's child list, made before the report core that keeps a
@@ -95,7 +112,9 @@ class COrvikPane final : public COrvikPanelObject, private CPaneChildList, publi
   // The window draws nothing itself: the children and the background do.
   const char *WindowClassName() override;
   LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // The pane's window, then its children's.
+  // The pane's window, then its children's. A child whose window waits for
+  // a login (its error) does not keep the others from theirs: the first such
+  // error is raised once all are made.
   void CreateControlWindow() override;
 
   // The render callback: the children inside the pane's rectangle (offset

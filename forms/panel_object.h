@@ -219,6 +219,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   virtual std::string WindowCaption() { return m_caption; }
   // The form window's side of the control's window; null without one.
   IControlWindowHost *WindowHost();
+  // The brush of what lies behind the control: its container's colour
+  // when that has one (a pane), else the form's; null without a form
+  // window.
+  HBRUSH BackgroundBrush();
   // The window's paint handler.
   void PaintWindow();
   // Paints the control into a device context (the window's, or another at

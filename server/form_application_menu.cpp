@@ -1,6 +1,7 @@
 // The application menu on the main frame: the menu built from its tree shows
 // on the frame's bar while the active MDI child is a form without a menu of
-// its own, and its commands come back through that form. The form floor
+// its own, and its commands come back through that form. A form that is no
+// MDI child shows it on its own bar instead. The form floor
 // installs this as the frame the menus ask for.
 #include "forms/application_menu.h"
 #include "forms/menu.h"
@@ -29,12 +30,19 @@ class CApplicationMenuFrame final : public IApplicationFrame {
       built_ = CreateMenu();
       COrvikWinMenu::BuildWindowsMenu(*root, built_);
     }
-    // The new menu shows before the old one goes.
-    if (CDefWind *form = ActiveFormChild(); form && !form->RootMenu()) form->OnUpdateFrameMenu(TRUE, form, nullptr);
+    // The new menu shows before the old one goes: through the active form
+    // that shows it, or on the frame's bar that shows it without a form.
+    CMDIFrameWnd *frame = ApplicationMenuFrame();
+    const bool frameShowsOld = frame && old && ::GetMenu(frame->GetSafeHwnd()) == old;
+    if (CDefWind *form = ActiveFormChild(); form && !form->RootMenu())
+      form->OnUpdateFrameMenu(TRUE, form, nullptr);
+    else if (frameShowsOld)
+      ShowMenuOnFrameBar(*frame, built_ ? built_ : frame->m_hMenuDefault, nullptr);
     if (old) DestroyMenu(old);
-    // The forms that show it take its shortcut keys anew.
+    // The forms that show it take it and its shortcut keys anew: an MDI
+    // form's keys, another form's bar too.
     for (int32_t i = 0; i < FormWindowCount(); ++i)
-      if (CDefWind *form = GetFormWindowAt(i); form && form->IsMdi() && !form->RootMenu()) form->RefreshMenu();
+      if (CDefWind *form = GetFormWindowAt(i); form && !form->RootMenu()) form->RefreshMenu();
   }
   ISupports *ActiveFormObject() override {
     CDefWind *form = ActiveFormChild();
@@ -56,3 +64,22 @@ CApplicationMenuFrame &ApplicationMenuOnFrame() {
 void InstallApplicationMenuFrame() { SetApplicationFrame(&ApplicationMenuOnFrame()); }
 
 HMENU BuiltApplicationMenu() { return ApplicationMenuOnFrame().Built(); }
+
+void ActivateWindowMenu() {
+  CMDIFrameWnd *frame = ApplicationMenuFrame();
+  HMENU built = BuiltApplicationMenu();
+  if (!frame || !built || ::GetMenu(frame->GetSafeHwnd()) == built) return;
+  ShowMenuOnFrameBar(*frame, built, nullptr);
+}
+
+namespace {
+
+void (*afterFormRunHandler)(bool) = nullptr;
+
+}  // namespace
+
+void SetAfterFormRunHandler(void (*handler)(bool reshow)) { afterFormRunHandler = handler; }
+
+void NotifyAfterFormRun(bool reshow) {
+  if (afterFormRunHandler) afterFormRunHandler(reshow);
+}

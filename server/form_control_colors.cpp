@@ -6,6 +6,7 @@
 #include "forms/control_border.h"
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
+#include "forms/pane.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/types.h"
@@ -39,6 +40,14 @@ LRESULT CDefWind::OnControlColorMessage(WPARAM wParam, LPARAM lParam) {
   const COLORREF formColor = BackgroundColor();
   HBRUSH brush = GetCachedSolidBrush(formColor);
   COrvikPanelObject *control = COrvikPanelObject::FromWindow(child);
+  // A pane's children, and the drop-down list of a select among them, take
+  // their colours from the pane.
+  COrvikPanelObject *listed = control ? control : COrvikPanelObject::FromWindow(::GetParent(child));
+  if (auto *pane = listed && FindControlIndex(listed) < 0 ? dynamic_cast<CControlContainer *>(listed->Container())
+                                                          : nullptr) {
+    COLORREF background = 0;
+    if (pane->ChildWindowColors(child, dc, background)) return reinterpret_cast<LRESULT>(GetCachedSolidBrush(background));
+  }
   if (!control || FindControlIndex(control) < 0) return reinterpret_cast<LRESULT>(brush);
 
   if (control->Kind() == kControlSelect) return SelectControlColors(*control, dc);

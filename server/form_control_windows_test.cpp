@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "forms/entry_field.h"
+#include "forms/image_control.h"
+#include "forms/line_control.h"
 #include "forms/pane.h"
 #include "forms/panel_object.h"
 #include "platform/win32/user/controls/controls.h"
@@ -14,7 +16,11 @@
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
+#include "foundation/runtime_error.h"
+#include "platform/win32/gdi/gdi.h"
+#include "server/form_brushes.h"
 #include "server/form_window.h"
 #include "server/form_window_test_fixture.h"
 #include "server/server_install.h"
@@ -161,6 +167,106 @@ TEST_F(FormControlWindows, APanesChildrenHaveTheirWindowsInTheFormsWindow) {
   Run("f.close()");
   EXPECT_EQ(field->Window(), nullptr);
   EXPECT_EQ(pane->Children().GetControlCount(), 1);
+}
+
+// The form hands its colour messages for a pane's children to the pane: a
+// child's own colours, the pane's background behind a text whose colours
+// are alike; the pane's window draws the lines among its children.
+TEST_F(FormControlWindows, APanesChildrenTakeThePanesColoursAndItsLinesShow) {
+  auto *pane = new COrvikPane(form, -1);
+  pane->SetRect(120, 10, 220, 80);
+  pane->Color("Black/Aqua", 1);
+  auto *own = new COrvikEntry(&pane->Children(), -1);
+  own->SetRect(130, 20, 200, 34);
+  own->Color("Red/Yellow", 1);
+  auto *alike = new COrvikEntry(&pane->Children(), -1);
+  alike->SetRect(130, 40, 200, 54);
+  alike->Color("Red/Red", 1);
+  auto *line = new COrvikLine(&pane->Children(), -1);
+  line->LineLeft(form->PixelsToUnitsX(125), 1);
+  line->LineTop(form->PixelsToUnitsY(70), 1);
+  line->Right(form->PixelsToUnitsX(215), 1);
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  HDC dc = CreateCompatibleDC(nullptr);
+  struct Case {
+    COrvikEntry *child;
+    COLORREF text, background;
+  } const cases[] = {{own, RGB(255, 0, 0), RGB(255, 255, 0)}, {alike, RGB(255, 0, 0), RGB(0, 255, 255)}};
+  for (const Case &c : cases) {
+    ASSERT_NE(c.child->Window(), nullptr);
+    const LRESULT brush = ::SendMessageA(form->m_hWnd, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                         reinterpret_cast<LPARAM>(c.child->Window()));
+    EXPECT_EQ(GetTextColor(dc), c.text);
+    EXPECT_EQ(GetBkColor(dc), c.background);
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), GetCachedSolidBrush(c.background));
+  }
+  DeleteDC(dc);
+  const auto picture = CaptureWindow(form->m_hWnd);
+  POINT onLine{170, 70}, beside{170, 62};
+  ::MapWindowPoints(form->m_hWnd, nullptr, &onLine, 1);
+  ::MapWindowPoints(form->m_hWnd, nullptr, &beside, 1);
+  RECT window{};
+  ::GetWindowRect(form->m_hWnd, &window);
+  EXPECT_EQ(picture->Get(onLine.x - window.left, onLine.y - window.top), picture->PixelOf(RGB(0, 0, 0)))
+      << "the line shows";
+  EXPECT_EQ(picture->Get(beside.x - window.left, beside.y - window.top), picture->PixelOf(RGB(0, 255, 255)));
+}
+
+// What lies behind a pane's child is the pane: an image without a picture
+// shows the pane's colour, one on the form the form's.
+TEST_F(FormControlWindows, APanesChildShowsThePaneBehindIt) {
+  Run("f.color = \"Black/Red\"");
+  auto *pane = new COrvikPane(form, -1);
+  pane->SetRect(120, 10, 220, 80);
+  pane->Color("Black/Aqua", 1);
+  auto *inPane = new COrvikImage(&pane->Children(), -1);
+  inPane->SetRect(130, 20, 170, 50);
+  auto *onForm = new COrvikImage(form, -1);
+  onForm->SetRect(60, 90, 100, 120);
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  const auto picture = CaptureWindow(form->m_hWnd);
+  RECT window{};
+  ::GetWindowRect(form->m_hWnd, &window);
+  struct Case {
+    COrvikImage *image;
+    COLORREF shown;
+  } const cases[] = {{inPane, RGB(0, 255, 255)}, {onForm, RGB(255, 0, 0)}};
+  for (const Case &c : cases) {
+    ASSERT_NE(c.image->Window(), nullptr);
+    POINT middle{20, 15};
+    ::MapWindowPoints(c.image->Window(), nullptr, &middle, 1);
+    EXPECT_EQ(picture->Get(middle.x - window.left, middle.y - window.top), picture->PixelOf(c.shown));
+  }
+}
+
+// A control waiting for a login among a pane's children leaves the others
+// their windows; the form raises the login's error once all are made.
+TEST_F(FormControlWindows, AChildOfAPaneWaitingForALoginLeavesTheOthersTheirWindows) {
+  class CPaneTestChild : public COrvikPanelObject {
+   public:
+    CPaneTestChild(IControlContainer *container, bool waits)
+        : COrvikPanelObject(container, kControlButton, -1), m_waits(waits) {}
+    void CreateControlWindow() override {
+      ++made;
+      if (m_waits) RaiseErrorText(239, "people");
+    }
+    int made = 0;
+
+   private:
+    bool m_waits;
+  };
+  auto *pane = new COrvikPane(form, -1);
+  pane->SetRect(120, 10, 220, 80);
+  auto *first = new CPaneTestChild(&pane->Children(), true);
+  auto *second = new CPaneTestChild(&pane->Children(), true);
+  auto *after = new CPaneTestChild(&pane->Children(), false);
+  const std::string answer = Run("f.open()");
+  EXPECT_NE(answer.find("people"), std::string::npos) << answer;
+  EXPECT_EQ(first->made, 1);
+  EXPECT_EQ(second->made, 1);
+  EXPECT_EQ(after->made, 1) << "the child after the waiting ones was made";
 }
 
 // Entry fields show the texts they were sized for whole, with the focus (the

@@ -9,11 +9,9 @@
 #include "platform/win32/user/menu_bar.h"
 #include "server/form_window.h"
 
-namespace {
-
-// The menu onto the frame's bar. The window list always goes into a menu
-// that outlives this one: the bar's own window menu, else the frame's.
-void ShowOnFrameBar(CMDIFrameWnd &frame, HMENU menu, HMENU windowMenu) {
+// The window list always goes into a menu that outlives the bar's: the
+// bar's own window menu, else the frame's.
+void ShowMenuOnFrameBar(CMDIFrameWnd &frame, HMENU menu, HMENU windowMenu) {
   if (!windowMenu) windowMenu = CMDIFrameWnd::GetWindowMenuPopup(frame.m_hMenuDefault);
   frame.MDISetMenu(menu, windowMenu);
   // A frame without a menu of its own shows none.
@@ -21,17 +19,15 @@ void ShowOnFrameBar(CMDIFrameWnd &frame, HMENU menu, HMENU windowMenu) {
   ::DrawMenuBar(frame.GetSafeHwnd());
 }
 
-}  // namespace
-
 void CDefWind::OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAlt) {
   CMDIFrameWnd *frame = GetMDIFrame();
   if (frame && bActive && !hMenuAlt && m_windowsMenu && m_rootMenu) {
-    ShowOnFrameBar(*frame, m_windowsMenu, m_rootMenu->WindowMenuDropDown());
+    ShowMenuOnFrameBar(*frame, m_windowsMenu, m_rootMenu->WindowMenuDropDown());
     return;
   }
   // A form without a menu of its own shows the application's.
   if (frame && bActive && !hMenuAlt && !m_rootMenu && BuiltApplicationMenu()) {
-    ShowOnFrameBar(*frame, BuiltApplicationMenu(), nullptr);
+    ShowMenuOnFrameBar(*frame, BuiltApplicationMenu(), nullptr);
     return;
   }
   CDisplayWindow::OnUpdateFrameMenu(bActive, pActivateWnd, hMenuAlt);
@@ -45,7 +41,7 @@ void CDefWind::SetFrameMenu() {
 void CDefWind::DetachMenuBar() {
   CMDIFrameWnd *frame = m_mdiChild && m_windowsMenu ? GetMDIFrame() : nullptr;
   if (!frame || ::GetMenu(frame->GetSafeHwnd()) != m_windowsMenu) return;
-  ShowOnFrameBar(*frame, frame->m_hMenuDefault, nullptr);
+  ShowMenuOnFrameBar(*frame, frame->m_hMenuDefault, nullptr);
 }
 
 bool CDefWind::ShowsMenuOnFrame() {

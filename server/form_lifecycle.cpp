@@ -18,8 +18,10 @@
 #include "objects/auto_dispatch.h"
 #include "objects/event_firing.h"
 #include "objects/method_arguments.h"
+#include "objects/procedure_service.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "platform/win32/user/window_geometry.h"
+#include "script/vm/procedure_files.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_aggregate.h"
 #include "server/form_window.h"
@@ -85,6 +87,7 @@ void CDefWind::OpenFormCore(bool showWithoutActivation, bool modal) {
   ++m_openHolds;
   bool madeWindow = false;
   try {
+    if (m_runMode) LoadProcedureFile();
     if (MayCreateWindowNow()) {
       if (!m_hWnd) {
         if (!CreateFormWindow(modal)) RaiseError(kErrorFormWindowMissing);
@@ -152,7 +155,32 @@ int32_t CDefWind::Close(const CMethodArguments &arguments) {
   return 1;
 }
 
+void CDefWind::LoadProcedureFile() {
+  if (m_procedureFile.empty()) return;
+  GetProcedureService().OpenProcedureFile(m_procedureFile.c_str());
+  ++m_loadedProcedureFiles;
+}
+
+void CDefWind::UnloadProcedureFile() {
+  if (m_loadedProcedureFiles <= 0) return;
+  --m_loadedProcedureFiles;
+  if (ProcedureFiles().empty()) return;
+  try {
+    // One load goes: another open form of the same program, or the
+    // program's own SET PROCEDURE, keeps the file's functions.
+    GetProcedureService().CloseProcedureFile(m_procedureFile.c_str());
+  } catch (const CEndApplicationException &) {
+    throw;
+  } catch (const CException &) {
+  }
+}
+
 void CDefWind::FireCloseEvents() {
+  FireRunModeCloseEvents();
+  UnloadProcedureFile();
+}
+
+void CDefWind::FireRunModeCloseEvents() {
   if (!m_runMode) return;
   try {
     if (m_currentControl) FireOnBlur(m_currentControl->ScriptFace());

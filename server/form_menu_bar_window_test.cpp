@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "forms/application_menu.h"
 #include "forms/menu.h"
@@ -27,7 +28,9 @@
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/win_help.h"
+#include "server/form_pending_error.h"
 #include "server/form_window_test_fixture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
@@ -139,6 +142,13 @@ TEST_F(FormMenuBarWindow, TheBarsOnInitMenuRunsAsItsMenuOpensAndItsErrorsStayThe
   form->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu(form->m_hWnd)), 0);
   EXPECT_EQ(Value("n"), "2");
   EXPECT_EQ(Run("n = 5"), "") << "the handler's error did not leave the menu";
+  // It is kept, and raised once the menu is done with, by the message the
+  // form posted itself.
+  EXPECT_NE(PendingFormErrorNumber(), 0);
+  MSG kept{};
+  ASSERT_TRUE(PeekMessageA(&kept, form->m_hWnd, kRaisePendingFormError, kRaisePendingFormError, PM_REMOVE));
+  EXPECT_NE(RaisedError([&] { DispatchMessageA(&kept); }), 0);
+  EXPECT_EQ(PendingFormErrorNumber(), 0);
 }
 
 TEST_F(FormMenuBarWindow, HelpOnAMenuItemRunsOnceIn250Milliseconds) {
@@ -305,6 +315,121 @@ TEST_F(FormMenuOnFrame, TheApplicationMenuShowsWhileTheActiveFormHasNoneOfItsOwn
   EXPECT_EQ(Value("keep.text"), "Main") << "the old menu stays while a script holds it";
   ASSERT_EQ(Run("f.close(); g.close(); b = null; g = null"), "");
   session.Pump();
+}
+
+TEST_F(FormMenuOnFrame, AFormThatIsNoMdiChildShowsTheApplicationMenuOnItsOwnBar) {
+  for (const char *line : {"a = new Menu(app, \"Main\")", "new Menu(app.Main, \"Tools\")",
+                           "new Menu(app.Main.Tools, \"Run\")", "y = 0; sel = 0",
+                           "app.Main.Tools.Run.onClick = {|| y = y + 1}",
+                           "g = new Form(); g.MDI = false; g.OnSelection = {|n| sel = n}; g.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  session.Pump();
+  CDefWind *plain = GetFormWindowAt(FormWindowCount() - 1);
+  HMENU shown = GetMenu(plain->m_hWnd);
+  ASSERT_NE(shown, nullptr);
+  char text[32] = {};
+  GetMenuStringA(shown, 0, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "Tools");
+  EXPECT_EQ(GetMenu(frame->m_hWnd), frame->m_hMenuDefault) << "the frame keeps its own";
+  // Its commands run the item and the form's OnSelection; its keys work.
+  const int32_t runId = std::stoi(Value("a.Tools.Run.Id"));
+  plain->SendMessage(WM_COMMAND, static_cast<WPARAM>(runId), 0);
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("y"), "1");
+  EXPECT_EQ(Value("sel"), std::to_string(runId));
+  ASSERT_EQ(Run("a.Tools.Run.ShortCut = \"CTRL+R\"; new Menu(a.Tools, \"Spare\")"), "");
+  ::SetFocus(plain->m_hWnd);
+  for (auto [key, down] : {std::pair<BYTE, bool>{VK_CONTROL, true}, {'R', true}, {'R', false}, {VK_CONTROL, false}})
+    InjectKey(key, down);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (plain->PreTranslateMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("y"), "2");
+  // Changes show at once; without an application menu the bar goes.
+  ASSERT_EQ(Run("new Menu(a, \"Window\")"), "");
+  EXPECT_EQ(GetMenuItemCount(GetMenu(plain->m_hWnd)), 2);
+  ASSERT_EQ(Run("a.release()"), "");
+  EXPECT_EQ(GetMenu(plain->m_hWnd), nullptr);
+  ASSERT_EQ(Run("g.close(); g = null"), "");
+  session.Pump();
+}
+
+TEST_F(FormMenuOnFrame, AnItemMovedBetweenTheApplicationMenuAndAFormTakesItsNewOwnersIds) {
+  for (const char *line : {"a = new Menu(app, \"Main\")", "new Menu(a, \"Tools\")", "new Menu(a.Tools, \"Run\")",
+                           "new Menu(a.Tools, \"Stop\")", "r = 0; p = 0",
+                           "a.Tools.Run.onClick = {|| r = r + 1}",
+                           "g = new Form(); g.MDI = false; g.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  BuildForm(false);
+  ASSERT_EQ(Run("f.bar.edit.paste.onClick = {|| p = p + 1}; f.open()"), "");
+  session.Pump();
+  CDefWind *plain = GetFormWindowAt(FormWindowCount() - 2);
+  ASSERT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(plain->m_hWnd), 0)), 2);
+  const std::vector<std::string> formItems = {"file", "file.open", "file.exit", "edit", "edit.cut", "edit.copy"};
+  // An item of the application menu moved onto the form's bar: both menus
+  // show the move, and the item runs by an id of the form's.
+  ASSERT_EQ(Run("a.Tools.Run.parent = f.bar.file"), "");
+  EXPECT_EQ(Run("? a.Tools.Run").rfind("! ", 0), 0u) << "the item left its old parent";
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(plain->m_hWnd), 0)), 1);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(form->m_hWnd), 0)), 3);
+  const std::string runId = Value("f.bar.file.Run.Id");
+  EXPECT_NE(runId, "-1");
+  for (const std::string &item : formItems) EXPECT_NE(Value("f.bar." + item + ".Id"), runId) << item;
+  form->SendMessage(WM_COMMAND, static_cast<WPARAM>(std::stoi(runId)), 0);
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("r"), "1");
+  // And back the other way: an item of the form into the application menu.
+  ASSERT_EQ(Run("f.bar.edit.paste.parent = a.Tools"), "");
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(plain->m_hWnd), 0)), 2);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(form->m_hWnd), 1)), 2);
+  const std::string pasteId = Value("a.Tools.paste.Id");
+  EXPECT_NE(pasteId, Value("a.Tools.Stop.Id"));
+  plain->SendMessage(WM_COMMAND, static_cast<WPARAM>(std::stoi(pasteId)), 0);
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("p"), "1");
+  // The application menu's root made a form's menu: the application has
+  // none, and the form shows the tree as its own.
+  ASSERT_EQ(Run("a.parent = g"), "");
+  EXPECT_EQ(ApplicationMenu(), nullptr);
+  EXPECT_EQ(Run("? app.Main").rfind("! ", 0), 0u);
+  EXPECT_EQ(Value("g.Main == a"), "true");
+  ASSERT_NE(GetMenu(plain->m_hWnd), nullptr);
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(plain->m_hWnd), 0)), 2);
+  ASSERT_EQ(Run("f.close(); g.close(); g = null"), "");
+  session.Pump();
+}
+
+std::vector<bool> afterRunCalls;
+
+// The running program's application menu takes the frame's bar once no
+// form shows (the shell asks after a form closed), and follows its tree.
+TEST_F(FormMenuOnFrame, TheApplicationMenuTakesTheFramesBarOnceNoFormShows) {
+  afterRunCalls.clear();
+  SetAfterFormRunHandler([](bool reshow) {
+    afterRunCalls.push_back(reshow);
+    if (reshow) ActivateWindowMenu();
+  });
+  for (const char *line : {"a = new Menu(app, \"Main\")", "new Menu(a, \"Tools\")", "new Menu(a.Tools, \"Run\")",
+                           "g = new Form(); g.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  session.Pump();
+  ASSERT_EQ(GetMenu(frame->m_hWnd), BuiltApplicationMenu());
+  ASSERT_EQ(Run("g.close()"), "");
+  session.Pump();
+  EXPECT_EQ(afterRunCalls, std::vector<bool>{true});
+  EXPECT_EQ(GetMenu(frame->m_hWnd), BuiltApplicationMenu()) << "the frame kept the application menu";
+  // A change shows at once on the frame, which never shows a menu gone.
+  ASSERT_EQ(Run("new Menu(a.Tools, \"Stop\")"), "");
+  ASSERT_EQ(GetMenu(frame->m_hWnd), BuiltApplicationMenu());
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(frame->m_hWnd), 0)), 2);
+  ASSERT_EQ(Run("a.release()"), "");
+  EXPECT_EQ(GetMenu(frame->m_hWnd), frame->m_hMenuDefault);
+  SetAfterFormRunHandler(nullptr);
+  Run("g = null");
 }
 
 // The counter of the application menu runs on past the id a form keeps for

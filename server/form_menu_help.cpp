@@ -14,6 +14,8 @@
 #include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
 #include "foundation/interpreter_exceptions.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_mode.h"
 #include "objects/event_firing.h"
 #include "objects/events.h"
 #include "platform/mfc/exception.h"
@@ -23,11 +25,13 @@
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/win_help.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/schedule_koral.h"
+#include "server/form_pending_error.h"
 #include "server/form_window.h"
 
 namespace {
@@ -119,24 +123,43 @@ void CDefWind::RunEditMenuCommand(int32_t id) {
 void CDefWind::RunMenuBarInitEvent() {
   ISupports *face = m_rootMenu ? m_rootMenu->GetScriptObject() : nullptr;
   if (!face) return;
+  // A script error of the handler never leaves the menu that is opening:
+  // it ends the handler alone (the calling script's stack values kept) and
+  // is raised once the menu is done with, when message 1125 comes.
+  RuntimeModeScope errorsKept;
+  uint8_t *flags = errorsKept.flags();
+  flags[0] = static_cast<uint8_t>((flags[0] & ~kModeNestedEvaluation) | kModeEndRunOnError);
+  flags[1] &= static_cast<uint8_t>(~(kModeToolEvaluation | kModeModalDialogRun));
+  // The queue ends a task at its error and leaves the error's number.
+  SetErrorWord(0);
   try {
     FireOnInitMenu(face);
     GetTaskQueue()->RunAll();
   } catch (const CEndApplicationException &) {
     throw;
+  } catch (const CEndIntExecException &end) {
+    if (end.m_code != kEndExecNestedError) SetErrorWord(0);
   } catch (const CException &) {
-    // An error of the handler never leaves the menu that is opening.
+    // Anything else the handler left is dropped with it.
+    SetErrorWord(0);
+  }
+  if (const uint16_t number = GetErrorWord()) {
+    SetPendingFormError(number, GetErrorText());
+    SetErrorWord(0);
+    if (HasWindow()) ::PostMessageA(m_hWnd, kRaisePendingFormError, 0, 0);
   }
 }
 
 int32_t CDefWind::MenuHelp() {
-  if (!m_rootMenu) return 0;
+  // The form's menu, or the application's, which shows without one.
+  COrvikWinMenu *menu = m_rootMenu ? m_rootMenu : ApplicationMenu();
+  if (!menu) return 0;
   // A form with a menu answers for help in it, also while help waits.
   const DWORD now = GetTickCount();
   if (menuHelpEverRan && now - lastMenuHelpTime < kMenuHelpInterval) return 1;
   menuHelpEverRan = true;
   lastMenuHelpTime = now;
-  COrvikWinMenu *item = COrvikWinMenu::FindByCommand(*m_rootMenu, lastSelectedMenuItem);
+  COrvikWinMenu *item = COrvikWinMenu::FindByCommand(*menu, lastSelectedMenuItem);
   if (!item) return 1;
   if (ISupports *face = item->GetScriptObject(); face && HasEventHandler(face, kMenuHelpEvent)) {
     CWnd *cancelled = m_mdiChild ? static_cast<CWnd *>(GetMDIFrame()) : this;

@@ -114,6 +114,7 @@ void CDefWind::ModalReadLoop() {
     if (m_hWnd) ShowWindow(SW_HIDE);
     FireCloseEvents();
     DestroyFormWindow();
+    NotifyAfterFormRun(false);
     modalFormIndex = savedIndex;
     return;
   }
@@ -153,6 +154,7 @@ void CDefWind::ModalReadLoop() {
     if (m_hWnd) ShowWindow(SW_HIDE);
     FireCloseEvents();
     DestroyFormWindow();
+    NotifyAfterFormRun(true);
     modalFormIndex = savedIndex;
     if (end.m_first && m_wrapper) m_wrapper->Close();
     giveFocusBack();

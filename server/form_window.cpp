@@ -18,6 +18,7 @@
 #include "foundation/runtime_host.h"
 #include "objects/auto_dispatch.h"
 #include "objects/method_arguments.h"
+#include "script/vm/program_files.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/menu.h"
@@ -107,10 +108,12 @@ CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::ma
   SetSizeCentered(kStartWidthCells, kStartHeightRows);
   m_cursor = FormPointerCursor(0);
   m_session = CurrentDatabaseSession();
+  m_procedureFile = CurrentProgramName(false);
   CVar::Init(m_modalResult);
 }
 
 CDefWind::~CDefWind() {
+  while (m_loadedProcedureFiles > 0) UnloadProcedureFile();
   m_refCount = kCountDuringCleanup;
   // A window still there goes while this object can still answer it.
   if (m_hWnd) DestroyWindow();

@@ -34,6 +34,7 @@ class COrvikWinMenu;
 class CFormAg;
 class COrvikFont;
 class CMethodArguments;
+class CMDIFrameWnd;
 struct ClassDescriptor;
 
 // Interface 36, in the interface's slot order.
@@ -307,8 +308,12 @@ class CDefWind : public CDisplayWindow,
   // The events of a closing running form: onBlur of the current control
   // and the form, onServerUnload of the form and of the controls that hear
   // it; the queued tasks run, and the form is no longer ready. A handler's
-  // error ends only that handler.
+  // error ends only that handler. Then, in either mode, the form's program
+  // file is let go of once.
   void FireCloseEvents();
+  // How often the form's program file is loaded for it (see
+  // LoadProcedureFile).
+  int32_t LoadedProcedureFiles() const { return m_loadedProcedureFiles; }
   // After an error the user chose to end: a form never opened is closed
   // and its script object released (1); an opened one is left alone (0).
   // (A modal read, during which it answers -1, needs a window.)
@@ -550,6 +555,16 @@ class CDefWind : public CDisplayWindow,
   void PostNcDestroy() override {}
 
  private:
+  // While a running form is open, the program file it was made by (the
+  // file of its class, or of the program that made a plain form) stays
+  // loaded as a procedure file, so that its event handlers find the
+  // file's functions after that program ended. Each open loads it once
+  // more; each close lets one load go, the others' stay.
+  void LoadProcedureFile();
+  void UnloadProcedureFile();
+  // The close events of a running form (FireCloseEvents without the
+  // unload).
+  void FireRunModeCloseEvents();
   void SetSizeCentered(long double width, long double height);
   bool WindowInNormalState() const;
   // The stored rectangle takes the window's place and its client's size.
@@ -606,6 +621,10 @@ class CDefWind : public CDisplayWindow,
   bool m_openedOnce = false;
   int32_t m_openCount = 0;
   int32_t m_openHolds = 0;
+  // The program file that was running when the form was made; "" for a
+  // form made at the prompt.
+  std::string m_procedureFile;
+  int32_t m_loadedProcedureFiles = 0;
   CVar m_modalResult{};
   COrvikFont *m_font;
   int m_fontAdvice = -1;
@@ -677,6 +696,18 @@ int32_t ActiveFormMenuHelp();
 void InstallApplicationMenuFrame();
 // The menu built from the application menu's tree; null for none.
 HMENU BuiltApplicationMenu();
+// The running program's window menu (the application menu) onto the main
+// frame's bar, when one exists and the bar does not show it already.
+void ActivateWindowMenu();
+// A menu onto the frame's bar, the list of windows going into the given
+// window menu (null: the frame's own), which must outlive the bar's menu;
+// null for none shows no menu.
+void ShowMenuOnFrameBar(CMDIFrameWnd &frame, HMENU menu, HMENU windowMenu);
+// What the shell does after a form's window closed (its run-state update,
+// with the re-show flag when the close may have left no window shown): the
+// floor above installs it; nothing until then.
+void SetAfterFormRunHandler(void (*handler)(bool reshow));
+void NotifyAfterFormRun(bool reshow);
 
 // The cursor of a MousePointer kind: 0 and 1 the arrow, 2-11 the system's
 // shapes, any other none.

@@ -326,6 +326,7 @@ void CDefWind::CloseWindow(int32_t value, bool hide) {
   if (hide && m_hWnd && (!m_mdiChild || !::IsZoomed(m_hWnd))) ShowWindow(SW_HIDE);
   FireCloseEvents();
   DestroyFormWindow();
+  NotifyAfterFormRun(true);
   RuntimeHost().SetStatusPromptText("", false);
 }
 

@@ -5,6 +5,7 @@
 // Controls here make a plain child window under their window id.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,8 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "objects/method_arguments.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/path_functions.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/messages.h"
@@ -25,9 +28,12 @@
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
 #include "server/form_window.h"
+#include "script/vm/procedure_files.h"
+#include "script/vm/schedule_koral.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/script_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 
@@ -275,6 +281,42 @@ TEST_F(FormWindowLifecycle, AControlWaitingForALoginLetsTheOthersBuildAndRaisesI
   EXPECT_EQ(countedWindowsMade, 1) << "and so was the control after them";
   EXPECT_FALSE(form->HasWindow()) << "the failed open took its window back";
   Run("f = null");
+}
+
+// The program that made two forms has ended; their handlers still call its
+// functions while either form is open, and closing one leaves the other its
+// functions.
+TEST_F(FormWindowLifecycle, AnOpenFormKeepsTheFunctionsOfTheProgramThatMadeIt) {
+  TempDir dir;
+  dir.write("maker.js",
+            "f = new Form()\nf.MDI = false\nf.OnSelection = {|n| mark(this, n)}\nf.open()\n"
+            "g = new Form()\ng.MDI = false\ng.OnSelection = {|n| mark(this, n)}\ng.open()\n"
+            "function mark(form, n)\n{\n   form.width = n\n}\n");
+  const std::string home = WindowsName(std::filesystem::current_path().string());
+  ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(dir.path()).c_str()));
+  ASSERT_EQ(Run("maker()"), "");
+  CDefWind *first = GetFormWindowAt(FormWindowCount() - 2);
+  CDefWind *second = GetFormWindowAt(FormWindowCount() - 1);
+  // Held here: nothing of the ended program holds the forms once closed.
+  ISupports *held[] = {first->ScriptObject(), second->ScriptObject()};
+  for (ISupports *face : held) face->AddRef();
+  EXPECT_EQ(first->LoadedProcedureFiles(), 1);
+  second->RunMenuCommand(17);
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(second->Width(0, 0), 17);
+  ::SendMessageA(first->m_hWnd, WM_CLOSE, 0, 0);
+  ASSERT_FALSE(first->HasWindow());
+  EXPECT_EQ(first->LoadedProcedureFiles(), 0);
+  second->RunMenuCommand(23);
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(second->Width(0, 0), 23) << "the other form's close left the file loaded";
+  ::SendMessageA(second->m_hWnd, WM_CLOSE, 0, 0);
+  bool stillListed = false;
+  for (const ProcedureFileNode &node : ProcedureFiles())
+    stillListed |= node.program && SameProgramFile(node.program->FileName(), "maker.js");
+  EXPECT_FALSE(stillListed) << "the last close let the file go";
+  for (ISupports *face : held) face->Release();
+  ASSERT_TRUE(SetCurrentDirectoryA(home.c_str()));
 }
 
 TEST_F(FormWindowLifecycle, ShutdownTearsDownEveryWindowTheLastFirst) {

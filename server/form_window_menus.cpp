@@ -94,7 +94,11 @@ void CDefWind::RefreshMenu() {
   // The tree says which items are enabled, not the command handlers: on
   // the bar and in the form's popups alike.
   m_bAutoMenuEnable = FALSE;
-  if (!m_rootMenu) {
+  // A form without a menu of its own shows the application's: an MDI form
+  // on the frame's bar, which builds it once for every such form, any
+  // other on its own bar.
+  COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : (m_mdiChild ? nullptr : ApplicationMenu());
+  if (!shown) {
     RemoveMenu();
     // The popup keys stay without a menu.
     RegisterMenuShortcuts();
@@ -102,7 +106,7 @@ void CDefWind::RefreshMenu() {
   }
   HMENU old = WindowsMenuAlive() ? m_windowsMenu : nullptr;
   HMENU built = CreateMenu();
-  COrvikWinMenu::BuildWindowsMenu(*m_rootMenu, built);
+  COrvikWinMenu::BuildWindowsMenu(*shown, built);
   m_windowsMenu = built;
   m_windowsMenuWindow = m_mdiChild ? nullptr : m_hWnd;
   // An MDI child's menu shows on the frame's bar while it is active; the
@@ -121,9 +125,9 @@ void CDefWind::RegisterMenuShortcuts() {
   if (m_hAccelTable) DestroyAcceleratorTable(m_hAccelTable);
   m_hAccelTable = nullptr;
   std::vector<ACCEL> entries;
-  // An MDI form without a menu of its own answers the application menu's
-  // keys, the menu it shows.
-  if (COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : (m_mdiChild ? ApplicationMenu() : nullptr))
+  // A form without a menu of its own answers the application menu's keys,
+  // the menu it shows.
+  if (COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : ApplicationMenu())
     CollectMenuShortcuts(*shown, entries);
   AddPopupMenuShortcuts(entries);
   if (!entries.empty()) m_hAccelTable = CreateAcceleratorTableA(entries.data(), static_cast<int>(entries.size()));
@@ -187,9 +191,9 @@ bool CDefWind::RunMenuPath(int32_t id) {
     RunMenuCommand(id);
     return true;
   }
-  if (m_mdiChild && ApplicationMenu() && COrvikWinMenu::HoldsCommand(*ApplicationMenu(), id)) {
+  if (ApplicationMenu() && COrvikWinMenu::HoldsCommand(*ApplicationMenu(), id)) {
     RememberSelectedMenuItem(id);
-    return RunGlobalMenuCommand(id);
+    return RunGlobalMenuCommand(id, ScriptObject());
   }
   if (id != kPopupMenuCommand) return false;
   ShowPopupMenuAtControl();
@@ -197,9 +201,9 @@ bool CDefWind::RunMenuPath(int32_t id) {
 }
 
 BOOL CDefWind::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
-  // On the frame's bar: the form's menu, else the application's while the
-  // form shows it.
-  COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : (m_mdiChild ? ApplicationMenu() : nullptr);
+  // The form's menu, else the application's, which the form shows without
+  // one (on the frame's bar for an MDI form).
+  COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : ApplicationMenu();
   COrvikWinMenu *item = nMessage == WM_COMMAND && shown && static_cast<int32_t>(nID) != -1
                             ? COrvikWinMenu::FindByCommand(*shown, static_cast<int32_t>(nID))
                             : nullptr;
@@ -214,7 +218,7 @@ BOOL CDefWind::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
         RunMenuCommand(static_cast<int32_t>(nID));
       } else {
         RememberSelectedMenuItem(static_cast<int32_t>(nID));
-        RunGlobalMenuCommand(static_cast<int32_t>(nID));
+        RunGlobalMenuCommand(static_cast<int32_t>(nID), ScriptObject());
       }
       return TRUE;
     }

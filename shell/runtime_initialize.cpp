@@ -35,7 +35,9 @@
 #include "images/image_services.h"
 #include "images/viewer/viewer_install.h"
 #include "script/compiler/variable_area.h"
+#include "server/form_window.h"
 #include "server/server_install.h"
+#include "shell/shell_state.h"
 #include "shell/builder_dialogs.h"
 #include "reports/engine/report_object.h"
 #include "script/vm/command_strings.h"
@@ -79,6 +81,7 @@ void InstallUpperFloorServices() {
   InstallWindowLockManager();
   InstallModalDialogRefusal();
   InstallFormServices();
+  SetAfterFormRunHandler([](bool reshow) { ShellState().UpdateAfterRun(reshow); });
   InstallBuilderDialogs();
   InstallImageServices();
   if (!InstallReportClasses()) std::fputs("The Report class could not be registered.\n", stderr);

@@ -1,6 +1,11 @@
 // The shell's run-state record.
 #include "shell/shell_state.h"
 
+#include "foundation/frame_window_handles.h"
+#include "platform/mfc/mdi_wnd.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
+#include "server/form_window.h"
 #include "shell/command_window.h"
 
 int32_t CShell::SetState(int32_t state) {
@@ -15,9 +20,23 @@ int32_t CShell::SetState(int32_t state) {
   return previous;
 }
 
-void CShell::UpdateAfterRun(bool) {
-  // The window menus belong to the run-time form windows; until they exist
-  // no program has one, and nothing is to be activated.
+namespace {
+
+// Whether a document window shows in the main frame.
+bool ShellShowsDocumentWindow() {
+  auto *frame = dynamic_cast<CMDIFrameWnd *>(CWnd::FromHandlePermanent(GetFrameWindow()));
+  if (!frame || !frame->m_hWndMDIClient) return true;
+  for (HWND child = ::GetWindow(frame->m_hWndMDIClient, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (::IsWindowVisible(child)) return true;
+  return false;
+}
+
+}  // namespace
+
+void CShell::UpdateAfterRun(bool reshow) {
+  // With no document window left to show, the running program's window
+  // menu (its application menu) takes the frame's bar.
+  if (reshow && !ShellShowsDocumentWindow()) ActivateWindowMenu();
 }
 
 CShell &ShellState() {

@@ -14,9 +14,9 @@ class CShell {
   // Returns the state before; asking for the current state changes nothing.
   int32_t SetState(int32_t state);
   int32_t State() const { return m_state; }
-  // After a command string or a program finished; with `reshow`, when no
-  // document window is visible, the running program's window menu is
-  // activated (there is none until the run-time form windows exist).
+  // After a command string, a program or a form's window finished; with
+  // `reshow`, when no document window is visible, the running program's
+  // window menu (the application menu) is activated on the frame's bar.
   void UpdateAfterRun(bool reshow);
 
  private:
