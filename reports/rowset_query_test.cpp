@@ -431,4 +431,38 @@ TEST_F(SqlQueryScriptTest, AnAtSignNamesAStatementFile) {
       << "a missing file is not found";
 }
 
+// A table's expression tags are the engine's to keep while SQL reads and
+// writes the table: their keys come from the table's own fields, whatever
+// table a work area held last. cust's UPPER(NAME) tag holds "ASH", "ELM",
+// "OAK" and a memo; wide has a NAME too, at another place and width.
+TEST_F(SqlQueryScriptTest, AStatementOverATableWithAnExpressionTagKeepsTheTagRight) {
+  std::string memoFile(512, '\0');
+  memoFile[0] = 1;
+  for (const char *table : {"cust", "wide"}) temp_.write(std::string(table) + ".dbt", memoFile);
+  temp_.write("cust.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}, {"NOTES", 'M', 10, 0}}, {}, 0x8B));
+  temp_.write("wide.dbf", KoralTableBytes({{"NOTES", 'M', 10, 0}, {"AGE", 'N', 5, 0}, {"NAME", 'C', 30, 0}}, {}, 0x8B));
+  RunCases({
+      {"use cust exclusive; append blank; replace name with \"oak\", age with 30, notes with \"an oak note\"", ""},
+      {"append blank; replace name with \"Ash\", age with 20; append blank; replace name with \"elm\", age with 40",
+       ""},
+      {"index on upper(name) tag uname; use", ""},
+      // No table open: the tag's keys still have their fields.
+      {"q = new Query(\"SELECT NAME, AGE FROM cust ORDER BY AGE\"); r = q.rowset", ""},
+      {"? r.count() + \" \" + r.fields[\"name\"].value", "3 Ash\n"},
+      {"q.active = false", ""},
+      // The last table worked on has a NAME of its own, elsewhere in its records.
+      {"use wide exclusive; append blank; replace name with \"zzz\"; index on upper(name) tag wname", ""},
+      {"q = new Query(\"SELECT NAME, AGE, NOTES FROM cust WHERE AGE > 25 ORDER BY AGE\"); r = q.rowset", ""},
+      {"? r.fields[\"notes\"].value", "an oak note\n"},
+      {"r.fields[\"name\"].value = \"birch\"; ? r.save()", "true\n"},
+      {"r.beginAppend(); r.fields[\"name\"].value = \"yew\"; r.fields[\"age\"].value = 50; ? r.save()", "true\n"},
+      {"q.active = false; use cust order uname", ""},
+      {"seek \"BIRCH\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"seek \"YEW\"; ? found() + \" \" + recno()", "true 4\n"},
+      {"seek \"OAK\"; ? found()", "false\n"},
+      {"go top; ? name; skip 3; ? name", "Ash\nyew\n"},
+      {"go 1; ? notes", "an oak note\n"},
+  });
+}
+
 }  // namespace
