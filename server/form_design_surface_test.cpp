@@ -339,6 +339,11 @@ TEST_F(FormDesignSurface, AParkedWindowReportsItsScreenRectangleBackOnTheScreen)
   ASSERT_TRUE(PeekMessageA(&posted, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
   EXPECT_EQ(posted.wParam, 4321u);
   EXPECT_EQ(menu->MenuCommand(4321), 1) << "a form without a menu bar leaves the command to others";
+  EXPECT_TRUE(menu->MenuInitAllowed()) << "and the frame's initialisation of menus";
+  ASSERT_EQ(Run("f.bar = new MenuBar(f, \"bar\"); new Menu(f.bar, \"file\")"), "");
+  EXPECT_FALSE(menu->MenuInitAllowed()) << "a running form with its own menu bar keeps its menus";
+  ASSERT_EQ(Run("f.bar.release()"), "");
+  EXPECT_TRUE(menu->MenuInitAllowed()) << "released, the bar is gone";
   Run("f.close()");
   EXPECT_EQ(group->WindowHandle(), nullptr);
 }
