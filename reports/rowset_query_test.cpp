@@ -431,6 +431,22 @@ TEST_F(SqlQueryScriptTest, AnAtSignNamesAStatementFile) {
       << "a missing file is not found";
 }
 
+// A table SQL has read is free again once the statement and its answer are
+// done: the program itself may then take it exclusively.
+TEST_F(SqlQueryScriptTest, ATableIsFreeForExclusiveUseOnceItsStatementIsDone) {
+  RunCases({
+      {"q = new Query(\"select name from people where state = 'CA'\"); ? q.rowset.count()", "         2\n"},
+      {"use people exclusive", Error(108, "people")},
+      {"q.active = false; use people exclusive; index on upper(name) tag uname; use", ""},
+      {"q.active = true; ? q.rowset.count() + \" \" + q.rowset.fields[\"name\"].value", "2 Ann\n"},
+      // A snapshot's query likewise, once it is closed.
+      {"q.active = false; q2 = new Query(); q2.requestLive = false", ""},
+      {"q2.sql = \"select count(*) as n from people\"; q2.active = true; ? q2.rowset.fields[\"n\"].value",
+       "         3\n"},
+      {"q2.active = false; use people exclusive; ? reccount()", "         3\n"},
+  });
+}
+
 // A table's expression tags are the engine's to keep while SQL reads and
 // writes the table: their keys come from the table's own fields, whatever
 // table a work area held last. cust's UPPER(NAME) tag holds "ASH", "ELM",
