@@ -39,12 +39,17 @@ TEST_F(RowsetScriptTest, TheRowsetMovesThroughTheRows) {
   });
 }
 
-// Past either end of the set no field has a value to read; a row held by
+// Past either end of the set no field has a value to read, nor takes one
+// (nothing is left to write when the rowset closes); a row held by
 // lockRow() counts as being edited, with or without autoEdit.
 TEST_F(RowsetScriptTest, NoRowPastTheEndsAndALockedRowIsEdited) {
   RunCases({
       {"? r.next(100) + \" \" + r.endOfSet", "false true\n"},
       {"? r.fields[\"name\"].value", Error(65)},
+      {"r.fields[\"name\"].value = \"Zed\"", Error(65)},
+      {"e = new Query(\"select * from orders\"); ? e.rowset.endOfSet", "true\n"},
+      {"e.rowset.fields[\"name\"].value = \"Zed\"", Error(65)},
+      {"e.active = false; use orders; ? reccount(); use", "         0\n"},
       {"? r.next(-100) + \" \" + r.endOfSet", "false true\n"},
       {"? r.fields[\"name\"].value", Error(65)},
       {"? r.last() + \" \" + r.fields[\"name\"].value", "true Cy\n"},
