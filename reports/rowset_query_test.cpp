@@ -39,12 +39,17 @@ TEST_F(RowsetScriptTest, TheRowsetMovesThroughTheRows) {
   });
 }
 
-// Past either end of the set no field has a value to read; a row held by
+// Past either end of the set no field has a value to read, nor takes one
+// (nothing is left to write when the rowset closes); a row held by
 // lockRow() counts as being edited, with or without autoEdit.
 TEST_F(RowsetScriptTest, NoRowPastTheEndsAndALockedRowIsEdited) {
   RunCases({
       {"? r.next(100) + \" \" + r.endOfSet", "false true\n"},
       {"? r.fields[\"name\"].value", Error(65)},
+      {"r.fields[\"name\"].value = \"Zed\"", Error(65)},
+      {"e = new Query(\"select * from orders\"); ? e.rowset.endOfSet", "true\n"},
+      {"e.rowset.fields[\"name\"].value = \"Zed\"", Error(65)},
+      {"e.active = false; use orders; ? reccount(); use", "         0\n"},
       {"? r.next(-100) + \" \" + r.endOfSet", "false true\n"},
       {"? r.fields[\"name\"].value", Error(65)},
       {"? r.last() + \" \" + r.fields[\"name\"].value", "true Cy\n"},
@@ -429,6 +434,56 @@ TEST_F(SqlQueryScriptTest, AnAtSignNamesAStatementFile) {
   });
   EXPECT_EQ(Run("q = new Query(\"@" + name + "x\")").rfind("! Velmora: File not found", 0), 0u)
       << "a missing file is not found";
+}
+
+// A table SQL has read is free again once the statement and its answer are
+// done: the program itself may then take it exclusively.
+TEST_F(SqlQueryScriptTest, ATableIsFreeForExclusiveUseOnceItsStatementIsDone) {
+  RunCases({
+      {"q = new Query(\"select name from people where state = 'CA'\"); ? q.rowset.count()", "         2\n"},
+      {"use people exclusive", Error(108, "people")},
+      {"q.active = false; use people exclusive; index on upper(name) tag uname; use", ""},
+      {"q.active = true; ? q.rowset.count() + \" \" + q.rowset.fields[\"name\"].value", "2 Ann\n"},
+      // A snapshot's query likewise, once it is closed.
+      {"q.active = false; q2 = new Query(); q2.requestLive = false", ""},
+      {"q2.sql = \"select count(*) as n from people\"; q2.active = true; ? q2.rowset.fields[\"n\"].value",
+       "         3\n"},
+      {"q2.active = false; use people exclusive; ? reccount()", "         3\n"},
+  });
+}
+
+// A table's expression tags are the engine's to keep while SQL reads and
+// writes the table: their keys come from the table's own fields, whatever
+// table a work area held last. cust's UPPER(NAME) tag holds "ASH", "ELM",
+// "OAK" and a memo; wide has a NAME too, at another place and width.
+TEST_F(SqlQueryScriptTest, AStatementOverATableWithAnExpressionTagKeepsTheTagRight) {
+  std::string memoFile(512, '\0');
+  memoFile[0] = 1;
+  for (const char *table : {"cust", "wide"}) temp_.write(std::string(table) + ".dbt", memoFile);
+  temp_.write("cust.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}, {"NOTES", 'M', 10, 0}}, {}, 0x8B));
+  temp_.write("wide.dbf", KoralTableBytes({{"NOTES", 'M', 10, 0}, {"AGE", 'N', 5, 0}, {"NAME", 'C', 30, 0}}, {}, 0x8B));
+  RunCases({
+      {"use cust exclusive; append blank; replace name with \"oak\", age with 30, notes with \"an oak note\"", ""},
+      {"append blank; replace name with \"Ash\", age with 20; append blank; replace name with \"elm\", age with 40",
+       ""},
+      {"index on upper(name) tag uname; use", ""},
+      // No table open: the tag's keys still have their fields.
+      {"q = new Query(\"SELECT NAME, AGE FROM cust ORDER BY AGE\"); r = q.rowset", ""},
+      {"? r.count() + \" \" + r.fields[\"name\"].value", "3 Ash\n"},
+      {"q.active = false", ""},
+      // The last table worked on has a NAME of its own, elsewhere in its records.
+      {"use wide exclusive; append blank; replace name with \"zzz\"; index on upper(name) tag wname", ""},
+      {"q = new Query(\"SELECT NAME, AGE, NOTES FROM cust WHERE AGE > 25 ORDER BY AGE\"); r = q.rowset", ""},
+      {"? r.fields[\"notes\"].value", "an oak note\n"},
+      {"r.fields[\"name\"].value = \"birch\"; ? r.save()", "true\n"},
+      {"r.beginAppend(); r.fields[\"name\"].value = \"yew\"; r.fields[\"age\"].value = 50; ? r.save()", "true\n"},
+      {"q.active = false; use cust order uname", ""},
+      {"seek \"BIRCH\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"seek \"YEW\"; ? found() + \" \" + recno()", "true 4\n"},
+      {"seek \"OAK\"; ? found()", "false\n"},
+      {"go top; ? name; skip 3; ? name", "Ash\nyew\n"},
+      {"go 1; ? notes", "an oak note\n"},
+  });
 }
 
 }  // namespace

@@ -220,10 +220,12 @@ int32_t CDefFormWind::PostCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 int32_t CDefFormWind::MenuCommand(uint32_t command) {
-  if (!IsRunning() || !RootMenu()) return 1;
+  if (MenuInitAllowed()) return 1;
   RunMenuCommand(static_cast<int32_t>(command));
   return 0;
 }
+
+BOOL CDefFormWind::MenuInitAllowed() { return !IsRunning() || !RootMenu(); }
 
 void CDefFormWind::Activate() {
   HWND parent = m_hWnd ? ::GetParent(m_hWnd) : nullptr;

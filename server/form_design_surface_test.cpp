@@ -339,8 +339,15 @@ TEST_F(FormDesignSurface, AParkedWindowReportsItsScreenRectangleBackOnTheScreen)
   ASSERT_TRUE(PeekMessageA(&posted, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
   EXPECT_EQ(posted.wParam, 4321u);
   EXPECT_EQ(menu->MenuCommand(4321), 1) << "a form without a menu bar leaves the command to others";
+  EXPECT_TRUE(menu->MenuInitAllowed()) << "and the frame's initialisation of menus";
+  ASSERT_EQ(Run("f.bar = new MenuBar(f, \"bar\"); new Menu(f.bar, \"file\")"), "");
+  EXPECT_FALSE(menu->MenuInitAllowed()) << "a running form with its own menu bar keeps its menus";
   Run("f.close()");
   EXPECT_EQ(group->WindowHandle(), nullptr);
+  // The bar outlives the form, which the variable lets go of: the bar's
+  // owner (the form's view) is gone and no longer called.
+  ASSERT_EQ(Run("b = f.bar; f = null"), "");
+  EXPECT_EQ(Run("? b.file.text; b = null"), "File\n");
 }
 
 // The scheme's texts reach titles and labels; other kinds keep theirs.

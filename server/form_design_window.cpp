@@ -6,6 +6,7 @@
 #include <string>
 
 #include "forms/control_font.h"
+#include "forms/menu.h"
 #include "forms/menu_popup.h"
 #include "foundation/dispatch.h"
 #include "foundation/file_name.h"
@@ -106,6 +107,10 @@ CDefFormWind::~CDefFormWind() {
   if (m_view) m_view->ForgetScriptObject();
   DestroyControls();
   if (m_view) m_view->ForgetForm();
+  // The menus made on the form have the view as their owner (it is the
+  // form's control container): a menu the script still holds must not
+  // call it once it is gone.
+  if (m_view) COrvikWinMenu::ForgetOwnerEverywhere(m_view.get());
   m_view.reset();
 }
 

@@ -33,6 +33,10 @@ class IMDIMenu {
   // 0 when the form's menu bar took the command, else 1.
   virtual int32_t MenuCommand(uint32_t command) = 0;
   virtual void SetModified() = 0;
+  // FALSE (a veto) while the form keeps its menus itself, running with a
+  // menu bar of its own: the frame's own initialisation of an opening menu
+  // then stays out of them.
+  virtual BOOL MenuInitAllowed() = 0;
 
  protected:
   ~IMDIMenu() = default;
@@ -116,6 +120,7 @@ class CDefFormWind final : public CDefWind,
   int32_t PostCommand(WPARAM wParam, LPARAM lParam) override;
   int32_t MenuCommand(uint32_t command) override;
   void SetModified() override { m_modified = true; }
+  BOOL MenuInitAllowed() override;
 
   // ---- IMDIGroup ----
   int32_t Group() override { return 0; }

@@ -37,6 +37,7 @@
 #include "script/vm/command_strings.h"
 #include "script/vm/help_topics.h"
 #include "script/vm/schedule_koral.h"
+#include "server/form_design_window.h"
 #include "server/form_window.h"
 #include "shell/application_shutdown.h"
 #include "shell/message_que.h"
@@ -173,6 +174,7 @@ BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
   ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
   ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
   ON_MESSAGE(WM_INITMENU, OnInitMenu)
+  ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
   ON_MESSAGE(WM_NCLBUTTONDBLCLK, OnNcLButtonDblClk)
   ON_MESSAGE(WM_ENTERIDLE, OnEnterIdle)
   ON_MESSAGE(WM_DROPFILES, OnDropFiles)
@@ -305,9 +307,29 @@ LRESULT CFrameWindow::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
   return CMDIFrameWnd::OnMenuSelect(wParam, lParam);
 }
 
+namespace {
+
+// Whether the first document window answers for its menus (interface 60)
+// and vetoes the frame's own handling of a menu about to open.
+bool FirstChildVetoesMenuInit(HWND client) {
+  CWnd *first = CWnd::FromHandlePermanent(::GetWindow(client, GW_CHILD));
+  auto *menus = first ? static_cast<IMDIMenu *>(first->GetInterface(IID_IMDIMenu)) : nullptr;
+  return menus && !menus->MenuInitAllowed();
+}
+
+}  // namespace
+
 LRESULT CFrameWindow::OnInitMenu(WPARAM wParam, LPARAM lParam) {
   if (auto *form = dynamic_cast<CDefWind *>(MDIGetActive())) form->SendMessage(WM_INITMENU, wParam, lParam);
+  if (FirstChildVetoesMenuInit(m_hWndMDIClient)) return 0;
   return Default();
+}
+
+LRESULT CFrameWindow::OnInitMenuPopup(WPARAM wParam, LPARAM lParam) {
+  // The frame's handling would set the items' states from the workspace's
+  // commands; a vetoing form's items take theirs from its menu tree.
+  if (FirstChildVetoesMenuInit(m_hWndMDIClient)) return 0;
+  return CMDIFrameWnd::OnInitMenuPopup(wParam, lParam);
 }
 
 LRESULT CFrameWindow::OnNcLButtonDblClk(WPARAM hit, LPARAM point) {

@@ -80,8 +80,10 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   LRESULT OnEndSession(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
   LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
-  // The active MDI form sets the states of its menu on the bar.
+  // The active MDI form sets the states of its menu on the bar; a form
+  // that keeps its menus itself vetoes the frame's own handling.
   LRESULT OnInitMenu(WPARAM wParam, LPARAM lParam);
+  LRESULT OnInitMenuPopup(WPARAM wParam, LPARAM lParam);
   // A double click on a maximised document window's icon in the menu bar
   // closes that window.
   LRESULT OnNcLButtonDblClk(WPARAM hit, LPARAM point);

@@ -23,6 +23,7 @@
 #include "platform/win32/user/drop_files.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -49,6 +50,7 @@
 #include "script/vm/registers.h"
 #include "script/vm/help_topics.h"
 #include "shell/application.h"
+#include "server/form_design_window.h"
 #include "shell/message_que.h"
 #include "shell/status_bar.h"
 
@@ -351,6 +353,63 @@ TEST_F(MainFrame, ADoubleClickOnAMaximisedDocumentsIconInTheMenuBarClosesIt) {
     EXPECT_EQ(::IsWindow(document) == FALSE, &c == &cases[3]) << c.what;
   }
   if (::IsWindow(document)) ::DestroyWindow(document);
+}
+
+// A document window that answers for its menus (interface 60) and says
+// whether the frame may initialise them.
+class MenuKeepingDocument : public CMDIChildWnd, public IMDIMenu {
+ public:
+  explicit MenuKeepingDocument(BOOL allowed) : allowed_(allowed) {}
+  void *GetInterface(int id) override {
+    return id == IID_IMDIMenu ? static_cast<IMDIMenu *>(this) : CMDIChildWnd::GetInterface(id);
+  }
+  void ActivateDesign() override {}
+  int32_t PostCommand(WPARAM, LPARAM) override { return 0; }
+  int32_t MenuCommand(uint32_t) override { return 1; }
+  void SetModified() override {}
+  BOOL MenuInitAllowed() override { return allowed_; }
+
+ private:
+  BOOL allowed_;
+};
+
+// The frame greys a menu's items that no command handler answers, unless
+// the first document window vetoes its initialisation of menus.
+TEST_F(MainFrame, AFirstDocumentThatKeepsItsMenusVetoesTheFramesInitialisation) {
+  constexpr UINT kItemWithoutHandler = 4321;
+  enum Kind { kNoWindow, kPlain, kAllows, kVetoes };
+  struct Case {
+    const char *what;
+    Kind front, behind;
+    bool grayed;
+  } cases[] = {
+      {"no document", kNoWindow, kNoWindow, true},
+      {"a plain document", kPlain, kNoWindow, true},
+      {"a document that allows it", kAllows, kNoWindow, true},
+      {"a document that vetoes", kVetoes, kNoWindow, false},
+      {"a vetoing document behind another", kAllows, kVetoes, true},
+  };
+  for (const Case &c : cases) {
+    std::vector<HWND> documents;
+    for (Kind kind : {c.behind, c.front}) {  // the last made comes first
+      if (kind == kNoWindow) continue;
+      CMDIChildWnd *child = kind == kPlain ? new CMDIChildWnd : new MenuKeepingDocument(kind == kAllows);
+      ASSERT_TRUE(child->Create(nullptr, "doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(0, 0, 200, 100),
+                                frame, nullptr));
+      frame->MDIActivate(child);
+      documents.push_back(child->GetSafeHwnd());
+    }
+    session.Pump();
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, kItemWithoutHandler, "Item");
+    frame->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(popup), 0);
+    frame->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    EXPECT_EQ((GetMenuState(popup, kItemWithoutHandler, MF_BYCOMMAND) & MF_GRAYED) != 0, c.grayed) << c.what;
+    DestroyMenu(popup);
+    for (HWND document : documents)
+      if (::IsWindow(document)) ::DestroyWindow(document);
+    session.Pump();
+  }
 }
 
 std::vector<std::pair<UINT, ULONG_PTR>> &HelpAskedOfTheFrame() {

@@ -598,11 +598,8 @@ int32_t CXenoRowSet::Delete(const CMethodArguments &arguments) {
 void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
   if (!m_cursor) RaiseError(kRowsetClosedError);
   EnsureCurrentRow();
-  // Past either end of the set there is no row to read: never a value left
-  // in the buffer from the row before. A form typing search values has its
-  // own blank row.
-  if (!FormPending() && m_status != kRowAppending && (m_status == kRowBeforeFirst || m_status == kRowAfterLast))
-    RaiseError(kNoRowError);
+  // Never a value left in the buffer from the row before.
+  if (OffTheRows()) RaiseError(kNoRowError);
   const CVar &reference = m_fieldRefs[number];
   CVar value;
   // A BLOB field's value is its whole text.
@@ -623,6 +620,9 @@ void CXenoRowSet::StoreField(uint16_t number, const CVar &value) {
   if (!FormPending() && (ReadFieldRef(m_fieldRefs[number]).flags & kFieldReadOnly))
     RaiseErrorText(kReadOnlyFieldError, m_descriptors[number].name);
   EnsureCurrentRow();
+  // A value taken there would be written, or fail to be, only when the
+  // rowset next saves, far from this assignment.
+  if (OffTheRows()) RaiseError(kNoRowError);
   RowsetError(StoreFieldValue(RecordBuffer(), m_fieldRefs[number], value, false));
   m_modified = true;
   m_changed[number] = 1;

@@ -414,6 +414,11 @@ class CXenoRowSet : public CSupports,
   int32_t MoveLast(int32_t);
   int32_t MoveNext(int32_t distance);
   bool FormPending() const { return m_status == kRowLocateForm || m_status == kRowFilterForm; }
+  // Past either end of the set, where no field reads or takes a value (a
+  // form typing search values has its own blank row).
+  bool OffTheRows() const {
+    return !FormPending() && m_status != kRowAppending && (m_status == kRowBeforeFirst || m_status == kRowAfterLast);
+  }
   void LeaveForm();
   bool BeginForm(bool locate);
   bool ApplyForm(bool locate);

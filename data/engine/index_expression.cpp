@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ struct IndexContext {
   int16_t keyLength = 0;
   int16_t keyType = 0;
   CallbackDriverContext driver;
+  CMerlaDriver *matchedDriver = nullptr;         // a table's driver found to read the described fields
+  std::unique_ptr<CMerlaDriver> describedDriver;  // lent for the described fields when no table's driver does
 };
 
 IndexContext &ContextOf(EngineIndexObject *index) { return *static_cast<IndexContext *>(index->context); }
@@ -265,6 +268,38 @@ CMerlaDriver *LiveDriver(IndexContext &context) {
   return area;
 }
 
+// Whether an open driver's record layout is the one the engine described
+// for the index: the same fields, by name, at the same places and widths.
+bool ReadsDescribedFields(const CMerlaDriver &driver, const IndexContext &context) {
+  if (!driver.IsOpen()) return true;  // a closed driver borrows the described fields
+  const std::vector<EngineFieldDescriptor> &own = driver.FieldDescriptors();
+  if (own.size() != context.fieldCount) return false;
+  for (uint16_t n = 0; n < context.fieldCount; ++n) {
+    const EngineFieldDescriptor &a = own[n], &b = context.fields[n];
+    if (strncasecmp(a.name, b.name, sizeof a.name) != 0 || a.offset != b.offset || a.length != b.length) return false;
+  }
+  return true;
+}
+
+// The driver a key is made through: the table's own driver while it reads
+// the fields the engine described, else one lent for those fields that the
+// index keeps for its life. The engine also opens tables that no work area
+// holds (the tables of an SQL statement, a clone) while the callback context
+// still names the table worked on last: that table's fields, or none once
+// its area has let it go, would make wrong keys or none, and a tag left
+// without a key for a record it holds goes stale.
+CMerlaDriver *KeyDriver(IndexContext &context) {
+  if (context.describedDriver) return context.describedDriver.get();
+  CMerlaDriver *driver = LiveDriver(context);
+  if (driver && (driver == context.matchedDriver || ReadsDescribedFields(*driver, context))) {
+    context.matchedDriver = driver;
+    return driver;
+  }
+  context.describedDriver = std::make_unique<CMerlaDriver>(kNoWorkArea);
+  context.describedDriver->LendForCallbacks(context.driver.tableName);
+  return context.describedDriver.get();
+}
+
 uint32_t Build(const CallbackDriverContext &caller, EngineIndexExpressionRequest &request) {
   auto context = new IndexContext;
   CVar::Init(context->code);
@@ -295,11 +330,7 @@ uint32_t Build(const CallbackDriverContext &caller, EngineIndexExpressionRequest
   context->keyType = request.keyType;
   context->keyLength = request.keyLength;
   context->keyTypeGiven = request.keyType != 0;
-  CMerlaDriver *driver = LiveDriver(*context);
-  if (!driver) {
-    Release(context);
-    return kFailed;
-  }
+  CMerlaDriver *driver = KeyDriver(*context);
   // The value on the current record, with field reads answering their
   // placeholders, gives the key's type and length.
   CVar value;
@@ -339,8 +370,7 @@ extern "C" uint32_t MerlaIndexExpressionCB(uint32_t type, uintptr_t clientData, 
 
 extern "C" uint32_t MerlaIndexObjectKeyGenCB(EngineIndexObject *index, const void *record, uint32_t, void *key) {
   IndexContext &context = ContextOf(index);
-  CMerlaDriver *driver = LiveDriver(context);
-  if (!driver) return kFailed;
+  CMerlaDriver *driver = KeyDriver(context);
   DescribedFields fields(*driver, context);
   CVar value;
   CVar::Init(value);
@@ -356,8 +386,7 @@ extern "C" uint32_t MerlaIndexObjectKeyGenCB(EngineIndexObject *index, const voi
 extern "C" uint32_t MerlaIndexObjectRecFilterCB(EngineIndexObject *index, const void *record, uint32_t,
                                                 int32_t *holds) {
   IndexContext &context = ContextOf(index);
-  CMerlaDriver *driver = LiveDriver(context);
-  if (!driver) return kFailed;
+  CMerlaDriver *driver = KeyDriver(context);
   DescribedFields fields(*driver, context);
   CVar value;
   CVar::Init(value);

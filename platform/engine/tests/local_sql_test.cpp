@@ -314,6 +314,35 @@ TEST_F(LocalSql, AnIndexedWhereSeeksThroughTheIndex) {
   ENG_OP(EngineFreeStatement)(&s);
 }
 
+// Between statements nothing holds a table, and the index files SQL made on
+// it open with it again: a write of a later statement keeps every one of
+// them up to date, the first made as well as the last.
+TEST_F(LocalSql, TablesAreFreeBetweenStatementsAndTheirSqlIndexesStayUpToDate) {
+  ASSERT_EQ(Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "CREATE INDEX BYAMT ON orders (AMOUNT)"), kEngOk) << Context(14);
+  ENGHandle own = 0;
+  ASSERT_EQ(Open("orders", own, 0, 1), kEngOk) << "the program takes the table for itself";
+  ENG_OP(EngineCloseHandle)(&own);
+  ASSERT_EQ(Run(db_, "INSERT INTO orders (ID, CUSTID, AMOUNT) VALUES (20, 7, 77)"), kEngOk) << Context(14);
+  const QueryCase cases[] = {
+      {"SELECT ID FROM orders WHERE CUSTID = 7", {"20"}},
+      {"SELECT ID FROM orders WHERE AMOUNT = 77", {"20"}},
+  };
+  for (const QueryCase &c : cases) {
+    std::vector<std::string> plan, rows;
+    ASSERT_EQ(Run(db_, "EXPLAIN QUERY PLAN " + std::string(c.text), &plan), kEngOk) << Context(14);
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_NE(plan[0].find(".NDX ="), std::string::npos) << c.text << " goes through its index: " << plan[0];
+    ASSERT_EQ(Run(db_, c.text, &rows), kEngOk) << c.text << ": " << Context(14);
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+  // Dropped, an index is no longer opened with its table.
+  ASSERT_EQ(Run(db_, "DROP INDEX orders.BYCUST"), kEngOk) << Context(14);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT ID FROM orders WHERE CUSTID = 7", &rows), kEngOk) << Context(14);
+  EXPECT_EQ(rows, (std::vector<std::string>{"20"}));
+}
+
 TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {
   ASSERT_EQ(Run(db_, "CREATE TABLE notes (ID INTEGER, TXT CHAR(20), DUE DATE, DONE BOOLEAN, COST NUMERIC(8,2))"),
             kEngOk) << Context(14);

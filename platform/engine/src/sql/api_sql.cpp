@@ -160,7 +160,7 @@ ENGINE_API ENGResult EngineExecuteStatement(ENGHandle statement, ENGHandle *curs
     if (cursor) *cursor = 0;
     ENGHandle answer = ExecuteStatement(StatementOf(statement));
     if (cursor) *cursor = answer;
-    else if (answer) Engine().handles.Remove(answer);
+    else if (answer) RemoveSqlHandle(answer);
   });
 }
 
@@ -168,7 +168,7 @@ ENGINE_API ENGResult EngineFreeStatement(ENGHandle *statement) {
   return Guarded([&] {
     Require(statement);
     StatementOf(*statement);
-    Engine().handles.Remove(*statement);
+    RemoveSqlHandle(*statement);
     *statement = 0;
   });
 }
@@ -200,12 +200,12 @@ ENGINE_API ENGResult EngineExecuteSQLTextDirectly(ENGHandle database, uint16_t l
       PrepareStatement(s, text);
       ENGHandle answer = ExecuteStatement(s);
       if (cursor) *cursor = answer;
-      else if (answer) Engine().handles.Remove(answer);
+      else if (answer) RemoveSqlHandle(answer);
     } catch (...) {
-      Engine().handles.Remove(h);
+      RemoveSqlHandle(h);
       throw;
     }
-    Engine().handles.Remove(h);
+    RemoveSqlHandle(h);
   });
 }
 

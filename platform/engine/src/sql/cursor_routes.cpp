@@ -41,7 +41,7 @@ ENGResult OpenTable(ENGHandle database, const char *table, const char *driverTyp
 ENGResult Close(ENGHandle *h) {
   if (!h || !Row(*h)) return EngineCloseHandle(h);
   return Guarded([&] {
-    Engine().handles.Remove(*h);
+    RemoveSqlHandle(*h);
     *h = 0;
   });
 }

@@ -192,11 +192,12 @@ void RunDefinition(SqlConnection &c, const std::string &text) {
       CopyText(d.keyExpression, UpperAscii(field), sizeof d.keyExpression);
       d.unique = unique;
       d.maintained = 1;
-      WithTableToItself(c, table, [&](ENGHandle cursor) {
-        return EngineAddIndex(c.database, cursor, nullptr, nullptr, &d, nullptr, 0);
+      // Opened with the table at each attach, the index serves the statements
+      // that follow and is kept up to date by their writes.
+      return WithTableToItself(c, table, [&](ENGHandle cursor) {
+        ENGResult r = EngineAddIndex(c.database, cursor, nullptr, nullptr, &d, nullptr, 0);
+        return r == kEngOk ? RememberLocalIndex(c, cursor, d.indexName) : r;
       });
-      // Opened on the table's cursor of the connection, the index serves the statements that follow.
-      return LocalDdlCheck(EngineOpenIndex(LocalDdlTableCursor(c, table), d.indexName, 0));
     }
   } else if (t.Take("DROP") && t.Take("INDEX")) {
     std::string table = t.Next();
@@ -204,7 +205,8 @@ void RunDefinition(SqlConnection &c, const std::string &text) {
     std::string index = t.Next();
     if (!t.Ends()) t.Syntax("unexpected \"" + t.Peek() + "\"");
     return WithTableToItself(c, table, [&](ENGHandle cursor) {
-      return EngineDeleteIndex(c.database, cursor, nullptr, nullptr, IndexFile(index).c_str(), nullptr, 0, 0);
+      ENGResult r = EngineDeleteIndex(c.database, cursor, nullptr, nullptr, IndexFile(index).c_str(), nullptr, 0, 0);
+      return r == kEngOk ? ForgetLocalIndex(c, cursor, IndexFile(index)) : r;
     });
   }
   Fail(kEngNotApplicable, "Local SQL defines tables with CREATE TABLE, CREATE INDEX and DROP INDEX only.");

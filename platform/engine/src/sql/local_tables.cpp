@@ -205,6 +205,27 @@ std::string LocalTableOfArgument(const char *argument) {
   return table;
 }
 
+// The key of a table among the connection's index files.
+std::string LocalIndexKey(const EngineCursorProperties &p) {
+  return UpperAscii(std::string(p.tableName, strnlen(p.tableName, sizeof p.tableName)));
+}
+
+// Opens the index files SQL made on the table; one that cannot be opened any
+// more is forgotten, after its failure is reported once.
+ENGResult OpenLocalIndexes(SqlConnection &connection, ENGHandle cursor, const EngineCursorProperties &p) {
+  auto found = connection.localIndexes.find(LocalIndexKey(p));
+  if (found == connection.localIndexes.end()) return kEngOk;
+  std::vector<std::string> &files = found->second;
+  for (auto file = files.begin(); file != files.end(); ++file) {
+    ENGResult r = EngineOpenIndex(cursor, file->c_str(), 0);
+    if (r != kEngOk && r != kEngIndexAlreadyOpen) {
+      files.erase(file);
+      return r;
+    }
+  }
+  return kEngOk;
+}
+
 int Connect(sqlite3 *db, void *client, int argc, const char *const *argv, sqlite3_vtab **out, char **error) {
   auto *connection = static_cast<SqlConnection *>(client);
   auto *t = new LocalTable;
@@ -218,6 +239,7 @@ int Connect(sqlite3 *db, void *client, int argc, const char *const *argv, sqlite
   // drivers have none to hide and refuse the property.
   if (r == kEngOk && strncmp(p.driverType, "KORAL", sizeof p.driverType) == 0)
     r = EngineSetProperty(t->cursor, kPropCursorDeletedVisible, 0);
+  if (r == kEngOk) r = OpenLocalIndexes(*connection, t->cursor, p);
   if (r == kEngOk) {
     t->fields.resize(p.fields);
     t->recordSize = p.recordSize;
@@ -511,6 +533,40 @@ void AttachLocalTable(SqlConnection &connection, const std::string &name, const 
 
 void DetachLocalTable(SqlConnection &connection, const std::string &name) {
   if (LocalTableCursor(connection, name)) connection.Run("DROP TABLE temp." + QuoteName(name));
+}
+
+ENGResult RememberLocalIndex(SqlConnection &connection, ENGHandle cursor, const std::string &file) {
+  EngineCursorProperties p{};
+  if (ENGResult r = EngineGetCursorProperties(cursor, &p); r != kEngOk) return r;
+  std::vector<std::string> &files = connection.localIndexes[LocalIndexKey(p)];
+  std::erase_if(files, [&](const std::string &known) { return UpperAscii(known) == UpperAscii(file); });
+  files.push_back(file);
+  return kEngOk;
+}
+
+ENGResult ForgetLocalIndex(SqlConnection &connection, ENGHandle cursor, const std::string &file) {
+  EngineCursorProperties p{};
+  if (ENGResult r = EngineGetCursorProperties(cursor, &p); r != kEngOk) return r;
+  std::erase_if(connection.localIndexes[LocalIndexKey(p)],
+                [&](const std::string &known) { return UpperAscii(known) == UpperAscii(file); });
+  return kEngOk;
+}
+
+void DetachIdleLocalTables(const std::shared_ptr<SqlConnection> &connection) {
+  // An attached table keeps its cursor open: the program's own exclusive
+  // use of the table, its PACK or a new tag would find it held by "another
+  // user" for as long as the database stays open.
+  if (!connection || !connection->local || connection.use_count() > 2) return;
+  std::vector<std::string> names;
+  for (const auto &entry : connection->localCursors) names.push_back(entry.first);
+  for (const std::string &name : names) {
+    try {
+      DetachLocalTable(*connection, name);
+    } catch (const EngineError &) {
+      // A table that will not detach stays attached, as it was; the next
+      // statement uses it as it is.
+    }
+  }
 }
 
 ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,14 @@ void RegisterLocalTables(SqlConnection &connection);
 void AttachLocalTable(SqlConnection &connection, const std::string &name, const std::string &table);
 // Removes temp."name" when it is one of our tables, closing its cursor.
 void DetachLocalTable(SqlConnection &connection, const std::string &name);
+// Index file `file`, made (or dropped) on the table the cursor has open, is
+// opened with that table whenever it is attached from now on (or no more).
+ENGResult RememberLocalIndex(SqlConnection &connection, ENGHandle cursor, const std::string &file);
+ENGResult ForgetLocalIndex(SqlConnection &connection, ENGHandle cursor, const std::string &file);
+// Detaches all our tables once no statement or answer of the connection
+// is left: besides the caller's own copy of `connection` only its database
+// holds it.
+void DetachIdleLocalTables(const std::shared_ptr<SqlConnection> &connection);
 // The cursor of one of our attached tables (0 when not attached).
 ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name);
 // The subtype of the column of our attached table temp."name" when the

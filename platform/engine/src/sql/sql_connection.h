@@ -35,6 +35,9 @@ struct SqlConnection {
   uint32_t answers = 0;      // answer tables made so far
   std::optional<EngineError> engineFailure;  // set by a virtual table's failing engine call
   std::map<std::string, ENGHandle> localCursors;  // our tables' cursors by upper-case SQL name
+  // The index files SQL made on our tables, by the upper-case name of their
+  // table as its cursor reports it: opened with the table at each attach.
+  std::map<std::string, std::vector<std::string>> localIndexes;
 };
 
 // A prepared statement; finalized when it goes.

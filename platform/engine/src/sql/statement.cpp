@@ -435,6 +435,15 @@ std::shared_ptr<SqlConnection> ConnectionOf(ENGHandle database) {
   return d.sql;
 }
 
+void RemoveSqlHandle(ENGHandle handle) {
+  EngineState &e = Engine();
+  std::shared_ptr<SqlConnection> connection;
+  if (e.handles.Holds(handle, HandleKind::Statement)) connection = e.handles.As<Statement>(handle).connection;
+  else if (e.handles.Holds(handle, HandleKind::RowCursor)) connection = e.handles.As<RowCursor>(handle).connection;
+  e.handles.Remove(handle);
+  DetachIdleLocalTables(connection);
+}
+
 void PrepareStatement(Statement &s, const std::string &text) {
   s.query.reset();
   s.server.reset();

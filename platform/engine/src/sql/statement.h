@@ -66,6 +66,9 @@ bool HostWatches(uint32_t type);
 // The connection statements on the database run on (a standard database's
 // is made with its first statement).
 std::shared_ptr<SqlConnection> ConnectionOf(ENGHandle database);
+// Removes a statement's or an answer's handle; on a standard database the
+// tables it was the last to use are detached, their cursors closed.
+void RemoveSqlHandle(ENGHandle handle);
 // Prepares the text: local names are resolved and attached as tables first.
 void PrepareStatement(Statement &s, const std::string &text);
 // Binds "?" markers in order from 62-byte descriptors over a value record.
