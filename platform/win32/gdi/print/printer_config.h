@@ -10,6 +10,9 @@
 // The driver names what the printer writes: "PDF" a PDF file, "PostScript" a
 // PostScript file, "Record" an EMF and a PNG per page (for tests). The port
 // is the output file, or "lp:QUEUE" for a CUPS queue that receives the PDF.
+// A profile that installs no printer at all still has one, the default: the
+// PDF file printer "PDF Printer", which writes print.pdf in the settings
+// directory (each job replaces the file whole).
 #pragma once
 
 #include <optional>
@@ -40,11 +43,15 @@ struct PrinterEntry {
   bool isDefault = false;
 };
 
+// The name of the PDF file printer a profile without printers has.
+constexpr const char *kBuiltInPdfPrinterName = "PDF Printer";
+
 // Every installed printer, in the profile's order.
 std::vector<PrinterEntry> InstalledPrinters();
 // The installed printer of a name (without regard to case).
 std::optional<PrinterEntry> FindPrinter(LPCSTR name);
-// The default printer's device, driver and port, when one is set.
+// The default printer's device, driver and port, when one is set (the
+// built-in PDF file printer when the profile installs none).
 std::optional<PrinterEntry> DefaultPrinter();
 
 // The table of paper sizes the printers know; null for another code.
