@@ -538,8 +538,9 @@ TEST_F(PrintTest, QueuePrinterHandsThePdfToLp) {
 
 // A profile that installs no printer has the PDF file printer, the default,
 // writing print.pdf in the settings directory; a profile that installs one
-// has only its own, and no default unless it names one.
-TEST(BuiltInPrinter, WithoutPrintersThePdfFilePrinterIsTheDefault) {
+// has only its own, and no default unless it names one; a printer's ports
+// are all listed.
+TEST(InstalledPrinters, WithoutPrintersThePdfFilePrinterIsTheDefault) {
   TempDir tmp;
   ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
   DWORD needed = 0, returned = 0;
@@ -565,13 +566,15 @@ TEST(BuiltInPrinter, WithoutPrintersThePdfFilePrinterIsTheDefault) {
     EXPECT_EQ(std::system(command.c_str()), 0) << "two pages";
   }
 
-  std::ofstream(tmp.path() + "/win.ini") << "[devices]\nLaser=PostScript,FILE:\n";
+  // A printer of two ports lists both, separated by a comma.
+  std::ofstream(tmp.path() + "/win.ini") << "[devices]\nLaser=PostScript,FILE:,LPT2:\n";
   EXPECT_FALSE(GetDefaultPrinterEntry(device, driver, port, MAX_PATH));
-  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned);
+  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 5, nullptr, 0, &needed, &returned);
   buffer.assign(needed, 0);
-  ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &returned));
+  ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 5, buffer.data(), needed, &needed, &returned));
   ASSERT_EQ(returned, 1u);
-  EXPECT_STREQ(reinterpret_cast<const PRINTER_INFO_4A *>(buffer.data())->pPrinterName, "Laser");
+  EXPECT_STREQ(reinterpret_cast<const PRINTER_INFO_5A *>(buffer.data())->pPrinterName, "Laser");
+  EXPECT_STREQ(reinterpret_cast<const PRINTER_INFO_5A *>(buffer.data())->pPortName, "FILE:,LPT2:");
   HDC gone = CreateDC("WINSPOOL", "PDF Printer", nullptr, nullptr);
   EXPECT_EQ(gone, nullptr);
   if (gone) DeleteDC(gone);

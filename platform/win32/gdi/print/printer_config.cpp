@@ -50,6 +50,7 @@ PrinterEntry EntryOf(const std::string &name, const std::string &value) {
   const std::vector<std::string> parts = SplitList(value);
   if (!parts.empty()) entry.driver = parts[0];
   if (parts.size() > 1) entry.port = parts[1];
+  if (parts.size() > 1) entry.ports.assign(parts.begin() + 1, parts.end());
   entry.kind = KindOf(entry.driver);
   const std::string section = name + "," + entry.port;
   entry.dpi = std::atoi(Read(section, "Resolution", "300").c_str());

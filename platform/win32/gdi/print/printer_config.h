@@ -7,6 +7,7 @@
 //   Papers=1,5,9          the DMPAPER codes it takes, the first the default
 //   Bins=Upper tray,...   its paper sources (DMBIN_ONLYONE, 1, onwards)
 //   Color=1  Duplex=1     what it can do
+// A printer may list several ports after its driver; it writes to the first.
 // The driver names what the printer writes: "PDF" a PDF file, "PostScript" a
 // PostScript file, "Record" an EMF and a PNG per page (for tests). The port
 // is the output file, or "lp:QUEUE" for a CUPS queue that receives the PDF.
@@ -33,7 +34,8 @@ struct PaperSize {
 struct PrinterEntry {
   std::string name;  // as the profile spells it
   std::string driver;
-  std::string port;
+  std::string port;  // the first of its ports, where its output goes
+  std::vector<std::string> ports;  // every port the profile lists for it
   PrinterKind kind = PrinterKind::Unknown;
   int dpi = 300;
   std::vector<short> papers;
