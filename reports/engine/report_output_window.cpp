@@ -94,6 +94,8 @@ BEGIN_MESSAGE_MAP(CReportOutputView, CView)
   ON_UPDATE_COMMAND_UI(kReportNextPageCommand, OnUpdateNextPage)
   ON_COMMAND(kReportFirstPageCommand, OnFirstPage)
   ON_UPDATE_COMMAND_UI(kReportFirstPageCommand, OnUpdateFirstPage)
+  ON_COMMAND(kReportPrintCommand, OnPrintReport)
+  ON_COMMAND(kReportSaveAsHtmlCommand, OnSaveAsHtml)
 END_MESSAGE_MAP()
 
 CReportOutputView::~CReportOutputView() {
@@ -296,6 +298,18 @@ void CReportOutputView::OnFirstPage() { RestartAtFirstPage(); }
 void CReportOutputView::OnUpdateFirstPage(CCmdUI *pCmdUI) {
   const CReportOutputDoc *document = Document();
   pCmdUI->Enable(document && document->PageNumber() > 1);
+}
+
+void CReportOutputView::OnPrintReport() {
+  CReportOutputDoc *document = Document();
+  CReport *report = document ? document->Report() : nullptr;
+  if (report && report->PrintWithDialog()) RestartAtFirstPage();
+}
+
+void CReportOutputView::OnSaveAsHtml() {
+  CReportOutputDoc *document = Document();
+  CReport *report = document ? document->Report() : nullptr;
+  if (report && report->SaveAsHtmlFile()) RestartAtFirstPage();
 }
 
 // ---- The frame ----
