@@ -536,10 +536,10 @@ TEST_F(PrintTest, QueuePrinterHandsThePdfToLp) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-// A profile that installs no printer has the PDF file printer, the default,
-// writing print.pdf in the settings directory; a profile that installs one
-// has only its own, and no default unless it names one; a printer's ports
-// are all listed.
+// A profile without a "devices" section has the PDF file printer, the
+// default, writing print.pdf in the settings directory; a profile that
+// installs printers has only its own, and no default unless it names one; an
+// empty "devices" section installs none; a printer's ports are all listed.
 TEST(InstalledPrinters, WithoutPrintersThePdfFilePrinterIsTheDefault) {
   TempDir tmp;
   ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
@@ -578,6 +578,12 @@ TEST(InstalledPrinters, WithoutPrintersThePdfFilePrinterIsTheDefault) {
   HDC gone = CreateDC("WINSPOOL", "PDF Printer", nullptr, nullptr);
   EXPECT_EQ(gone, nullptr);
   if (gone) DeleteDC(gone);
+
+  // An empty "devices" section installs no printer at all.
+  std::ofstream(tmp.path() + "/win.ini") << "[windows]\n[devices]\n";
+  EXPECT_FALSE(GetDefaultPrinterEntry(device, driver, port, MAX_PATH));
+  EXPECT_FALSE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(returned, 0u);
 }
 
 }  // namespace

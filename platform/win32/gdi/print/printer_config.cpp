@@ -76,7 +76,20 @@ std::vector<std::string> DeviceKeys() {
   return names;
 }
 
-// The PDF file printer of a profile without printers. Its file lies in the
+// Whether the profile has a "devices" section, even an empty one: a profile
+// that lists no printers there has none on purpose.
+bool HasDevicesSection() {
+  char names[8192];
+  const DWORD length = GetPrivateProfileStringA(nullptr, nullptr, "", names, sizeof names, nullptr);
+  for (DWORD i = 0; i < length && names[i];) {
+    const std::string name(names + i);
+    if (AnsiUpper(name) == "DEVICES") return true;
+    i += static_cast<DWORD>(name.size()) + 1;
+  }
+  return false;
+}
+
+// The PDF file printer of a profile without a "devices" section. Its file lies in the
 // settings directory, named the Windows way as every port is; a directory
 // the drive map cannot name leaves it without a port (its jobs then fail
 // at StartDoc rather than write somewhere unexpected).
@@ -97,6 +110,7 @@ std::vector<PrinterEntry> InstalledPrinters() {
   const std::vector<std::string> keys = DeviceKeys();
   const std::optional<PrinterEntry> chosen = DefaultPrinter();
   if (keys.empty()) {
+    if (HasDevicesSection()) return {};
     PrinterEntry pdf = BuiltInPdfPrinter();
     pdf.isDefault = chosen && chosen->name == pdf.name;
     return {pdf};
@@ -121,7 +135,7 @@ std::optional<PrinterEntry> FindPrinter(LPCSTR name) {
 std::optional<PrinterEntry> DefaultPrinter() {
   const std::vector<std::string> parts = SplitList(Read("windows", "device"));
   if (parts.size() < 2 || parts[0].empty()) {
-    if (!DeviceKeys().empty()) return std::nullopt;
+    if (!DeviceKeys().empty() || HasDevicesSection()) return std::nullopt;
     PrinterEntry pdf = BuiltInPdfPrinter();
     pdf.isDefault = true;
     return pdf;

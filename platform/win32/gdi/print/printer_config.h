@@ -11,9 +11,10 @@
 // The driver names what the printer writes: "PDF" a PDF file, "PostScript" a
 // PostScript file, "Record" an EMF and a PNG per page (for tests). The port
 // is the output file, or "lp:QUEUE" for a CUPS queue that receives the PDF.
-// A profile that installs no printer at all still has one, the default: the
-// PDF file printer "PDF Printer", which writes print.pdf in the settings
-// directory (each job replaces the file whole).
+// A profile without a "devices" section still has a printer, the default:
+// the PDF file printer "PDF Printer", which writes print.pdf in the settings
+// directory (each job replaces the file whole). An empty "devices" section
+// installs no printer at all.
 #pragma once
 
 #include <optional>
@@ -53,7 +54,7 @@ std::vector<PrinterEntry> InstalledPrinters();
 // The installed printer of a name (without regard to case).
 std::optional<PrinterEntry> FindPrinter(LPCSTR name);
 // The default printer's device, driver and port, when one is set (the
-// built-in PDF file printer when the profile installs none).
+// built-in PDF file printer of a profile without a "devices" section).
 std::optional<PrinterEntry> DefaultPrinter();
 
 // The table of paper sizes the printers know; null for another code.
