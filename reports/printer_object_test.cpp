@@ -10,12 +10,16 @@
 
 #include "tests/support/objects/absent_application.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/notify.h"
 #include "objects/application_object.h"
+#include "objects/property_ids.h"
+#include "objects/wrapper_parts.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/gdi/gdi.h"
@@ -223,6 +227,43 @@ TEST_F(PrinterObjectTest, ChoosingAPrinterTakesTheDialogsSetupAndSaysHowItIsName
     EXPECT_EQ(dialogs.madeCaption, "Pick a printer");
     EXPECT_NE(printer->DevMode(), nullptr) << "the setup is still held";
   }
+  session.Pump();
+  SetNonInteractiveMode(nonInteractive);
+}
+
+// The inspector's view of the printer: the change marks the builder sets.
+class MarkedPrinterView final : public CSupports, public IProperties {
+ public:
+  void *GetInterface(int id) override { return id == IID_IProperties ? static_cast<IProperties *>(this) : nullptr; }
+  int SetChanged(uint32_t identifier, int flag) override {
+    if (flag) marked.push_back(identifier);
+    return 0;
+  }
+  int IsChanged(uint32_t identifier) override {
+    return std::find(marked.begin(), marked.end(), identifier) != marked.end();
+  }
+  std::vector<uint32_t> marked;
+};
+
+// The printer-name builder: the setup dialog without a title; once
+// confirmed, every property it may have changed is marked, once.
+TEST_F(PrinterObjectTest, ThePrinterNameBuilderMarksEveryPropertyTheSetupTouches) {
+  PrintDialogDouble dialogs;
+  const bool nonInteractive = IsNonInteractiveMode();
+  SetNonInteractiveMode(false);
+  WindowTestSession session;
+  MarkedPrinterView view;
+  session.OnModal([&](HWND) { session.Key(VK_ESCAPE); });
+  EXPECT_EQ(printer->BuildPrinterName(&view), 0);
+  EXPECT_TRUE(view.marked.empty());
+  session.OnModal([&](HWND) { session.Key(VK_RETURN); });
+  EXPECT_EQ(printer->BuildPrinterName(&view), 1);
+  EXPECT_EQ(dialogs.madeCaption, "<none>");
+  EXPECT_EQ(view.marked.size(), 14u);
+  for (uint32_t identifier : {kPropIdPrinterName, kPropIdPrinterOrientation, kPropIdPrinterPageLength,
+                              kPropIdPrinterHiddenName, kPropIdPrinterPortName})
+    EXPECT_TRUE(view.IsChanged(identifier)) << identifier;
+  EXPECT_FALSE(view.IsChanged(kPropIdPrinterSource)) << "the source is not the view's to show";
   session.Pump();
   SetNonInteractiveMode(nonInteractive);
 }

@@ -286,8 +286,9 @@ TEST_F(ReportPrintTest, AJobAnErrorLeavesOpenIsDropped) {
 
 // Printing through the print dialog (the program's, here its stand-in): the
 // page range the user typed, or the whole report; the report's output and
-// pages are its own again afterwards. A cancelled dialog prints nothing.
-TEST_F(ReportPrintTest, PrintingWithTheDialogPrintsTheRangeChosen) {
+// pages are its own again afterwards. A cancelled dialog prints nothing. The
+// report's printer is chosen through the setup dialog.
+TEST_F(ReportPrintTest, PrintingWithTheDialogPrintsTheRangeChosenAndTheSetupChoosesThePrinter) {
   PrintDialogDouble dialogs;
   const bool nonInteractive = IsNonInteractiveMode();
   SetNonInteractiveMode(false);
@@ -319,6 +320,13 @@ TEST_F(ReportPrintTest, PrintingWithTheDialogPrintsTheRangeChosen) {
   EXPECT_TRUE(fs::exists(printers_ / "record-2.png"));
   ExpectValues({{"r.output", "0"}, {"r.startPage", "1"}, {"r.endPage", "1"}, {"r.printer.printerSource", "2"},
                 {"r.printer.printerName", "Test Record"}});
+
+  // The report's printer chosen in the setup dialog: the default printer.
+  dialogs.option = true;
+  session.OnModal([&](HWND) { session.Key(VK_RETURN); });
+  EXPECT_EQ(print->ChoosePrinter(), 1);
+  EXPECT_TRUE(dialogs.madeSetupOnly);
+  ExpectValues({{"r.printer.printerSource", "1"}, {"r.printer.printerName", ""}});
   session.Pump();
   SetNonInteractiveMode(nonInteractive);
 }
