@@ -331,4 +331,15 @@ TEST_F(ReportPrintTest, PrintingWithTheDialogPrintsTheRangeChosenAndTheSetupChoo
   SetNonInteractiveMode(nonInteractive);
 }
 
+// A report whose printer object says "the default printer" prints there,
+// whichever printer the object last named.
+TEST_F(ReportPrintTest, TheDefaultPrinterSourcePrintsOnTheDefaultPrinter) {
+  UsePrinter("Office PDF");
+  ReportPrinter()->PrinterSource(1, 1);
+  ASSERT_EQ(Run("r.output = 1; ok = r.render()"), "");
+  EXPECT_EQ(Value("ok"), "true");
+  EXPECT_TRUE(fs::exists(printers_ / "record-1.png"));
+  EXPECT_FALSE(fs::exists(printers_ / "office.pdf"));
+}
+
 }  // namespace
