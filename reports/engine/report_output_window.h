@@ -107,6 +107,11 @@ class CReportOutputWnd : public CSystemMDIChildWnd {
   DECLARE_DYNCREATE(CReportOutputWnd)
  protected:
   void OnSetFocus(CWnd *pOldWnd);
+  // The main frame hands palette changes on: another window's realised
+  // palette repaints the page unless this window has the focus; the page is
+  // repainted when asked to realise its own (answering that it did).
+  LRESULT OnPaletteChanged(WPARAM wParam, LPARAM lParam);
+  LRESULT OnQueryNewPalette(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 };
 

@@ -25,6 +25,7 @@
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
@@ -33,6 +34,7 @@
 #include "reports/engine/report_object.h"
 #include "platform/win32/comdlg/print_dialog.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "reports/table_script_fixture.h"
@@ -410,6 +412,28 @@ TEST_F(ReportOutputWindowTest, AReportWithoutPageTemplatesScrollsNothing) {
   ::SendMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
   session_.Pump();
   EXPECT_EQ(Run("e = null"), "");
+}
+
+// Palette changes the main frame hands on: the window repaints for
+// another's change unless it has the focus, and always when asked to
+// realise its own.
+TEST_F(ReportOutputWindowTest, PaletteChangesRepaintTheWindow) {
+  CReportOutputWnd *frame = Render();
+  ASSERT_NE(frame, nullptr);
+  RECT dirty{};
+  ASSERT_FALSE(::GetUpdateRect(frame->m_hWnd, &dirty, FALSE)) << "painted";
+  EXPECT_EQ(::SendMessageA(frame->m_hWnd, WM_QUERYNEWPALETTE, 0, 0), 1);
+  EXPECT_TRUE(::GetUpdateRect(frame->m_hWnd, &dirty, FALSE));
+  session_.Pump();
+  ::SetFocus(frame->m_hWnd);
+  session_.Pump();
+  ::SendMessageA(frame->m_hWnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(workspace_->m_hWnd), 0);
+  EXPECT_FALSE(::GetUpdateRect(frame->m_hWnd, &dirty, FALSE)) << "the window with the focus keeps its page";
+  ::SetFocus(nullptr);
+  session_.Pump();
+  ::SendMessageA(frame->m_hWnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(workspace_->m_hWnd), 0);
+  EXPECT_TRUE(::GetUpdateRect(frame->m_hWnd, &dirty, FALSE));
+  session_.Pump();
 }
 
 TEST_F(ReportOutputWindowTest, ClosingTheWindowLetsTheReportGo) {
