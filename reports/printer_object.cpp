@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "foundation/dispatch.h"
+#include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "objects/auto_dispatch.h"
@@ -17,20 +21,26 @@
 #include "objects/method_arguments.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
+#include "objects/wrapper_parts.h"
+#include "platform/mfc/print_dialog.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/winspool/printers.h"
 #include "reports/print_driver.h"
 #include "reports/print_state.h"
 #include "reports/printer_registry.h"
+#include "reports/program_print_dialogs.h"
 
 namespace {
 
 constexpr int kNotEnoughMemory = 107;
 constexpr int kOutOfRange = 238;
 constexpr int kPrinterObjectNoPrinterAvailable = 266;
-constexpr int kPrintSetupUnavailable = 380;
+// printerSource: the default printer was chosen, or a printer by its name.
+constexpr int32_t kPrinterSourceDefault = 1;
+constexpr int32_t kPrinterSourceNamed = 2;
 
 // The DEVNAMES block: the four offsets, then the port, driver and device at
 // fixed places, each at most 259 bytes and a NUL.
@@ -59,6 +69,16 @@ class Locked {
 const char *TextOf(const char *value) { return value ? value : ""; }
 
 bool IsInstalledOrEmpty(const char *name) { return !*name || IsPrinterName(name); }
+
+// A copy of a global block, null for none (or when no memory is left).
+HGLOBAL CopyGlobalBlock(HGLOBAL block) {
+  if (!block) return nullptr;
+  const SIZE_T size = GlobalSize(block);
+  HGLOBAL copy = size ? GlobalAlloc(GHND, size) : nullptr;
+  if (!copy) return nullptr;
+  std::memcpy(Locked<BYTE>(copy).get(), Locked<BYTE>(block).get(), size);
+  return copy;
+}
 
 }  // namespace
 
@@ -384,21 +404,79 @@ int32_t COrvikPrinter::ApplyDeviceModeToDC(HDC dc, uint32_t fieldMask) {
   return dc && fields && ResetDCA(dc, dm.get()) != nullptr;
 }
 
-void COrvikPrinter::DialogNotAvailable() { RaiseError(kPrintSetupUnavailable); }
-
-int32_t COrvikPrinter::ChoosePrinter(const char *) {
-  DialogNotAvailable();
-  return 0;
+INT_PTR COrvikPrinter::RunWithSetup(CPrintDialog &dialog) {
+  // The dialog may free or replace what it is given: it gets copies, and
+  // the object's blocks stay its own until the dialog is confirmed.
+  if (dialog.m_pd.hDevMode) GlobalFree(dialog.m_pd.hDevMode);
+  if (dialog.m_pd.hDevNames) GlobalFree(dialog.m_pd.hDevNames);
+  dialog.m_pd.hDevMode = CopyGlobalBlock(m_devMode);
+  dialog.m_pd.hDevNames = CopyGlobalBlock(m_devNames);
+  const INT_PTR result = dialog.DoModal();
+  if (result != IDOK) return result;
+  HGLOBAL mode = std::exchange(dialog.m_pd.hDevMode, nullptr);
+  HGLOBAL names = std::exchange(dialog.m_pd.hDevNames, nullptr);
+  KeepBlocks(mode, names);
+  ApplyDevModeToProperties();
+  return result;
 }
 
-int32_t COrvikPrinter::RunPrintDialog(CKxwPrintDialog *) {
-  DialogNotAvailable();
-  return 0;
+// The print-setup dialog owned by the window with the focus (a form's
+// control), else the main window. Its choice is announced once, whatever
+// happened; a failure on the way drops the half-taken setup.
+int32_t COrvikPrinter::ChoosePrinter(const char *title) {
+  IProgramPrintDialogs *dialogs = ProgramPrintDialogs();
+  if (!dialogs) return 0;
+  HWND owner = ::GetFocus();
+  if (!owner) owner = GetFrameWindow();
+  std::unique_ptr<CPrintDialog> dialog = dialogs->Create(true, 0, owner, title);
+  if (!dialog) return 0;
+  bool confirmed = false;
+  try {
+    m_notify = false;
+    confirmed = RunWithSetup(*dialog) == IDOK;
+    if (confirmed) {
+      if (dialogs->Option(*dialog)) {
+        m_printerName.clear();
+        m_printerSource = kPrinterSourceDefault;
+      } else {
+        m_printerName = m_hiddenPrinterName;
+        m_printerSource = kPrinterSourceNamed;
+      }
+    }
+  } catch (...) {
+    FreeBlocks();
+    m_notify = true;
+    Announce();
+    throw;
+  }
+  m_notify = true;
+  Announce();
+  return confirmed;
 }
 
-int32_t COrvikPrinter::BuildPrinterName(ISupports *) {
-  DialogNotAvailable();
-  return 0;
+int32_t COrvikPrinter::RunPrintDialog(CPrintDialog *dialog) {
+  if (!dialog) return IDCANCEL;
+  const INT_PTR result = RunWithSetup(*dialog);
+  if (result == IDOK) {
+    m_printerName = m_hiddenPrinterName;
+    m_printerSource = kPrinterSourceNamed;
+  }
+  return static_cast<int32_t>(result);
+}
+
+// The inspector's builder: every property the dialog may have changed is
+// marked in the view, and the view re-reads them.
+int32_t COrvikPrinter::BuildPrinterName(ISupports *propertyView) {
+  if (!ChoosePrinter(nullptr)) return 0;
+  if (auto *properties = GetInterfaceAs<IProperties>(propertyView, IID_IProperties))
+    for (uint32_t identifier :
+         {kPropIdPrinterName, kPropIdPrinterOrientation, kPropIdPrinterDuplex, kPropIdPrinterPaperSize,
+          kPropIdPrinterPaperSource, kPropIdPrinterResolution, kPropIdPrinterCopies, kPropIdPrinterTrueTypeFonts,
+          kPropIdPrinterColor, kPropIdPrinterHiddenName, kPropIdPrinterDriverName, kPropIdPrinterPortName,
+          kPropIdPrinterPitch, kPropIdPrinterPageLength})
+      properties->SetChanged(identifier, 1);
+  if (auto *bag = GetInterfaceAs<IBDispatch>(propertyView, IID_IBDispatch)) bag->NotifyChanged();
+  return 1;
 }
 
 int32_t COrvikPrinter::GetPaperDimensions(int32_t &width, int32_t &height) {

@@ -3,10 +3,11 @@
 // global memory and shows its fields as properties; a change is announced
 // through the property bag of its script face. The application's instance
 // (`_app.printer`) also publishes its printer as the print state's printer
-// text and mirrors orientation and page length into the print state. This
-// program has no printer driver and no print-setup dialog: the printer
-// device is never opened on a printer, and the dialog operations say that
-// the dialog is not available.
+// text and mirrors orientation and page length into the print state, and
+// its announcements reach the printer print driver, which subscribes to its
+// script face (INotify). The print and print-setup dialogs are the
+// program's (program_print_dialogs.h): while none is installed, the dialog
+// operations raise error 380.
 #pragma once
 
 #include "foundation/object_key.h"
@@ -22,7 +23,7 @@
 #include <vector>
 
 class CAutoDispatch;
-class CKxwPrintDialog;
+class CPrintDialog;
 struct ClassDescriptor;
 
 // Interface 161, in slot order. Each property operation takes the value and
@@ -51,8 +52,9 @@ class IOrvikPrinter {
   // Writes the masked fields into the DEVMODE and resets the DC with it;
   // 1 when the DC was reset.
   virtual int32_t ApplyDeviceModeToDC(HDC dc, uint32_t fieldMask) = 0;
-  // Runs the print dialog preset with the setup; the dialog's result.
-  virtual int32_t RunPrintDialog(CKxwPrintDialog *dialog) = 0;
+  // Runs the print dialog preset with the setup; the dialog's result (IDOK
+  // or IDCANCEL). On OK the dialog's printer and settings become the object's.
+  virtual int32_t RunPrintDialog(CPrintDialog *dialog) = 0;
   // The paper's width and height in twips; answers paperSize.
   virtual int32_t GetPaperDimensions(int32_t &width, int32_t &height) = 0;
 
@@ -89,7 +91,7 @@ class COrvikPrinter : public CSupports, public IOrvikPrinter, public CIntKey, pu
   int32_t Pitch(int32_t value, int set) override;
   long double PageLength(long double value, int set) override;
   int32_t ApplyDeviceModeToDC(HDC dc, uint32_t fieldMask) override;
-  int32_t RunPrintDialog(CKxwPrintDialog *dialog) override;
+  int32_t RunPrintDialog(CPrintDialog *dialog) override;
   int32_t GetPaperDimensions(int32_t &width, int32_t &height) override;
 
   // ---- IName ----
@@ -117,8 +119,9 @@ class COrvikPrinter : public CSupports, public IOrvikPrinter, public CIntKey, pu
   void LoadPrinterByName();
   void ApplyDevModeToProperties();
   void PublishPrinterText();
-  // Raises the error that the print-setup dialog is not available.
-  void DialogNotAvailable();
+  // Hands copies of the setup blocks to the dialog, runs it and on OK takes
+  // its blocks over and its settings in; IDOK or IDCANCEL.
+  INT_PTR RunWithSetup(CPrintDialog &dialog);
   void FreeBlocks();
 
   HGLOBAL m_devNames = nullptr;

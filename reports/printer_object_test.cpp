@@ -1,25 +1,35 @@
 // The printer object over a profile whose "devices" section installs the
 // printers: its properties and their checks through the script class and the
 // native interface, its announcements, the setup blocks of a named printer,
-// the DEVNAMES layout and the paper table.
+// the print and print-setup dialogs (a double of the program's, answered
+// through the window layer's modal drivers), the DEVNAMES layout and the
+// paper table.
 #include "reports/printer_object.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/objects/absent_application.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/notify.h"
 #include "objects/application_object.h"
+#include "objects/property_ids.h"
+#include "objects/wrapper_parts.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/winspool/printers.h"
 #include "reports/print_driver.h"
 #include "reports/print_state.h"
+#include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "tests/support/reports/print_dialog_double.h"
 #include "tests/support/reports/script_runtime.h"
 
 namespace {
@@ -184,6 +194,104 @@ TEST_F(PrinterObjectTest, ThePrintSetupDialogIsNotAvailableAndNothingChanges) {
   EXPECT_EQ(Value("_sys.printer.printerSource"), "0");
   EXPECT_EQ(Value("_sys.printer.HiddenPrinterName"), "Laser");
   EXPECT_EQ(changes, 0);
+}
+
+// The print-setup dialog, answered by the test as a person would: OK takes
+// the printer the dialog shows; the option box chooses between the default
+// printer and the printer by its name; one change is announced either way.
+TEST_F(PrinterObjectTest, ChoosingAPrinterTakesTheDialogsSetupAndSaysHowItIsNamed) {
+  PrintDialogDouble dialogs;
+  const bool nonInteractive = IsNonInteractiveMode();
+  SetNonInteractiveMode(false);
+  WindowTestSession session;
+  struct Case {
+    bool option;
+    BYTE key;
+    const char *result, *printerName, *printerSource;
+  } cases[] = {
+      {true, VK_RETURN, "true", "", "1"},
+      {false, VK_RETURN, "true", "Laser", "2"},
+      {false, VK_ESCAPE, "false", "Laser", "2"},  // cancelled: as it was
+  };
+  for (const auto &c : cases) {
+    dialogs.option = c.option;
+    changes = 0;
+    session.OnModal([&](HWND) { session.Key(c.key); });
+    EXPECT_EQ(Run("ok = _sys.printer.choosePrinter(\"Pick a printer\")"), "") << c.option;
+    EXPECT_EQ(Value("ok"), c.result);
+    EXPECT_EQ(Value("_sys.printer.printerName"), c.printerName) << c.option;
+    EXPECT_EQ(Value("_sys.printer.printerSource"), c.printerSource) << c.option;
+    EXPECT_EQ(Value("_sys.printer.HiddenPrinterName"), "Laser");
+    EXPECT_EQ(changes, 1) << "one announcement for the whole choice";
+    EXPECT_TRUE(dialogs.madeSetupOnly);
+    EXPECT_EQ(dialogs.madeCaption, "Pick a printer");
+    EXPECT_NE(printer->DevMode(), nullptr) << "the setup is still held";
+  }
+  session.Pump();
+  SetNonInteractiveMode(nonInteractive);
+}
+
+// The inspector's view of the printer: the change marks the builder sets.
+class MarkedPrinterView final : public CSupports, public IProperties {
+ public:
+  void *GetInterface(int id) override { return id == IID_IProperties ? static_cast<IProperties *>(this) : nullptr; }
+  int SetChanged(uint32_t identifier, int flag) override {
+    if (flag) marked.push_back(identifier);
+    return 0;
+  }
+  int IsChanged(uint32_t identifier) override {
+    return std::find(marked.begin(), marked.end(), identifier) != marked.end();
+  }
+  std::vector<uint32_t> marked;
+};
+
+// The printer-name builder: the setup dialog without a title; once
+// confirmed, every property it may have changed is marked, once.
+TEST_F(PrinterObjectTest, ThePrinterNameBuilderMarksEveryPropertyTheSetupTouches) {
+  PrintDialogDouble dialogs;
+  const bool nonInteractive = IsNonInteractiveMode();
+  SetNonInteractiveMode(false);
+  WindowTestSession session;
+  MarkedPrinterView view;
+  session.OnModal([&](HWND) { session.Key(VK_ESCAPE); });
+  EXPECT_EQ(printer->BuildPrinterName(&view), 0);
+  EXPECT_TRUE(view.marked.empty());
+  session.OnModal([&](HWND) { session.Key(VK_RETURN); });
+  EXPECT_EQ(printer->BuildPrinterName(&view), 1);
+  EXPECT_EQ(dialogs.madeCaption, "<none>");
+  EXPECT_EQ(view.marked.size(), 14u);
+  for (uint32_t identifier : {kPropIdPrinterName, kPropIdPrinterOrientation, kPropIdPrinterPageLength,
+                              kPropIdPrinterHiddenName, kPropIdPrinterPortName})
+    EXPECT_TRUE(view.IsChanged(identifier)) << identifier;
+  EXPECT_FALSE(view.IsChanged(kPropIdPrinterSource)) << "the source is not the view's to show";
+  session.Pump();
+  SetNonInteractiveMode(nonInteractive);
+}
+
+// The dialog's settings become the object's: a landscape setup through the
+// print dialog the report's printing runs.
+TEST_F(PrinterObjectTest, ThePrintDialogsSettingsBecomeThePrinters) {
+  const bool nonInteractive = IsNonInteractiveMode();
+  SetNonInteractiveMode(false);
+  WindowTestSession session;
+  CPrintDialog dialog(FALSE);
+  session.OnModal([&](HWND) { session.Key(VK_RETURN); });
+  EXPECT_EQ(printer->RunPrintDialog(&dialog), IDOK);
+  EXPECT_EQ(Value("_sys.printer.printerName"), "Laser");
+  EXPECT_EQ(Value("_sys.printer.printerSource"), "2");
+  // The blocks handed to the dialog were copies: the object's own are new.
+  EXPECT_EQ(dialog.m_pd.hDevMode, nullptr);
+  auto *dm = static_cast<DEVMODEA *>(GlobalLock(printer->DevMode()));
+  ASSERT_NE(dm, nullptr);
+  dm->dmOrientation = DMORIENT_LANDSCAPE;
+  GlobalUnlock(printer->DevMode());
+  CPrintDialog again(FALSE);
+  session.OnModal([&](HWND) { session.Key(VK_RETURN); });
+  EXPECT_EQ(printer->RunPrintDialog(&again), IDOK);
+  EXPECT_EQ(Value("_sys.printer.orientation"), "2") << "the setup handed in came back";
+  EXPECT_EQ(PrintOrientationText(), "LANDSCAPE");
+  session.Pump();
+  SetNonInteractiveMode(nonInteractive);
 }
 
 // The masked fields go into the DEVMODE and reset a printer's DC with it:

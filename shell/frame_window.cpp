@@ -34,6 +34,7 @@
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
+#include "reports/printer_registry.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/help_topics.h"
 #include "script/vm/schedule_koral.h"
@@ -180,6 +181,7 @@ BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
   ON_MESSAGE(WM_DROPFILES, OnDropFiles)
   ON_MESSAGE(WM_PALETTECHANGED, OnPaletteChanged)
   ON_MESSAGE(WM_QUERYNEWPALETTE, OnQueryNewPalette)
+  ON_MESSAGE(WM_WININICHANGE, OnWinIniChange)
   ON_COMMAND_RANGE(2001, 2013, OnNewFile)
   ON_UPDATE_COMMAND_UI_RANGE(2001, 2013, OnUpdateNewFile)
   ON_COMMAND(2015, OnOpenFile)
@@ -383,6 +385,11 @@ LRESULT CFrameWindow::OnPaletteChanged(WPARAM changer, LPARAM) {
   if (reinterpret_cast<HWND>(changer) == m_hWnd) return 0;
   for (HWND child = ::GetWindow(m_hWndMDIClient, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
     ::SendMessageA(child, WM_PALETTECHANGED, changer, 0);
+  return 0;
+}
+
+LRESULT CFrameWindow::OnWinIniChange(WPARAM, LPARAM) {
+  RefreshPrinterRegistry();
   return 0;
 }
 

@@ -96,6 +96,8 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   // Palette changes are the document windows' business: each is told.
   LRESULT OnPaletteChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnQueryNewPalette(WPARAM wParam, LPARAM lParam);
+  // The settings changed: the printers may have, too.
+  LRESULT OnWinIniChange(WPARAM wParam, LPARAM lParam);
 
   // The menu commands (frame_commands.cpp).
   // 2001-2010: a new file of the command's type; enabled while design is on.

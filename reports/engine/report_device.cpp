@@ -28,6 +28,7 @@
 #include "reports/engine/report_cancel.h"
 #include "reports/engine/report_object.h"
 #include "reports/printer_object.h"
+#include "reports/printer_registry.h"
 #include "server/html_writer.h"
 
 namespace {
@@ -142,11 +143,11 @@ bool CPrintDevice::ResolvePrinter() {
   auto *printer = m_report ? GetInterfaceAs<IOrvikPrinter>(m_report->GetPrinter(), IID_IOrvikPrinter) : nullptr;
   const int32_t source = printer ? printer->PrinterSource(0, 0) : kPrinterSourceApplication;
   if (printer && source == kPrinterSourceDefault) {
-    char device[kDeviceNameLimit + 1] = "", driver[kDeviceNameLimit + 1] = "", port[kDeviceNameLimit + 1] = "";
-    if (GetDefaultPrinterEntry(device, driver, port, sizeof device)) {
-      m_deviceName = CutDeviceName(device);
-      m_driverName = CutDeviceName(driver);
-      m_portName = CutDeviceName(port);
+    std::string device, driver, port;
+    if (GetDefaultPrinter(device, driver, port)) {
+      m_deviceName = CutDeviceName(device.c_str());
+      m_driverName = CutDeviceName(driver.c_str());
+      m_portName = CutDeviceName(port.c_str());
     }
     return true;
   }

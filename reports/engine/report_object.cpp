@@ -158,6 +158,7 @@ void *CReport::GetInterface(int id) {
     case IID_IReport: return static_cast<IReport *>(this);
     case IID_CReport: return this;
     case IID_IReportGroupContainer: return static_cast<IReportGroupContainer *>(this);
+    case IID_IReportPrint: return static_cast<IReportPrint *>(this);
     case IID_IOrvikPrinter: return m_printer ? m_printer->GetInterface(id) : nullptr;
     default: return nullptr;
   }

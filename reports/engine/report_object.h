@@ -14,6 +14,7 @@
 #include "platform/win32/types.h"
 #include "reports/engine/report_group.h"
 #include "reports/engine/report_measure.h"
+#include "reports/engine/report_print.h"
 
 class CAutoDispatch;
 class COrvikFont;
@@ -34,12 +35,12 @@ enum ReportOutput : int32_t {
 // The output a code stands for while a request is or is not being served.
 int32_t EffectiveReportOutput(int32_t output, bool serving);
 
-class CReport : public CSupports, public IReport, public IReportGroupContainer {
+class CReport : public CSupports, public IReport, public IReportGroupContainer, public IReportPrint {
  public:
   CReport();
   ~CReport() override;
 
-  // 47, 82 and 140; the printer object's 161.
+  // 47, 82, 140 and 193; the printer object's 161.
   void *GetInterface(int id) override;
 
   const char *Title(const char *value, int set) override;
@@ -59,6 +60,11 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer {
   int32_t ReleaseScriptObject() override;
   int32_t IsLastPage() override { return m_isLastPage; }
   int32_t RenderReport() override;
+
+  // ---- IReportPrint (report_print.cpp) ----
+  int32_t PrintWithDialog() override;
+  int32_t SaveAsHtmlFile() override;
+  int32_t ChoosePrinter() override;
 
   // ---- IReportGroupContainer: the report holds its own group alone ----
   int32_t IndexOfGroup(CReportGroup *) override { return 0; }

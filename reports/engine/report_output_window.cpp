@@ -15,6 +15,7 @@
 #include "platform/mfc/doc_template.h"
 #include "platform/mfc/message_map.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
@@ -94,6 +95,8 @@ BEGIN_MESSAGE_MAP(CReportOutputView, CView)
   ON_UPDATE_COMMAND_UI(kReportNextPageCommand, OnUpdateNextPage)
   ON_COMMAND(kReportFirstPageCommand, OnFirstPage)
   ON_UPDATE_COMMAND_UI(kReportFirstPageCommand, OnUpdateFirstPage)
+  ON_COMMAND(kReportPrintCommand, OnPrintReport)
+  ON_COMMAND(kReportSaveAsHtmlCommand, OnSaveAsHtml)
 END_MESSAGE_MAP()
 
 CReportOutputView::~CReportOutputView() {
@@ -298,17 +301,41 @@ void CReportOutputView::OnUpdateFirstPage(CCmdUI *pCmdUI) {
   pCmdUI->Enable(document && document->PageNumber() > 1);
 }
 
+void CReportOutputView::OnPrintReport() {
+  CReportOutputDoc *document = Document();
+  CReport *report = document ? document->Report() : nullptr;
+  if (report && report->PrintWithDialog()) RestartAtFirstPage();
+}
+
+void CReportOutputView::OnSaveAsHtml() {
+  CReportOutputDoc *document = Document();
+  CReport *report = document ? document->Report() : nullptr;
+  if (report && report->SaveAsHtmlFile()) RestartAtFirstPage();
+}
+
 // ---- The frame ----
 
 IMPLEMENT_DYNCREATE(CReportOutputWnd, CSystemMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CReportOutputWnd, CSystemMDIChildWnd)
   ON_WM_SETFOCUS()
+  ON_MESSAGE(WM_PALETTECHANGED, OnPaletteChanged)
+  ON_MESSAGE(WM_QUERYNEWPALETTE, OnQueryNewPalette)
 END_MESSAGE_MAP()
 
 void CReportOutputWnd::OnSetFocus(CWnd *) {
   Default();
   InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+LRESULT CReportOutputWnd::OnPaletteChanged(WPARAM, LPARAM) {
+  if (::GetFocus() != m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT CReportOutputWnd::OnQueryNewPalette(WPARAM, LPARAM) {
+  InvalidateRect(m_hWnd, nullptr, TRUE);
+  return 1;
 }
 
 // ---- Opening ----

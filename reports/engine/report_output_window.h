@@ -1,8 +1,9 @@
 // The report output window: a report rendered with output 0 shows here one
 // page at a time, drawn once into a page bitmap at the screen's resolution
 // and scrolled over in per cent of the page. The document holds the report
-// and the page asked for; the view renders and shows it; the frame is a
-// document window of the workspace.
+// and the page asked for; the view renders and shows it, and prints it or
+// saves it as an HTML file through the report's own commands; the frame is
+// a document window of the workspace.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ constexpr UINT kReportRunCommand = 2640;
 constexpr UINT kReportDesignCommand = 2641;
 constexpr UINT kReportNextPageCommand = 4312;
 constexpr UINT kReportFirstPageCommand = 4313;
+constexpr UINT kReportPrintCommand = 2029;
+constexpr UINT kReportSaveAsHtmlCommand = 2022;
 
 class CReportOutputDoc : public CDocument {
   DECLARE_DYNCREATE(CReportOutputDoc)
@@ -67,6 +70,10 @@ class CReportOutputView : public CView {
   void OnUpdateNextPage(CCmdUI *pCmdUI);
   void OnFirstPage();
   void OnUpdateFirstPage(CCmdUI *pCmdUI);
+  // Printing and saving render the report anew: the window starts again at
+  // its first page once either was done.
+  void OnPrintReport();
+  void OnSaveAsHtml();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -100,6 +107,11 @@ class CReportOutputWnd : public CSystemMDIChildWnd {
   DECLARE_DYNCREATE(CReportOutputWnd)
  protected:
   void OnSetFocus(CWnd *pOldWnd);
+  // The main frame hands palette changes on: another window's realised
+  // palette repaints the page unless this window has the focus; the page is
+  // repainted when asked to realise its own (answering that it did).
+  LRESULT OnPaletteChanged(WPARAM wParam, LPARAM lParam);
+  LRESULT OnQueryNewPalette(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 };
 

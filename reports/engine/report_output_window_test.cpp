@@ -1,13 +1,15 @@
 // The report output window: a render with output 0 opens it on page 1,
 // drawn into its page bitmap; the page commands move on to the next page
 // and back to a fresh first page; the white beyond a small page; scrolling
-// in per cent of the page; the design command asks for a file, then answers
-// that the designer is missing.
+// in per cent of the page (nothing to scroll without page templates); the
+// design command asks for a file, then answers that the designer is
+// missing; printing and saving as HTML from the window.
 #include "reports/engine/report_output_window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,20 +17,31 @@
 #include "foundation/file_name_dialogs.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "foundation/scratch_files.h"
 #include "foundation/var.h"
+#include "forms/html_filing.h"
 #include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/doc_template.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "reports/engine/report_object.h"
+#include "platform/win32/comdlg/print_dialog.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "reports/table_script_fixture.h"
+#include "server/html_fragments.h"
+#include "server/html_page_stream.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/reports/print_dialog_double.h"
 
 extern const bool htmlTextClassRegistered;
 
@@ -74,6 +87,10 @@ class ReportOutputWindowTest : public TableScriptTest {
   void SetUp() override {
     ASSERT_TRUE(InstallReportClasses());
     ASSERT_TRUE(htmlTextClassRegistered);
+    // The record printer, the default, keeps each printed page as a picture.
+    const std::string port = WindowsName(printers_ / "record");
+    printers_.write("win.ini", "[windows]\ndevice=Test Record,Record," + port + "\n[devices]\nTest Record=Record," + port +
+                                   "\n[Test Record," + port + "]\nResolution=100\n");
     TableScriptTest::SetUp();
     workspace_ = new CMDIFrameWnd;
     ASSERT_TRUE(workspace_->Create(nullptr, "Workspace", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
@@ -142,6 +159,15 @@ class ReportOutputWindowTest : public TableScriptTest {
     return info;
   }
 
+  // The page pictures the record printer made.
+  int PrintedPages() const {
+    int pages = 0;
+    while (std::filesystem::exists(printers_ / ("record-" + std::to_string(pages + 1) + ".png"))) ++pages;
+    return pages;
+  }
+
+  TempDir printers_;
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", printers_.path().c_str()};
   WindowTestSession session_;
   CWinApp app_;
   CMDIFrameWnd *workspace_ = nullptr;
@@ -290,6 +316,124 @@ TEST_F(ReportOutputWindowTest, TheDesignCommandAsksForAFileThenSaysTheDesignerIs
     EXPECT_EQ(workspace_->MDIGetActive(), frame) << "the window stays: " << c.answer;
     EXPECT_EQ(View(frame)->RenderedPage(), 1);
   }
+}
+
+// Printing from the window: the print dialog (the program's, here its
+// stand-in), then the whole report on the printer; the window starts again
+// at a freshly rendered first page. A cancelled dialog prints nothing and
+// leaves the window where it was; without the program's dialog the command
+// says it is not available.
+TEST_F(ReportOutputWindowTest, PrintingConfirmedReturnsToAFreshFirstPage) {
+  CReportOutputWnd *frame = Render();
+  ASSERT_NE(frame, nullptr);
+  CReportOutputView *view = View(frame);
+  ASSERT_NE(view, nullptr);
+  Command(frame, kReportNextPageCommand);
+  ASSERT_EQ(view->RenderedPage(), 2);
+
+  EXPECT_EQ(RaisedError([frame] { frame->OnCmdMsg(WM_COMMAND, kReportPrintCommand, CN_COMMAND, nullptr); }), 380);
+  EXPECT_EQ(view->RenderedPage(), 2);
+
+  PrintDialogDouble dialogs;
+  const bool nonInteractive = IsNonInteractiveMode();
+  SetNonInteractiveMode(false);
+  session_.OnModal([this](HWND) { session_.Key(VK_ESCAPE); });
+  Command(frame, kReportPrintCommand);
+  EXPECT_EQ(dialogs.made, 1);
+  EXPECT_FALSE(dialogs.madeSetupOnly);
+  EXPECT_EQ(dialogs.madeFlags, DWORD(PD_NOSELECTION | PD_HIDEPRINTTOFILE | PD_USEDEVMODECOPIES));
+  EXPECT_EQ(PrintedPages(), 0);
+  EXPECT_EQ(view->RenderedPage(), 2) << "cancelled: the window stays";
+
+  session_.OnModal([this](HWND) { session_.Key(VK_RETURN); });
+  Command(frame, kReportPrintCommand);
+  SetNonInteractiveMode(nonInteractive);
+  EXPECT_EQ(PrintedPages(), 2) << "the whole report";
+  EXPECT_EQ(view->RenderedPage(), 1);
+  EXPECT_FALSE(view->LastPage());
+  EXPECT_EQ(Report()->ReportPage(), 1) << "page 1 rendered again from the start";
+  EXPECT_TRUE(State(frame, kReportNextPageCommand).enabled);
+  EXPECT_EQ(Value("r.output"), "0") << "the report's own output is kept";
+}
+
+TEST_F(ReportOutputWindowTest, SavingAsHtmlWritesTheFileAndReturnsToAFreshFirstPage) {
+  CReportOutputWnd *frame = Render();
+  ASSERT_NE(frame, nullptr);
+  CReportOutputView *view = View(frame);
+  ASSERT_NE(view, nullptr);
+  Command(frame, kReportNextPageCommand);
+  // The page stream goes through a scratch file on its way into the HTML;
+  // the controls file their HTML through the server floor's writer.
+  const std::string keptTemporary = TemporaryDirectory();
+  SetTemporaryDirectory(printers_.path() + "/");
+  CHtmlFragments fragments{GetPageWriter()};
+  IHTML *keptFiling = SetHtmlFiling(&fragments);
+  ReportFileDialogDouble dialogs;
+  Command(frame, kReportSaveAsHtmlCommand);
+  EXPECT_EQ(dialogs.asked, 1);
+  EXPECT_EQ(dialogs.style, kFileDialogSave);
+  EXPECT_EQ(dialogs.pattern, "*.htm");
+  EXPECT_EQ(view->RenderedPage(), 2) << "cancelled: the window stays";
+
+  const std::string file = printers_ / "people.htm";
+  dialogs.answer = WindowsName(file);
+  Command(frame, kReportSaveAsHtmlCommand);
+  const std::string html = TempDir::read(file);
+  EXPECT_NE(html.find("<title>People</title>"), std::string::npos) << html.substr(0, 200);
+  for (const char *name : {"Ann", "Bob", "Cy"}) EXPECT_NE(html.find(name), std::string::npos) << name;
+  EXPECT_EQ(view->RenderedPage(), 1);
+  EXPECT_EQ(Report()->ReportPage(), 1);
+  EXPECT_EQ(Value("r.output"), "0");
+  EXPECT_EQ(Value("r.outputFilename"), "");
+  SetHtmlFiling(keptFiling);
+  SetTemporaryDirectory(keptTemporary);
+}
+
+// A report without page templates has a page of no height: nothing moves,
+// whatever is asked.
+TEST_F(ReportOutputWindowTest, AReportWithoutPageTemplatesScrollsNothing) {
+  ASSERT_EQ(Run("e = new Report(); e.title = \"Empty\""), "");
+  const int16_t nameId = theNameTable->LookupName("e");
+  CReport *empty = GetInterfaceAs<CReport>(CVar::GetObject(*NameVariable(nameId)), IID_CReport);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(OpenReportOutputWindow(*empty, "Empty"));
+  session_.Pump();
+  auto *frame = dynamic_cast<CReportOutputWnd *>(workspace_->MDIGetActive());
+  ASSERT_NE(frame, nullptr);
+  CReportOutputView *view = View(frame);
+  ASSERT_NE(view, nullptr);
+  for (WPARAM request : {WPARAM(SB_PAGEDOWN), WPARAM(SB_LINEDOWN), WPARAM(SB_PAGEUP), MAKEWPARAM(SB_THUMBTRACK, 50)}) {
+    ::SendMessageA(view->m_hWnd, WM_VSCROLL, request, 0);
+    ::SendMessageA(view->m_hWnd, WM_HSCROLL, request, 0);
+    EXPECT_EQ(view->VerticalPosition(), 0) << request;
+    EXPECT_EQ(view->HorizontalPosition(), 0) << request;
+  }
+  session_.Pump();
+  ::SendMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
+  session_.Pump();
+  EXPECT_EQ(Run("e = null"), "");
+}
+
+// Palette changes the main frame hands on: the window repaints for
+// another's change unless it has the focus, and always when asked to
+// realise its own.
+TEST_F(ReportOutputWindowTest, PaletteChangesRepaintTheWindow) {
+  CReportOutputWnd *frame = Render();
+  ASSERT_NE(frame, nullptr);
+  RECT dirty{};
+  ASSERT_FALSE(::GetUpdateRect(frame->m_hWnd, &dirty, FALSE)) << "painted";
+  EXPECT_EQ(::SendMessageA(frame->m_hWnd, WM_QUERYNEWPALETTE, 0, 0), 1);
+  EXPECT_TRUE(::GetUpdateRect(frame->m_hWnd, &dirty, FALSE));
+  session_.Pump();
+  ::SetFocus(frame->m_hWnd);
+  session_.Pump();
+  ::SendMessageA(frame->m_hWnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(workspace_->m_hWnd), 0);
+  EXPECT_FALSE(::GetUpdateRect(frame->m_hWnd, &dirty, FALSE)) << "the window with the focus keeps its page";
+  ::SetFocus(nullptr);
+  session_.Pump();
+  ::SendMessageA(frame->m_hWnd, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(workspace_->m_hWnd), 0);
+  EXPECT_TRUE(::GetUpdateRect(frame->m_hWnd, &dirty, FALSE));
+  session_.Pump();
 }
 
 TEST_F(ReportOutputWindowTest, ClosingTheWindowLetsTheReportGo) {

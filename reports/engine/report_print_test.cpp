@@ -1,7 +1,8 @@
 // Reports on printers and print files: the pages a job prints on the record
 // and PDF printers, a print file taking the printer's output, the printer
 // object's orientation on the page, a cancel through the abort procedure,
-// and the failures that stop a job before any page.
+// the failures that stop a job before any page, and printing through the
+// print dialog with its page range.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +18,12 @@
 #include "foundation/var.h"
 #include "platform/win32/gdi/print/print.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/comdlg/common_dialog_ids.h"
+#include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "reports/engine/report_cancel.h"
 #include "reports/engine/report_device.h"
@@ -25,6 +31,7 @@
 #include "reports/engine/report_render.h"
 #include "reports/printer_object.h"
 #include "reports/table_script_fixture.h"
+#include "tests/support/reports/print_dialog_double.h"
 
 extern const bool htmlTextClassRegistered;
 
@@ -275,6 +282,64 @@ TEST_F(ReportPrintTest, AJobAnErrorLeavesOpenIsDropped) {
   EXPECT_EQ(PrintCancelWindow(), nullptr);
   ASSERT_EQ(Run("ok = r.render()"), "") << "a new job opens";
   EXPECT_EQ(Value("ok"), "true");
+}
+
+// Printing through the print dialog (the program's, here its stand-in): the
+// page range the user typed, or the whole report; the report's output and
+// pages are its own again afterwards. A cancelled dialog prints nothing. The
+// report's printer is chosen through the setup dialog.
+TEST_F(ReportPrintTest, PrintingWithTheDialogPrintsTheRangeChosenAndTheSetupChoosesThePrinter) {
+  PrintDialogDouble dialogs;
+  const bool nonInteractive = IsNonInteractiveMode();
+  SetNonInteractiveMode(false);
+  WindowTestSession session;
+  ASSERT_EQ(Run("r.output = 0; r.startPage = 1; r.endPage = 1"), "");
+  auto *print = GetInterfaceAs<IReportPrint>(Report()->ScriptObject(), IID_IReportPrint);
+  ASSERT_NE(print, nullptr);
+
+  session.OnModal([&](HWND) { session.Key(VK_ESCAPE); });
+  EXPECT_EQ(print->PrintWithDialog(), 0);
+  EXPECT_FALSE(fs::exists(printers_ / "record-1.png"));
+
+  // Pages 2 to 2 of the range the dialog offers.
+  session.OnModal([&](HWND dialog) {
+    CheckRadioButton(dialog, rad1, rad3, rad3);
+    SetDlgItemInt(dialog, edt1, 2, FALSE);
+    SetDlgItemInt(dialog, edt2, 2, FALSE);
+    session.Key(VK_RETURN);
+  });
+  EXPECT_EQ(print->PrintWithDialog(), 1);
+  EXPECT_TRUE(fs::exists(printers_ / "record-1.png"));
+  EXPECT_FALSE(fs::exists(printers_ / "record-2.png")) << "one page";
+  fs::remove(printers_ / "record-1.png");
+  ExpectValues({{"r.output", "0"}, {"r.startPage", "1"}, {"r.endPage", "1"}});
+
+  // All pages, though the report itself would stop after the first.
+  session.OnModal([&](HWND) { session.Key(VK_RETURN); });
+  EXPECT_EQ(print->PrintWithDialog(), 1);
+  EXPECT_TRUE(fs::exists(printers_ / "record-2.png"));
+  ExpectValues({{"r.output", "0"}, {"r.startPage", "1"}, {"r.endPage", "1"}, {"r.printer.printerSource", "2"},
+                {"r.printer.printerName", "Test Record"}});
+
+  // The report's printer chosen in the setup dialog: the default printer.
+  dialogs.option = true;
+  session.OnModal([&](HWND) { session.Key(VK_RETURN); });
+  EXPECT_EQ(print->ChoosePrinter(), 1);
+  EXPECT_TRUE(dialogs.madeSetupOnly);
+  ExpectValues({{"r.printer.printerSource", "1"}, {"r.printer.printerName", ""}});
+  session.Pump();
+  SetNonInteractiveMode(nonInteractive);
+}
+
+// A report whose printer object says "the default printer" prints there,
+// whichever printer the object last named.
+TEST_F(ReportPrintTest, TheDefaultPrinterSourcePrintsOnTheDefaultPrinter) {
+  UsePrinter("Office PDF");
+  ReportPrinter()->PrinterSource(1, 1);
+  ASSERT_EQ(Run("r.output = 1; ok = r.render()"), "");
+  EXPECT_EQ(Value("ok"), "true");
+  EXPECT_TRUE(fs::exists(printers_ / "record-1.png"));
+  EXPECT_FALSE(fs::exists(printers_ / "office.pdf"));
 }
 
 }  // namespace

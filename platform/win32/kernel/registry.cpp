@@ -32,6 +32,7 @@ LONG RefOf(HKEY key, KeyRef &ref) {
     case 0x80000001: ref.path = {"HKEY_CURRENT_USER"}; break;
     case 0x80000002: ref.path = {"HKEY_LOCAL_MACHINE"}; break;
     case 0x80000003: ref.path = {"HKEY_USERS"}; break;
+    case 0x80000005: ref.path = {"HKEY_CURRENT_CONFIG"}; break;
     default: {
       auto object = FindKernelObjectOf<RegistryKeyObject>(key, KernelObjectKind::RegistryKey);
       if (!object) return ERROR_INVALID_HANDLE;
@@ -158,8 +159,8 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM sam
 
 // ---- RegCloseKey ----
 LONG RegCloseKey(HKEY hKey) {
-  if (reinterpret_cast<ULONG_PTR>(hKey) >= 0x80000000 && reinterpret_cast<ULONG_PTR>(hKey) <= 0x80000003)
-    return ERROR_SUCCESS;
+  const ULONG_PTR root = reinterpret_cast<ULONG_PTR>(hKey);
+  if ((root >= 0x80000000 && root <= 0x80000003) || root == 0x80000005) return ERROR_SUCCESS;
   return RemoveKernelObject(hKey, KernelObjectKind::RegistryKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 

@@ -536,4 +536,54 @@ TEST_F(PrintTest, QueuePrinterHandsThePdfToLp) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// A profile without a "devices" section has the PDF file printer, the
+// default, writing print.pdf in the settings directory; a profile that
+// installs printers has only its own, and no default unless it names one; an
+// empty "devices" section installs none; a printer's ports are all listed.
+TEST(InstalledPrinters, WithoutPrintersThePdfFilePrinterIsTheDefault) {
+  TempDir tmp;
+  ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
+  DWORD needed = 0, returned = 0;
+  EnumPrintersA(PRINTER_ENUM_DEFAULT, nullptr, 2, nullptr, 0, &needed, &returned);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_DEFAULT, nullptr, 2, buffer.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 1u);
+  const auto *info = reinterpret_cast<const PRINTER_INFO_2A *>(buffer.data());
+  EXPECT_STREQ(info->pPrinterName, "PDF Printer");
+  EXPECT_STREQ(info->pDriverName, "PDF");
+  EXPECT_EQ(info->pPortName, WindowsName(tmp.path() + "/print.pdf"));
+  char device[MAX_PATH], driver[MAX_PATH], port[MAX_PATH];
+  ASSERT_TRUE(GetDefaultPrinterEntry(device, driver, port, MAX_PATH));
+  EXPECT_STREQ(device, "PDF Printer");
+
+  // A job without an output file of its own goes to the printer's file.
+  ASSERT_GT(PrintTwoPages("PDF Printer", ""), 0);
+  const std::vector<uint8_t> pdf = ReadBytes(tmp.path() + "/print.pdf");
+  ASSERT_GT(pdf.size(), 5u);
+  EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+  if (std::system("command -v pdfinfo > /dev/null 2>&1") == 0) {
+    const std::string command = "pdfinfo '" + tmp.path() + "/print.pdf' | grep -q '^Pages: *2$'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "two pages";
+  }
+
+  // A printer of two ports lists both, separated by a comma.
+  std::ofstream(tmp.path() + "/win.ini") << "[devices]\nLaser=PostScript,FILE:,LPT2:\n";
+  EXPECT_FALSE(GetDefaultPrinterEntry(device, driver, port, MAX_PATH));
+  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 5, nullptr, 0, &needed, &returned);
+  buffer.assign(needed, 0);
+  ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 5, buffer.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 1u);
+  EXPECT_STREQ(reinterpret_cast<const PRINTER_INFO_5A *>(buffer.data())->pPrinterName, "Laser");
+  EXPECT_STREQ(reinterpret_cast<const PRINTER_INFO_5A *>(buffer.data())->pPortName, "FILE:,LPT2:");
+  HDC gone = CreateDC("WINSPOOL", "PDF Printer", nullptr, nullptr);
+  EXPECT_EQ(gone, nullptr);
+  if (gone) DeleteDC(gone);
+
+  // An empty "devices" section installs no printer at all.
+  std::ofstream(tmp.path() + "/win.ini") << "[windows]\n[devices]\n";
+  EXPECT_FALSE(GetDefaultPrinterEntry(device, driver, port, MAX_PATH));
+  EXPECT_FALSE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(returned, 0u);
+}
+
 }  // namespace

@@ -66,6 +66,13 @@ void Put(RecordWriter &writer, size_t index, const Record &record) {
   if (writer.buffer()) std::memcpy(writer.buffer() + index * sizeof(Record), &record, sizeof record);
 }
 
+// A printer's ports as the spooler lists them: separated by commas.
+std::string PortList(const PrinterEntry &entry) {
+  std::string list;
+  for (const std::string &port : entry.ports) list += (list.empty() ? "" : ",") + port;
+  return list;
+}
+
 DWORD Attributes(const PrinterEntry &entry) {
   return PRINTER_ATTRIBUTE_LOCAL | (entry.isDefault ? PRINTER_ATTRIBUTE_DEFAULT : 0);
 }
@@ -74,7 +81,7 @@ PRINTER_INFO_2A Info2(RecordWriter &writer, const PrinterEntry &entry) {
   PRINTER_INFO_2A info{};
   const DEVMODEA mode = DefaultDevMode(entry);
   info.pPrinterName = writer.String(entry.name);
-  info.pPortName = writer.String(entry.port);
+  info.pPortName = writer.String(PortList(entry));
   info.pDriverName = writer.String(entry.driver);
   info.pDevMode = static_cast<DEVMODEA *>(writer.Block(&mode, sizeof mode));
   info.pDatatype = writer.String("RAW");
@@ -111,7 +118,7 @@ BOOL EnumPrintersA(DWORD flags, LPSTR, DWORD level, LPBYTE buffer, DWORD size, L
       } else if (level == 4) {
         Put(writer, i, PRINTER_INFO_4A{writer.String(p.name), writer.String(""), Attributes(p)});
       } else {
-        Put(writer, i, PRINTER_INFO_5A{writer.String(p.name), writer.String(p.port), Attributes(p), 15000, 45000});
+        Put(writer, i, PRINTER_INFO_5A{writer.String(p.name), writer.String(PortList(p)), Attributes(p), 15000, 45000});
       }
     }
   };

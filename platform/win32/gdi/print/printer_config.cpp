@@ -6,6 +6,8 @@
 
 #include "platform/win32/gdi/print/devmode.h"
 #include "platform/win32/kernel/ansi_text.h"
+#include "platform/win32/kernel/drive_map.h"
+#include "platform/win32/kernel/path_functions.h"
 #include "platform/win32/kernel/profile.h"
 
 namespace {
@@ -48,6 +50,7 @@ PrinterEntry EntryOf(const std::string &name, const std::string &value) {
   const std::vector<std::string> parts = SplitList(value);
   if (!parts.empty()) entry.driver = parts[0];
   if (parts.size() > 1) entry.port = parts[1];
+  if (parts.size() > 1) entry.ports.assign(parts.begin() + 1, parts.end());
   entry.kind = KindOf(entry.driver);
   const std::string section = name + "," + entry.port;
   entry.dpi = std::atoi(Read(section, "Resolution", "300").c_str());
@@ -61,6 +64,40 @@ PrinterEntry EntryOf(const std::string &name, const std::string &value) {
   return entry;
 }
 
+// The keys of "devices": the installed printers' names.
+std::vector<std::string> DeviceKeys() {
+  char keys[8192];
+  const DWORD length = GetPrivateProfileStringA("devices", nullptr, "", keys, sizeof keys, nullptr);
+  std::vector<std::string> names;
+  for (DWORD i = 0; i < length && keys[i];) {
+    names.emplace_back(keys + i);
+    i += static_cast<DWORD>(names.back().size()) + 1;
+  }
+  return names;
+}
+
+// Whether the profile has a "devices" section, even an empty one: a profile
+// that lists no printers there has none on purpose.
+bool HasDevicesSection() {
+  char names[8192];
+  const DWORD length = GetPrivateProfileStringA(nullptr, nullptr, "", names, sizeof names, nullptr);
+  for (DWORD i = 0; i < length && names[i];) {
+    const std::string name(names + i);
+    if (AnsiUpper(name) == "DEVICES") return true;
+    i += static_cast<DWORD>(name.size()) + 1;
+  }
+  return false;
+}
+
+// The PDF file printer of a profile without a "devices" section. Its file lies in the
+// settings directory, named the Windows way as every port is; a directory
+// the drive map cannot name leaves it without a port (its jobs then fail
+// at StartDoc rather than write somewhere unexpected).
+PrinterEntry BuiltInPdfPrinter() {
+  const std::optional<std::string> file = LinuxPathToWindowsName(SettingsDirectory() + "/print.pdf");
+  return EntryOf(kBuiltInPdfPrinterName, std::string("PDF") + (file ? "," + *file : std::string()));
+}
+
 }  // namespace
 
 const PaperSize *PaperOf(short code) {
@@ -70,13 +107,16 @@ const PaperSize *PaperOf(short code) {
 }
 
 std::vector<PrinterEntry> InstalledPrinters() {
-  char keys[8192];
-  const DWORD length = GetPrivateProfileStringA("devices", nullptr, "", keys, sizeof keys, nullptr);
+  const std::vector<std::string> keys = DeviceKeys();
   const std::optional<PrinterEntry> chosen = DefaultPrinter();
+  if (keys.empty()) {
+    if (HasDevicesSection()) return {};
+    PrinterEntry pdf = BuiltInPdfPrinter();
+    pdf.isDefault = chosen && chosen->name == pdf.name;
+    return {pdf};
+  }
   std::vector<PrinterEntry> printers;
-  for (DWORD i = 0; i < length && keys[i];) {
-    const std::string key(keys + i);
-    i += static_cast<DWORD>(key.size()) + 1;
+  for (const std::string &key : keys) {
     PrinterEntry entry = EntryOf(key, Read("devices", key.c_str()));
     entry.isDefault = chosen && AnsiUpper(chosen->name) == AnsiUpper(key);
     printers.push_back(std::move(entry));
@@ -94,7 +134,12 @@ std::optional<PrinterEntry> FindPrinter(LPCSTR name) {
 
 std::optional<PrinterEntry> DefaultPrinter() {
   const std::vector<std::string> parts = SplitList(Read("windows", "device"));
-  if (parts.size() < 2 || parts[0].empty()) return std::nullopt;
+  if (parts.size() < 2 || parts[0].empty()) {
+    if (!DeviceKeys().empty() || HasDevicesSection()) return std::nullopt;
+    PrinterEntry pdf = BuiltInPdfPrinter();
+    pdf.isDefault = true;
+    return pdf;
+  }
   PrinterEntry entry = EntryOf(parts[0], parts[1] + (parts.size() > 2 ? "," + parts[2] : std::string()));
   entry.isDefault = true;
   return entry;

@@ -7,9 +7,14 @@
 //   Papers=1,5,9          the DMPAPER codes it takes, the first the default
 //   Bins=Upper tray,...   its paper sources (DMBIN_ONLYONE, 1, onwards)
 //   Color=1  Duplex=1     what it can do
+// A printer may list several ports after its driver; it writes to the first.
 // The driver names what the printer writes: "PDF" a PDF file, "PostScript" a
 // PostScript file, "Record" an EMF and a PNG per page (for tests). The port
 // is the output file, or "lp:QUEUE" for a CUPS queue that receives the PDF.
+// A profile without a "devices" section still has a printer, the default:
+// the PDF file printer "PDF Printer", which writes print.pdf in the settings
+// directory (each job replaces the file whole). An empty "devices" section
+// installs no printer at all.
 #pragma once
 
 #include <optional>
@@ -30,7 +35,8 @@ struct PaperSize {
 struct PrinterEntry {
   std::string name;  // as the profile spells it
   std::string driver;
-  std::string port;
+  std::string port;  // the first of its ports, where its output goes
+  std::vector<std::string> ports;  // every port the profile lists for it
   PrinterKind kind = PrinterKind::Unknown;
   int dpi = 300;
   std::vector<short> papers;
@@ -40,11 +46,15 @@ struct PrinterEntry {
   bool isDefault = false;
 };
 
+// The name of the PDF file printer a profile without printers has.
+constexpr const char *kBuiltInPdfPrinterName = "PDF Printer";
+
 // Every installed printer, in the profile's order.
 std::vector<PrinterEntry> InstalledPrinters();
 // The installed printer of a name (without regard to case).
 std::optional<PrinterEntry> FindPrinter(LPCSTR name);
-// The default printer's device, driver and port, when one is set.
+// The default printer's device, driver and port, when one is set (the
+// built-in PDF file printer of a profile without a "devices" section).
 std::optional<PrinterEntry> DefaultPrinter();
 
 // The table of paper sizes the printers know; null for another code.
