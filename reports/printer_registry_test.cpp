@@ -2,12 +2,12 @@
 // name test of a print driver.
 #include "reports/printer_registry.h"
 
-#include "reports/console_print_driver.h"
+#include "reports/file_print_driver.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/win32/kernel/kernel_test_support.h"
-#include "reports/print_driver.h"
+#include "reports/device_references.h"
 
 namespace {
 
@@ -49,18 +49,14 @@ TEST_F(PrinterRegistryTest, APrinterInstalledLaterIsKnownAtOnce) {
   EXPECT_FALSE(IsPrinterPort("lpt1.txt"));
 }
 
-class NamedDriver : public CNullPrintDriver {
- public:
-  const char *GetOutputName() const override { return "C:\\OUT\\Listing.txt"; }
-};
-
 TEST(PrintDriver, NamesCompareWithoutCaseAndReferencesStartEmpty) {
   for (int slot = 0; slot < kDeviceReferenceCount; ++slot)
     EXPECT_EQ(DeviceReference(DeviceReferenceSlot(slot)), nullptr);
-  NamedDriver driver;
-  EXPECT_TRUE(PrintDriverHasName(&driver, "c:\\out\\LISTING.TXT"));
-  EXPECT_FALSE(PrintDriverHasName(&driver, "C:\\OUT\\Listing"));
-  EXPECT_FALSE(PrintDriverHasName(nullptr, "C:\\OUT\\Listing.txt"));
+  CFilePrintDriver driver;
+  driver.SetDevice("C:\\OUT\\Listing.txt");
+  EXPECT_TRUE(DeviceNameEquals(&driver, "c:\\out\\LISTING.TXT"));
+  EXPECT_FALSE(DeviceNameEquals(&driver, "C:\\OUT\\Listing"));
+  EXPECT_FALSE(DeviceNameEquals(nullptr, "C:\\OUT\\Listing.txt"));
 }
 
 }  // namespace

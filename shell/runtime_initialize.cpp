@@ -24,7 +24,7 @@
 #include "platform/mfc/supports.h"
 #include "platform/mfc/exception.h"
 #include "reports/output_device_services.h"
-#include "reports/print_driver.h"
+#include "reports/device_references.h"
 #include "foundation/compiler_messages.h"
 #include "script/compiler/keyword_table.h"
 #include "foundation/name_table.h"
@@ -100,8 +100,8 @@ std::optional<StartupText> RuntimeInitialize(const char *argument, IRuntimeHost 
   LoadDefaultFunctionKeys();                // 8.
   InitVariableArea();                       // 9.
   InitSaveStack();
-  CreateConsolePrintDriver(DeviceReference(kOutputDevice));  // 10.
-  CreateNullPrintDriver(DeviceReference(kFurtherDevice));
+  CreateConsolePrintDriver(DeviceReference(kConsoleDevice));  // 10.
+  CreateNullPrintDriver(DeviceReference(kDiscardDevice));
   InitLoadedCodeTable(0);                   // 11.
   InitBuiltinVariables();                   // 12.
   InitDatabaseLayer();                      // 13.
@@ -146,11 +146,13 @@ int LoadCustomClassSettings() {
 
 void FreeRuntimeBlocks() {
   // Every device goes, the log and listing files completed; a file that
-  // fails to close has been reported by its raise and the next one follows.
+  // fails to close is named on standard error (nothing else is left to show
+  // it) and the next one follows.
   for (int slot = 0; slot < kDeviceReferenceCount; ++slot) {
     try {
       DeletePrintDriver(DeviceReference(static_cast<DeviceReferenceSlot>(slot)));
     } catch (const CException &) {
+      std::fprintf(stderr, "%s\n", FormatErrorText(GetErrorWord(), GetErrorText().c_str()).c_str());
     }
   }
   SetRuntimeReady(false);
