@@ -9,6 +9,7 @@
 #include "reports/interpreter_print_devices.h"
 #include "reports/null_print_driver.h"
 #include "reports/print_state.h"
+#include "reports/printer_print_driver.h"
 #include "script/vm/print_devices.h"
 
 namespace {
@@ -16,8 +17,7 @@ namespace {
 IPrintDriver *references[kDeviceReferenceCount] = {};
 bool printerPrintsToFile = false;
 
-// Run-time errors: the printer cannot be opened; no printer is available.
-constexpr int kDeviceReferencePrinterNotOpened = 20;
+// Run-time error: no printer is available.
 constexpr int kDeviceReferenceNoPrinter = 266;
 
 // Every program that holds the device references answers the interpreter's
@@ -74,8 +74,7 @@ void CreateAppendFilePrintDriver(IPrintDriver *&reference, const char *name) {
 void CreatePrinterDeviceFromText() {
   IPrintDriver *&printer = references[kPrinterDevice];
   DeletePrintDriver(printer);
-  const std::string &text = ThePrintState().printerText;
-  if (!text.empty()) RaiseErrorText(kDeviceReferencePrinterNotOpened, text.c_str());
+  if (!ThePrintState().printerText.empty()) CreatePrinterPrintDriver(printer, "");
 }
 
 bool EnsurePrinterDevice(IPrintDriver *&reference) {

@@ -1,0 +1,155 @@
+// The printer driver on the window layer's record, PDF and unknown
+// printers: a line of two fonts on one baseline, a line that would end below
+// the page ending the page first, an unused print-to-file driver's empty
+// job, a refused job, and a printer that cannot be opened leaving the
+// previous one (whole names) in place.
+#include "reports/printer_print_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/font_settings.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/path_functions.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/platform/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text records of a recorded page: each string with its reference point.
+struct RecordedText {
+  std::string text;
+  int32_t x, y;
+};
+
+std::vector<RecordedText> TextsOfPage(const std::string &emf) {
+  constexpr uint32_t kExtTextOutA = 83;
+  std::vector<RecordedText> texts;
+  for (size_t at = 0; at + 8 <= emf.size();) {
+    uint32_t type, size;
+    std::memcpy(&type, emf.data() + at, 4);
+    std::memcpy(&size, emf.data() + at + 4, 4);
+    if (size < 8 || at + size > emf.size()) break;
+    if (type == kExtTextOutA) {
+      int32_t x, y;
+      uint32_t count, offset;
+      std::memcpy(&x, emf.data() + at + 36, 4);
+      std::memcpy(&y, emf.data() + at + 40, 4);
+      std::memcpy(&count, emf.data() + at + 44, 4);
+      std::memcpy(&offset, emf.data() + at + 48, 4);
+      texts.push_back({emf.substr(at + offset, count), x, y});
+    }
+    at += size;
+  }
+  return texts;
+}
+
+const std::string kLongName = "Record printer with a name longer than the eighty bytes that a short copy of it kept";
+
+class PrinterPrintDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    record_ = WindowsName(dir_ / "record");
+    dir_.write("win.ini", "[devices]\nTest Record=Record," + record_ + "\nOffice PDF=PDF," +
+                              WindowsName(dir_ / "office.pdf") + "\n" + kLongName + "=Record," +
+                              WindowsName(dir_ / "long") + "\n[Test Record," + record_ + "]\nResolution=100\n");
+    GetFontMap()[1] = std::make_unique<CFontInfo>();
+    std::strcpy(GetFontMap()[1]->face, "Arial");
+    GetFontMap()[1]->pointSize = 24;
+  }
+  void TearDown() override { GetFontMap().erase(1); }
+  std::unique_ptr<CPrinterPrintDriver> Opened(const char *printerText, const char *port = "") {
+    auto driver = std::make_unique<CPrinterPrintDriver>(printerText);
+    driver->SetDevice(port);
+    driver->Open();
+    return driver;
+  }
+  std::string Page(int n) { return TempDir::read(dir_ / ("record-" + std::to_string(n) + ".emf")); }
+
+  TempDir dir_;
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", dir_.path().c_str()};
+  std::string record_;
+};
+
+TEST_F(PrinterPrintDriverTest, TwoFontsShareOneBaselineUnderTheTallerAscent) {
+  auto driver = Opened("Record,Test Record");
+  driver->PutText("small", 5, 0, nullptr);
+  TextAttributes large;
+  large.fontNumber = 1;
+  driver->PutText("LARGE", 5, 0, &large);
+  EXPECT_GT(driver->GetLineHeight(), 1) << "the line is as high as its tallest piece";
+  driver->NewLine();
+  driver->PutText("next", 4, 0, nullptr);
+  driver->NewLine();
+  driver->PutText("last", 4, 0, nullptr);
+  driver->Close(false);
+  const std::vector<RecordedText> texts = TextsOfPage(Page(1));
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[0].text, "small");
+  EXPECT_EQ(texts[1].text, "LARGE");
+  EXPECT_EQ(texts[0].y, texts[1].y) << "one baseline";
+  EXPECT_EQ(texts[0].x, 0);
+  EXPECT_EQ(texts[1].x, 50) << "five pica cells at 100 dots to the inch";
+  EXPECT_GT(texts[2].y - texts[1].y, texts[3].y - texts[2].y) << "the large line is taller than an ordinary one";
+}
+
+TEST_F(PrinterPrintDriverTest, ALineThatWouldEndBelowThePageEndsThePageFirst) {
+  auto driver = Opened("Record,Test Record");
+  driver->SetPageLength(3);
+  for (const char *text : {"one", "two", "three", "four"}) {
+    driver->PutText(text, std::strlen(text), 0, nullptr);
+    driver->NewLine();
+  }
+  driver->Close(false);
+  const std::vector<RecordedText> first = TextsOfPage(Page(1)), second = TextsOfPage(Page(2));
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].text, "four");
+  EXPECT_EQ(second[0].y, first[0].y) << "at the top of the next page";
+  EXPECT_FALSE(fs::exists(dir_ / "record-3.emf"));
+}
+
+// The empty job goes to the printer, which makes no document of no pages:
+// closing is no error either way, and only a used driver leaves a file.
+TEST_F(PrinterPrintDriverTest, AnUnusedPrintToFileDriverClosesQuietly) {
+  for (bool noEofMark : {false, true}) {
+    const std::string file = WindowsName(dir_ / "empty.pdf");
+    auto driver = Opened("PDF,Office PDF", file.c_str());
+    EXPECT_TRUE(driver->PrintsToFile());
+    EXPECT_EQ(RaisedError([&] { driver->Close(noEofMark); }), 0) << noEofMark;
+    EXPECT_FALSE(fs::exists(dir_ / "empty.pdf")) << noEofMark;
+  }
+  auto used = Opened("PDF,Office PDF", WindowsName(dir_ / "used.pdf").c_str());
+  used->PutText("x", 1, 0, nullptr);
+  used->Close(false);
+  EXPECT_TRUE(fs::exists(dir_ / "used.pdf"));
+}
+
+TEST_F(PrinterPrintDriverTest, APrinterThatCannotBeOpenedLeavesThePreviousOne) {
+  auto driver = Opened(("Record," + kLongName).c_str());
+  EXPECT_EQ(driver->SetDriverAndDevice("Record", "No Such Printer"), 0);
+  char name[260];
+  driver->GetDeviceName(name, sizeof name);
+  EXPECT_EQ(name, kLongName) << "the whole name is back";
+  EXPECT_EQ(driver->PutText("still", 5, 0, nullptr), 1);
+  driver->Close(false);
+  EXPECT_TRUE(fs::exists(dir_ / "long-1.emf"));
+  EXPECT_EQ(RaisedError([] { CPrinterPrintDriver("Record,No Such Printer").Open(); }), 20);
+}
+
+TEST_F(PrinterPrintDriverTest, AJobThePrinterRefusesRaisesItsErrorOnceThenOutputFailsQuietly) {
+  const std::string nowhere = WindowsName(dir_ / "missing/dir/out.pdf");
+  auto driver = Opened("PDF,Office PDF", nowhere.c_str());
+  EXPECT_EQ(RaisedError([&] { driver->PutText("x", 1, 0, nullptr); }), 196);
+  EXPECT_EQ(RaisedError([&] { EXPECT_EQ(driver->PutText("y", 1, 0, nullptr), 0); }), 0);
+  EXPECT_EQ(driver->IsReady(), 0);
+}
+
+}  // namespace
