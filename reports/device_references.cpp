@@ -77,6 +77,17 @@ void CreatePrinterDeviceFromText() {
   if (!ThePrintState().printerText.empty()) CreatePrinterPrintDriver(printer, "");
 }
 
+void ReplacePrinterDevice(const char *driver, const char *device) {
+  IPrintDriver *&printer = references[kPrinterDevice];
+  if (!printer) return;
+  IPrintDriver *&output = references[kPrinterOutputDevice];
+  const bool shared = output == printer;
+  if (shared) ClearDeviceReference(output);
+  DeletePrintDriver(printer);
+  CreatePrinterPrintDriverFor(printer, driver, device, "");
+  if (shared) output = printer;
+}
+
 bool EnsurePrinterDevice(IPrintDriver *&reference) {
   if (reference) return true;
   if (&reference != &references[kPrinterDevice]) return false;

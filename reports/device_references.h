@@ -34,6 +34,10 @@ void CreateAppendFilePrintDriver(IPrintDriver *&reference, const char *name);
 // Deletes the printer device and, while the print state's printer text is
 // not empty, makes a new one on that printer.
 void CreatePrinterDeviceFromText();
+// When the printer device exists, it is replaced by a driver on the named
+// printer; a printer-output reference that shared the old one shares the
+// new one.
+void ReplacePrinterDevice(const char *driver, const char *device);
 // True when the reference holds a driver; the empty printer device is first
 // made from the printer text once the run time is ready, and stays empty:
 // run-time error 266.

@@ -65,17 +65,6 @@ class CInterpreterPrintDevices final : public IPrintDevices {
 
   void EnsurePrinterDevice() override { ::EnsurePrinterDevice(DeviceReference(kPrinterDevice)); }
 
-  // The printer-output reference that shared the old printer shares the new
-  // one.
-  void ReopenPrinterDevice() override {
-    IPrintDriver *&printer = DeviceReference(kPrinterDevice);
-    IPrintDriver *&output = DeviceReference(kPrinterOutputDevice);
-    const bool shared = output && output == printer;
-    if (shared) ClearDeviceReference(output);
-    CreatePrinterDeviceFromText();
-    if (shared) output = printer;
-  }
-
   bool IsInstalledPrinterName(const char *name) override { return ::IsInstalledPrinterName(name); }
 };
 

@@ -148,9 +148,16 @@ void FreeRuntimeBlocks() {
   // Every device goes, the log and listing files completed; a file that
   // fails to close is named on standard error (nothing else is left to show
   // it) and the next one follows.
+  // The printer goes without its end mark: an unused print-to-file printer
+  // makes no empty job at exit.
   for (int slot = 0; slot < kDeviceReferenceCount; ++slot) {
     try {
-      DeletePrintDriver(DeviceReference(static_cast<DeviceReferenceSlot>(slot)));
+      IPrintDriver *&device = DeviceReference(static_cast<DeviceReferenceSlot>(slot));
+      if (slot == kPrinterDevice) {
+        DeletePrintDriverNoEofMark(device);
+      } else {
+        DeletePrintDriver(device);
+      }
     } catch (const CException &) {
       std::fprintf(stderr, "%s\n", FormatErrorText(GetErrorWord(), GetErrorText().c_str()).c_str());
     }

@@ -47,8 +47,6 @@ void SetPrinterOutput(bool on) {
   GetRuntimeSettings().printerOn = on;
 }
 
-void ReopenPrinterDevice() { PrintDevices().ReopenPrinterDevice(); }
-
 void OutputValueList(const CVar *values, int count) { PrintDevices().PrintList(false, values, count); }
 
 void InsertThousandsSeparators(std::string &text) {

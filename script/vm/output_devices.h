@@ -34,10 +34,6 @@ void EndListingOutput(bool aborted = false);
 // printer text (run-time error 266 without a printer; the switch stays off
 // when it cannot be made).
 void SetPrinterOutput(bool on);
-// Deletes the printer device and opens one on the default printer when one
-// is configured; an output device that shared the old one shares the new
-// one.
-void ReopenPrinterDevice();
 
 // The values of a "??" list at the current column (the print devices'
 // PrintList).

@@ -40,7 +40,6 @@ class MissingPrintDevices final : public IPrintDevices {
     if (!reportingFailure) FailWithoutDevices();
   }
   void EnsurePrinterDevice() override { FailWithoutDevices(); }
-  void ReopenPrinterDevice() override { FailWithoutDevices(); }
   bool IsInstalledPrinterName(const char *) override { FailWithoutDevices(); }
 };
 

@@ -54,10 +54,6 @@ class IPrintDevices {
   // run-time error 266 when no printer is chosen, or the printer's error
   // when it cannot be opened.
   virtual void EnsurePrinterDevice() = 0;
-  // Deletes the printer device and opens one on the default printer when
-  // one is configured; an output device that shared the old one shares the
-  // new one.
-  virtual void ReopenPrinterDevice() = 0;
   // Whether the name (upper case, without extension) is an installed
   // printer or port.
   virtual bool IsInstalledPrinterName(const char *name) = 0;

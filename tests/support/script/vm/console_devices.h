@@ -65,7 +65,6 @@ class ConsolePrintDevices : public IPrintDevices {
   void OpenListingFile(const char *fileName) override { NoSuchDevice("listing file", fileName); }
   void EndListingOutput(bool) override {}
   void EnsurePrinterDevice() override { NoSuchDevice("printer", ""); }
-  void ReopenPrinterDevice() override {}
   bool IsInstalledPrinterName(const char *) override { return false; }
 
  private:
