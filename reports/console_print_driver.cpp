@@ -9,6 +9,7 @@
 
 #include "foundation/console_output.h"
 #include "foundation/tab_stops.h"
+#include "reports/console_page_pause.h"
 #include "reports/print_state.h"
 #include "shell/frames/console_output_window.h"
 #include "shell/frames/display_window.h"
@@ -18,6 +19,7 @@ namespace {
 class ConsoleColumnListener : public IConsoleOutputLayer {
  public:
   void SetConsoleColumn(int32_t column) override { ThePrintState().column = column < 0 ? 0 : column; }
+  void ConsolePagePause() override { ::ConsolePagePause(); }
 };
 
 ConsoleColumnListener &TheConsoleColumnListener() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "reports/console_page_pause.h"
 #include "reports/output_text.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
@@ -66,6 +67,34 @@ TEST_F(ConsoleWindowOutput, ClearEmptiesTheWindowAndAGoneWindowLeavesTheConsole)
   pane_.reset();
   EXPECT_EQ(ConsoleOutputWindow(), nullptr);
   EXPECT_EQ(Run("? \"on the console\""), "on the console\n");
+}
+
+}  // namespace
+
+namespace {
+
+class CountedMorePrompt final : public IMorePrompt {
+ public:
+  void ShowMorePrompt() override { ++shown; }
+  int shown = 0;
+};
+
+// Line ends that ask for the page pause count the window's rows and show
+// the "more" prompt each time they fill it; others never pause.
+TEST_F(ConsoleWindowOutput, AFullWindowOfPausingLinesShowsTheMorePrompt) {
+  CountedMorePrompt prompt;
+  IMorePrompt *previous = SetMorePrompt(&prompt);
+  const int rows = pane_->VisibleRows();
+  ASSERT_GT(rows, 1);
+  for (int i = 0; i < rows; ++i) OutputLineBreaks(kOutputNoBreakCheck);
+  EXPECT_EQ(prompt.shown, 0) << "no pause asked";
+  for (int i = 0; i < rows; ++i) OutputLineBreaks(kOutputPagePause | kOutputNoBreakCheck);
+  EXPECT_EQ(prompt.shown, 1);
+  for (int i = 0; i < rows - 1; ++i) OutputLineBreaks(kOutputPagePause | kOutputNoBreakCheck);
+  EXPECT_EQ(prompt.shown, 1);
+  OutputLineBreaks(kOutputPagePause | kOutputNoBreakCheck);
+  EXPECT_EQ(prompt.shown, 2);
+  SetMorePrompt(previous);
 }
 
 }  // namespace

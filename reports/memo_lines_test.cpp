@@ -159,7 +159,7 @@ TEST_F(MemoLinesTest, TwoMemosPrintSideBySideAtTheMemoWidth) {
   temp_.write("pair.dbt", header);
   RunCases({
       {"use pair", ""},
-      {"replace left with replicate(\"a\", 30) + \" \" + replicate(\"b\", 30)", ""},
+      {"replace left with \"" + std::string(30, 'a') + " " + std::string(30, 'b') + "\"", ""},
       {"replace right with \"short\"", ""},
       {"? left, right", std::string(30, 'a') + std::string(21, ' ') + "short\n" + std::string(30, 'b') + "\n"},
   });

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/runtime_settings.h"
+#include "reports/console_page_pause.h"
 #include "reports/console_print_driver.h"
 #include "reports/device_references.h"
 #include "reports/null_print_driver.h"
@@ -27,6 +28,7 @@ IPrintDriver &BareDiscard() {
 struct RoutedDevice {
   IPrintDriver *driver;
   bool printer;
+  bool console;
 };
 
 // The selected devices, at most five, in the order of a write.
@@ -45,8 +47,7 @@ class CRoutedDevices {
     if (settings.alternateOn && !(held & kHoldLogEcho)) Add(DeviceReference(kAlternateDevice), false);
     if (settings.consoleOn && !(held & kHoldConsoleEcho)) {
       IPrintDriver *console = DeviceReference(kConsoleDevice);
-      Add(console ? console : &BareConsole(), false);
-      m_consoleWritten = true;
+      Add(console ? console : &BareConsole(), false, true);
     } else {
       IPrintDriver *discard = DeviceReference(kDiscardDevice);
       Add(discard ? discard : &BareDiscard(), false);
@@ -54,16 +55,14 @@ class CRoutedDevices {
   }
   const RoutedDevice *begin() const { return m_devices; }
   const RoutedDevice *end() const { return m_devices + m_count; }
-  bool ConsoleWritten() const { return m_consoleWritten; }
 
  private:
-  void Add(IPrintDriver *driver, bool printer) {
-    if (driver) m_devices[m_count++] = {driver, printer};
+  void Add(IPrintDriver *driver, bool printer, bool console = false) {
+    if (driver) m_devices[m_count++] = {driver, printer, console};
   }
 
   RoutedDevice m_devices[5];
   int m_count = 0;
-  bool m_consoleWritten = false;
 };
 
 constexpr uint32_t kDriverFlagsMask = ~kOutputLineEnd;
@@ -88,7 +87,14 @@ void OutputTextWithAttributes(const char *text, uint32_t flags, size_t length, c
     printerWritten |= device.printer;
   }
   state.column = static_cast<int32_t>(column);
-  if ((flags & kOutputLineEnd) == kOutputLineEnd) OutputLineBreaks(flags, held);
+  if ((flags & kOutputLineEnd) == kOutputLineEnd) {
+    OutputLineBreaks(flags, held);
+  } else if (flags & kOutputReturn) {
+    // The return alone brings the next text back to the line's start, as
+    // the output window takes it: a running count writes over itself.
+    for (const RoutedDevice &device : CRoutedDevices(held, true)) device.driver->CarriageReturn();
+    state.column = 0;
+  }
 }
 
 void OutputText(const std::string &text, uint32_t flags, unsigned held) {
@@ -143,7 +149,9 @@ size_t OutputTextToLineEnd(const char *text, uint32_t flags, size_t length, cons
 void OutputLineBreaks(uint32_t flags, unsigned held) {
   long double height = 0;
   bool first = true;
-  for (const RoutedDevice &device : CRoutedDevices(held, true)) {
+  CRoutedDevices devices(held, true);
+  for (const RoutedDevice &device : devices) {
+    if (device.console && (flags & kOutputPagePause)) ConsolePagePause();
     device.driver->NewLine();
     if (first) height = device.driver->GetLineHeight();
     first = false;

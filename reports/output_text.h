@@ -15,7 +15,8 @@
 
 // Writes the text to every selected device and updates the column (the
 // last printer written supplies it, else the console or discard device);
-// with both line-end flags the line then ends.
+// with both line-end flags the line then ends, with the first alone the
+// devices return to the line's start.
 void OutputTextWithAttributes(const char *text, uint32_t flags, size_t length, const TextAttributes *attributes,
                               unsigned held = 0);
 void OutputText(const std::string &text, uint32_t flags, unsigned held = 0);

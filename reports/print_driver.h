@@ -24,6 +24,8 @@ enum PrintDriverKind : int32_t {
 // together end the line after the text; a driver gets them cleared (the
 // routing performs line ends itself).
 constexpr uint32_t kOutputLineEnd = 0x03;
+// The first of them alone: back to the start of the line after the text.
+constexpr uint32_t kOutputReturn = 0x01;
 constexpr uint32_t kOutputPagePause = 0x04;    // pause when the output window is full
 constexpr uint32_t kOutputNoBreakCheck = 0x10;  // no break check after a line end
 constexpr uint32_t kOutputExpandTabs = 0x40;

@@ -649,7 +649,11 @@ void CreateNetworkPrinterPrintDriver(IPrintDriver *&reference, const char *drive
   bool known = FindPrinter(remote.c_str()).has_value();
   for (const PrinterEntry &entry : InstalledPrinters())
     known = known || strcasecmp(entry.port.c_str(), ("lp:" + remote).c_str()) == 0;
-  if (!known) RaiseErrorText(kPrinterDriverNoNetworkPrinter, remote.c_str());
+  if (!known) {
+    // A warning unless an error handler is installed: no driver either way.
+    RaiseErrorText(kPrinterDriverNoNetworkPrinter, remote.c_str());
+    return;
+  }
   StorePrinterDriver(reference, [&](CPrinterPrintDriver &printer) {
     printer.SetDriverAndDevice(driver, device);
     printer.Open();

@@ -14,10 +14,15 @@
 #include <vector>
 
 #include "foundation/font_settings.h"
+#include "foundation/interface_ids.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
+#include "reports/device_references.h"
+#include "reports/print_state.h"
+#include "reports/printer_object.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/platform/temp_dir.h"
+#include "tests/support/reports/script_runtime.h"
 
 namespace {
 
@@ -150,6 +155,57 @@ TEST_F(PrinterPrintDriverTest, AJobThePrinterRefusesRaisesItsErrorOnceThenOutput
   EXPECT_EQ(RaisedError([&] { driver->PutText("x", 1, 0, nullptr); }), 196);
   EXPECT_EQ(RaisedError([&] { EXPECT_EQ(driver->PutText("y", 1, 0, nullptr), 0); }), 0);
   EXPECT_EQ(driver->IsReady(), 0);
+}
+
+// No network connections are made: a remote name must be a configured
+// printer, or a queue one of them sends to.
+TEST_F(PrinterPrintDriverTest, ANetworkPrinterIsOneOfTheConfiguredPrinters) {
+  IPrintDriver *reference = nullptr;
+  RaisedError([&] { CreateNetworkPrinterPrintDriver(reference, "Record", "Test Record", "\\\\hq\\laser", "LPT3"); });
+  EXPECT_EQ(reference, nullptr) << "an unknown remote printer (warning 158) makes no driver";
+  CreateNetworkPrinterPrintDriver(reference, "Record", "Test Record", "test record", "LPT3");
+  ASSERT_NE(reference, nullptr);
+  char name[64];
+  reference->GetDeviceName(name, sizeof name);
+  EXPECT_STREQ(name, "Test Record");
+  DeletePrintDriver(reference);
+}
+
+// The printer object needs the script run time.
+class PrinterDeviceTest : public PrintDriverRuntimeTest {
+ protected:
+  void SetUp() override {
+    dir_.write("win.ini", "[devices]\nTest Record=Record," + WindowsName(dir_ / "record") + "\nOffice PDF=PDF," +
+                              WindowsName(dir_ / "office.pdf") + "\n");
+    PrintDriverRuntimeTest::SetUp();
+  }
+  TempDir dir_;
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", dir_.path().c_str()};
+};
+
+// Naming another printer in the application's printer object moves the
+// printer device there; the listing output that shared it follows.
+TEST_F(PrinterDeviceTest, TheApplicationsPrinterMovesThePrinterDevice) {
+  ISupports *face = CreatePrinterObject(true);
+  auto *printer = GetInterfaceAs<IOrvikPrinter>(face, IID_IOrvikPrinter);
+  ASSERT_NE(printer, nullptr);
+  IPrintDriver *&device = DeviceReference(kPrinterDevice);
+  IPrintDriver *&output = DeviceReference(kPrinterOutputDevice);
+  printer->PrinterSource(2, 1);
+  printer->PrinterName("Test Record", 1);
+  EXPECT_EQ(device, nullptr) << "no printer device yet: none is made";
+  CreatePrinterPrintDriverFor(device, "Record", "Test Record", "");
+  CopyDeviceReference(output, device);
+  printer->PrinterName("Office PDF", 1);
+  ASSERT_NE(device, nullptr);
+  char name[64];
+  device->GetDeviceName(name, sizeof name);
+  EXPECT_STREQ(name, "Office PDF");
+  EXPECT_EQ(output, device);
+  ClearDeviceReference(output);
+  DeletePrintDriver(device);
+  face->Release();
+  SetDefaultPrinterName("");
 }
 
 }  // namespace

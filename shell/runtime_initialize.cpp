@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/recent_directories.h"
+#include "controls/run_prompts.h"
 #include "data/access/db_exception.h"
 #include "data/engine/database_layer.h"
 #include "data/engine/work_area_context.h"
@@ -24,6 +25,7 @@
 #include "platform/mfc/supports.h"
 #include "platform/mfc/exception.h"
 #include "reports/output_device_services.h"
+#include "reports/console_page_pause.h"
 #include "reports/device_references.h"
 #include "foundation/compiler_messages.h"
 #include "script/compiler/keyword_table.h"
@@ -64,9 +66,17 @@ void BindApplicationObject() {
   face->Release();
 }
 
+// The console's page pause shows the dialog layer's "more" prompt.
+class CShellMorePrompt final : public IMorePrompt {
+ public:
+  void ShowMorePrompt() override { RunMorePrompt(); }
+};
+
 // The floors below ask the floors above through interfaces of their own;
 // each floor above installs its answers before anything asks.
 void InstallUpperFloorServices() {
+  static CShellMorePrompt morePrompt;
+  SetMorePrompt(&morePrompt);
   InstallObjectServices();
   InstallDatabaseLayerServices();
   InstallDatabaseAccessServices();
