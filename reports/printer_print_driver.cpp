@@ -1,11 +1,15 @@
 #include "reports/printer_print_driver.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <strings.h>
 #include <memory>
 
+#include "foundation/error_mappings.h"
 #include "foundation/font_settings.h"
+#include "foundation/temporary_names.h"
+#include "platform/win32/kernel/file_management.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/tab_stops.h"
@@ -59,6 +63,88 @@ void StorePrinterDriver(IPrintDriver *&reference, Make make) {
   SetPrinterPrintsToFile(driver->PrintsToFile());
   reference = driver.release();
 }
+
+// The journal's records: a u32 kind, the u32 size of the payload, the
+// payload. Long doubles are stored as their 10 bytes of 80-bit extended
+// precision, attributes as 11 bytes (font number, style, reserved, colour,
+// pass-through).
+constexpr uint32_t kJournalEnd = 0x7700;
+constexpr uint32_t kJournalRawChar = 0x7701;
+constexpr uint32_t kJournalRaw = 0x7702;
+constexpr uint32_t kJournalChar = 0x7703;
+constexpr uint32_t kJournalText = 0x7704;
+constexpr uint32_t kJournalColumn = 0x7705;
+constexpr uint32_t kJournalLine = 0x7706;
+constexpr uint32_t kJournalDeviceColumn = 0x7707;
+constexpr uint32_t kJournalReturn = 0x7708;
+constexpr uint32_t kJournalNewLine = 0x7709;
+constexpr uint32_t kJournalLineFeed = 0x770A;
+constexpr uint32_t kJournalNewPage = 0x770B;
+static_assert(LDBL_MANT_DIG == 64, "the journal stores 80-bit extended long doubles");
+constexpr size_t kJournalRealSize = 10;
+
+template <typename T>
+void PutJournalValue(std::string &payload, T value) {
+  payload.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+void PutJournalReal(std::string &payload, long double value) {
+  char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, &value, sizeof value);
+  payload.append(bytes, kJournalRealSize);
+}
+
+void PutJournalAttributes(std::string &payload, const TextAttributes *given) {
+  const TextAttributes attributes = given ? *given : TextAttributes{};
+  PutJournalValue(payload, attributes.fontNumber);
+  PutJournalValue(payload, attributes.style);
+  PutJournalValue(payload, attributes.reserved);
+  PutJournalValue(payload, attributes.colour);
+  PutJournalValue(payload, attributes.passThrough);
+}
+
+// Reads the journal's values in order; a short record reads as zeros.
+class CJournalReader {
+ public:
+  explicit CJournalReader(const std::string &payload) : m_payload(payload) {}
+  template <typename T>
+  T Value() {
+    T value{};
+    Bytes(&value, sizeof value);
+    return value;
+  }
+  long double Real() {
+    long double value = 0;
+    char bytes[sizeof(long double)] = {};
+    Bytes(bytes, kJournalRealSize);
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+  TextAttributes Attributes() {
+    TextAttributes attributes;
+    attributes.fontNumber = Value<int32_t>();
+    attributes.style = Value<uint8_t>();
+    attributes.reserved = Value<uint8_t>();
+    attributes.colour = Value<uint8_t>();
+    attributes.passThrough = Value<int32_t>();
+    return attributes;
+  }
+  std::string Text(size_t length) {
+    length = std::min(length, m_payload.size() - m_at);
+    std::string text = m_payload.substr(m_at, length);
+    m_at += length;
+    return text;
+  }
+
+ private:
+  void Bytes(void *out, size_t count) {
+    count = std::min(count, m_payload.size() - m_at);
+    std::memcpy(out, m_payload.data() + m_at, count);
+    m_at += count;
+  }
+  const std::string &m_payload;
+  size_t m_at = 0;
+};
 
 bool IsPixelWrapStop(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -156,6 +242,7 @@ CPrinterPrintDriver::CPrinterPrintDriver(const std::string &printerText) {
 
 CPrinterPrintDriver::~CPrinterPrintDriver() {
   try {
+    DropMark();
     Close(true);
   } catch (...) {  // NOLINT(bugprone-empty-catch): a destructor cannot report; DeletePrintDriver closes first
   }
@@ -422,10 +509,24 @@ bool CPrinterPrintDriver::DrawPrintLine(int x, int y) {
 }
 
 int CPrinterPrintDriver::PutChar(char character, uint32_t flags, const TextAttributes *attributes) {
+  if (m_recording) {
+    std::string payload(1, character);
+    PutJournalValue(payload, flags);
+    PutJournalAttributes(payload, attributes);
+    return Journal(kJournalChar, payload);
+  }
   return PutText(&character, 1, flags, attributes);
 }
 
 int CPrinterPrintDriver::PutText(const char *bytes, size_t length, uint32_t flags, const TextAttributes *attributes) {
+  if (m_recording) {
+    std::string payload;
+    PutJournalValue(payload, static_cast<uint32_t>(length));
+    payload.append(bytes, length);
+    PutJournalValue(payload, flags);
+    PutJournalAttributes(payload, attributes);
+    return Journal(kJournalText, payload);
+  }
   if (!Usable() || !BeginOutput()) return 0;
   if (!(flags & kOutputExpandTabs)) return AddText(bytes, length, attributes);
   size_t at = 0;
@@ -442,6 +543,11 @@ int CPrinterPrintDriver::PutText(const char *bytes, size_t length, uint32_t flag
 }
 
 int CPrinterPrintDriver::PutRaw(const char *bytes, size_t length) {
+  if (m_recording) {
+    std::string payload;
+    PutJournalValue(payload, static_cast<uint32_t>(length));
+    return Journal(kJournalRaw, payload.append(bytes, length));
+  }
   if (!Usable() || !BeginOutput()) return 0;
   std::string counted(2, '\0');
   const auto count = static_cast<uint16_t>(std::min<size_t>(length, UINT16_MAX));
@@ -454,17 +560,20 @@ int CPrinterPrintDriver::PutRaw(const char *bytes, size_t length) {
 }
 
 int CPrinterPrintDriver::PutRawChar(char character) {
+  if (m_recording) return Journal(kJournalRawChar, std::string(1, character));
   if (!Usable() || !BeginOutput()) return 0;
   FlushPrintLine();  // the byte follows the text before it
   return PutRaw(&character, 1);
 }
 
 int CPrinterPrintDriver::CarriageReturn() {
+  if (m_recording) return Journal(kJournalReturn, "");
   if (!BeginOutput()) return 0;
   return GoToColumn(0);
 }
 
 int CPrinterPrintDriver::NewLine() {
+  if (m_recording) return Journal(kJournalNewLine, "");
   const int height = m_printLine.height > 0 ? m_printLine.height : m_lineHeight;
   if (Usable() && !m_pagePending && m_pageHeight < height + m_line * m_lineHeight) {
     EndPageAndReset();
@@ -477,6 +586,7 @@ int CPrinterPrintDriver::NewLine() {
 }
 
 int CPrinterPrintDriver::LineFeed() {
+  if (m_recording) return Journal(kJournalLineFeed, "");
   const long double column = m_column;
   const int result = NewLine();
   m_column = static_cast<long double>(static_cast<int64_t>(column));
@@ -484,17 +594,28 @@ int CPrinterPrintDriver::LineFeed() {
 }
 
 int CPrinterPrintDriver::NewPage() {
+  if (m_recording) return Journal(kJournalNewPage, "");
   if (!Usable() || !BeginOutput()) return 0;
   FlushPrintLine();
   return EndPageAndReset() ? 1 : 0;
 }
 
 int CPrinterPrintDriver::GoToColumn(long double column) {
+  if (m_recording) {
+    std::string payload;
+    PutJournalReal(payload, column);
+    return Journal(kJournalColumn, payload);
+  }
   m_column = column;
   return 1;
 }
 
 int CPrinterPrintDriver::GoToLine(long double line) {
+  if (m_recording) {
+    std::string payload;
+    PutJournalReal(payload, line);
+    return Journal(kJournalLine, payload);
+  }
   m_line = line;
   return 1;
 }
@@ -576,6 +697,11 @@ long double CPrinterPrintDriver::GetLineHeight() {
 }
 
 int CPrinterPrintDriver::SetDeviceColumn(int32_t x) {
+  if (m_recording) {
+    std::string payload;
+    PutJournalValue(payload, static_cast<uint32_t>(x));
+    return Journal(kJournalDeviceColumn, payload);
+  }
   m_column = x / m_characterWidth;
   return 1;
 }
@@ -625,6 +751,128 @@ int CPrinterPrintDriver::PutSegment(SegmentRequest *request) {
     if (notAtTab || full) break;
   }
   return static_cast<int>(used);
+}
+
+int CPrinterPrintDriver::MarkOutput() {
+  if (m_recording) DropMark();
+  CFileName name;
+  if (!MakeTempFileName(name, "Temp")) return 0;
+  m_journalName = name.Text();
+  CFileException failure;
+  if (!m_journal.Open(m_journalName.c_str(), CFile::modeReadWrite | CFile::shareExclusive, &failure)) {
+    DeleteFileA(m_journalName.c_str());
+    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, CFile::modeReadWrite), m_journalName.c_str());
+  }
+  m_recording = true;
+  return 1;
+}
+
+int CPrinterPrintDriver::Journal(uint32_t kind, const std::string &payload) {
+  std::string record;
+  PutJournalValue(record, kind);
+  PutJournalValue(record, static_cast<uint32_t>(payload.size()));
+  record += payload;
+  try {
+    m_journal.Write(record.data(), static_cast<UINT>(record.size()));
+  } catch (CFileException &failure) {
+    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, CFile::modeWrite), m_journalName.c_str());
+  }
+  return 1;
+}
+
+std::string CPrinterPrintDriver::CloseJournal() {
+  std::string records;
+  try {
+    Journal(kJournalEnd, "");
+    const DWORD size = m_journal.GetLength();
+    records.resize(size);
+    m_journal.SeekToBegin();
+    records.resize(m_journal.Read(records.data(), size));
+    m_journal.Close();
+  } catch (...) {
+    m_journal.Abort();
+    m_recording = false;
+    DeleteFileA(m_journalName.c_str());
+    throw;
+  }
+  m_recording = false;
+  DeleteFileA(m_journalName.c_str());
+  return records;
+}
+
+int CPrinterPrintDriver::RepeatMarkedOutput(int32_t count) {
+  if (!m_recording) return 0;
+  const std::string records = CloseJournal();
+  for (int32_t n = 0; n < count; ++n)
+    if (!Replay(records)) return 0;
+  return 1;
+}
+
+int CPrinterPrintDriver::DropMark() {
+  if (m_recording) CloseJournal();
+  return 1;
+}
+
+int CPrinterPrintDriver::Replay(const std::string &records) {
+  for (size_t at = 0; at + 8 <= records.size();) {
+    uint32_t kind, size;
+    std::memcpy(&kind, records.data() + at, 4);
+    std::memcpy(&size, records.data() + at + 4, 4);
+    if (kind == kJournalEnd || size > records.size() - at - 8) return 1;
+    const std::string payload = records.substr(at + 8, size);
+    at += 8 + size;
+    CJournalReader read(payload);
+    int done = 1;
+    switch (kind) {
+      case kJournalRawChar:
+        done = PutRawChar(read.Value<char>());
+        break;
+      case kJournalRaw: {
+        const std::string bytes = read.Text(read.Value<uint32_t>());
+        done = PutRaw(bytes.data(), bytes.size());
+        break;
+      }
+      case kJournalChar: {
+        const char character = read.Value<char>();
+        const uint32_t flags = read.Value<uint32_t>();
+        const TextAttributes attributes = read.Attributes();
+        done = PutChar(character, flags, &attributes);
+        break;
+      }
+      case kJournalText: {
+        const std::string text = read.Text(read.Value<uint32_t>());
+        const uint32_t flags = read.Value<uint32_t>();
+        const TextAttributes attributes = read.Attributes();
+        done = PutText(text.data(), text.size(), flags, &attributes);
+        break;
+      }
+      case kJournalColumn:
+        done = GoToColumn(read.Real());
+        break;
+      case kJournalLine:
+        done = GoToLine(read.Real());
+        break;
+      case kJournalDeviceColumn:
+        done = SetDeviceColumn(static_cast<int32_t>(read.Value<uint32_t>()));
+        break;
+      case kJournalReturn:
+        done = CarriageReturn();
+        break;
+      case kJournalNewLine:
+        done = NewLine();
+        break;
+      case kJournalLineFeed:
+        done = LineFeed();
+        break;
+      case kJournalNewPage:
+        done = NewPage();
+        break;
+      default:
+        break;
+    }
+    if (!done) return 0;
+  }
+  return 1;
 }
 
 void CreatePrinterPrintDriver(IPrintDriver *&reference, const char *port) {

@@ -11,6 +11,7 @@
 #include <list>
 #include <string>
 
+#include "platform/mfc/file.h"
 #include "platform/win32/types.h"
 #include "reports/print_driver.h"
 
@@ -72,10 +73,12 @@ class CPrinterPrintDriver final : public IPrintDriver {
   // Checks the printer by opening it; one that cannot be opened leaves the
   // previous printer (whole names) in place and answers 0.
   int SetDriverAndDevice(const char *driver, const char *device) override;
-  // Repeating marked output is not built for printers: each answers 0.
-  int MarkOutput() override { return 0; }
-  int RepeatMarkedOutput(int32_t) override { return 0; }
-  int DropMark() override { return 0; }
+  // From the mark on, output is recorded into a scratch journal instead of
+  // drawn; repeating replays it (`count` times, until a replay fails) and
+  // dropping forgets it. The journal is deleted either way.
+  int MarkOutput() override;
+  int RepeatMarkedOutput(int32_t count) override;
+  int DropMark() override;
   long double GetLine() override { return m_line; }
   int SetLine(long double line) override;
   long double GetColumn() override { return m_column; }
@@ -108,6 +111,12 @@ class CPrinterPrintDriver final : public IPrintDriver {
   void SyncPageLength();
   void PublishPrinterPort();
   void ReleaseDC();
+  // Writes one journal record (kind, payload size, payload); a failed write
+  // raises the error it maps to, naming the journal.
+  int Journal(uint32_t kind, const std::string &payload);
+  // Ends and closes the journal and stops recording; the records read back.
+  std::string CloseJournal();
+  int Replay(const std::string &records);
 
   HDC m_dc = nullptr;
   bool m_defaultFont = true;
@@ -135,6 +144,9 @@ class CPrinterPrintDriver final : public IPrintDriver {
   TextAttributes m_currentAttributes;
   int m_selectedPitchMode = 0;
   CPrintLine m_printLine;
+  bool m_recording = false;
+  CFile m_journal;
+  std::string m_journalName;
   bool m_lineOpen = false;  // a print line exists while the DC is open
 };
 

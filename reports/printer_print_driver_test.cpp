@@ -15,6 +15,7 @@
 
 #include "foundation/font_settings.h"
 #include "foundation/interface_ids.h"
+#include "foundation/scratch_files.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "reports/device_references.h"
@@ -155,6 +156,39 @@ TEST_F(PrinterPrintDriverTest, AJobThePrinterRefusesRaisesItsErrorOnceThenOutput
   EXPECT_EQ(RaisedError([&] { driver->PutText("x", 1, 0, nullptr); }), 196);
   EXPECT_EQ(RaisedError([&] { EXPECT_EQ(driver->PutText("y", 1, 0, nullptr), 0); }), 0);
   EXPECT_EQ(driver->IsReady(), 0);
+}
+
+// Output after the mark is recorded, not drawn; repeating draws it the
+// number of times asked, dropping never; the scratch journal goes either way.
+TEST_F(PrinterPrintDriverTest, MarkedOutputRepeatsOrIsDropped) {
+  TempDir scratch;
+  const std::string kept = TemporaryDirectory();
+  SetTemporaryDirectory(scratch.path() + "/");
+  auto driver = Opened("Record,Test Record");
+  driver->PutText("head", 4, 0, nullptr);
+  driver->NewLine();
+  ASSERT_EQ(driver->MarkOutput(), 1);
+  driver->PutText("again", 5, 0, nullptr);
+  driver->GoToColumn(10.5L);
+  driver->PutText("!", 1, 0, nullptr);
+  driver->NewLine();
+  EXPECT_EQ(driver->RepeatMarkedOutput(3), 1);
+  ASSERT_EQ(driver->MarkOutput(), 1);
+  driver->PutText("gone", 4, 0, nullptr);
+  driver->NewLine();
+  EXPECT_EQ(driver->DropMark(), 1);
+  EXPECT_EQ(driver->RepeatMarkedOutput(1), 0) << "no mark left";
+  driver->Close(false);
+  SetTemporaryDirectory(kept);
+  std::vector<std::string> texts;
+  std::vector<int32_t> xs;
+  for (const RecordedText &text : TextsOfPage(Page(1))) {
+    texts.push_back(text.text);
+    xs.push_back(text.x);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"head", "again", "!", "again", "!", "again", "!"}));
+  EXPECT_EQ(xs[2], 105) << "the column came back whole from the journal";
+  EXPECT_TRUE(fs::is_empty(scratch.path())) << "the journals are deleted";
 }
 
 // No network connections are made: a remote name must be a configured
