@@ -61,7 +61,7 @@ int CConsolePrintDriver::PutText(const char *bytes, size_t length, uint32_t flag
 
 int CConsolePrintDriver::CarriageReturn() {
   if (CDisplayWindow *window = ConsoleOutputWindow()) {
-    window->SetCursorRowCol(window->CursorRow(), 0, 0);
+    window->SetCursorRowCol(window->CursorRow(), 0, -1);
     return 1;
   }
   // Standard output cannot go back: a new line starts instead.
@@ -94,7 +94,7 @@ int CConsolePrintDriver::LineFeed() {
 
 int CConsolePrintDriver::GoToColumn(long double column) {
   if (CDisplayWindow *window = ConsoleOutputWindow()) {
-    window->SetCursorRowCol(window->CursorRow(), static_cast<int32_t>(column), 0);
+    window->SetCursorRowCol(window->CursorRow(), static_cast<int32_t>(column), -1);
     return 1;
   }
   if (column < m_writtenColumn) CarriageReturn();
@@ -104,7 +104,7 @@ int CConsolePrintDriver::GoToColumn(long double column) {
 
 int CConsolePrintDriver::GoToLine(long double line) {
   if (CDisplayWindow *window = ConsoleOutputWindow()) {
-    window->SetCursorRowCol(static_cast<int32_t>(line), window->CursorColumn(), 0);
+    window->SetCursorRowCol(static_cast<int32_t>(line), window->CursorColumn(), -1);
     return 1;
   }
   while (m_line < line) LineFeed();

@@ -69,9 +69,14 @@ TEST_F(ConsoleWindowOutput, ClearEmptiesTheWindowAndAGoneWindowLeavesTheConsole)
   EXPECT_EQ(Run("? \"on the console\""), "on the console\n");
 }
 
-}  // namespace
-
-namespace {
+// A value's later lines start in its column: the window's cursor moves
+// there over the cells the line left empty.
+TEST_F(ConsoleWindowOutput, ALaterLineOfAValueStartsInItsColumn) {
+  EXPECT_EQ(Run("? \"ab\", \"x\\r\\ny\", \"z\""), "");
+  EXPECT_EQ(Row(1), "ab x");
+  EXPECT_EQ(Row(2), "   y z");
+  EXPECT_EQ(OutputColumn(), 6);
+}
 
 class CountedMorePrompt final : public IMorePrompt {
  public:
