@@ -36,8 +36,8 @@ struct ErrorPosition {
 // other output devices.
 constexpr unsigned kHoldConsoleEcho = 0x1;
 constexpr unsigned kHoldLogEcho = 0x2;
-// The output flag of a text that ends its line.
-constexpr int kOutputEndsLine = 0x10;
+// The output flags of a text that ends its line (both bits).
+constexpr int kOutputEndsLine = 0x03;
 
 class IRuntimeHost {
  public:

@@ -70,6 +70,10 @@ struct RuntimeSettings {
   bool consoleOn = true;
   // SET PRINTER: output also goes to the printer device.
   bool printerOn = false;
+  // A print driver asked to move to an earlier line starts a new page first.
+  bool ejectOnBackwardMove = true;
+  // "?" and "??" write one blank between their items.
+  bool spaceBetweenItems = true;
   // SET EDITOR: the external editor's command, at most 30 characters; empty
   // means the code editor.
   char editorCommand[31] = {};

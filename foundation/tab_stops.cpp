@@ -13,8 +13,20 @@ int32_t NextTabStop(int32_t column) {
   return (column / kTabStopStep + 1) * kTabStopStep;
 }
 
+long double NextTabStop(long double column) {
+  for (int32_t stop = kTabStopStep; stop <= kLastTabStop; stop += kTabStopStep)
+    if (stop > column) return stop;
+  return column;
+}
+
 int32_t PreviousTabStop(int32_t column) {
   if (column <= kTabStopStep) return 0;
   if (column > kLastTabStop) return kLastTabStop;
   return (column - 1) / kTabStopStep * kTabStopStep;
+}
+
+long double PreviousTabStop(long double column) {
+  long double previous = 0;
+  for (int32_t stop = kTabStopStep; stop <= kLastTabStop && stop < column; stop += kTabStopStep) previous = stop;
+  return previous;
 }

@@ -42,6 +42,8 @@ void SetTableSwitch(CVar &result, const CMethodArguments &arguments) {
   if (tableSettingApplier) tableSettingApplier(Setting, GetRuntimeSettings().*Switch);
 }
 
+void SetPrinter(CVar &, const CMethodArguments &arguments) { SetPrinterOutput(ValueToLogical(arguments[0]) != 0); }
+
 void SetDecimals(CVar &, const CMethodArguments &arguments) {
   const int32_t decimals = ValueToInt32(arguments[0]);
   if (decimals < 0 || decimals > kMaxDecimals) RaiseStatementError(kErrorInvalidValue);
@@ -119,7 +121,7 @@ void InstallSetCommands() {
   InstallXbaseCommand(XbaseCommand::kSetLock, &SetSwitch<&RuntimeSettings::autoLock>);
   InstallXbaseCommand(XbaseCommand::kSetCentury, &SetSwitch<&RuntimeSettings::century>);
   InstallXbaseCommand(XbaseCommand::kSetConsole, &SetSwitch<&RuntimeSettings::consoleOn>);
-  InstallXbaseCommand(XbaseCommand::kSetPrinter, &SetSwitch<&RuntimeSettings::printerOn>);
+  InstallXbaseCommand(XbaseCommand::kSetPrinter, &SetPrinter);
   InstallXbaseCommand(XbaseCommand::kSetFullPath, &SetSwitch<&RuntimeSettings::fullPath>);
   InstallXbaseCommand(XbaseCommand::kSetAutoSave, &SetSwitch<&RuntimeSettings::flushAfterAppend>);
   InstallXbaseCommand(XbaseCommand::kSetEscape, &SetSwitch<&RuntimeSettings::escape>);

@@ -11,6 +11,7 @@
 #include "foundation/name_table.h"
 #include "objects/application_object.h"
 #include "objects/sys_objects.h"
+#include "reports/console_page_pause.h"
 #include "reports/output_text.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
@@ -110,6 +111,39 @@ TEST_F(ConsoleWindowOutput, TheScriptOutputsClearFillsTheWindowWithItsCharacter)
   EXPECT_EQ(Run("_sys.scriptOut.clear(\"x\")"), "") << "no window: nothing is written";
   CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
   SetApplicationObject(nullptr);
+}
+
+// A value's later lines start in its column: the window's cursor moves
+// there over the cells the line left empty.
+TEST_F(ConsoleWindowOutput, ALaterLineOfAValueStartsInItsColumn) {
+  EXPECT_EQ(Run("? \"ab\", \"x\\r\\ny\", \"z\""), "");
+  EXPECT_EQ(Row(1), "ab x");
+  EXPECT_EQ(Row(2), "   y z");
+  EXPECT_EQ(OutputColumn(), 6);
+}
+
+class CountedMorePrompt final : public IMorePrompt {
+ public:
+  void ShowMorePrompt() override { ++shown; }
+  int shown = 0;
+};
+
+// Line ends that ask for the page pause count the window's rows and show
+// the "more" prompt each time they fill it; others never pause.
+TEST_F(ConsoleWindowOutput, AFullWindowOfPausingLinesShowsTheMorePrompt) {
+  CountedMorePrompt prompt;
+  IMorePrompt *previous = SetMorePrompt(&prompt);
+  const int rows = pane_->VisibleRows();
+  ASSERT_GT(rows, 1);
+  for (int i = 0; i < rows; ++i) OutputLineBreaks(kOutputNoBreakCheck);
+  EXPECT_EQ(prompt.shown, 0) << "no pause asked";
+  for (int i = 0; i < rows; ++i) OutputLineBreaks(kOutputPagePause | kOutputNoBreakCheck);
+  EXPECT_EQ(prompt.shown, 1);
+  for (int i = 0; i < rows - 1; ++i) OutputLineBreaks(kOutputPagePause | kOutputNoBreakCheck);
+  EXPECT_EQ(prompt.shown, 1);
+  OutputLineBreaks(kOutputPagePause | kOutputNoBreakCheck);
+  EXPECT_EQ(prompt.shown, 2);
+  SetMorePrompt(previous);
 }
 
 }  // namespace

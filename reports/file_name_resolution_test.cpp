@@ -15,7 +15,8 @@
 #include "foundation/foundation_test_support.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
-#include "reports/console_print_driver.h"
+#include "reports/device_references.h"
+#include "reports/file_print_driver.h"
 #include "foundation/runtime_error.h"
 #include "foundation/string_heap.h"
 #include "platform/win32/kernel/file_io.h"
@@ -128,14 +129,10 @@ TEST_F(ResolutionTest, VolumesWithoutLongNamesTakeShortNames) {
   EXPECT_EQ(Normalize(12, "C:MY FILE.JS", 0), c + "\\MY FILE.JS");  // C: keeps long names
 }
 
-class ListingFile : public CNullPrintDriver {
- public:
-  const char *GetOutputName() const override { return "D:\\WORK\\LIST.TXT"; }
-};
-
 TEST_F(ResolutionTest, ReservedNamesRaise9Or231) {
-  ListingFile driver;
-  DeviceReference(kListingFileDevice) = &driver;
+  CFilePrintDriver driver;  // named, never opened
+  driver.SetDevice("D:\\WORK\\LIST.TXT");
+  DeviceReference(kPrintFileDevice) = &driver;
   DatabaseLayerFile &file = DatabaseLayerOpenFiles()[1];
   file.name = "D:\\WORK\\KEEP.DBF";
   file.handle = HANDLE(1);
@@ -156,7 +153,7 @@ TEST_F(ResolutionTest, ReservedNamesRaise9Or231) {
   EXPECT_TRUE(IsDeviceOrDriverName("d:\\work\\keep.dbf"));
   file.handle = INVALID_HANDLE_VALUE;  // a closed file no longer reserves its name
   EXPECT_EQ(Normalize(0, "KEEP", 0x8000), "D:\\WORK\\KEEP.dbf");
-  DeviceReference(kListingFileDevice) = nullptr;
+  DeviceReference(kPrintFileDevice) = nullptr;
   EXPECT_EQ(Normalize(38, "list.txt", 0x40), "D:\\WORK\\list.txt");
   EXPECT_FALSE(IsDeviceOrDriverName(""));
   file.name.Empty();

@@ -2,9 +2,9 @@
 // device references the xBase commands open, share and let go.
 #include "reports/interpreter_print_devices.h"
 
-#include "reports/file_print_driver.h"
+#include "reports/device_references.h"
 #include "reports/output_text.h"
-#include "reports/print_driver.h"
+#include "reports/print_segments.h"
 #include "reports/printer_registry.h"
 #include "script/vm/print_devices.h"
 
@@ -12,55 +12,58 @@ namespace {
 
 class CInterpreterPrintDevices final : public IPrintDevices {
  public:
-  void OutputText(const std::string &text, int flags, unsigned held) override { ::OutputText(text, flags, held); }
-  void OutputLineBreaks(int count) override { ::OutputLineBreaks(count); }
+  void OutputText(const std::string &text, int flags, unsigned held) override {
+    ::OutputText(text, static_cast<uint32_t>(flags), held);
+  }
+  void OutputLineBreaks(int count) override {
+    for (int i = 0; i < count; ++i) ::OutputLineBreaks(0);
+  }
   int OutputColumn() override { return ::OutputColumn(); }
   void SetOutputColumn(int column) override { ::SetOutputColumn(column); }
   void ClearResultsPane(char fill) override { ::ClearResultsPane(fill); }
-
-  void OpenScriptOutput(const char *fileName, bool append) override {
-    CPrintDriver *&device = DeviceReference(kScriptOutputDevice);
-    DeletePrintDriver(device);
-    OpenFileDevice(device, fileName, append);
+  void PrintList(bool newLineFirst, const CVar *values, int count) override {
+    ::PrintList(newLineFirst, values, count);
   }
 
-  void CloseScriptOutput() override { DeletePrintDriver(DeviceReference(kScriptOutputDevice)); }
+  void OpenScriptOutput(const char *fileName, bool append) override {
+    IPrintDriver *&device = DeviceReference(kAlternateDevice);
+    DeletePrintDriver(device);
+    if (append) {
+      CreateAppendFilePrintDriver(device, fileName);
+    } else {
+      CreateFilePrintDriver(device, fileName);
+    }
+  }
+
+  void CloseScriptOutput() override { DeletePrintDriver(DeviceReference(kAlternateDevice)); }
 
   void ShareListingPrinter() override {
-    ShareDevice(DeviceReference(kListingPrinterDevice), DeviceReference(kPrinterDevice));
+    CopyDeviceReference(DeviceReference(kPrinterOutputDevice), DeviceReference(kPrinterDevice));
   }
 
   void OpenListingFile(const char *fileName) override {
-    CPrintDriver *&device = DeviceReference(kListingFileDevice);
+    IPrintDriver *&device = DeviceReference(kPrintFileDevice);
     DeletePrintDriver(device);
-    OpenFileDevice(device, fileName, false);
+    CreateFilePrintDriver(device, fileName);
   }
 
-  void EndListingOutput(bool finalOutput) override {
-    CPrintDriver *&listingPrinter = DeviceReference(kListingPrinterDevice);
-    if (listingPrinter && listingPrinter == DeviceReference(kPrinterDevice)) {
-      FinishDevicePage(listingPrinter);
-      listingPrinter = nullptr;
+  void EndListingOutput(bool aborted) override {
+    IPrintDriver *&printerOutput = DeviceReference(kPrinterOutputDevice);
+    if (printerOutput && printerOutput == DeviceReference(kPrinterDevice)) {
+      EndPrinterOutputDocument(printerOutput);
+      ClearDeviceReference(printerOutput);
     } else {
-      DeletePrintDriver(listingPrinter);
+      DeletePrintDriver(printerOutput);
     }
-    DeletePrintDriver(DeviceReference(kListingFileDevice), finalOutput);
+    IPrintDriver *&printFile = DeviceReference(kPrintFileDevice);
+    if (aborted) {
+      DeletePrintDriverNoEofMark(printFile);
+    } else {
+      DeletePrintDriver(printFile);
+    }
   }
 
-  void ReopenPrinterDevice() override {
-    CPrintDriver *&printer = DeviceReference(kPrinterDevice);
-    CPrintDriver *&output = DeviceReference(kOutputDevice);
-    const bool shared = output && output == printer;
-    if (shared) output = nullptr;
-    DeletePrintDriver(printer);
-    if (!DefaultPrinterName().empty()) OpenPrinterDevice(printer, DefaultPrinterName().c_str());
-    if (shared) output = printer;
-  }
-
-  void FlushPrinterDevices() override {
-    for (DeviceReferenceSlot slot : {kPrinterDevice, kFurtherDevice})
-      if (CPrintDriver *device = DeviceReference(slot)) device->Flush();
-  }
+  void EnsurePrinterDevice() override { ::EnsurePrinterDevice(DeviceReference(kPrinterDevice)); }
 
   bool IsInstalledPrinterName(const char *name) override { return ::IsInstalledPrinterName(name); }
 };

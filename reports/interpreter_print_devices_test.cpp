@@ -12,7 +12,8 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "reports/output_text.h"
-#include "reports/print_driver.h"
+#include "reports/device_references.h"
+#include "reports/print_state.h"
 #include "script/vm/directory_listing.h"
 #include "script/vm/value_stack.h"
 #include "tests/support/reports/script_runtime.h"
@@ -42,45 +43,34 @@ TEST_F(OutputDevicesTest, ConsoleAlternateAndPrinterSwitches) {
   settings.alternateOn = false;
   EXPECT_EQ(Run("? \"nowhere\""), "");
   settings.consoleOn = true;
-  settings.printerOn = true;  // no printer device: the printer gets nothing
+  // Without a printer, SET PRINTER ON is refused and stays off.
+  EXPECT_EQ(Run("set printer on"), Error(266, ""));
+  EXPECT_FALSE(settings.printerOn);
   EXPECT_EQ(Run("? \"screen\""), "screen\n");
   settings.alternateOn = true;
   CloseScriptOutput();
   EXPECT_FALSE(settings.alternateOn) << "closing the file ends its output";
-  EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only");
-  // Appending keeps what the file held.
+  EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only\x1A");
+  // Appending keeps what the file held, before its end-of-file mark.
   OpenScriptOutput(WindowsName(log).c_str(), true);
   settings.alternateOn = true;
   OutputText("+", 0);
   CloseScriptOutput();
-  EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only+");
+  EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only+\x1A");
 }
 
-// A listing device that notes how it was closed.
-class CClosingDriver : public CPrintDriver {
- public:
-  explicit CClosingDriver(int &closed) : m_closed(closed) {}
-  const char *GetOutputName() const override { return "listing"; }
-  void WriteText(const std::string &) override {}
-  void EndLine() override {}
-  void FinishPage() override {}
-  void Flush() override {}
-  void Close(bool finalOutput) override { m_closed = finalOutput ? 1 : 0; }
-
- private:
-  int &m_closed;
-};
-
-TEST_F(OutputDevicesTest, AnErrorClosesTheListingFileWithItsFinalOutputAndEscWithout) {
-  int closed = -1;
-  DeviceReference(kListingFileDevice) = new CClosingDriver(closed);
+// The listing file ends with its end-of-file mark when the listing ends (Esc
+// included), without it when an error aborts the listing.
+TEST_F(OutputDevicesTest, AnErrorClosesTheListingFileWithoutItsEndMarkAndEscWithIt) {
+  const std::string listing = dir / "aborted.txt";
+  CreateFilePrintDriver(DeviceReference(kPrintFileDevice), WindowsName(listing).c_str());
   EXPECT_EQ(Run("? nosuch"), Error(167, "nosuch"));
-  EXPECT_EQ(closed, 1);
-  EXPECT_EQ(DeviceReference(kListingFileDevice), nullptr);
-  closed = -1;
-  DeviceReference(kListingFileDevice) = new CClosingDriver(closed);
+  EXPECT_EQ(DeviceReference(kPrintFileDevice), nullptr);
+  EXPECT_EQ(TempDir::read(listing).find('\x1A'), std::string::npos) << TempDir::read(listing);
+  const std::string ended = dir / "ended.txt";
+  CreateFilePrintDriver(DeviceReference(kPrintFileDevice), WindowsName(ended).c_str());
   EndListingOutput();
-  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(TempDir::read(ended), "\x1A");
 }
 
 TEST_F(OutputDevicesTest, AListingFileTakesTheOutputUntilTheListingEnds) {
@@ -93,10 +83,10 @@ TEST_F(OutputDevicesTest, AListingFileTakesTheOutputUntilTheListingEnds) {
   BeginListingOutput(false, true);
   OutputText("listed", 0);
   OutputLineBreaks(1);
-  EXPECT_TRUE(PrintDriverHasName(DeviceReference(kListingFileDevice), WindowsName(listing).c_str()));
+  EXPECT_TRUE(DeviceNameEquals(DeviceReference(kPrintFileDevice), WindowsName(listing).c_str()));
   EndListingOutput();
-  EXPECT_EQ(DeviceReference(kListingFileDevice), nullptr);
-  EXPECT_EQ(TempDir::read(listing), "listed\r\n");
+  EXPECT_EQ(DeviceReference(kPrintFileDevice), nullptr);
+  EXPECT_EQ(TempDir::read(listing), "listed\r\n\x1A");
   TakeOutput();
   // A device name is no listing file, and without a printer nothing prints.
   CVar device;

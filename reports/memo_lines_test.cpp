@@ -149,6 +149,42 @@ TEST_F(MemoLinesTest, OutputCommandsPrintAMemoInLinesOfTheMemoWidth) {
   RunCases({{"? \"<\", body, \">\"", "< >\n"}});
 }
 
+// Two memos in one "?" come out as columns at the memo width: each line of
+// the first, then the same line of the second in its own column; a memo
+// that ended leaves its column empty.
+TEST_F(MemoLinesTest, TwoMemosPrintSideBySideAtTheMemoWidth) {
+  temp_.write("pair.dbf", KoralTableBytes({{"LEFT", 'M', 10, 0}, {"RIGHT", 'M', 10, 0}}, {{"", ""}}, 0x83));
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("pair.dbt", header);
+  RunCases({
+      {"use pair", ""},
+      {"replace left with \"" + std::string(30, 'a') + " " + std::string(30, 'b') + "\"", ""},
+      {"replace right with \"short\"", ""},
+      {"? left, right", std::string(30, 'a') + std::string(21, ' ') + "short\n" + std::string(30, 'b') + "\n"},
+  });
+}
+
+// A soft return (0x8D, LF) is taken out wherever it lies, also across the
+// boundary of two reads of the memo.
+TEST_F(MemoLinesTest, ASoftReturnOnAReadBoundaryPrintsAsAnywhereElse) {
+  std::string words;
+  while (words.size() < 510) words += "abcd ";
+  words.resize(511);
+  const std::string tail = "tail of the memo";
+  std::string plain;
+  WriteMemo(words + tail);
+  RunCases({{"set memowidth to 60", ""}});
+  plain = Run("? body");
+  ASSERT_NE(plain.find("tail"), std::string::npos) << plain;
+  for (size_t at : {size_t{511}, size_t{300}}) {
+    std::string soft = words + tail;
+    soft.insert(at, "\x8D\n");
+    WriteMemo(soft);
+    EXPECT_EQ(Run("? body"), plain) << "soft return at " << at;
+  }
+}
+
 // "??" writes on where the output stands; a memo it prints keeps to its
 // starting column on the lines after.
 TEST_F(MemoLinesTest, TwoQuestionMarksGoOnWritingTheCurrentLine) {

@@ -3,7 +3,7 @@
 #include "reports/output_device_services.h"
 
 #include "foundation/output_device_services.h"
-#include "reports/print_driver.h"
+#include "reports/device_references.h"
 #include "script/vm/device_names.h"
 #include "script/vm/output_devices.h"
 
@@ -14,7 +14,7 @@ class COutputDeviceServices : public IOutputDeviceServices {
   int CheckDeviceName(const char *name) override { return ::CheckDeviceName(name); }
   bool IsPrintDriverName(const char *name) override {
     for (int slot = 0; slot < kDeviceReferenceCount; ++slot)
-      if (PrintDriverHasName(DeviceReference(DeviceReferenceSlot(slot)), name)) return true;
+      if (DeviceNameEquals(DeviceReference(DeviceReferenceSlot(slot)), name)) return true;
     return false;
   }
   void OpenScriptOutput(const char *fileName, bool append) override { ::OpenScriptOutput(fileName, append); }

@@ -1,12 +1,13 @@
-// The print state's orientation text and page length, one pair for the run.
 #include "reports/print_state.h"
 
-namespace {
-std::string orientationText = "DEFAULT";
-int pageLength = 66;
-}  // namespace
+PrintState &ThePrintState() {
+  static PrintState state;
+  return state;
+}
 
-const std::string &PrintOrientationText() { return orientationText; }
-void SetPrintOrientationText(const std::string &text) { orientationText = text; }
-int PrintPageLength() { return pageLength; }
-void SetPrintPageLength(int lines) { pageLength = lines; }
+const std::string &PrintOrientationText() { return ThePrintState().orientationText; }
+void SetPrintOrientationText(const std::string &text) { ThePrintState().orientationText = text; }
+int PrintPageLength() { return ThePrintState().pageLength; }
+void SetPrintPageLength(int lines) { ThePrintState().pageLength = lines; }
+const std::string &DefaultPrinterName() { return ThePrintState().printerText; }
+void SetDefaultPrinterName(const std::string &name) { ThePrintState().printerText = name; }

@@ -28,7 +28,7 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/winspool/printers.h"
-#include "reports/print_driver.h"
+#include "reports/device_references.h"
 #include "reports/print_state.h"
 #include "reports/printer_registry.h"
 #include "reports/program_print_dialogs.h"
@@ -376,15 +376,14 @@ void COrvikPrinter::ApplyDevModeToProperties() {
   }
 }
 
-// This program has no printer driver: the text names the printer the
-// printer device would open on, and that opening is refused (error 20). A
-// printer device that exists is a file or port, which the printer's change
-// leaves as it is.
+// The text names the printer the printer device opens on; a printer device
+// that exists moves to the new printer.
 void COrvikPrinter::PublishPrinterText() {
   if (!m_isSysPrinter) return;
   std::string text = m_driverName;
   if (!m_hiddenPrinterName.empty()) text += "," + m_hiddenPrinterName;
   SetDefaultPrinterName(text);
+  ReplacePrinterDevice(m_driverName.c_str(), m_hiddenPrinterName.c_str());
 }
 
 int32_t COrvikPrinter::ApplyDeviceModeToDC(HDC dc, uint32_t fieldMask) {

@@ -3,13 +3,14 @@
 // following the profile; and the name test of a print driver.
 #include "reports/printer_registry.h"
 
-#include "reports/console_print_driver.h"
+#include "reports/file_print_driver.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/registry.h"
 #include "reports/print_driver.h"
+#include "reports/device_references.h"
 
 namespace {
 
@@ -163,18 +164,14 @@ TEST_F(PrinterRegistryTest, APrinterInstalledLaterIsKnownAtOnce) {
   EXPECT_TRUE(IsPrinterPort("lpt2"));
 }
 
-class NamedDriver : public CNullPrintDriver {
- public:
-  const char *GetOutputName() const override { return "C:\\OUT\\Listing.txt"; }
-};
-
 TEST(PrintDriver, NamesCompareWithoutCaseAndReferencesStartEmpty) {
   for (int slot = 0; slot < kDeviceReferenceCount; ++slot)
     EXPECT_EQ(DeviceReference(DeviceReferenceSlot(slot)), nullptr);
-  NamedDriver driver;
-  EXPECT_TRUE(PrintDriverHasName(&driver, "c:\\out\\LISTING.TXT"));
-  EXPECT_FALSE(PrintDriverHasName(&driver, "C:\\OUT\\Listing"));
-  EXPECT_FALSE(PrintDriverHasName(nullptr, "C:\\OUT\\Listing.txt"));
+  CFilePrintDriver driver;
+  driver.SetDevice("C:\\OUT\\Listing.txt");
+  EXPECT_TRUE(DeviceNameEquals(&driver, "c:\\out\\LISTING.TXT"));
+  EXPECT_FALSE(DeviceNameEquals(&driver, "C:\\OUT\\Listing"));
+  EXPECT_FALSE(DeviceNameEquals(nullptr, "C:\\OUT\\Listing.txt"));
 }
 
 }  // namespace

@@ -100,7 +100,9 @@ TEST_F(RecordScopes, ContinueWritesItsStatusLineWhileTalkIsOn) {
       {"continue", ""},
       // Each status line is a line of its own, also within one run.
       {"go top; locate for state = \"CA\"; set talk on", ""},
-      {"? \"a\"; continue; continue; ? \"b\"", "a\nRecord = 3\nEnd of LOCATE scope\nb\n"},
+      // The status line is a line of its own: its end and the next "?"'s
+      // start leave an empty line.
+      {"? \"a\"; continue; continue; ? \"b\"", "a\nRecord = 3\n\nEnd of LOCATE scope\n\nb\n"},
   });
 }
 

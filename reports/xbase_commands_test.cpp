@@ -280,11 +280,12 @@ TEST_F(XbaseCommands, SetAlternateWritesTheOutputToItsFile) {
                 "? \"not kept\"; set alternate to"),
             "kept\nnot kept\n");
   EXPECT_FALSE(GetRuntimeSettings().alternateOn);
-  // "?" starts a new line before its values.
-  EXPECT_EQ(TempDir::read(file), "\r\nkept");
+  // "?" starts a new line before its values; the closed file ends with its
+  // end-of-file mark, which additive output replaces.
+  EXPECT_EQ(TempDir::read(file), "\r\nkept\x1A");
   EXPECT_EQ(Run("set alternate to " + file + " additive; set alternate on; ? \"more\"; set alternate to"),
             "more\n");
-  EXPECT_EQ(TempDir::read(file), "\r\nkept\r\nmore");
+  EXPECT_EQ(TempDir::read(file), "\r\nkept\r\nmore\x1A");
 }
 
 TEST_F(XbaseCommands, SetCommandsRefuseValuesTheyCannotTake) {

@@ -19,6 +19,7 @@
 #include "foundation/scratch_files.h"
 #include "foundation/settings_store.h"
 #include "platform/mfc/win_app.h"
+#include "reports/device_references.h"
 #include "reports/file_print_driver.h"
 #include "reports/output_device_services.h"
 #include "shell/file_dialog.h"
@@ -57,7 +58,7 @@ class CommandSettingsTest : public VolumeFixture {
     GetRuntimeSettings() = RuntimeSettings{};
   }
   void TearDown() override {
-    DeletePrintDriver(DeviceReference(kScriptOutputDevice));
+    DeletePrintDriver(DeviceReference(kAlternateDevice));
     VolumeFixture::TearDown();
   }
 
@@ -142,14 +143,16 @@ TEST_F(CommandSettingsTest, TheLogFileIsOpenedAsTheScriptOutput) {
       {"LogFileName=D:\\LOGS\\RUN\nLogFileOverwrite=0\n", nullptr, false, ""},
   };
   for (const Case &c : cases) {
-    DeletePrintDriver(DeviceReference(kScriptOutputDevice));
+    DeletePrintDriver(DeviceReference(kAlternateDevice));
     std::remove((tmp / "d/LOGS/RUN.txt").c_str());
     if (c.before) tmp.write("d/LOGS/RUN.txt", c.before);
     Load(std::string("[Desktop]\n") + c.settings);
     EXPECT_EQ(GetRuntimeSettings().alternateOn, c.alternate) << c.settings;
-    CPrintDriver *device = DeviceReference(kScriptOutputDevice);
+    IPrintDriver *device = DeviceReference(kAlternateDevice);
     ASSERT_NE(device, nullptr) << c.settings;
-    EXPECT_STREQ(device->GetOutputName(), "D:\\LOGS\\RUN.txt");
+    char name[260];
+    device->GetDeviceName(name, sizeof name);
+    EXPECT_STREQ(name, "D:\\LOGS\\RUN.txt");
     EXPECT_EQ(TempDir::read(tmp / "d/LOGS/RUN.txt"), c.after) << c.settings;
   }
 }
@@ -171,7 +174,7 @@ TEST_F(CommandSettingsTest, AFailedStepIsReportedAndStartUpGoesOn) {
     EXPECT_EQ(hosts.presenter.boxes, 1) << c.logName;
     EXPECT_EQ(GetErrorWord(), c.error) << c.logName;
     EXPECT_TRUE(hosts.host.output.empty()) << "the error is not echoed to the output during start-up";
-    EXPECT_EQ(DeviceReference(kScriptOutputDevice), nullptr);
+    EXPECT_EQ(DeviceReference(kAlternateDevice), nullptr);
     EXPECT_STREQ(GetHomeDirectory(), "D:\\HOME\\") << "the steps after the failed one ran";
     EXPECT_EQ(CurrentRuntimeMode().flags[1] & kModeStartupSteps, 0);
   }

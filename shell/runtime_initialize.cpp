@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/recent_directories.h"
+#include "controls/run_prompts.h"
 #include "data/access/db_exception.h"
 #include "data/engine/database_layer.h"
 #include "data/engine/work_area_context.h"
@@ -24,7 +25,8 @@
 #include "platform/mfc/supports.h"
 #include "platform/mfc/exception.h"
 #include "reports/output_device_services.h"
-#include "reports/print_driver.h"
+#include "reports/console_page_pause.h"
+#include "reports/device_references.h"
 #include "foundation/compiler_messages.h"
 #include "script/compiler/keyword_table.h"
 #include "foundation/name_table.h"
@@ -66,9 +68,17 @@ void BindApplicationObject() {
   face->Release();
 }
 
+// The console's page pause shows the dialog layer's "more" prompt.
+class CShellMorePrompt final : public IMorePrompt {
+ public:
+  void ShowMorePrompt() override { RunMorePrompt(); }
+};
+
 // The floors below ask the floors above through interfaces of their own;
 // each floor above installs its answers before anything asks.
 void InstallUpperFloorServices() {
+  static CShellMorePrompt morePrompt;
+  SetMorePrompt(&morePrompt);
   InstallObjectServices();
   InstallDatabaseLayerServices();
   InstallDatabaseAccessServices();
@@ -103,8 +113,8 @@ std::optional<StartupText> RuntimeInitialize(const char *argument, IRuntimeHost 
   LoadDefaultFunctionKeys();                // 8.
   InitVariableArea();                       // 9.
   InitSaveStack();
-  CreateConsolePrintDriver(DeviceReference(kOutputDevice));  // 10.
-  CreateNullPrintDriver(DeviceReference(kFurtherDevice));
+  CreateConsolePrintDriver(DeviceReference(kConsoleDevice));  // 10.
+  CreateNullPrintDriver(DeviceReference(kDiscardDevice));
   InitLoadedCodeTable(0);                   // 11.
   InitBuiltinVariables();                   // 12.
   InitDatabaseLayer();                      // 13.
@@ -149,11 +159,20 @@ int LoadCustomClassSettings() {
 
 void FreeRuntimeBlocks() {
   // Every device goes, the log and listing files completed; a file that
-  // fails to close has been reported by its raise and the next one follows.
+  // fails to close is named on standard error (nothing else is left to show
+  // it) and the next one follows.
+  // The printer goes without its end mark: an unused print-to-file printer
+  // makes no empty job at exit.
   for (int slot = 0; slot < kDeviceReferenceCount; ++slot) {
     try {
-      DeletePrintDriver(DeviceReference(static_cast<DeviceReferenceSlot>(slot)));
+      IPrintDriver *&device = DeviceReference(static_cast<DeviceReferenceSlot>(slot));
+      if (slot == kPrinterDevice) {
+        DeletePrintDriverNoEofMark(device);
+      } else {
+        DeletePrintDriver(device);
+      }
     } catch (const CException &) {
+      std::fprintf(stderr, "%s\n", FormatErrorText(GetErrorWord(), GetErrorText().c_str()).c_str());
     }
   }
   SetRuntimeReady(false);

@@ -744,14 +744,14 @@ TEST_F(Velmo, RunsTheBundledSample) {
 }
 
 // "Desktop"/"LogFile" sends the output to the log file as well; the file is
-// complete when the program has ended.
+// complete, with its end-of-file mark, when the program has ended.
 TEST_F(Velmo, TheLogFileTakesTheOutputToo) {
   const std::string log = settings / "run.log";
   WriteSettings("[Desktop]\nLogFile=1\nLogFileName=" + log + "\n[CommandSettings]\nCOMMAND=? \"logged\"\n");
   const Result result = RunVelmo({});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "logged\n");
-  EXPECT_EQ(TempDir::read(log), "\r\nlogged");
+  EXPECT_EQ(TempDir::read(log), "\r\nlogged\x1A");
 }
 
 // ---- Nobody to answer ----

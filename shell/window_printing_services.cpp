@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/mfc/print_dialog.h"
-#include "reports/print_driver.h"
+#include "reports/device_references.h"
 #include "reports/print_state.h"
 #include "reports/printer_registry.h"
 
@@ -18,9 +18,11 @@ bool CShellWindowPrinting::RunPrintDialog(CPrintDialog &dialog, HWND owner) {
 std::unique_ptr<IPrintAbortBox> CShellWindowPrinting::CreateAbortBox(HWND) { return nullptr; }
 
 bool CShellWindowPrinting::CurrentPrintDevice(PrintDevice &device) {
-  const CPrintDriver *printer = DeviceReference(kPrinterDevice);
-  const char *name = printer ? printer->GetOutputName() : nullptr;
-  if (!name || !IsPrinterName(name)) return false;
+  IPrintDriver *printer = DeviceReference(kPrinterDevice);
+  if (!printer) return false;
+  char name[260];
+  printer->GetDeviceName(name, sizeof name);
+  if (!IsPrinterName(name)) return false;
   device.device = name;
   device.driver = GetPrinterDriverName(name);
   const std::vector<std::string> ports = GetPrinterPorts(name);

@@ -23,7 +23,8 @@
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
-#include "reports/print_driver.h"
+#include "reports/device_references.h"
+#include "reports/file_print_driver.h"
 #include "reports/print_state.h"
 #include "shell/frames/system_mdi_child.h"
 #include "platform/win32/user/window_family.h"
@@ -47,21 +48,6 @@ class ThreePageWindow : public CSystemMDIChildWnd {
   void PaintInto(CDC *dc, const RECT *, UINT) override {
     ::Rectangle(dc->GetSafeHdc(), 10, 10, 100, 60);
   }
-};
-
-// The printer reference's driver: only its output name matters here.
-class NamedPrinterDriver : public CPrintDriver {
- public:
-  explicit NamedPrinterDriver(const char *name) : name_(name) {}
-  const char *GetOutputName() const override { return name_; }
-  void WriteText(const std::string &) override {}
-  void EndLine() override {}
-  void FinishPage() override {}
-  void Flush() override {}
-  void Close(bool) override {}
-
- private:
-  const char *name_;
 };
 
 class ShellWindowPrinting : public ::testing::Test {
@@ -141,8 +127,12 @@ TEST_F(ShellWindowPrinting, TheRunTimesPrinterAndOrientationComeFromItsDeviceAnd
   CShellWindowPrinting printing;
   PrintDevice device;
   EXPECT_FALSE(printing.CurrentPrintDevice(device)) << "no printer reference";
-  NamedPrinterDriver file("D:\\LIST.TXT"), pdf("Test PDF");
-  CPrintDriver *&printer = DeviceReference(kPrinterDevice);
+  // Only the printer reference's device name matters: file drivers named so,
+  // never opened.
+  CFilePrintDriver file, pdf;
+  file.SetDevice("D:\\LIST.TXT");
+  pdf.SetDevice("Test PDF");
+  IPrintDriver *&printer = DeviceReference(kPrinterDevice);
   printer = &file;
   EXPECT_FALSE(printing.CurrentPrintDevice(device)) << "a file is no printer";
   printer = &pdf;

@@ -24,7 +24,7 @@ class TraceHost : public DefaultRuntimeHost {
  public:
   void OutputText(const std::string &text, int flags, unsigned) override {
     written += text;
-    if (flags & kOutputEndsLine) written += "\n";
+    if ((flags & kOutputEndsLine) == kOutputEndsLine) written += "\n";
   }
   std::string written;
 };

@@ -171,24 +171,24 @@ void CloseMemoReader(int number) {
 
 namespace {
 
-// The readers as the output commands use them. Readers left unfinished (an
-// output stopped by an error) give their BLOB handles back when forgotten.
+// The readers as the output commands use them: whole memos read by offset.
+// Readers left open (an output stopped by an error) give their BLOB handles
+// back when forgotten.
 class CTableMemoLineReaders final : public IMemoLineReaders {
  public:
   int OpenReader(const CVar &fieldRef) override { return IsMemoText(fieldRef) ? OpenMemoReader(fieldRef) : -1; }
-  bool Finished(int reader) override { return GetMemoRemaining(reader) <= 0; }
-  std::string ReadLine(int reader) override {
-    std::string line;
-    ReadMemoLine(line, reader);
-    return line;
+  int32_t Length(int reader) override { return std::max(GetMemoRemaining(reader), 0); }
+  uint32_t ReadBytes(int reader, uint32_t offset, void *out, uint32_t count) override {
+    return ReadMemoBytes(reader, offset, out, count);
+  }
+  void CloseReader(int number) override {
+    MemoReader &reader = ReaderAt(number);
+    if (reader.remaining <= 0) return;
+    reader.remaining = 0;
+    if (!FieldStillRead(reader)) CloseMemoReader(number);
   }
   void ForgetReaders() override {
-    for (int k = 0; k < readerCount; ++k) {
-      MemoReader &reader = readers[static_cast<size_t>(k)];
-      if (reader.remaining <= 0) continue;
-      reader.remaining = 0;
-      if (!FieldStillRead(reader)) CloseMemoReader(k);
-    }
+    for (int k = 0; k < readerCount; ++k) CloseReader(k);
     ResetMemoReaders();
   }
 };

@@ -209,8 +209,7 @@ void PrintList(uint16_t newLine) {
   const int n = Top().w0.n;
   DropTop();
   CVar *first = R.sp - n;
-  if (newLine) PrintDevices().OutputLineBreaks(1);
-  OutputValueList(first, n);
+  PrintDevices().PrintList(newLine != 0, first, n);
   DropValuesTo(first);
 }
 

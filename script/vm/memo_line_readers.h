@@ -1,10 +1,10 @@
 // How "?" and "??" reach the text of a memo field: through the table layer's
-// memo readers, which hand a memo out line by line at the memo width. Until
-// the table layer installs its readers no memo can be read this way, and a
-// memo field prints as its placeholder text.
+// memo readers, which hand out a memo's bytes. Until the table layer
+// installs its readers no memo can be read this way, and a memo field
+// prints as its placeholder text.
 #pragma once
 
-#include <string>
+#include <cstdint>
 
 struct CVar;
 
@@ -14,11 +14,15 @@ class IMemoLineReaders {
   // Opens a reader on a text memo of the current record; its number, or -1
   // when the field is no text memo.
   virtual int OpenReader(const CVar &fieldRef) = 0;
-  // Whether the reader has handed out the whole memo (an empty memo at once).
-  virtual bool Finished(int reader) = 0;
-  // The reader's next line.
-  virtual std::string ReadLine(int reader) = 0;
-  // Empties the reader table (each output command starts and ends with it).
+  // The memo's length in bytes (0 for an empty memo).
+  virtual int32_t Length(int reader) = 0;
+  // Up to `count` bytes from the offset; the count read.
+  virtual uint32_t ReadBytes(int reader, uint32_t offset, void *out, uint32_t count) = 0;
+  // The reader is done: the memo's data is let go when no other reader of
+  // its field needs it.
+  virtual void CloseReader(int reader) = 0;
+  // Closes every reader and empties the table (each output command starts
+  // and ends with it).
   virtual void ForgetReaders() = 0;
 };
 

@@ -25,27 +25,18 @@ void CloseScriptOutput();
 // dropped.
 void BeginListingOutput(bool toPrinter, bool toFile);
 // Lets the listing outputs go: a listing printer that shares the printer
-// device finishes its page and is let go, any other is deleted, and the
-// listing file is deleted. With `finalOutput` the listing file's driver
-// completes its last output as it closes (the run-time error's form, so that
-// an error closes the listing outputs).
-void EndListingOutput(bool finalOutput = false);
+// device ends its document and is let go, any other is deleted, and the
+// listing file is deleted, with its end-of-file mark unless `aborted` (the
+// run-time error's form, so that an error closes the listing outputs).
+void EndListingOutput(bool aborted = false);
 
-// Deletes the printer device and opens one on the default printer when one
-// is configured; an output device that shared the old one shares the new
-// one.
-void ReopenPrinterDevice();
-// The debugger took control: the printer device and the further device make
-// what they were given visible.
-void FlushDevicesForDebugger();
+// SET PRINTER: turning it on needs the printer device, made now from the
+// printer text (run-time error 266 without a printer; the switch stays off
+// when it cannot be made).
+void SetPrinterOutput(bool on);
 
-// The values of a "?" list at the current column, each followed by a blank
-// unless it is the last or its text is empty. A value's display text prints
-// whole: each line of a text holding line ends starts at the column where
-// the text started; a tab moves on to the next multiple of 8. A text memo
-// prints in a column of its own, one line of at most the memo width per
-// output line, so that several memos come out side by side; the items after
-// a memo start behind its column.
+// The values of a "??" list at the current column (the print devices'
+// PrintList).
 void OutputValueList(const CVar *values, int count);
 
 // Inserts the settings' thousands separator between groups of three

@@ -31,6 +31,7 @@ class MissingPrintDevices final : public IPrintDevices {
   int OutputColumn() override { FailWithoutDevices(); }
   void SetOutputColumn(int) override { FailWithoutDevices(); }
   void ClearResultsPane(char) override { FailWithoutDevices(); }
+  void PrintList(bool, const CVar *, int) override { FailWithoutDevices(); }
   void OpenScriptOutput(const char *, bool) override { FailWithoutDevices(); }
   void CloseScriptOutput() override { FailWithoutDevices(); }
   void ShareListingPrinter() override { FailWithoutDevices(); }
@@ -38,8 +39,7 @@ class MissingPrintDevices final : public IPrintDevices {
   void EndListingOutput(bool) override {
     if (!reportingFailure) FailWithoutDevices();
   }
-  void ReopenPrinterDevice() override { FailWithoutDevices(); }
-  void FlushPrinterDevices() override { FailWithoutDevices(); }
+  void EnsurePrinterDevice() override { FailWithoutDevices(); }
   bool IsInstalledPrinterName(const char *) override { FailWithoutDevices(); }
 };
 

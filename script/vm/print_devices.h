@@ -10,6 +10,8 @@
 
 #include <string>
 
+struct CVar;
+
 class IPrintDevices {
  public:
   virtual ~IPrintDevices() = default;
@@ -26,6 +28,11 @@ class IPrintDevices {
   virtual void SetOutputColumn(int column) = 0;
   // Clears the results pane with the fill character.
   virtual void ClearResultsPane(char fill) = 0;
+  // The values of a "?" (`newLineFirst`) or "??" list at the current
+  // column: texts whole, each line in the value's column, memo fields side
+  // by side at the memo width, one blank between items while the settings
+  // ask for it.
+  virtual void PrintList(bool newLineFirst, const CVar *values, int count) = 0;
 
   // ---- Devices ----
   // Deletes the script-output device and opens the file as its new driver,
@@ -39,17 +46,14 @@ class IPrintDevices {
   virtual void ShareListingPrinter() = 0;
   // Deletes the listing-file device and opens the file as a new file for it.
   virtual void OpenListingFile(const char *fileName) = 0;
-  // A listing printer that shares the printer device finishes its page and
-  // is let go, any other is deleted; the listing file is deleted, completing
-  // its last output with `finalOutput`.
-  virtual void EndListingOutput(bool finalOutput) = 0;
-  // Deletes the printer device and opens one on the default printer when
-  // one is configured; an output device that shared the old one shares the
-  // new one.
-  virtual void ReopenPrinterDevice() = 0;
-  // The printer device and the further device make what they were given
-  // visible.
-  virtual void FlushPrinterDevices() = 0;
+  // A listing printer that shares the printer device ends its document and
+  // is let go, any other is deleted; the listing file is deleted, with its
+  // end-of-file mark unless the listing was `aborted` by an error.
+  virtual void EndListingOutput(bool aborted) = 0;
+  // Makes the printer device from the printer text when there is none:
+  // run-time error 266 when no printer is chosen, or the printer's error
+  // when it cannot be opened.
+  virtual void EnsurePrinterDevice() = 0;
   // Whether the name (upper case, without extension) is an installed
   // printer or port.
   virtual bool IsInstalledPrinterName(const char *name) = 0;
