@@ -223,10 +223,12 @@ void COrvikPanelAg::RenderRect(RECT &rect, int set) {
     m_control.Width(TwipsToUnits(*container, rect.right - rect.left, true), 1);
     return;
   }
-  rect.left = UnitsToTwips(*container, m_control.Left(0, 0), true);
-  rect.top = UnitsToTwips(*container, m_control.Top(0, 0), false);
-  rect.right = rect.left + UnitsToTwips(*container, m_control.Width(0, 0), true);
-  rect.bottom = rect.top + UnitsToTwips(*container, m_control.Height(0, 0), false);
+  long double left = 0, top = 0, width = 0, height = 0;
+  m_control.UnitMeasures(left, top, width, height);
+  rect.left = UnitsToTwips(*container, left, true);
+  rect.top = UnitsToTwips(*container, top, false);
+  rect.right = rect.left + UnitsToTwips(*container, width, true);
+  rect.bottom = rect.top + UnitsToTwips(*container, height, false);
 }
 
 int32_t COrvikPanelAg::Notify(int32_t code) {
