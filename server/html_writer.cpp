@@ -35,7 +35,8 @@ std::string FormatHtmlColor(uint32_t color) {
 }
 
 std::string BackgroundImageUrl(int32_t sessionId, int32_t imageHandle) {
-  return "velmosrv.vqx?op=i_background+0+0&sessionID=" + std::to_string(sessionId) + "&" +
+  // Session ids are unsigned 32-bit numbers; the web front reads them so.
+  return "velmosrv.vqx?op=i_background+0+0&sessionID=" + std::to_string(static_cast<uint32_t>(sessionId)) + "&" +
          std::to_string(imageHandle);
 }
 
