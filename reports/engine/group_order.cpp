@@ -8,7 +8,10 @@
 #include "data/access/rowset.h"
 #include "data/access/sql_rewriting.h"
 #include "foundation/interface_ids.h"
+#include "foundation/scoped_cell.h"
 #include "foundation/text_helpers.h"
+#include "foundation/var.h"
+#include "objects/wrapper_parts.h"
 #include "reports/engine/report_group.h"
 #include "reports/engine/stream_source.h"
 
@@ -19,6 +22,26 @@ std::string OrderItemField(const std::string &item) {
   std::string field, direction;
   SplitTrailingKeyword(item.c_str(), &field, &direction);
   return field;
+}
+
+constexpr uint32_t kGroupOrderQuietLookup = 2;
+
+bool RowsetNamesField(IRowSetProps &rowset, const std::string &name) {
+  auto *fields = GetInterfaceAs<IIndex>(rowset.Fields(), IID_IIndex);
+  if (!fields) return false;
+  ScopedCell subscript;
+  CVar::SetCString(*subscript, name.c_str());
+  uint32_t position = 0;
+  return fields->LinearIndex(1, &*subscript, &position, kGroupOrderQuietLookup) != 0;
+}
+
+// A group's field goes into the query's SQL text: only a plain name or a
+// name among the rowset's fields (never one with a quote in it), so a
+// groupBy text that came from elsewhere cannot add to the statement.
+bool IsOrderableGroupField(IRowSetProps &rowset, const std::string &groupBy) {
+  const std::string field = OrderItemField(groupBy);
+  if (field.empty() || field.find('"') != std::string::npos) return false;
+  return IsPlainIdentifier(field) || RowsetNamesField(rowset, field);
 }
 
 }  // namespace
@@ -40,8 +63,12 @@ bool OrderSourceByGroups(CStreamSource &source) {
   auto *rowset = GetInterfaceAs<IRowSetProps>(source.RowsetObject(), IID_IRowSetProps);
   if (!rowset) return true;
   std::vector<std::string> groupFields;
-  for (CReportGroup *group : source.Groups())
-    if (!group->GroupByText().empty()) groupFields.push_back(group->GroupByText());
+  for (CReportGroup *group : source.Groups()) {
+    const std::string &groupBy = group->GroupByText();
+    if (groupBy.empty()) continue;
+    if (!IsOrderableGroupField(*rowset, groupBy)) return false;
+    groupFields.push_back(groupBy);
+  }
   if (groupFields.empty()) return true;
   CXenoQuery *query = QueryOf(rowset->Parent());
   if (!query) return false;

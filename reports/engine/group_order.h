@@ -16,7 +16,8 @@ std::vector<std::string> GroupOrderFields(const std::vector<std::string> &groupF
 
 // Orders the source's rowset by its groups, the query opened again when
 // its order changes. True when the source has no rowset or no group field,
-// or the rows now come in that order; false when the rowset has no query
-// to order or the query cannot be opened in that order (its text and rows
-// stay as they were).
+// or the rows now come in that order; false when a group's field is
+// neither a plain name nor one of the rowset's fields, the rowset has no
+// query to order, or the query cannot be opened in that order (its text
+// and rows stay as they were).
 bool OrderSourceByGroups(CStreamSource &source);

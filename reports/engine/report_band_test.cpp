@@ -233,14 +233,21 @@ TEST_F(ReportBandTest, RowsThatCannotBeSortedByTheGroupsFailTheRenderAndKeepTheQ
   temp_.write("mixed.dbf", KoralTableBytes(salesFields, mixedStates));
   UseTable("mixed");
   LogBand("s.detailBand", "D");
-  ASSERT_EQ(Run("g1 = new Group(s); g1.groupBy = \"NOSUCH\"; r.autoSort = true; r.output = 5; "
-                "r.outputFilename = \"" + (temp_ / "unsorted") + "\"; ok = r.render()"),
+  const std::string tableBytes = TempDir::read(temp_ / "mixed.dbf");
+  ASSERT_EQ(Run("g1 = new Group(s); r.autoSort = true; r.output = 5; r.outputFilename = \"" + (temp_ / "unsorted") +
+                "\""),
             "");
-  EXPECT_EQ(Value("ok"), "false");
-  EXPECT_EQ(Value("trail"), "");
-  EXPECT_FALSE(std::filesystem::exists(temp_ / "unsorted.htm"));
-  EXPECT_EQ(Value("q.sql"), "select * from mixed");
-  EXPECT_EQ(Value("q.rowset.fields[\"NAME\"].value"), "m1") << "the query is open on its rows as before";
+  // A field the table lacks, which the query cannot order by; a text that
+  // names no field and would change the statement.
+  for (const char *groupBy : {"NOSUCH", "STATE; DELETE FROM mixed", "STATE\" DESC"}) {
+    ASSERT_EQ(Run(std::string("g1.groupBy = '") + groupBy + "'; ok = r.render()"), "") << groupBy;
+    EXPECT_EQ(Value("ok"), "false") << groupBy;
+    EXPECT_EQ(Value("trail"), "") << groupBy;
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "unsorted.htm")) << groupBy;
+    EXPECT_EQ(Value("q.sql"), "select * from mixed") << groupBy;
+    EXPECT_EQ(Value("q.rowset.fields[\"NAME\"].value"), "m1") << "the query is open on its rows as before";
+  }
+  EXPECT_EQ(TempDir::read(temp_ / "mixed.dbf"), tableBytes);
   // Without the sort the rows print as they come.
   ASSERT_EQ(Run("g1.groupBy = \"STATE\"; r.autoSort = false; trail = \"\""), "");
   EXPECT_EQ(Render(), "D(m1) D(m2) D(m3) D(m4) D(m5) ");
