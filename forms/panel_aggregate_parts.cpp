@@ -216,6 +216,21 @@ int32_t UnitsToTwips(IControlContainer &container, long double units, bool acros
 void COrvikPanelAg::RenderRect(RECT &rect, int set) {
   IControlContainer *container = m_control.Container();
   if (!container) return;
+  // A report page's container keeps its elements' rectangles in twips
+  // already, whatever the report's unit: taking them through the screen's
+  // pixels again would place elements of a report measured in pixels or
+  // characters fifteen times too far, off the page.
+  if (container->IsReportContainer()) {
+    if (!set) {
+      rect = m_control.PixelRect();
+      return;
+    }
+    m_control.Top(container->PixelsToUnitsY(rect.top), 1);
+    m_control.Left(container->PixelsToUnitsX(rect.left), 1);
+    m_control.Height(container->PixelsToUnitsY(rect.bottom - rect.top), 1);
+    m_control.Width(container->PixelsToUnitsX(rect.right - rect.left), 1);
+    return;
+  }
   if (set) {
     m_control.Top(TwipsToUnits(*container, rect.top, false), 1);
     m_control.Left(TwipsToUnits(*container, rect.left, true), 1);
@@ -223,10 +238,12 @@ void COrvikPanelAg::RenderRect(RECT &rect, int set) {
     m_control.Width(TwipsToUnits(*container, rect.right - rect.left, true), 1);
     return;
   }
-  rect.left = UnitsToTwips(*container, m_control.Left(0, 0), true);
-  rect.top = UnitsToTwips(*container, m_control.Top(0, 0), false);
-  rect.right = rect.left + UnitsToTwips(*container, m_control.Width(0, 0), true);
-  rect.bottom = rect.top + UnitsToTwips(*container, m_control.Height(0, 0), false);
+  long double left = 0, top = 0, width = 0, height = 0;
+  m_control.UnitMeasures(left, top, width, height);
+  rect.left = UnitsToTwips(*container, left, true);
+  rect.top = UnitsToTwips(*container, top, false);
+  rect.right = rect.left + UnitsToTwips(*container, width, true);
+  rect.bottom = rect.top + UnitsToTwips(*container, height, false);
 }
 
 int32_t COrvikPanelAg::Notify(int32_t code) {

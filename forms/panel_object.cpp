@@ -146,6 +146,14 @@ void COrvikPanelObject::SyncUnits() {
   m_height = c.PixelsToUnitsY(m_rect.bottom - m_rect.top);
 }
 
+void COrvikPanelObject::UnitMeasures(long double &left, long double &top, long double &width, long double &height) {
+  SyncUnits();
+  left = m_left;
+  top = m_top;
+  width = m_width;
+  height = m_height;
+}
+
 long double COrvikPanelObject::Left(long double value, int set) {
   SyncUnits();
   if (set && m_container) {

@@ -291,6 +291,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   long double Top(long double value, int set);
   long double Width(long double value, int set);
   long double Height(long double value, int set);
+  // The four at once, brought in step with the rectangle once (a report
+  // asks for them for every element of every row).
+  void UnitMeasures(long double &left, long double &top, long double &width, long double &height);
   const RECT &PixelRect() const { return m_rect; }
 
   int32_t Kind() const { return m_kind; }

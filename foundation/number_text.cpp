@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,49 @@ std::string ExponentForm(const char *digits, int width, int decpt, bool negative
   return text;
 }
 
+// The digits of a value from 0.5 up to 2^63 read off its binary mantissa:
+// exact, rounded to nearest with ties to even, as the C library's
+// formatter rounds (reports format a number in every row, and the
+// formatter's long-double path is slow). False for any other value or
+// rounding mode.
+bool MantissaDigitString(long double magnitude, char digits[kFloatDigits + 1], int *decpt) {
+  if (!(magnitude >= 0.5L && magnitude < 9223372036854775808.0L) || std::fegetround() != FE_TONEAREST) return false;
+  using Wide = unsigned __int128;
+  int exponent = 0;
+  const long double fraction = std::frexp(magnitude, &exponent);  // magnitude = fraction x 2^exponent
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  const int shift = 64 - exponent;  // magnitude = mantissa / 2^shift, shift 1 to 64
+  const Wide one = Wide{1} << shift;
+  const uint64_t whole = shift == 64 ? 0 : mantissa >> shift;
+  Wide rest = shift == 64 ? Wide{mantissa} : Wide{mantissa & ((uint64_t{1} << shift) - 1)};
+  char reversed[kFloatDigits];
+  int length = 0;
+  for (uint64_t w = whole; w != 0; w /= 10) reversed[length++] = static_cast<char>('0' + w % 10);
+  int count = 0;
+  while (count < length) digits[count] = reversed[length - 1 - count], ++count;
+  *decpt = length;
+  // Below 1 the first digit after the point is at least 5: no leading zero.
+  while (count < kFloatDigits) {
+    rest *= 10;
+    digits[count++] = static_cast<char>('0' + static_cast<int>(rest >> shift));
+    rest &= one - 1;
+  }
+  digits[kFloatDigits] = 0;
+  const Wide twice = rest << 1;
+  const bool odd = (digits[kFloatDigits - 1] - '0') % 2 != 0;
+  if (twice > one || (twice == one && odd)) {
+    int i = kFloatDigits - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits[0] = '1';
+      ++*decpt;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void FloatToDigitString(long double x, char digits[kFloatDigits + 1], int *decpt, bool *negative) {
@@ -56,6 +101,7 @@ void FloatToDigitString(long double x, char digits[kFloatDigits + 1], int *decpt
     *decpt = 0;
     return;
   }
+  if (MantissaDigitString(std::fabs(x), digits, decpt)) return;
   // d.dddddddddddddddddde+x: the leading digit, 18 more, the exponent.
   char text[64];
   std::snprintf(text, sizeof text, "%.*Le", kFloatDigits - 1, std::fabs(x));

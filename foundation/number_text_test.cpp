@@ -4,7 +4,13 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "foundation/math_error.h"
 #include "foundation/runtime_settings.h"
@@ -142,6 +148,39 @@ TEST(NumberText, DigitStringHoldsNineteenRoundedDigits) {
   EXPECT_STREQ(digits, "0000000000000000000");
   EXPECT_EQ(decpt, 0);
   EXPECT_FALSE(negative);
+}
+
+// The digits of values from 0.5 to 2^63 are read off the binary mantissa;
+// they are what the C library's formatter gives, ties and carries included.
+TEST(NumberText, MantissaDigitsAreTheFormattersDigits) {
+  const auto formatter = [](long double x, int &decpt) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*Le", kFloatDigits - 1, std::fabs(x));
+    decpt = std::atoi(text + kFloatDigits + 2) + 1;
+    return std::string(1, text[0]) + std::string(text + 2, kFloatDigits - 1);
+  };
+  std::vector<long double> values = {
+      0.5L, 0.75L, 1.0L, 42.25L, 996.25L, -123.45L, 0.1L + 0.5L, 2.0L / 3.0L + 1,
+      1.0L - std::ldexp(1.0L, -64),                   // just below 1: nineteen nines
+      std::ldexp(1.0L, 60) + 0.5L,                    // a tie at the twentieth digit, last digit even
+      std::ldexp(1.0L, 60) + 1.5L,                    // a tie, last digit odd
+      9999999999999999999.5L - 0.5L,                  // nineteen nines and a half: the carry
+      std::ldexp(1.0L, 63) - 1,                       // the largest value taken
+      std::ldexp(1.0L, 63), 0.4999L, 1e-30L, 1e30L};  // the formatter's own
+  std::mt19937_64 random(20261217);
+  for (int i = 0; i < 20000; ++i)
+    values.push_back(std::ldexp(static_cast<long double>(random() | (uint64_t{1} << 63)),
+                                static_cast<int>(random() % 66) - 65));
+  for (long double x : values) {
+    char digits[kFloatDigits + 1];
+    int decpt = 0;
+    bool negative = false;
+    FloatToDigitString(x, digits, &decpt, &negative);
+    int expectedPoint = 0;
+    ASSERT_EQ(std::string(digits), formatter(x, expectedPoint)) << static_cast<double>(x);
+    ASSERT_EQ(decpt, expectedPoint) << static_cast<double>(x);
+    ASSERT_EQ(negative, x < 0);
+  }
 }
 
 TEST(NumberText, ZeroAndPaddedIntegers) {

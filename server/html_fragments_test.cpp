@@ -212,22 +212,23 @@ TEST_F(HtmlFragmentsTest, HiddenFieldsAndRulesTakeTheirOwnPlaces) {
 }
 
 TEST_F(HtmlFragmentsTest, ImageAddressesNameTheObjectAndNeverRepeat) {
-  writer_.Session().sessionId = 9;
+  // Session ids are unsigned: one of the upper half is written as such.
+  writer_.Session().sessionId = static_cast<int32_t>(2147483657u);
   const std::string button = Filed([](IHTML &h) {
                                h.AddImageItem(0, 0, 77, 33, "img", "", "<br>", true, nullptr, 3);
                              }).html;
   const std::string plain = Filed([](IHTML &h) {
                               h.AddImageItem(0, 0, 77, 33, "img", "go()", "", false, nullptr, 3);
                             }).html;
-  // "...op=iimg+N+3&sessionID=9&42": the counter N differs between them.
+  // "...op=iimg+N+3&sessionID=2147483657&42": the counter N differs between them.
   const auto counter = [](const std::string &html) {
     const size_t at = html.find("op=iimg+") + 8;
     return html.substr(at, html.find('+', at) - at);
   };
   EXPECT_EQ(button, "<INPUT TYPE=\"IMAGE\" NAME=\"img\" SRC = \"velmosrv.vqx?op=iimg+" + counter(button) +
-                        "+3&sessionID=9&42\" border=0><br>");
+                        "+3&sessionID=2147483657&42\" border=0><br>");
   EXPECT_EQ(plain, "<a href=\"javascript:go()\"><IMG SRC = \"velmosrv.vqx?op=iimg+" + counter(plain) +
-                       "+3&sessionID=9&42\" border=0></a>");
+                       "+3&sessionID=2147483657&42\" border=0></a>");
   EXPECT_EQ(std::stoi(counter(plain)), std::stoi(counter(button)) + 1);
   // MSIE gets no extra text.
   browser_.userAgent = "MSIE";

@@ -480,10 +480,12 @@ class CBandOfForm final : public ISupports, public IControlContainer {
   int32_t GetPageNo() override { return 1; }
   ISupports *GetObjectOfView() override { return this; }
   int32_t GetMetric() override { return form_.GetMetric(); }
-  int32_t UnitsToPixelsX(long double value) override { return form_.UnitsToPixelsX(value); }
-  int32_t UnitsToPixelsY(long double value) override { return form_.UnitsToPixelsY(value); }
-  long double PixelsToUnitsX(long double pixels) override { return form_.PixelsToUnitsX(pixels); }
-  long double PixelsToUnitsY(long double pixels) override { return form_.PixelsToUnitsY(pixels); }
+  // A band's "pixels" are twips, as its elements' rectangles are kept; the
+  // tests measure in twips.
+  int32_t UnitsToPixelsX(long double value) override { return static_cast<int32_t>(value); }
+  int32_t UnitsToPixelsY(long double value) override { return static_cast<int32_t>(value); }
+  long double PixelsToUnitsX(long double pixels) override { return pixels; }
+  long double PixelsToUnitsY(long double pixels) override { return pixels; }
   ISupports *GetTopObject() override { return form_.GetTopObject(); }
   int IsContainerRunning() override { return form_.IsContainerRunning(); }
   IFormServices *GetFormServices() override { return form_.GetFormServices(); }

@@ -3,6 +3,7 @@
 #include "server/html_writer.h"
 
 #include <cstdio>
+#include <string>
 
 #include "foundation/res_string.h"
 #include "foundation/text_helpers.h"
@@ -35,7 +36,8 @@ std::string FormatHtmlColor(uint32_t color) {
 }
 
 std::string BackgroundImageUrl(int32_t sessionId, int32_t imageHandle) {
-  return "velmosrv.vqx?op=i_background+0+0&sessionID=" + std::to_string(sessionId) + "&" +
+  // Session ids are unsigned 32-bit numbers; the web front reads them so.
+  return "velmosrv.vqx?op=i_background+0+0&sessionID=" + std::to_string(static_cast<uint32_t>(sessionId)) + "&" +
          std::to_string(imageHandle);
 }
 
@@ -127,18 +129,22 @@ void CHTML::WriteCell(CDeferItem &item, std::vector<CDeferItem *> &work) {
   AdvanceToCell(item);
   const int32_t columnSpan = CountColumnSpan(item, m_layout);
   const int32_t rowSpan = CountRowSpan(item, m_layout);
-  std::string cell = item.headerCell ? "\n\t<th" : "\n\t<td";
+  // Every cell of every page passes here: its numbers are put in without
+  // the formatter.
+  std::string cell;
+  cell.reserve(64 + item.align.size() + item.valign.size());
+  cell += item.headerCell ? "\n\t<th" : "\n\t<td";
   if (rowSpan > 1) {
-    cell += FormatPageNumbers(" rowspan=%d", rowSpan);
+    cell += " rowspan=" + std::to_string(rowSpan);
     AdjustForRowspan(item, columnSpan, work);
   }
   cell += item.align;
   cell += item.valign;
-  cell += FormatPageNumbers(" width=%d height=%d", item.width, item.height);
+  cell += " width=" + std::to_string(item.width) + " height=" + std::to_string(item.height);
   if (columnSpan < 2) {
     cell += ">";
   } else {
-    cell += FormatPageNumbers(" colspan=%d>", columnSpan);
+    cell += " colspan=" + std::to_string(columnSpan) + ">";
     AdjustForColspan(item, columnSpan - 1, work);
   }
   m_stream.PutText(cell);

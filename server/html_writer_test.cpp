@@ -123,7 +123,9 @@ TEST_F(HtmlWriterTest, HeaderFieldsAreEachTheirOwnChunkRun) {
 }
 
 TEST_F(HtmlWriterTest, HeaderFieldTexts) {
-  writer_.Session().sessionId = 5;
+  // A session id of the upper half of the unsigned range, as the web front
+  // issues them.
+  writer_.Session().sessionId = static_cast<int32_t>(3221225477u);
   writer_.Session().bodyTagMarker = "ignoreSeq";
   writer_.BeginBody();
   const std::string headWithNul("<meta>\0<script>", 16);
@@ -133,7 +135,7 @@ TEST_F(HtmlWriterTest, HeaderFieldTexts) {
   EXPECT_EQ(page.field(PageField::Title), "Login");
   EXPECT_EQ(page.field(PageField::HeadTag), "<meta>") << "a text ends at its NUL; the fields after stay in place";
   EXPECT_EQ(page.field(PageField::BackgroundColor), "00000f");
-  EXPECT_EQ(page.field(PageField::BackgroundImage), "velmosrv.vqx?op=i_background+0+0&sessionID=5&9");
+  EXPECT_EQ(page.field(PageField::BackgroundImage), "velmosrv.vqx?op=i_background+0+0&sessionID=3221225477&9");
   EXPECT_EQ(page.field(PageField::LinkColor), "red");
   EXPECT_EQ(page.field(PageField::VisitedLinkColor), "blue");
   EXPECT_EQ(page.field(PageField::BodyTag), "<body ignoreSeq");

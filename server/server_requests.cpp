@@ -288,6 +288,9 @@ void ServerRequests::ServeFormRequest(RequestBodyReader &body) {
   std::vector<std::string> entries;
   if (!body.Text(pressedButton) || !body.U32(sessionId) || !body.Entries(entries)) return;
   m_sessionId = sessionId;
+  // What the request's scripts write (a report's pages with the addresses
+  // of their images) belongs to this session from the start.
+  GetPageWriter().Session().sessionId = static_cast<int32_t>(sessionId);
   EnterGrantSession(sessionId);
   const int64_t handle = FindFormHandle(entries);
   if (handle == 0) return WriteErrorPage(RequestResourceText(kNoFormHandleText));
@@ -309,6 +312,7 @@ void ServerRequests::StartSession(RequestBodyReader &body) {
       !body.Text(unused) || !body.Text(referrer) || !body.Text(remoteHost))
     return;
   m_sessionId = sessionId;
+  GetPageWriter().Session().sessionId = static_cast<int32_t>(sessionId);
   ServerSession &session = m_sessions.Enter(sessionId);
   session.userAgent = userAgent;
   session.clientAddress = clientAddress;

@@ -135,6 +135,8 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public IR
   // fails to open.
   bool SetOrderFields(const std::vector<std::string> &fields, std::vector<std::string> &currentFields,
                       bool &changed);
+  // The SQL text itself (`sql` reads a query file's name where one gave it).
+  const std::string &SqlText() const { return m_sql; }
   bool AddFilterCondition(const std::string &condition);
   bool MakeDeleteStatement(const std::string &condition);
 

@@ -26,6 +26,7 @@
 #include "objects/property_rows.h"
 #include "reports/engine/report_object.h"
 #include "reports/printer_object.h"
+#include "server/image_requests.h"
 #include "script/vm/color_names.h"
 
 namespace {
@@ -53,6 +54,8 @@ CPageTemplate::CPageTemplate(CReport &report, std::string name, int32_t paperWid
 
 CPageTemplate::~CPageTemplate() {
   m_refCount = kCountDuringCleanup;
+  // A page's image address no longer reaches the template.
+  DropObjectHandles(static_cast<IRenderHTMLImage *>(this));
   if (m_report) m_report->RemovePageTemplate(this);
   CloseElements();
   if (m_nextPageTemplate) m_nextPageTemplate->Release();
@@ -66,6 +69,7 @@ void *CPageTemplate::GetInterface(int id) {
     case IID_IKey: return static_cast<IKey *>(this);
     case IID_CDesignObject: return static_cast<CDesignObject *>(this);
     case IID_IHTMLProps: return static_cast<IHTMLProps *>(this);
+    case IID_IRenderHTMLImage: return static_cast<IRenderHTMLImage *>(this);
     default: return nullptr;
   }
 }
@@ -118,6 +122,11 @@ const char *CPageTemplate::Color(const char *value, int set) {
 const char *CPageTemplate::Background(const char *value, int set) {
   if (set) m_background = value ? value : "";
   return m_background.c_str();
+}
+
+void CPageTemplate::RenderHtmlImage(int32_t) {
+  if (m_report) m_report->EnterReportDirectory();
+  StreamImageToClient(m_background.c_str(), GetPageColor());
 }
 
 int32_t CPageTemplate::ReleaseScriptObject() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/object_key.h"
+#include "forms/object_handles.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
 #include "reports/design_object.h"
@@ -43,6 +44,7 @@ class IPageTemplate {
 class CPageTemplate : public CSupports,
                       public IPageTemplate,
                       public CPageElementCont,
+                      public IRenderHTMLImage,
                       public CDesignObject,
                       public IHTMLProps {
  public:
@@ -50,7 +52,7 @@ class CPageTemplate : public CSupports,
   CPageTemplate(CReport &report, std::string name, int32_t paperWidth, int32_t paperHeight);
   ~CPageTemplate() override;
 
-  // The container's 49, 81, 129 and 148; 48, 53, 62, 197 and 204.
+  // The container's 49, 81, 129 and 148; 48, 53, 62, 194, 197 and 204.
   void *GetInterface(int id) override;
 
   long double Height(long double value, int set) override;
@@ -72,6 +74,9 @@ class CPageTemplate : public CSupports,
   const char *HeadTag(const char *value, int set) override;
   // A report page has no character set of its own to announce.
   int32_t AutoCharset(int32_t, int) override { return 0; }
+  // The browser's request for the page's background image: answered from
+  // the report's directory with the image the background text names.
+  void RenderHtmlImage(int32_t parameter) override;
 
   // The colour the page is filled with.
   COLORREF GetPageColor() const { return ReportPageColor(m_color.c_str()); }

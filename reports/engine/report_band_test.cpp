@@ -7,6 +7,8 @@
 // writes the band and the current row into a log.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@
 #include "server/html_fragments.h"
 #include "server/html_page_stream.h"
 #include "server/html_writer.h"
-#include "server/html_writer.h"
+#include "server/image_requests.h"
 #include "platform/webfront/agent_answer.h"
 #include "tests/support/foundation/serving_writer.h"
 
@@ -187,6 +189,70 @@ TEST_F(ReportBandTest, AggregatesCheckTheirExpressionsBeforeTheRender) {
   EXPECT_EQ(Value("x"), "");
 }
 
+// Rows of one state apart from each other in the table.
+const std::vector<std::vector<std::string>> mixedStates = {
+    {"m1", "NY", "NYC", "  1.00"}, {"m2", "CA", "LA", "  2.00"}, {"m3", "TX", "AUS", "  3.00"},
+    {"m4", "CA", "SF", "  4.00"},  {"m5", "NY", "NYC", "  5.00"}};
+
+TEST_F(ReportBandTest, AutoSortBringsEachGroupsRowsTogetherAndKeepsTheQuerysOrderWithin) {
+  temp_.write("mixed.dbf", KoralTableBytes(salesFields, mixedStates));
+  const std::string tableBytes = TempDir::read(temp_ / "mixed.dbf");
+  ASSERT_EQ(Run("r.autoSort = true; g1 = new Group(s)"), "");
+  rows_ = true;
+  LogBand("g1.headerBand", "H");
+  LogBand("s.detailBand", "D");
+  LogBand("g1.footerBand", "F");
+  struct Case {
+    const char *groupBy, *sql, *printed, *orderedSql;
+  } cases[] = {
+      {"STATE", "select * from mixed order by NAME DESC",
+       "H(m4) D(m4) D(m2) F(m2) H(m5) D(m5) D(m1) F(m1) H(m3) D(m3) F(m3) ",
+       "select * from mixed ORDER BY STATE,NAME DESC"},
+      {"STATE DESC", "select * from mixed order by NAME",
+       "H(m3) D(m3) F(m3) H(m1) D(m1) D(m5) F(m5) H(m2) D(m2) D(m4) F(m4) ",
+       "select * from mixed ORDER BY STATE DESC,NAME"},
+      // Already in the groups' order: the query is left as it is.
+      {"STATE", "select * from mixed order by state, name",
+       "H(m2) D(m2) D(m4) F(m4) H(m1) D(m1) D(m5) F(m5) H(m3) D(m3) F(m3) ",
+       "select * from mixed order by state, name"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Run(std::string("g1.groupBy = \"") + c.groupBy + "\"; q = new Query(\"" + c.sql +
+                  "\"); s.rowset = q.rowset; trail = \"\""),
+              "");
+    EXPECT_EQ(Render(), c.printed) << c.groupBy << " over " << c.sql;
+    EXPECT_EQ(Value("q.sql"), c.orderedSql);
+    // A second render finds the rows in order already.
+    ASSERT_EQ(Run("trail = \"\""), "");
+    EXPECT_EQ(Render(), c.printed) << c.groupBy << " over " << c.sql << ", again";
+  }
+  EXPECT_EQ(TempDir::read(temp_ / "mixed.dbf"), tableBytes) << "the table itself is never reordered";
+}
+
+TEST_F(ReportBandTest, RowsThatCannotBeSortedByTheGroupsFailTheRenderAndKeepTheQuery) {
+  temp_.write("mixed.dbf", KoralTableBytes(salesFields, mixedStates));
+  UseTable("mixed");
+  LogBand("s.detailBand", "D");
+  const std::string tableBytes = TempDir::read(temp_ / "mixed.dbf");
+  ASSERT_EQ(Run("g1 = new Group(s); r.autoSort = true; r.output = 5; r.outputFilename = \"" + (temp_ / "unsorted") +
+                "\""),
+            "");
+  // A field the table lacks, which the query cannot order by; a text that
+  // names no field and would change the statement.
+  for (const char *groupBy : {"NOSUCH", "STATE; DELETE FROM mixed", "STATE\" DESC"}) {
+    ASSERT_EQ(Run(std::string("g1.groupBy = '") + groupBy + "'; ok = r.render()"), "") << groupBy;
+    EXPECT_EQ(Value("ok"), "false") << groupBy;
+    EXPECT_EQ(Value("trail"), "") << groupBy;
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "unsorted.htm")) << groupBy;
+    EXPECT_EQ(Value("q.sql"), "select * from mixed") << groupBy;
+    EXPECT_EQ(Value("q.rowset.fields[\"NAME\"].value"), "m1") << "the query is open on its rows as before";
+  }
+  EXPECT_EQ(TempDir::read(temp_ / "mixed.dbf"), tableBytes);
+  // Without the sort the rows print as they come.
+  ASSERT_EQ(Run("g1.groupBy = \"STATE\"; r.autoSort = false; trail = \"\""), "");
+  EXPECT_EQ(Render(), "D(m1) D(m2) D(m3) D(m4) D(m5) ");
+}
+
 TEST_F(ReportBandTest, RowsGoOnOnTheNextPageAndABandThatCanNeverFitIsReported) {
   UseTable("sales");
   // Three details to a page: eight rows need three pages of one template.
@@ -267,6 +333,62 @@ TEST_F(ReportBandTest, AServedPageEndsWithALinkToTheNextPage) {
   EXPECT_EQ(Run("r.linkText = \"\"; r.startPage = 1; r.endPage = 1; ok = r.render()"), "");
   GetPageWriter().PopOutput();
   EXPECT_EQ(output.bytes.find("velmosrv.vqx?("), std::string::npos);
+}
+
+TEST_F(ReportBandTest, AServedPageNamesItsBackgroundWhichTheReportsFolderAnswersAndAFileNamesNone) {
+  UseTable("sales");
+  LogBand("s.detailBand", "D");
+  // A GIF of one white pixel.
+  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                        "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                        35);
+  temp_.write("paper.gif", gif);
+  char kept[4096] = {};
+  ASSERT_NE(getcwd(kept, sizeof kept), nullptr);
+  IHTMLImages *keptImages = SetHtmlImages(nullptr);
+  InstallHtmlImages();
+  ServingWriter serving;
+  ScopedHtmlWriter installed(serving);
+  class CollectedBytes : public PageOutput {
+   public:
+    size_t Write(const void *data, size_t count) override {
+      bytes.append(static_cast<const char *>(data), count);
+      return count;
+    }
+    std::string bytes;
+  };
+  CollectedBytes served;
+  GetPageWriter().PushOutput(&served);
+  EXPECT_EQ(Run("p.background = \"filename paper.gif\"; r.virtualRoot = \"" + temp_.path() +
+                "\"; r.output = 3; ok = r.render()"),
+            "");
+  GetPageWriter().PopOutput();
+  BufferedAnswer pageAnswer(served.bytes);
+  PageStream page;
+  ASSERT_EQ(ReadPageStream(pageAnswer, page, 1 << 20), AnswerRead::Complete);
+  const std::string address = page.field(PageField::BackgroundImage);
+  ASSERT_EQ(address.rfind("velmosrv.vqx?op=i_background+0+0&sessionID=", 0), 0u) << address;
+
+  // The browser asks for it later, wherever the agent stands meanwhile.
+  ASSERT_EQ(chdir("/"), 0);
+  CollectedBytes imageBytes;
+  GetPageWriter().PushOutput(&imageBytes);
+  ServeImageRequest(address.substr(address.find('?') + 1));
+  GetPageWriter().PopOutput();
+  BufferedAnswer imageAnswer(imageBytes.bytes);
+  ImageAnswer image;
+  ASSERT_EQ(ReadImageAnswer(imageAnswer, image, 1 << 20), AnswerRead::Complete);
+  EXPECT_EQ(image.type, "gif");
+  EXPECT_EQ(image.bytes, gif);
+
+  // An HTML file carries no address of a served session.
+  EXPECT_EQ(Run("r.output = 5; r.outputFilename = \"" + (temp_ / "backdrop") + "\"; ok = r.render()"), "");
+  const std::string file = TempDir::read(temp_ / "backdrop.htm");
+  EXPECT_NE(file.find("<body bgcolor=\"ffffff\">"), std::string::npos) << file;
+  EXPECT_EQ(file.find("background="), std::string::npos) << file;
+  ASSERT_EQ(Run("r.output = 3"), "");
+  SetHtmlImages(keptImages);
+  ASSERT_EQ(chdir(kept), 0);
 }
 
 TEST_F(ReportBandTest, TheDesignersPageMatchesItsPicture) {

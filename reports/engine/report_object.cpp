@@ -31,6 +31,7 @@
 #include "reports/engine/stream_frame.h"
 #include "reports/engine/stream_source.h"
 #include "foundation/settings_store.h"
+#include "foundation/startup_switches.h"
 #include "reports/printer_object.h"
 #include "script/vm/program_files.h"
 #include "server/server_requests.h"
@@ -71,6 +72,9 @@ CReport::CReport() : m_sourceFileName(CurrentProgramName(false)) {
   m_defaultFont->SelectFontKind(0);
   m_printer = CreatePrinterObject(false);
   if (const char *text = LoadResString(kDefaultLinkTextId)) m_linkText = text;
+  if (IsServerAgent())
+    if (const size_t slash = m_sourceFileName.find_last_of("/\\"); slash != std::string::npos && slash > 0)
+      m_reportDirectory = m_sourceFileName.substr(0, slash);
 }
 
 CReport::~CReport() {
@@ -231,6 +235,11 @@ const char *CReport::VirtualRoot(const char *value, int set) {
     if (!m_virtualRoot.empty()) SetCurrentDirectoryA(m_virtualRoot.c_str());
   }
   return m_virtualRoot.c_str();
+}
+
+void CReport::EnterReportDirectory() {
+  if (!m_reportDirectory.empty()) SetCurrentDirectoryA(m_reportDirectory.c_str());
+  if (!m_virtualRoot.empty()) SetCurrentDirectoryA(m_virtualRoot.c_str());
 }
 
 int32_t CReport::ReleaseScriptObject() {

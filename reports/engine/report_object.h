@@ -103,6 +103,10 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer, 
   // The report file whose constructor made the report; empty at the
   // command level.
   const std::string &SourceFileName() const { return m_sourceFileName; }
+  // Before a served page's image is answered: the report file's directory
+  // (in a server agent), then the virtual root when there is one, become
+  // the current directory, so relative image names are the report's own.
+  void EnterReportDirectory();
   // The report file as the next-page link of a served page names it:
   // relative to the application's directory, with the characters of an
   // address encoded.
@@ -147,6 +151,7 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer, 
   bool m_runMode = true;
   CPageTemplate *m_currentDesignPage = nullptr;  // not counted: the report lists it
   std::string m_sourceFileName;
+  std::string m_reportDirectory;  // in a server agent: the source file's directory
   int32_t m_isLastPage = 1;
   COrvikFont *m_defaultFont = nullptr;  // counted
   ReportUnits m_cell;  // the default font's character cell, once measured

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "forms/html_filing.h"
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
 #include "foundation/html_writer.h"
@@ -20,6 +21,7 @@
 #include "objects/procedure_layout.h"
 #include "platform/win32/gdi/gdi.h"
 #include "reports/engine/band_body.h"
+#include "reports/engine/group_order.h"
 #include "reports/engine/page_template.h"
 #include "reports/engine/report_cancel.h"
 #include "reports/engine/report_device.h"
@@ -131,17 +133,13 @@ void ResetSources(CReport &report) {
   for (CStreamSource *source : report.StreamSources()) source->MoveToFirstRow();
 }
 
-// Sorting a rowset by its groups needs a sort of the query, which queries
-// do not offer yet: a report that asks for it says so, rather than print
-// its groups in the wrong order.
-void ApplyAutoSort(CReport &report) {
-  if (!report.AutoSort(0, 0)) return;
-  for (CStreamSource *source : report.StreamSources()) {
-    if (!source->RowsetObject()) continue;
-    for (CReportGroup *group : source->Groups())
-      if (!group->GroupByText().empty())
-        RaiseErrorText(kErrorServiceMissing, "sorting a rowset by its groups (set autoSort to false)");
-  }
+// Each source's rows in the order of its groups, when the report asks for
+// it; false when a source's rows cannot be put in that order.
+bool ApplyAutoSort(CReport &report) {
+  if (!report.AutoSort(0, 0)) return true;
+  for (CStreamSource *source : report.StreamSources())
+    if (!OrderSourceByGroups(*source)) return false;
+  return true;
 }
 
 }  // namespace
@@ -217,14 +215,19 @@ bool RenderReport(CReport &report) {
     return false;
   }
   ResetSources(report);
-  ApplyAutoSort(report);
+  if (!ApplyAutoSort(report)) return false;
   CPrinter device(&report);
   if (!device.OpenJob(title.c_str())) return false;
   const bool html = report.IsHtmlOutput();
   CHTML &writer = GetPageWriter();
   if (html) {
     const std::string script = ExportedReportMethods(report);
-    writer.WriteHeaderFields(FirstPageHtmlColor(*first), kNoBackgroundImage, title.c_str(), first->HeadTag(nullptr, 0),
+    // An HTML file carries no image addresses: they name objects of a
+    // served session.
+    const int32_t background = *first->Background(nullptr, 0) && report.EffectiveOutput() != kReportOutputHtmlFile
+                                   ? GetHtmlImages().ImageHandle(first->ScriptObject())
+                                   : kNoBackgroundImage;
+    writer.WriteHeaderFields(FirstPageHtmlColor(*first), background, title.c_str(), first->HeadTag(nullptr, 0),
                              first->LinkColor(nullptr, 0), first->VlinkColor(nullptr, 0), first->BodyTag(nullptr, 0),
                              script.c_str());
   }
@@ -279,10 +282,11 @@ bool RenderDesignPage(CReport &report, HDC dc, HDC informationDC, bool &last, Re
   CPageTemplate *page = nullptr;
   if (restart) {
     ResetSources(report);
+    // The designer shows the rows as they come when they cannot be sorted.
     try {
       ApplyAutoSort(report);
     } catch (CUserException &) {
-      // The designer shows the rows as they come.
+      // The error was shown when raised.
     }
     PrepareRender(report);
     SetNextPageTemplate(first->ScriptObject());

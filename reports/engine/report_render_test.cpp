@@ -120,6 +120,34 @@ TEST_F(ReportRenderTest, AnHtmlFileHasTheHeadTheColouredBodyAndThePageTexts) {
   EXPECT_TRUE(std::filesystem::exists(files_ / "page.html"));
 }
 
+// Elements land where their measures say in every unit: the same page in
+// twips, points and pixels (15 twips each at 96 dpi) gives the same file.
+TEST_F(ReportRenderTest, ElementsLandAtTheSamePlaceInEveryUnit) {
+  ASSERT_EQ(Run("u = new HTML(p); u.text = \"World\""), "");
+  struct Case {
+    const char *metric, *measures;
+  } cases[] = {
+      {"1", "t.left = 150; t.top = 150; t.width = 1500; t.height = 300; "
+            "u.left = 4500; u.top = 150; u.width = 1500; u.height = 300"},
+      {"2", "t.left = 7.5; t.top = 7.5; t.width = 75; t.height = 15; "
+            "u.left = 225; u.top = 7.5; u.width = 75; u.height = 15"},
+      {"6", "t.left = 10; t.top = 10; t.width = 100; t.height = 20; "
+            "u.left = 300; u.top = 10; u.width = 100; u.height = 20"},
+  };
+  std::string first;
+  for (const Case &c : cases) {
+    ASSERT_EQ(Run(std::string("r.metric = ") + c.metric + "; " + c.measures), "") << c.metric;
+    const std::string html = RenderToFile(std::string("metric") + c.metric);
+    EXPECT_NE(html.find(">World<"), std::string::npos) << "metric " << c.metric << "\n" << html;
+    if (first.empty())
+      first = html;
+    else
+      EXPECT_EQ(html, first) << "metric " << c.metric;
+  }
+  EXPECT_EQ(Value("t.left"), "10.00") << "the measures stay in the report's unit";
+  Run("u = null");
+}
+
 TEST_F(ReportRenderTest, LongTextsSpanChunksAndAreWrittenWhole) {
   const std::string script(20000, 's');
   const std::string body(40000, 'b');

@@ -5,9 +5,10 @@
 // output window), tofile.js into customers.htm.
 class CustomersReport extends Report {
    this.title = "Customers by state";
-   this.autoSort = false;
+   // The report orders the rows by state itself (autoSort), keeping the
+   // query's order by name within each state.
    with (this.customers = new Query()) {
-      sql = "select * from customers.dbf order by STATE, NAME";
+      sql = "select * from customers.dbf order by NAME";
       active = true;
    }
 

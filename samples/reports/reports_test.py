@@ -86,6 +86,18 @@ class ReportSample(unittest.TestCase):
             f.write('f = new CustomersForm();\nf.open();\nclass CustomersForm extends Form {\n'
                     '   this.title = "Customers form";\n'
                     '   this.htmlNote = new HTML(this);\n   this.htmlNote.text = "The form of the stem";\n}\n')
+        # A report in a folder of its own whose page has a background image
+        # beside it: the image is answered from the report's folder.
+        os.mkdir(os.path.join(app, "paper"))
+        for name in ("customers_report.h", "customers.dbf"):
+            shutil.copy(os.path.join(app, name), os.path.join(app, "paper"))
+        gif = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xcc\x99\x00\x00\x00"
+               b"\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b")
+        with open(os.path.join(app, "paper", "paper.gif"), "wb") as f:
+            f.write(gif)
+        with open(os.path.join(app, "paper", "backdrop.jrp"), "w") as f:
+            f.write('var r = new CustomersReport();\nr.page1.background = "filename paper.gif";\nr.render();\n'
+                    '#include "customers_report.h"\n')
         env = dict(os.environ, VELMORA_SETTINGS_DIR=self.settings, PATH=BIN + os.pathsep + os.environ["PATH"])
         front = subprocess.Popen([os.path.join(BIN, "velmosrv"), app], stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL, env=env, text=True)
@@ -124,6 +136,16 @@ class ReportSample(unittest.TestCase):
             quiet = get("velmosrv.vqx?nolink.jrp(1,1)")
             self.assertIn("Ivo Petrov", quiet)
             self.assertNotIn("<A HREF", quiet)
+
+            backdrop = get("velmosrv.vqx?paper/backdrop.jrp")
+            self.assertIn("Ivo Petrov", backdrop)
+            image = re.search(r'<body[^>]* background="([^"]*)"', backdrop)
+            self.assertIsNotNone(image, backdrop[:400])
+            self.assertRegex(image.group(1), r"^velmosrv\.vqx\?op=i_background\+0\+0&amp;sessionID=[1-9]\d*&amp;\d+$")
+            with urllib.request.urlopen(base + image.group(1).replace("&amp;", "&"), timeout=60) as answer:
+                self.assertEqual(answer.headers.get_content_type(), "image/gif")
+                self.assertEqual(answer.read(), gif)
+            self.assertNotIn("background=", get("velmosrv.vqx?customers.jrp(1,1)"))
 
             form = get("velmosrv.vqx?customers.jfm")
             self.assertIn("The form of the stem", form)
