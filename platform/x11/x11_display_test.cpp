@@ -297,8 +297,10 @@ class X11DisplayTest : public ::testing::Test {
   }
 
   // Keeps the window layer and the display going until `done` or 10 s.
+  // The server and the window manager share a loaded machine with the
+  // test: the deadline only bounds a wait that normally ends at once.
   bool PumpUntil(const std::function<bool()> &done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
       session_.Pump();
       display_->Present();
