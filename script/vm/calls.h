@@ -40,8 +40,9 @@ class INativeFunction {
   // that are all numbers or logicals (a variable passed by name gives its
   // value's cell), for a built-in method whose body needs none of the native
   // call's set-up: it runs on `object` (the callee's bound object) and fills
-  // `result` (a cleared cell), or answers false, having changed nothing, when
-  // it cannot; the whole call then runs. Null for a function without one.
+  // `result` (logical false on entry), or answers false, having changed
+  // nothing, when it cannot; the whole call then runs. Null for a function
+  // without one.
   static constexpr int kPlainValueArguments = 4;
   using PlainValueCall = bool (*)(ISupports *object, const CVar *const *values, int argc, CVar &result);
   PlainValueCall PlainValueForm() const { return m_plainValueForm; }

@@ -374,10 +374,12 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
 // only numbers and logicals as arguments (ArgumentNumber): the form runs on
 // the bound object and its result takes the callee's cell, as the whole call
 // leaves it, the arguments dropped and the callee value's hold on the object
-// let go. The register set is the truth. False,
-// having changed nothing, for any other call and when the form declines; an
-// error the form raises finds IP past the call, as the whole call's would,
-// and the callee's value still on the stack, whose reset lets go of its hold.
+// let go. The register set is the truth. False for any other call and when
+// the form declines, with nothing changed but what reading a variable passed
+// by name makes (its pending `arguments` holder), which the whole call then
+// finds made. An error the form raises finds IP past the call, as the whole
+// call's would, and the callee's value still on the stack, whose reset lets
+// go of its hold.
 VELMO_IN_LOOP bool CallNativeWithPlainValues() {
   InterpreterRegisters &r = Registers();
   const int argc = r.sp[-1].w0.n;
@@ -395,9 +397,6 @@ VELMO_IN_LOOP bool CallNativeWithPlainValues() {
   const CVar *values[INativeFunction::kPlainValueArguments];
   for (int i = 0; i < argc; ++i)
     if (CVar::HoldsReference(arguments[i]) || !(values[i] = ArgumentNumber(arguments[i]))) return false;
-  // As the whole call leaves them for the native built-ins that read them.
-  r.pendingArgCount = 0;
-  r.argCursor = arguments;
   ++r.ip;
   CVar result{};
   result.tag = TAG_LOGICAL;  // as the call marker starts
@@ -405,6 +404,9 @@ VELMO_IN_LOOP bool CallNativeWithPlainValues() {
     --r.ip;
     return false;
   }
+  // As the whole call leaves them for the native built-ins that read them.
+  r.pendingArgCount = 0;
+  r.argCursor = arguments;
   ISupports *object = callee.w12.bound.object;
   // The result's words and bytes; the cell's reserved byte stays, as a
   // result written into the marker leaves it.
