@@ -10,6 +10,7 @@
 #include "objects/method_arguments.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
+#include "platform/mfc/supports.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
 #include "script/vm/conversions.h"
@@ -145,12 +146,33 @@ int32_t Resize(IArrayInfo &array, const CMethodArguments &arguments) {
   return array.Resize(ValueToInt32(arguments[0]), IntArgument(arguments, 1, columns), IntArgument(arguments, 2, 0));
 }
 
+// `add`: the value appended as element `count`, one past the last; the new
+// count.
+int32_t AppendValue(IArrayInfo &array, const CVar &value, int32_t count) {
+  if (array.SetCount(count) != count) return 0;
+  CVar::AssignPlainInline(value, *array.ElementAt(count));
+  return count;
+}
+
 int32_t Add(IArrayInfo &array, const CMethodArguments &arguments) {
   if (!arguments.CheckCount(1, 1)) return 0;
-  const int32_t count = array.GetCount() + 1;
-  if (array.SetCount(count) != count) return 0;
-  CVar::AssignPlainInline(arguments[0], *array.ElementAt(count));
-  return count;
+  return AppendValue(array, arguments[0], array.GetCount() + 1);
+}
+
+// The largest count the native call answers as an integer; a larger one
+// becomes a number.
+constexpr int32_t kLargestIntegerCount = 99999999;
+
+// `add` of a number or logical, called from its site without the native
+// call's set-up: the same append, the count answered as the whole call
+// answers it while it is an integer.
+bool AddPlainValue(ISupports *object, const CVar *const *values, int argc, CVar &result) {
+  auto *array = argc == 1 ? GetInterfaceAs<IArrayInfo>(object, IID_IArrayInfo) : nullptr;
+  const int32_t count = array ? array->GetCount() : kLargestIntegerCount;
+  if (count >= kLargestIntegerCount) return false;
+  result.tag = TAG_INT;
+  result.w0.n = AppendValue(*array, *values[0], count + 1);
+  return true;
 }
 
 // ---- The class descriptor ----
@@ -181,7 +203,8 @@ MethodDescriptor arrayMethods[] = {
     ArrayMethod<Subscript>("subscript"),
     ArrayMethod<Grow>("grow"),
     ArrayMethod<Resize>("resize"),
-    ArrayMethod<Add>("add"),
+    {-1, "add", IID_IArrayInfo, VarArgsMethodWithPlainValues<IArrayInfo, int32_t, Add, &AddPlainValue>(),
+     &integerVarArgs},
     {0, nullptr, 0, nullptr, nullptr},
 };
 

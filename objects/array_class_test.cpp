@@ -97,6 +97,35 @@ TEST_F(ArrayScripts, TheWrapperShowsItsArraysCellsUntilItLetsGoOfTheArray) {
   EXPECT_EQ(Run("? a[0]"), Error(281));
 }
 
+// `add` of numbers and logicals runs from its call site apart from the rest
+// of the native calls: it stores copies (a variable passed by name gives its
+// value, not itself), answers the new count where an expression uses it,
+// leaves a refused add without an element, and lets go of the hold its call
+// took on the array once per call. Values of other kinds take the whole call.
+TEST_F(ArrayScripts, AddOfPlainValuesStoresCopiesAndHoldsNothingAfterwards) {
+  RunCases({
+      {"a = new Array(); x = 5; a.add(x); x = 6; ? a[0], x, a.length", "         5          6          1\n"},
+      {"a = new Array(); a.add(2.5); a.add(true); a.add(3 * 4); ? a[0], a[1], a[2]", "         2.50 true         12\n"},
+      {"a = new Array(); ? a.add(7) + a.add(8), a.add(9), a.length", "         3          3          3\n"},
+      {"a = new Array(); s = \"t\"; o = new Object(); a.add(s); a.add(o); a.add(1); ? a[0], a.length",
+       "t          3\n"},
+      {"b = new Array(2, 2); try { b.add(1) } catch (Exception e) { ? e.code, b.length }", "       315          4\n"},
+      {"a = new Array(); for (i = 0; i < 1000; i++) a.add(i % 10)\ns = 0\nfor (i = 0; i < 1000; i++) s = s + a[i]\n"
+       "? a.length, s",
+       "      1000       4500\n"},
+  });
+  Run("a = new Array()");
+  ISupports *object = GetNameEntry(LookupName("a")).variable->w0.object;
+  const auto references = [&] {
+    object->AddRef();
+    return object->Release();
+  };
+  const auto before = references();
+  Run("for (i = 0; i < 100; i++) a.add(i)\nx = 1\nfor (i = 0; i < 100; i++) a.add(x)");
+  EXPECT_EQ(references(), before);
+  EXPECT_EQ(ArrayIn("a")->GetCount(), 200);
+}
+
 // A method call is given the part of the array its object holds now: two
 // arrays' methods called in turn each reach their own array, and a method
 // kept in a variable past its object's release reaches no released array.

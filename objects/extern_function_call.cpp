@@ -463,6 +463,7 @@ void CExternFunction::ChooseCallForm() {
       form.takesPart == (m_thisInterface != 0) && form.fillsResult == (m_resultType == kTypeValue) &&
       (form.fillsResult || wordResult)) {
     m_direct = form.entry;
+    SetPlainValueForm(form.plainValues);
     return;
   }
   const size_t hidden = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);

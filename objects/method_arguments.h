@@ -10,6 +10,7 @@
 #pragma once
 
 #include "objects/class_descriptor.h"
+#include "script/vm/calls.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -75,6 +76,8 @@ struct DirectForm {
   DirectEntry entry = nullptr;  // null: the entry has none
   bool takesPart = false;       // the entry takes the `this` object's interface part first
   bool fillsResult = false;     // the entry takes the result cell (result type 5)
+  // The method's plain-value form (INativeFunction), when it has one.
+  INativeFunction::PlainValueCall plainValues = nullptr;
 };
 // Keeps `form` as the direct form of `entry`, and answers `entry`.
 NativeEntry KeepDirectForm(NativeEntry entry, DirectForm form);
@@ -118,6 +121,13 @@ template <typename I, typename R, R (*Method)(I &, const CMethodArguments &)>
 NativeEntry VarArgsMethod() {
   static const NativeEntry entry = KeepDirectForm(reinterpret_cast<NativeEntry>(&VarArgsEntry<I, R, Method>),
                                                   {&VarArgsDirect<I, R, Method>, true, false});
+  return entry;
+}
+// The same method with a plain-value form.
+template <typename I, typename R, R (*Method)(I &, const CMethodArguments &), INativeFunction::PlainValueCall Plain>
+NativeEntry VarArgsMethodWithPlainValues() {
+  static const NativeEntry entry = KeepDirectForm(reinterpret_cast<NativeEntry>(&VarArgsEntry<I, R, Method>),
+                                                  {&VarArgsDirect<I, R, Method>, true, false, Plain});
   return entry;
 }
 

@@ -35,6 +35,23 @@ class INativeFunction {
   // and lets go of the value's object, however it ends. A function that can
   // run its body over the cells where they lie does all of it in one layer.
   virtual void CallAtSite(int argc, CVar &callee);
+
+  // A shorter way through a call of at most kPlainValueArguments arguments
+  // that are all numbers or logicals (a variable passed by name gives its
+  // value's cell), for a built-in method whose body needs none of the native
+  // call's set-up: it runs on `object` (the callee's bound object) and fills
+  // `result` (logical false on entry), or answers false, having changed
+  // nothing, when it cannot; the whole call then runs. Null for a function
+  // without one.
+  static constexpr int kPlainValueArguments = 4;
+  using PlainValueCall = bool (*)(ISupports *object, const CVar *const *values, int argc, CVar &result);
+  PlainValueCall PlainValueForm() const { return m_plainValueForm; }
+
+ protected:
+  void SetPlainValueForm(PlainValueCall form) { m_plainValueForm = form; }
+
+ private:
+  PlainValueCall m_plainValueForm = nullptr;
 };
 
 // Drops a native call's arguments, from `arguments` up: those that hold no

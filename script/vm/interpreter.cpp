@@ -1298,7 +1298,7 @@ pushFuncRef:
   NEXT(OP_PUSH_FUNC_REF);
 call:
   SAVE();
-  if (!EnterScriptFunction()) CallOp();
+  if (!EnterScriptFunction() && !CallNativeWithPlainValues()) CallOp();
   LOAD();
   goto stopTest;
 returnValue:

@@ -57,7 +57,9 @@ template <int kCount>
   pending.argc = n;
   for (int i = 0; i < n; ++i) {
     CVar &value = pending.values[i];
-    value = *sources[i];
+    // Word by word: a whole-cell copy became a string move, which costs as
+    // much as the rest of the record.
+    CVar::CopyPlainNumber(*sources[i], value);
     value.marks = 0;
     value.readOnly = 0;
   }

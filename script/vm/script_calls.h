@@ -370,6 +370,57 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   return true;
 }
 
+// OP_CALL of a built-in method that has a plain-value form (calls.h), with
+// only numbers and logicals as arguments (ArgumentNumber): the form runs on
+// the bound object and its result takes the callee's cell, as the whole call
+// leaves it, the arguments dropped and the callee value's hold on the object
+// let go. The register set is the truth. False for any other call and when
+// the form declines, with nothing changed but what reading a variable passed
+// by name makes (its pending `arguments` holder), which the whole call then
+// finds made. An error the form raises finds IP past the call, as the whole
+// call's would, and the callee's value still on the stack, whose reset lets
+// go of its hold.
+VELMO_IN_LOOP bool CallNativeWithPlainValues() {
+  InterpreterRegisters &r = Registers();
+  const int argc = r.sp[-1].w0.n;
+  if (argc > INativeFunction::kPlainValueArguments || ValueStackRoom() < kCallStackReserve) return false;
+  CVar *arguments = r.sp - 1 - argc;
+  CVar &callee = arguments[-1];
+  if (callee.tag != TAG_FUNCTION || !callee.w12.bound.object) return false;
+  const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
+  if (name < 0) return false;
+  const auto *definition = static_cast<const ProcRecord *>(GetNameEntry(name).function);
+  if (!definition || definition->kind != kProcNative) return false;
+  const INativeFunction::PlainValueCall form = definition->native->PlainValueForm();
+  if (!form) return false;
+  // No argument holds a reference: dropping them lets go of nothing.
+  const CVar *values[INativeFunction::kPlainValueArguments];
+  for (int i = 0; i < argc; ++i)
+    if (CVar::HoldsReference(arguments[i]) || !(values[i] = ArgumentNumber(arguments[i]))) return false;
+  ++r.ip;
+  CVar result{};
+  result.tag = TAG_LOGICAL;  // as the call marker starts
+  if (!form(callee.w12.bound.object, values, argc, result)) {
+    --r.ip;
+    return false;
+  }
+  // As the whole call leaves them for the native built-ins that read them.
+  r.pendingArgCount = 0;
+  r.argCursor = arguments;
+  ISupports *object = callee.w12.bound.object;
+  // The result's words and bytes; the cell's reserved byte stays, as a
+  // result written into the marker leaves it.
+  callee.w0 = result.w0;
+  callee.w12 = result.w12;
+  callee.record = result.record;
+  callee.tag = result.tag;
+  callee.marks = result.marks;
+  callee.readOnly = result.readOnly;
+  r.sp = arguments;
+  object->Release();
+  return true;
+}
+
 // OP_RETURN_VALUE (`withValue`), OP_RETURN and OP_RETURN_AT_END from a
 // frame the fast path can pop: one the loop's call pushed (a function's own
 // scope, the caller's pin, in its caller's stack), in the block it was
