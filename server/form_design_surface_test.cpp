@@ -5,9 +5,12 @@
 // pages a printed form goes through.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "forms/control_font.h"
@@ -18,11 +21,17 @@
 #include "foundation/missing_service.h"
 #include "foundation/name_table.h"
 #include "foundation/setting_keys.h"
+#include "platform/mfc/cmd_ui.h"
+#include "platform/mfc/mdi_wnd.h"
+#include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/paint.h"
+#include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "reports/table_script_fixture.h"
@@ -48,14 +57,24 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void InvalidateArea(const RECT &area) override { invalidated.push_back(area); }
   void UpdateNow() override { ++updates; }
   POINT GridSteps() override { return POINT{10, 10}; }
-  void SetControlOrderMode(bool on) override { orderMode = on; }
+  void SetControlOrderMode(bool on) override {
+    orderMode = on;
+    ++orderModeEntries;
+  }
   bool ControlOrderMode() override { return orderMode; }
+  void RunCommand(UINT id) override { commands.push_back(id); }
+  void KeyDown(UINT key, UINT, UINT) override { keys.push_back(key); }
+  void BringToTop() override { ++raises; }
 
   int fits = 0;
   int selectionRepaints = 0;
   int updates = 0;
   std::vector<RECT> invalidated;
   bool orderMode = false;
+  int orderModeEntries = 0;
+  int raises = 0;
+  std::vector<UINT> commands;
+  std::vector<UINT> keys;
   std::vector<COrvikPanelObject *> selected;
 };
 
@@ -74,12 +93,26 @@ class CTestDesignerServices final : public IFormDesignerServices {
     inspected = objects;
     return true;
   }
+  void ShowFormInTool(FormDesignTool tool, ISupports *form) override { shownInTool.emplace_back(tool, form); }
+  void TogglePalette(FormDesignPalette palette) override {
+    bool &visible = palette == FormDesignPalette::Controls ? controlPalette : fieldPalette;
+    visible = !visible;
+  }
+  bool PaletteVisible(FormDesignPalette palette) override {
+    return palette == FormDesignPalette::Controls ? controlPalette : fieldPalette;
+  }
+  void RunFormExpert(CDefFormWind &form) override { expertRunOn = &form; }
+  bool AllowModeSwitch() override { return allowModeSwitch; }
   CScheme CurrentScheme() override { return scheme; }
   std::string SchemeImage(const std::string &image) override { return image.empty() ? "" : "filename " + image; }
 
   CRecordingOverlay *lastOverlay = nullptr;
   ISupports *inspected = nullptr;
   CScheme scheme;
+  std::vector<std::pair<FormDesignTool, ISupports *>> shownInTool;
+  bool controlPalette = false, fieldPalette = false;
+  CDefFormWind *expertRunOn = nullptr;
+  bool allowModeSwitch = true;
 };
 
 class FormDesignSurface : public TableScriptTest {
@@ -461,6 +494,281 @@ TEST(FormDesignGrid, DotsAtTheCrossingsAndNoneForStepsOfOne) {
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
+}
+
+// What a design command's update rule made of its menu item or pane.
+class CDesignCommandUI : public CCmdUI {
+ public:
+  explicit CDesignCommandUI(UINT id) { m_nID = id; }
+  void Enable(BOOL on) override {
+    enabled = on != FALSE;
+    ++enables;
+  }
+  void SetCheck(int check) override { checked = check; }
+  void SetRadio(BOOL on) override { radio = on != FALSE; }
+  void SetText(LPCSTR value) override { text = value ? value : ""; }
+
+  bool enabled = false;
+  int enables = 0;
+  int checked = -1;
+  bool radio = false;
+  std::string text;
+};
+
+class FormDesignCommands : public FormDesignSurface {
+ protected:
+  void Command(UINT id) { form->OnCmdMsg(WM_COMMAND, id, CN_COMMAND, nullptr); }
+  CDesignCommandUI Update(UINT id) {
+    CDesignCommandUI ui(id);
+    form->OnCmdMsg(WM_COMMAND, id, static_cast<int>(CN_UPDATE_COMMAND_UI), &ui);
+    return ui;
+  }
+  // Closing a designed form is the designer's; here it closes as a running
+  // form, its changes forgotten (designing in place again clears them).
+  void CloseAsRunning() {
+    if (!form->IsRunning()) form->OnModeCommand(2565);
+    form->SetRunMode(true);
+    Run("f.close()");
+  }
+};
+
+// The user's scrolling of a designed form goes by the grid's steps: the
+// pixel grid's, or the one-character grid's two character widths across;
+// a thumb between steps snaps down, and the position stops at the larger
+// of the lowest control's top and the client height. The overlay is
+// brought over the moved controls.
+TEST_F(FormDesignCommands, ScrollingADesignedFormGoesByTheGridsSteps) {
+  const int oneCharacter = GetFormDesignerGridOneCharacter();
+  const SettingPair pixels = GetFormDesignerGridPixelUnits();
+  SetFormDesignerGridOneCharacter(0);
+  SetFormDesignerGridPixelUnits(SettingPair{10, 10});
+  Run("f.metric = 6; f.width = 200; f.height = 100; f.scrollBar = 1");
+  Run("a = new HTML(f, \"a\"); a.top = 437; a.left = 333; a.width = 20; a.height = 10");
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(form->GetScrollY(), 10);
+  EXPECT_EQ(overlay.raises, 1);
+  SendMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 37), 0);
+  EXPECT_EQ(form->GetScrollY(), 30) << "between steps: the lower one";
+  // The bar's own range (kept by the running form's rules) is not what is
+  // tested here.
+  SetScrollRange(window, SB_VERT, 0, 1000, FALSE);
+  SendMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 900), 0);
+  EXPECT_EQ(form->GetScrollY(), 430) << "the lowest top, in whole steps";
+  SetFormDesignerGridOneCharacter(1);
+  const int32_t across = 2 * form->GetCharWidth();
+  ASSERT_GT(across, 0);
+  SendMessageA(window, WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(form->GetScrollX(), across);
+  // A running form goes by its character again.
+  form->SetRunMode(true);
+  SendMessageA(window, WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(form->GetScrollX(), across + form->GetCharWidth());
+  SetFormDesignerGridOneCharacter(oneCharacter);
+  SetFormDesignerGridPixelUnits(pixels);
+  Run("f.close()");
+}
+
+// The page commands: next and previous within 0 to 255, each a change of
+// the form; their update rules follow the page; in control-order mode the
+// order is entered again for the new page. A running form ignores them.
+TEST_F(FormDesignCommands, PageCommandsTurnThePageWithinItsRange) {
+  ASSERT_EQ(form->GetPageNo(), 1);
+  Command(2572);
+  EXPECT_EQ(form->GetPageNo(), 1) << "unchanged while running";
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  Command(2571);
+  EXPECT_EQ(form->GetPageNo(), 0);
+  EXPECT_TRUE(form->IsModified());
+  EXPECT_FALSE(Update(2571).enabled);
+  EXPECT_TRUE(Update(2572).enabled);
+  Command(2571);
+  EXPECT_EQ(form->GetPageNo(), 0);
+  overlay.orderMode = true;
+  Command(2572);
+  EXPECT_EQ(form->GetPageNo(), 1);
+  EXPECT_EQ(overlay.orderModeEntries, 1);
+  form->SetDesignPage(255);
+  EXPECT_FALSE(Update(2572).enabled);
+  Command(2572);
+  EXPECT_EQ(form->GetPageNo(), 255);
+  Command(2571);
+  EXPECT_EQ(form->GetPageNo(), 254);
+}
+
+// The control order: the selected controls to the front or back, one place
+// earlier or later, or all by place; each a change of the form.
+TEST_F(FormDesignCommands, OrderCommandsMoveTheSelectedControls) {
+  Run("f.metric = 6");
+  Run("a = new HTML(f, \"a\"); a.top = 50; a.left = 0");
+  Run("b = new HTML(f, \"b\"); b.top = 10; b.left = 40");
+  Run("c = new HTML(f, \"c\"); c.top = 10; c.left = 5");
+  Design();
+  auto order = [&] {
+    std::string names;
+    for (int32_t index = 0; index < form->GetControlCount(); ++index)
+      names += static_cast<char>(std::toupper(form->GetControl(index)->Aggregate().Name(nullptr, 0)[0]));
+    return names;
+  };
+  EXPECT_FALSE(Update(2610).enabled) << "nothing selected";
+  EXPECT_TRUE(Update(2614).enabled);
+  form->GetControl(2)->SetFlag(kControlSelected, true);
+  EXPECT_TRUE(Update(2610).enabled);
+  Command(2610);
+  EXPECT_EQ(order(), "CAB");
+  EXPECT_TRUE(form->IsModified());
+  Command(2613);
+  EXPECT_EQ(order(), "ACB");
+  Command(2611);
+  EXPECT_EQ(order(), "ABC");
+  Command(2612);
+  EXPECT_EQ(order(), "ACB");
+  Command(2614);
+  EXPECT_EQ(order(), "CBA") << "top to bottom, then left to right";
+}
+
+// The designer's own commands go to the overlay; its aligning, sizing and
+// spacing commands change the form, and their update rules count the
+// selection (some need one control, the others two). Select-none clears
+// the selection.
+TEST_F(FormDesignCommands, LayoutCommandsGoToTheOverlayByTheirSelectionRules) {
+  Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\")");
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  EXPECT_FALSE(Update(2584).enabled);
+  EXPECT_FALSE(Update(2555).enabled);
+  form->SelectObjectControl(form->GetControl(0)->ScriptFace());
+  EXPECT_TRUE(Update(2584).enabled) << "one control is enough";
+  EXPECT_FALSE(Update(2580).enabled) << "aligning needs two";
+  form->GetControl(1)->SetFlag(kControlSelected, true);
+  EXPECT_TRUE(Update(2580).enabled);
+  EXPECT_TRUE(Update(2605).enabled);
+  Command(2580);
+  Command(3102);
+  EXPECT_EQ(overlay.commands, (std::vector<UINT>{2580, 3102}));
+  EXPECT_TRUE(form->IsModified());
+  Command(2555);
+  EXPECT_TRUE(form->SelectedDesignControls().empty());
+  EXPECT_TRUE(overlay.selected.empty());
+  EXPECT_FALSE(Update(2584).enabled);
+}
+
+// The tools and palettes: the inspector and the code editor shown for the
+// form, the palettes toggled with their check marks in both modes, the
+// form expert run on the form; the mode items show the mode. Without a
+// designer the palettes are unchecked and toggling one is not available.
+TEST_F(FormDesignCommands, ToolsPalettesAndTheModeItemsAnswerTheDesigner) {
+  EXPECT_EQ(Update(2573).checked, 0);
+  EXPECT_EQ(RaisedError([&] { Command(2573); }), kErrorServiceMissing);
+  Design();
+  EXPECT_TRUE(Update(2562).radio);
+  EXPECT_FALSE(Update(2561).radio);
+  Command(2568);
+  Command(2569);
+  ASSERT_EQ(designer.shownInTool.size(), 2u);
+  EXPECT_EQ(designer.shownInTool[0].first, FormDesignTool::Inspector);
+  EXPECT_EQ(designer.shownInTool[1].first, FormDesignTool::CodeEditor);
+  EXPECT_EQ(designer.shownInTool[1].second, form->ScriptObject());
+  Command(2574);
+  EXPECT_EQ(Update(2574).checked, 1);
+  EXPECT_EQ(Update(2573).checked, 0);
+  Command(2625);
+  EXPECT_EQ(designer.expertRunOn, form);
+  designer.allowModeSwitch = false;
+  EXPECT_FALSE(Update(2562).enabled);
+  form->SetRunMode(true);
+  EXPECT_TRUE(Update(2561).radio);
+  Command(2574);
+  EXPECT_EQ(Update(2574).checked, 0) << "the palettes answer a running form too";
+}
+
+// Shift+F2 switches modes where the workspace allows it; in design mode
+// every other key goes to the overlay.
+TEST_F(FormDesignCommands, KeysGoToTheOverlayAndShiftF2SwitchesModes) {
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  SendMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
+  SendMessageA(window, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(overlay.keys, (std::vector<UINT>{VK_NEXT, VK_LEFT}));
+  designer.allowModeSwitch = false;
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(window, WM_KEYDOWN, VK_F2, 0);
+  EXPECT_FALSE(form->IsRunning()) << "the workspace does not allow switching";
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  CloseAsRunning();
+}
+
+// A designed form's size and place are changes of the form.
+TEST_F(FormDesignCommands, MovingOrSizingADesignedFormChangesIt) {
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  const int fitsBefore = overlay.fits;
+  ::SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(form->IsModified());
+  form->OnModeCommand(2565);
+  ASSERT_FALSE(form->IsModified());
+  EXPECT_GT(overlay.fits, fitsBefore);
+  ::SetWindowPos(window, nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_TRUE(form->IsModified());
+  CloseAsRunning();
+}
+
+// The status panes of a form in the frame: with nothing selected the
+// form's page and its own place and size; with one control its name,
+// number, page and place. Activating the designed form shows it in the
+// inspector.
+TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
+  CMDIFrameWnd *frame = new CMDIFrameWnd;
+  ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
+  frame->ShowWindow(SW_SHOW);
+  SetFrameWindow(frame->m_hWnd);
+  SetFrameClientWindow(frame->m_hWndMDIClient);
+  Run("f.metric = 6; f.top = 5; f.left = 7; f.height = 120; f.width = 240; f.pageno = 3");
+  Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\"); b.top = 11; b.left = 12; b.height = 13; b.width = 14; "
+      "b.pageno = 2");
+  EXPECT_EQ(Update(30007).text, "") << "a form without a parent shows nothing yet";
+  Design();
+  EXPECT_EQ(Update(30007).text, "Page 0") << "no parent";
+  EXPECT_EQ(Update(30001).text, "T: 0  L: 0  H: 0  W: 0");
+  EXPECT_EQ(Update(30004).text, "");
+  Run("f.open()");
+  ASSERT_NE(GetParent(form->GetOwnerWnd()), nullptr);
+  designer.inspected = nullptr;
+  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form->GetOwnerWnd()), 0);
+  EXPECT_EQ(designer.inspected, form->ScriptObject());
+  EXPECT_EQ(Update(30007).text, "Page 3");
+  EXPECT_EQ(Update(30006).text, "Object 0");
+  EXPECT_EQ(Update(30004).text, "form");
+  EXPECT_EQ(Update(30001).text, "T: 5  L: 7  H: 120  W: 240");
+  form->SelectObjectControl(form->GetControl(1)->ScriptFace());
+  EXPECT_EQ(Update(30004).text, "b");
+  EXPECT_TRUE(Update(30004).enabled);
+  EXPECT_EQ(Update(30006).text, "Object 2");
+  EXPECT_EQ(Update(30007).text, "Page 2");
+  EXPECT_EQ(Update(30001).text, "T: 11  L: 12  H: 13  W: 14");
+  Run("f.metric = 0");
+  EXPECT_TRUE(std::regex_match(Update(30001).text, std::regex(R"(T: \d+\.\d\d  L: \d+\.\d\d  H: \d+\.\d\d  W: \d+\.\d\d)")))
+      << "characters with two decimals: " << Update(30001).text;
+  CloseAsRunning();
+  EXPECT_EQ(Update(30004).enables, 0) << "a running form leaves the panes";
+  SetFrameClientWindow(nullptr);
+  SetFrameWindow(nullptr);
+  frame->DestroyWindow();
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "objects/stream_parts.h"
 #include "server/form_designer_services.h"
 #include "server/form_view.h"
 #include "server/form_window.h"
 
+class CCmdUI;
 class CNotify;
 class CPrintInfo;
 
@@ -204,6 +206,14 @@ class CDefFormWind final : public CDefWind,
   // design mode while they are shown.
   POINT GetViewOrigin() const;
 
+  // ---- Design commands (form_design_commands.cpp) ----
+  // The controls the designer selected, in the control order.
+  std::vector<COrvikPanelObject *> SelectedDesignControls();
+  // The one selected control; null for none or several.
+  COrvikPanelObject *SingleSelectedControl();
+  // Shows the page (0 to 255): the form changed, the inspector told.
+  void SetDesignPage(int32_t page);
+
   // ---- Printing (form_design_print.cpp) ----
   // Continue-printing answered for the first page from the current one that
   // has controls (below 256 and within the dialog's range).
@@ -234,6 +244,22 @@ class CDefFormWind final : public CDefWind,
   LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
   // A running form hands an edit command to its current control's window.
   void OnEditCommand(UINT id);
+  // form_design_commands.cpp
+  void OnDesignCommand(UINT id);
+  void OnDesignModeCommand(UINT id) { OnModeCommand(id); }
+  void SelectNoControl();
+  // The selected controls to the front or back, one place earlier or
+  // later, or every control in the order of its place.
+  void ChangeDesignOrder(UINT id);
+  void OnUpdateDesignCommand(CCmdUI *pCmdUI);
+  void OnUpdateDesignPane(CCmdUI *pCmdUI);
+  // form_design_messages.cpp
+  int32_t UserScrollStep(bool across) override;
+  void AfterUserScroll() override;
+  LRESULT OnDesignKeyDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDesignSize(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDesignMove(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDesignMdiActivate(WPARAM wParam, LPARAM lParam);
   std::string RowsetQueryMemberName();
 
   std::string m_fileName;

@@ -11,6 +11,12 @@ class MissingFormDesignerServices final : public IFormDesignerServices {
   bool Save(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
   void OpenFormDesigner(const std::string &, int) override { FailMissingService(kErrorServiceMissing); }
   bool ShowInInspector(ISupports *) override { FailMissingService(kErrorServiceMissing); }
+  void ShowFormInTool(FormDesignTool, ISupports *) override { FailMissingService(kErrorServiceMissing); }
+  void TogglePalette(FormDesignPalette) override { FailMissingService(kErrorServiceMissing); }
+  // Asked by the menus' update rules: no palette shows without a designer.
+  bool PaletteVisible(FormDesignPalette) override { return false; }
+  void RunFormExpert(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
+  bool AllowModeSwitch() override { return false; }
   CScheme CurrentScheme() override { FailMissingService(kErrorServiceMissing); }
   std::string SchemeImage(const std::string &) override { FailMissingService(kErrorServiceMissing); }
 };

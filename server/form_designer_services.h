@@ -53,7 +53,20 @@ class IFormDesignOverlay {
   // The mode in which clicks give the controls their tab order.
   virtual void SetControlOrderMode(bool on) = 0;
   virtual bool ControlOrderMode() = 0;
+  // The designer's commands on the selection (aligning, sizing, spacing
+  // and the others it owns), by command id.
+  virtual void RunCommand(UINT id) = 0;
+  // Every key pressed on a designed form.
+  virtual void KeyDown(UINT key, UINT repeat, UINT flags) = 0;
+  // Brings the overlay above the control windows without moving, sizing
+  // or redrawing it.
+  virtual void BringToTop() = 0;
 };
+
+// The designer's tool windows that show one form.
+enum class FormDesignTool { Inspector, CodeEditor };
+// The designer's palettes.
+enum class FormDesignPalette { Controls, Fields };
 
 class IFormDesignerServices {
  public:
@@ -68,6 +81,17 @@ class IFormDesignerServices {
   // Shows the objects (the selection or the form's script object, null for
   // nothing) in the inspector's open window; false while none is open.
   virtual bool ShowInInspector(ISupports *objects) = 0;
+  // Shows the form's script object in the tool (unless the tool already
+  // shows it) and brings the tool forward.
+  virtual void ShowFormInTool(FormDesignTool tool, ISupports *form) = 0;
+  virtual void TogglePalette(FormDesignPalette palette) = 0;
+  // False while the palette is hidden or there is none.
+  virtual bool PaletteVisible(FormDesignPalette palette) = 0;
+  // Runs the form expert on the form.
+  virtual void RunFormExpert(CDefFormWind &form) = 0;
+  // The workspace's option that allows switching a form between design
+  // and run mode; false without a designer, which alone can design.
+  virtual bool AllowModeSwitch() = 0;
   virtual CScheme CurrentScheme() = 0;
   // The picture reference a scheme's form image stands for.
   virtual std::string SchemeImage(const std::string &image) = 0;

@@ -492,6 +492,11 @@ class CDefWind : public CDisplayWindow,
   // The user's scrolling in whole steps of the form's character width and
   // row height (form_window_scroll.cpp); a control's own bar is left alone.
   LRESULT OnFormScroll(int bar, WPARAM wParam, LPARAM lParam);
+  // The step of the user's scrolling in pixels: a running form's character
+  // across, its row down.
+  virtual int32_t UserScrollStep(bool across);
+  // After the user's scrolling moved the contents.
+  virtual void AfterUserScroll() {}
   LRESULT OnFormVerticalScroll(WPARAM wParam, LPARAM lParam);
   LRESULT OnFormHorizontalScroll(WPARAM wParam, LPARAM lParam);
   // The workspace's record commands on a running form
