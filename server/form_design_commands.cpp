@@ -88,6 +88,11 @@ COrvikPanelObject *CDefFormWind::SingleSelectedControl() {
   return selected.size() == 1 ? selected.front() : nullptr;
 }
 
+void CDefFormWind::ShowDesignHandles(COrvikPanelObject &control, const RECT *handles) {
+  if (IsRunning() || !m_overlay || SingleSelectedControl() != &control) return;
+  m_overlay->PositionHandles(handles);
+}
+
 void CDefFormWind::SetDesignPage(int32_t page) {
   m_modified = true;
   Aggregate().PageNo(page, 1);

@@ -65,6 +65,7 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void RunCommand(UINT id) override { commands.push_back(id); }
   void KeyDown(UINT key, UINT, UINT) override { keys.push_back(key); }
   void BringToTop() override { ++raises; }
+  void PositionHandles(const RECT *rectangles) override { handles.assign(rectangles, rectangles + 8); }
 
   int fits = 0;
   int selectionRepaints = 0;
@@ -75,6 +76,7 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   int raises = 0;
   std::vector<UINT> commands;
   std::vector<UINT> keys;
+  std::vector<RECT> handles;
   std::vector<COrvikPanelObject *> selected;
 };
 
@@ -648,6 +650,14 @@ TEST_F(FormDesignCommands, LayoutCommandsGoToTheOverlayByTheirSelectionRules) {
   form->GetControl(1)->SetFlag(kControlSelected, true);
   EXPECT_TRUE(Update(2580).enabled);
   EXPECT_TRUE(Update(2605).enabled);
+  // The one selected control's handles go to the overlay; with two selected
+  // the overlay marks them itself.
+  form->GetControl(0)->PaintDesignFrame();
+  EXPECT_TRUE(overlay.handles.empty());
+  form->GetControl(1)->SetFlag(kControlSelected, false);
+  form->GetControl(0)->PaintDesignFrame();
+  EXPECT_EQ(overlay.handles.size(), 8u);
+  form->GetControl(1)->SetFlag(kControlSelected, true);
   Command(2580);
   Command(3102);
   EXPECT_EQ(overlay.commands, (std::vector<UINT>{2580, 3102}));

@@ -206,6 +206,9 @@ class CDefFormWind final : public CDefWind,
   // design mode while they are shown.
   POINT GetViewOrigin() const;
 
+  // The handles of the one selected control go to the overlay.
+  void ShowDesignHandles(COrvikPanelObject &control, const RECT *handles) override;
+
   // ---- Design commands (form_design_commands.cpp) ----
   // The controls the designer selected, in the control order.
   std::vector<COrvikPanelObject *> SelectedDesignControls();

@@ -61,6 +61,9 @@ class IFormDesignOverlay {
   // Brings the overlay above the control windows without moving, sizing
   // or redrawing it.
   virtual void BringToTop() = 0;
+  // Puts the sizing handles of the one selected control at the eight
+  // rectangles (form window coordinates).
+  virtual void PositionHandles(const RECT *handles) = 0;
 };
 
 // The designer's tool windows that show one form.

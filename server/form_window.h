@@ -231,6 +231,9 @@ class CDefWind : public CDisplayWindow,
   const char *FormHelpFile() override;
   const char *FormStatusText() override { return m_statusMessage.c_str(); }
   bool SetReadyBit(bool on) override { return std::exchange(m_ready, on); }
+  // A form window is designed only as the workspace's form (which shows
+  // the handles through its designer); this one shows none.
+  void ShowDesignHandles(COrvikPanelObject &, const RECT *) override {}
 
   // ---- IFormServices (form_record_checks.cpp) ----
   bool SetReady(bool ready) override;
