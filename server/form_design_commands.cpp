@@ -156,7 +156,7 @@ void CDefFormWind::SelectNoControl() {
   if (!m_overlay) return;
   for (COrvikPanelObject *control : SelectedDesignControls()) control->SetFlag(kControlSelected, false);
   m_overlay->ClearSelection();
-  m_overlay->RepaintSelection();
+  EnsureDesigner();
   RefreshInspector();
 }
 

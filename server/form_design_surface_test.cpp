@@ -7,12 +7,15 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "data/engine/clipboard_formats.h"
 #include "forms/control_font.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/dispatch.h"
@@ -26,6 +29,8 @@
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -66,6 +71,19 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void KeyDown(UINT key, UINT, UINT) override { keys.push_back(key); }
   void BringToTop() override { ++raises; }
   void PositionHandles(const RECT *rectangles) override { handles.assign(rectangles, rectangles + 8); }
+  void HideHandles() override { ++handlesHidden; }
+  RECT SelectionRectangle() override { return selectionRectangle; }
+  bool CanUndo(std::string &description) override {
+    description = undoDescription;
+    return !undoDescription.empty();
+  }
+  void Undo() override { log.push_back("undo"); }
+  void CutSelection() override { log.push_back("cut"); }
+  void CopySelection() override { log.push_back("copy"); }
+  void DeleteSelection() override { log.push_back("delete"); }
+  void SelectAll() override { log.push_back("select all"); }
+  void SelectLastCreated() override { log.push_back("select last"); }
+  void MarkChildProperties() override { log.push_back("mark"); }
 
   int fits = 0;
   int selectionRepaints = 0;
@@ -77,6 +95,10 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   std::vector<UINT> commands;
   std::vector<UINT> keys;
   std::vector<RECT> handles;
+  int handlesHidden = 0;
+  RECT selectionRectangle{};
+  std::string undoDescription;
+  std::vector<std::string> log;
   std::vector<COrvikPanelObject *> selected;
 };
 
@@ -105,6 +127,10 @@ class CTestDesignerServices final : public IFormDesignerServices {
   }
   void RunFormExpert(CDefFormWind &form) override { expertRunOn = &form; }
   bool AllowModeSwitch() override { return allowModeSwitch; }
+  bool RunClipSource(CDefFormWind &, const std::string &source) override {
+    clipSources.push_back(source);
+    return runClipSource ? runClipSource(source) : false;
+  }
   CScheme CurrentScheme() override { return scheme; }
   std::string SchemeImage(const std::string &image) override { return image.empty() ? "" : "filename " + image; }
 
@@ -115,6 +141,8 @@ class CTestDesignerServices final : public IFormDesignerServices {
   bool controlPalette = false, fieldPalette = false;
   CDefFormWind *expertRunOn = nullptr;
   bool allowModeSwitch = true;
+  std::vector<std::string> clipSources;
+  std::function<bool(const std::string &)> runClipSource;
 };
 
 class FormDesignSurface : public TableScriptTest {
@@ -779,6 +807,97 @@ TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
   SetFrameClientWindow(nullptr);
   SetFrameWindow(nullptr);
   frame->DestroyWindow();
+}
+
+// The clipboard holding the text, with the designer's mark beside it or
+// without.
+void PutOnClipboard(const std::string &text, bool formsObjectMark) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  auto block = [](const void *bytes, size_t size) {
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(handle), bytes, size);
+    GlobalUnlock(handle);
+    return handle;
+  };
+  SetClipboardData(CF_TEXT, block(text.c_str(), text.size() + 1));
+  if (formsObjectMark) {
+    const char mark[2] = {1, 0};
+    SetClipboardData(ClipboardFormats().GetAt(CClipboard::kFormsObject), block(mark, sizeof mark));
+  }
+  CloseClipboard();
+}
+
+// Pasting controls: only the designer's own copies (text with the "Forms
+// Object" mark) run as source for the form; the controls made are selected
+// on the current page, each moved by 10 off a control standing exactly
+// where it landed; the paste item follows the mark.
+TEST_F(FormDesignCommands, PasteRunsOnlyTheDesignersCopiesAndPlacesWhatTheyMade) {
+  RegisterClipboardFormats();
+  Run("f.metric = 6; f.pageno = 2");
+  Run("a = new HTML(f, \"a\"); a.left = 10; a.top = 10; b = new HTML(f, \"b\"); b.left = 20; b.top = 20");
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  const std::string copied =
+      "x = new HTML(f, \"x\"); x.left = 10; x.top = 10; y = new HTML(f, \"y\"); y.left = 100; y.top = 5; "
+      "z = new HTML(f, \"z\"); z.left = 200; z.top = 5";
+  designer.runClipSource = [&](const std::string &source) { return Run(source).empty(); };
+  PutOnClipboard(copied, false);
+  EXPECT_FALSE(Update(57637).enabled);
+  Command(57637);
+  EXPECT_TRUE(designer.clipSources.empty()) << "text of another program is not run";
+  EXPECT_EQ(form->GetControlCount(), 2);
+  PutOnClipboard(copied, true);
+  EXPECT_TRUE(Update(57637).enabled);
+  Command(57637);
+  ASSERT_EQ(designer.clipSources, std::vector<std::string>{copied});
+  ASSERT_EQ(form->GetControlCount(), 5);
+  EXPECT_EQ(form->SelectedDesignControls().size(), 3u);
+  EXPECT_EQ(overlay.selected.size(), 3u);
+  for (int32_t index = 2; index < 5; ++index) {
+    EXPECT_TRUE(form->GetControl(index)->HasFlag(kControlSelected));
+    EXPECT_EQ(form->GetControl(index)->PageNo(), 2);
+  }
+  EXPECT_FALSE(form->GetControl(0)->HasFlag(kControlSelected));
+  EXPECT_EQ(Run("? x.left == 30 && x.top == 30"), "true\n") << "off a, then off b";
+  EXPECT_EQ(Run("? y.left == 100 && y.top == 5"), "true\n");
+  EXPECT_EQ(overlay.handlesHidden, 1) << "three selected";
+  EXPECT_EQ(overlay.log, (std::vector<std::string>{"select last", "mark"}));
+  EXPECT_TRUE(form->IsModified());
+  // Non-text data with the mark changes nothing.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  Command(57637);
+  EXPECT_EQ(designer.clipSources.size(), 1u);
+  EXPECT_EQ(form->GetControlCount(), 5);
+}
+
+// The other edit commands of a designed form go to the designer, each with
+// the window's part: repaints, the inspector, the change of the form; the
+// update rules follow the selection and the undo log.
+TEST_F(FormDesignCommands, EditCommandsOfADesignedFormActOnTheSelection) {
+  Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\")");
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  EXPECT_FALSE(Update(57643).enabled);
+  overlay.undoDescription = "Undo move";
+  CDesignCommandUI undo = Update(57643);
+  EXPECT_TRUE(undo.enabled);
+  EXPECT_EQ(undo.text, "Undo move");
+  EXPECT_FALSE(Update(57634).enabled) << "nothing selected";
+  EXPECT_TRUE(Update(57642).enabled);
+  form->GetControl(0)->SetFlag(kControlSelected, true);
+  EXPECT_TRUE(Update(57635).enabled);
+  EXPECT_TRUE(Update(57632).enabled);
+  form->GetControl(1)->SetFlag(kControlSelected, true);
+  EXPECT_FALSE(Update(57642).enabled) << "every control selected";
+  overlay.selectionRectangle = RECT{0, 0, 40, 20};
+  const int updates = overlay.updates;
+  for (UINT id : {57643u, 57635u, 57634u, 57632u, 57642u}) Command(id);
+  EXPECT_EQ(overlay.log, (std::vector<std::string>{"undo", "cut", "copy", "delete", "select all"}));
+  EXPECT_EQ(overlay.updates, updates + 1) << "cut's ensuring repaints; the others' rectangle stayed";
+  EXPECT_TRUE(form->IsModified());
 }
 
 }  // namespace

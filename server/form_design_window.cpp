@@ -89,6 +89,12 @@ BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
   ON_COMMAND_RANGE(kFormEditInsertObjectCommand, kFormEditInsertObjectCommand, OnEditCommand)
   ON_COMMAND_RANGE(kFormEditLinksCommand, kFormEditLinksCommand, OnEditCommand)
   ON_COMMAND_RANGE(kFormEditFirstObjectVerbCommand, kFormEditFirstObjectVerbCommand, OnEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditUndoCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditCutCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditCopyCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditPasteCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditDeleteCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditSelectAllCommand, OnUpdateEditCommand)
 END_MESSAGE_MAP()
 
 CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }

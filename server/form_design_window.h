@@ -245,8 +245,15 @@ class CDefFormWind final : public CDefWind,
   explicit CDefFormWind(int16_t nameId);
   // WM_CLOSE: a first parameter of 1 closes without the save question.
   LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
-  // A running form hands an edit command to its current control's window.
+  // A running form hands an edit command to its current control's window;
+  // a designed one has the designer act on its selection.
   void OnEditCommand(UINT id);
+  void OnUpdateEditCommand(CCmdUI *pCmdUI);
+  // Runs the designer's copied controls as source for the form and selects
+  // those it made, on the current page, each moved off a control standing
+  // exactly where it landed. Any other clipboard is left alone.
+  void PasteControls();
+  void MoveOffOverlappedControl(COrvikPanelObject &control);
   // form_design_commands.cpp
   void OnDesignCommand(UINT id);
   void OnDesignModeCommand(UINT id) { OnModeCommand(id); }

@@ -17,6 +17,7 @@ class MissingFormDesignerServices final : public IFormDesignerServices {
   bool PaletteVisible(FormDesignPalette) override { return false; }
   void RunFormExpert(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
   bool AllowModeSwitch() override { return false; }
+  bool RunClipSource(CDefFormWind &, const std::string &) override { FailMissingService(kErrorServiceMissing); }
   CScheme CurrentScheme() override { FailMissingService(kErrorServiceMissing); }
   std::string SchemeImage(const std::string &) override { FailMissingService(kErrorServiceMissing); }
 };

@@ -64,6 +64,23 @@ class IFormDesignOverlay {
   // Puts the sizing handles of the one selected control at the eight
   // rectangles (form window coordinates).
   virtual void PositionHandles(const RECT *handles) = 0;
+  virtual void HideHandles() = 0;
+  // The union of the selected controls' rectangles; empty for none.
+  virtual RECT SelectionRectangle() = 0;
+  // The undo log: whether it holds an action (and its description), and
+  // taking the last one back.
+  virtual bool CanUndo(std::string &description) = 0;
+  virtual void Undo() = 0;
+  // The selection to the clipboard as source, taken off the form with
+  // cut.
+  virtual void CutSelection() = 0;
+  virtual void CopySelection() = 0;
+  virtual void DeleteSelection() = 0;
+  virtual void SelectAll() = 0;
+  // Selects the control made last and records its making in the undo log.
+  virtual void SelectLastCreated() = 0;
+  // Marks the form's members that hold its child objects.
+  virtual void MarkChildProperties() = 0;
 };
 
 // The designer's tool windows that show one form.
@@ -95,6 +112,10 @@ class IFormDesignerServices {
   // The workspace's option that allows switching a form between design
   // and run mode; false without a designer, which alone can design.
   virtual bool AllowModeSwitch() = 0;
+  // Runs the designer's own clipboard source with the form as its
+  // argument, which makes the controls it describes; false when it could
+  // not be run.
+  virtual bool RunClipSource(CDefFormWind &form, const std::string &source) = 0;
   virtual CScheme CurrentScheme() = 0;
   // The picture reference a scheme's form image stands for.
   virtual std::string SchemeImage(const std::string &image) = 0;
