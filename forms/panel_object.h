@@ -117,6 +117,8 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // ---- The inspector's builders (panel_builders.cpp) ----
   // The colour builder on `color`; 1 when the colour was changed.
   int ColorBuilder(ISupports *inspected);
+  // The same for `ColorHighLight`.
+  int ColorHighLightBuilder(ISupports *inspected);
   // A linked text goes through the field picker, else a designed form's
   // queries offer their field objects; 1 when the link was changed.
   int DataLinkBuilder(ISupports *inspected);
