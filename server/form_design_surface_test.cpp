@@ -19,6 +19,9 @@
 #include "forms/control_font.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/dispatch.h"
+#include "foundation/current_directory.h"
+#include "foundation/error_presenter.h"
+#include "foundation/file_name.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"
@@ -29,6 +32,7 @@
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/messages.h"
@@ -42,6 +46,7 @@
 #include "reports/table_script_fixture.h"
 #include "server/form_design_grid.h"
 #include "server/form_design_window.h"
+#include "server/form_source_writer.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -112,7 +117,10 @@ class CTestDesignerServices final : public IFormDesignerServices {
     return overlay;
   }
   bool Save(CDefFormWind &) override { return false; }
-  void OpenFormDesigner(const std::string &, int) override {}
+  void OpenFormDesigner(const std::string &fileName, int flags) override {
+    opened.push_back(fileName + "|" + std::to_string(flags) + (FileExists(fileName.c_str()) ? "|there" : "|missing"));
+    if (onOpen) onOpen(fileName);
+  }
   bool ShowInInspector(ISupports *objects) override {
     inspected = objects;
     return true;
@@ -127,6 +135,12 @@ class CTestDesignerServices final : public IFormDesignerServices {
   }
   void RunFormExpert(CDefFormWind &form) override { expertRunOn = &form; }
   bool AllowModeSwitch() override { return allowModeSwitch; }
+  bool ChooseBaseFormClass(CDefFormWind &, std::string &file, std::string &className) override {
+    proposedBase = file + "|" + className;
+    file = baseFile;
+    className = baseClass;
+    return chooseBase;
+  }
   bool RunClipSource(CDefFormWind &, const std::string &source) override {
     clipSources.push_back(source);
     return runClipSource ? runClipSource(source) : false;
@@ -143,6 +157,34 @@ class CTestDesignerServices final : public IFormDesignerServices {
   bool allowModeSwitch = true;
   std::vector<std::string> clipSources;
   std::function<bool(const std::string &)> runClipSource;
+  std::vector<std::string> opened;
+  std::function<void(const std::string &)> onOpen;
+  std::string baseFile, baseClass, proposedBase;
+  bool chooseBase = true;
+};
+
+// The designer's write of a form's source, as a test sees it: the file
+// written with a line, or a failed write.
+class CWritingSourceWriter final : public IFormSourceWriter {
+ public:
+  CWritingSourceWriter() { previous_ = SetFormSourceWriter(this); }
+  ~CWritingSourceWriter() override { SetFormSourceWriter(previous_); }
+  bool WriteFormSource(CDefFormWind &form, bool) override {
+    written.push_back(form.FileName());
+    if (!succeeds) return false;
+    HANDLE file = CreateFileA(form.FileName().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const char line[] = "class SalesForm of Form\r\n";
+    DWORD done = 0;
+    WriteFile(file, line, sizeof line - 1, &done, nullptr);
+    CloseHandle(file);
+    return true;
+  }
+  std::vector<std::string> written;
+  bool succeeds = true;
+
+ private:
+  IFormSourceWriter *previous_ = nullptr;
 };
 
 class FormDesignSurface : public TableScriptTest {
@@ -898,6 +940,107 @@ TEST_F(FormDesignCommands, EditCommandsOfADesignedFormActOnTheSelection) {
   EXPECT_EQ(overlay.log, (std::vector<std::string>{"undo", "cut", "copy", "delete", "select all"}));
   EXPECT_EQ(overlay.updates, updates + 1) << "cut's ensuring repaints; the others' rectangle stayed";
   EXPECT_TRUE(form->IsModified());
+}
+
+// Changing the base class of a form with controls writes it to a temporary
+// "BAS" file, which the designer reopens; the new window takes the form's
+// own name and the new base, and the copy and its compiled twin are gone
+// afterwards, also when the base goes back to Form.
+TEST_F(FormDesignCommands, ABaseClassChangeGoesThroughABasFileThatIsGoneAfterwards) {
+  const std::string fileName = testing::TempDir() + "sales.jfm";
+  form->SetFileName(fileName);
+  Run("a = new HTML(f, \"a\")");
+  Design();
+  CWritingSourceWriter writer;
+  std::string compiled;
+  CDefFormWind *reopened = nullptr;
+  designer.onOpen = [&](const std::string &name) {
+    // The designer compiles what it opens.
+    CFileName twin(name.c_str());
+    MakeCompiledFileName(twin);
+    compiled = twin.Text();
+    HANDLE file = CreateFileA(compiled.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    reopened = MakeForm("g");
+  };
+  struct Case {
+    std::string baseFile, baseClass, classAfter;
+  } cases[] = {{testing::TempDir() + "base.jfm", "BaseForm", "BaseForm"}, {"", "", "Form"}};
+  for (const Case &c : cases) {
+    writer.written.clear();
+    designer.opened.clear();
+    designer.baseFile = c.baseFile;
+    designer.baseClass = c.baseClass;
+    Command(2552);
+    ASSERT_EQ(writer.written.size(), 1u) << c.classAfter;
+    const std::string copy = writer.written[0];
+    EXPECT_EQ(copy.substr(copy.find_last_of("/\\") + 1, 3), "BAS");
+    EXPECT_EQ(designer.opened, std::vector<std::string>{copy + "|1024|there"});
+    EXPECT_FALSE(FileExists(copy.c_str())) << "the copy is gone";
+    EXPECT_FALSE(FileExists(compiled.c_str())) << "its compiled twin too";
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->FileName(), fileName);
+    EXPECT_FALSE(reopened->IsUntitled());
+    auto *bag = GetInterfaceAs<IBDispatch>(reopened->ScriptObject(), IID_IBDispatch);
+    ASSERT_NE(bag, nullptr);
+    EXPECT_EQ(NameText(bag->GetClassId()), c.classAfter);
+    EXPECT_EQ(std::string(GetFormDesignerBaseFormClassFileName()), c.baseFile);
+    // The next change starts from the reopened window.
+    form->SetRunMode(true);
+    form = reopened;
+    Run("f = g");
+    Run("a = new HTML(f, \"a\")");
+    Design();
+  }
+  form->SetRunMode(true);
+  SetFormDesignerBaseFormClassFileName("");
+  SetFormDesignerBaseFormClassName("");
+}
+
+// A form without controls is reopened from its own file; a failed write of
+// a form with controls keeps the window and its name and leaves no copy;
+// the form's own file and class are refused as its base.
+TEST_F(FormDesignCommands, ABaseClassChangeReopensAnEmptyFormAndKeepsAFormWhoseWriteFailed) {
+  const std::string fileName = testing::TempDir() + "empty.jfm";
+  form->SetFileName(fileName);
+  Design();
+  CWritingSourceWriter writer;
+  designer.baseFile = testing::TempDir() + "base.jfm";
+  designer.baseClass = "BaseForm";
+  Command(2552);
+  EXPECT_TRUE(writer.written.empty());
+  EXPECT_EQ(designer.opened, std::vector<std::string>{fileName + "|1024|missing"});
+  // Back in design mode with a control and a failing write.
+  Run("a = new HTML(f, \"a\")");
+  form->OnModeCommand(2565);
+  designer.opened.clear();
+  writer.succeeds = false;
+  Command(2552);
+  ASSERT_EQ(writer.written.size(), 1u);
+  EXPECT_FALSE(FileExists(writer.written[0].c_str()));
+  EXPECT_TRUE(designer.opened.empty());
+  EXPECT_EQ(form->FileName(), fileName);
+  EXPECT_FALSE(form->IsRunning());
+  // The form's own file and class as its base.
+  RecordingPresenter presenter;
+  IErrorPresenter *previous = SetErrorPresenter(&presenter);
+  designer.baseFile = fileName;
+  designer.baseClass = NameText(GetInterfaceAs<IBDispatch>(form->ScriptObject(), IID_IBDispatch)->GetClassId());
+  writer.written.clear();
+  Command(2552);
+  SetErrorPresenter(previous);
+  EXPECT_EQ(presenter.boxText, "A form cannot take its own class as its base class.");
+  EXPECT_TRUE(writer.written.empty());
+  EXPECT_TRUE(designer.opened.empty());
+  // A cancelled dialog changes nothing.
+  designer.chooseBase = false;
+  designer.baseFile = "";
+  Command(2552);
+  EXPECT_TRUE(designer.opened.empty());
+  form->SetRunMode(true);
+  SetFormDesignerBaseFormClassFileName("");
+  SetFormDesignerBaseFormClassName("");
 }
 
 }  // namespace

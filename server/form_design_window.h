@@ -217,6 +217,16 @@ class CDefFormWind final : public CDefWind,
   // Shows the page (0 to 255): the form changed, the inspector told.
   void SetDesignPage(int32_t page);
 
+  // ---- The base form class (form_base_class.cpp) ----
+  // Asks for the base class and changes to it; the form's own file and
+  // class are refused.
+  void OnSetBaseFormClass();
+  // Reopens the form in the designer on the base class (an empty file: the
+  // system's Form). A form with controls is written to a temporary "BAS"
+  // file first, which is reopened under the form's own name and class and
+  // then deleted with its compiled twin. A failed write keeps the window.
+  void ChangeBaseFormClass(const std::string &baseFile, const std::string &baseClass);
+
   // ---- Printing (form_design_print.cpp) ----
   // Continue-printing answered for the first page from the current one that
   // has controls (below 256 and within the dialog's range).

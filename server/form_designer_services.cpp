@@ -17,6 +17,9 @@ class MissingFormDesignerServices final : public IFormDesignerServices {
   bool PaletteVisible(FormDesignPalette) override { return false; }
   void RunFormExpert(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
   bool AllowModeSwitch() override { return false; }
+  bool ChooseBaseFormClass(CDefFormWind &, std::string &, std::string &) override {
+    FailMissingService(kErrorServiceMissing);
+  }
   bool RunClipSource(CDefFormWind &, const std::string &) override { FailMissingService(kErrorServiceMissing); }
   CScheme CurrentScheme() override { FailMissingService(kErrorServiceMissing); }
   std::string SchemeImage(const std::string &) override { FailMissingService(kErrorServiceMissing); }

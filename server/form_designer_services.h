@@ -112,6 +112,10 @@ class IFormDesignerServices {
   // The workspace's option that allows switching a form between design
   // and run mode; false without a designer, which alone can design.
   virtual bool AllowModeSwitch() = 0;
+  // The dialog that chooses a base form class: its file ("" for the
+  // system's own Form) and class name, both given as proposed; false when
+  // cancelled.
+  virtual bool ChooseBaseFormClass(CDefFormWind &form, std::string &file, std::string &className) = 0;
   // Runs the designer's own clipboard source with the form as its
   // argument, which makes the controls it describes; false when it could
   // not be run.
