@@ -506,6 +506,10 @@ class CDefWind : public CDisplayWindow,
   // (form_window_record_commands.cpp): they work on the form's rowset, or
   // on the current work area of the session when the form has none; each
   // has its rule for enabling and naming the menu item or button.
+  // The table dialogs on the form's rowset
+  // (form_window_table_dialogs.cpp).
+  void OnTableDialogCommand(UINT id);
+  void OnUpdateTableDialogCommand(CCmdUI *pCmdUI);
   void OnFirstRowCommand();
   void OnLastRowCommand();
   void OnNextRowCommand();
