@@ -1,11 +1,14 @@
 // Window messages a workspace form answers for its design side: scrolling
 // by the grid's steps with the overlay kept over the moved controls, keys
 // handed to the overlay (Shift+F2 switching modes where the workspace
-// allows it), and moves, sizes and activation that a designed form records
-// as changes or shows in the inspector.
+// allows it), moves, sizes and activation that a designed form records as
+// changes or shows in the inspector, the mode commands of the system menu,
+// the end of the session asking to save, and palette changes repainting
+// the controls that show pictures.
 #include <algorithm>
 
 #include "data/engine/work_area_context.h"
+#include "forms/panel_object.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/setting_keys.h"
@@ -21,6 +24,8 @@
 namespace {
 
 constexpr uint32_t kDesignKeyRunCommand = 2561, kDesignKeyDesignCommand = 2562;
+// Controls that draw pictures in the palette: images and kind 29.
+constexpr int32_t kPaletteControlKind = 29;
 
 }  // namespace
 
@@ -85,3 +90,36 @@ LRESULT CDefFormWind::OnDesignMdiActivate(WPARAM wParam, LPARAM lParam) {
   }
   return OnMdiActivateMessage(wParam, lParam);
 }
+
+LRESULT CDefFormWind::OnDesignSysCommand(WPARAM wParam, LPARAM lParam) {
+  if (wParam == kDesignKeyRunCommand || wParam == kDesignKeyDesignCommand) {
+    OnModeCommand(static_cast<uint32_t>(wParam));
+    return 0;
+  }
+  return OnSysCommandMessage(wParam, lParam);
+}
+
+LRESULT CDefFormWind::OnDesignQueryEndSession(WPARAM wParam, LPARAM lParam) {
+  if (!IsRunning()) return QuerySave() ? TRUE : FALSE;
+  return OnQueryEndSessionMessage(wParam, lParam);
+}
+
+int CDefFormWind::InvalidatePaletteControls() {
+  int invalidated = 0;
+  for (int32_t index = 0; index < GetControlCount(); ++index) {
+    COrvikPanelObject *control = GetControl(index);
+    if (!control || (control->Kind() != kControlImage && control->Kind() != kPaletteControlKind)) continue;
+    HWND window = control->Window();
+    if (!window || !::IsWindowVisible(window)) continue;
+    ::InvalidateRect(window, nullptr, TRUE);
+    ++invalidated;
+  }
+  return invalidated;
+}
+
+LRESULT CDefFormWind::OnDesignPaletteChanged(WPARAM, LPARAM) {
+  InvalidatePaletteControls();
+  return 0;
+}
+
+LRESULT CDefFormWind::OnDesignQueryNewPalette(WPARAM, LPARAM) { return InvalidatePaletteControls() > 0 ? TRUE : FALSE; }

@@ -116,7 +116,10 @@ class CTestDesignerServices final : public IFormDesignerServices {
     lastOverlay = overlay.get();
     return overlay;
   }
-  bool Save(CDefFormWind &) override { return false; }
+  bool Save(CDefFormWind &) override {
+    ++saves;
+    return false;
+  }
   void OpenFormDesigner(const std::string &fileName, int flags) override {
     opened.push_back(fileName + "|" + std::to_string(flags) + (FileExists(fileName.c_str()) ? "|there" : "|missing"));
     if (onOpen) onOpen(fileName);
@@ -149,6 +152,7 @@ class CTestDesignerServices final : public IFormDesignerServices {
   std::string SchemeImage(const std::string &image) override { return image.empty() ? "" : "filename " + image; }
 
   CRecordingOverlay *lastOverlay = nullptr;
+  int saves = 0;
   ISupports *inspected = nullptr;
   CScheme scheme;
   std::vector<std::pair<FormDesignTool, ISupports *>> shownInTool;
@@ -1041,6 +1045,40 @@ TEST_F(FormDesignCommands, ABaseClassChangeReopensAnEmptyFormAndKeepsAFormWhoseW
   form->SetRunMode(true);
   SetFormDesignerBaseFormClassFileName("");
   SetFormDesignerBaseFormClassName("");
+}
+
+// The system menu's mode commands switch modes; the end of the session asks
+// a modified designed form whether to save, and a cancel keeps the session;
+// a palette change repaints the visible image controls.
+TEST_F(FormDesignCommands, SystemMenuSessionEndAndPaletteMessagesOfADesignedForm) {
+  Run("i = new Image(f, \"pic\"); i.width = 10; i.height = 4; h = new HTML(f, \"h\")");
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  SendMessageA(window, WM_SYSCOMMAND, 2561, 0);
+  EXPECT_EQ(designer.saves, 1) << "running a designed form saves it first";
+  EXPECT_FALSE(form->IsRunning()) << "the save was cancelled";
+  form->OnModeCommand(2565);
+  ASSERT_FALSE(form->IsModified());
+  EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE) << "nothing to save";
+  form->SetModified();
+  RecordingPresenter presenter;
+  IErrorPresenter *previous = SetErrorPresenter(&presenter);
+  presenter.boxAnswer = IDCANCEL;
+  EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), FALSE);
+  EXPECT_EQ(presenter.boxes, 1);
+  SetErrorPresenter(previous);
+  HWND picture = form->GetControl(0)->Window();
+  ASSERT_NE(picture, nullptr);
+  ValidateRect(picture, nullptr);
+  EXPECT_EQ(SendMessageA(window, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(picture, &update, FALSE));
+  ValidateRect(picture, nullptr);
+  SendMessageA(window, WM_PALETTECHANGED, 0, 0);
+  EXPECT_TRUE(GetUpdateRect(picture, &update, FALSE));
+  CloseAsRunning();
 }
 
 }  // namespace

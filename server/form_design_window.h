@@ -280,6 +280,15 @@ class CDefFormWind final : public CDefWind,
   LRESULT OnDesignSize(WPARAM wParam, LPARAM lParam);
   LRESULT OnDesignMove(WPARAM wParam, LPARAM lParam);
   LRESULT OnDesignMdiActivate(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDesignSysCommand(WPARAM wParam, LPARAM lParam);
+  // A designed form asks whether to save; a running one as any form.
+  LRESULT OnDesignQueryEndSession(WPARAM wParam, LPARAM lParam);
+  // The visible image controls' (and kind 29's) windows invalidated; how
+  // many.
+  int InvalidatePaletteControls();
+  LRESULT OnDesignPaletteChanged(WPARAM wParam, LPARAM lParam);
+  // True when a control was invalidated.
+  LRESULT OnDesignQueryNewPalette(WPARAM wParam, LPARAM lParam);
   std::string RowsetQueryMemberName();
 
   std::string m_fileName;
