@@ -29,7 +29,7 @@
 namespace {
 
 constexpr UINT kDesignSaveCommand = 2018, kDesignSaveAsCommand = 2019, kDesignCloseCommand = 2028,
-               kDesignSelectNoneCommand = 2555, kDesignBaseClassCommand = 2552, kDesignRunCommand = 2561, kDesignDesignCommand = 2562,
+               kDesignSelectNoneCommand = 2555, kDesignBaseClassCommand = 2552, kDesignCustomClassCommand = 2551, kDesignRunCommand = 2561, kDesignDesignCommand = 2562,
                kDesignLeaveOrderCommand = 2563, kDesignEnterOrderCommand = 2564, kDesignInspectFormCommand = 2568,
                kDesignFormCodeCommand = 2569, kDesignGoToPageCommand = 2570, kDesignPreviousPageCommand = 2571,
                kDesignNextPageCommand = 2572, kDesignControlPaletteCommand = 2573,
@@ -117,6 +117,7 @@ void CDefFormWind::OnDesignCommand(UINT id) {
     case kDesignCloseCommand: OnCloseMessage(0, 0); break;
     case kDesignSelectNoneCommand: SelectNoControl(); break;
     case kDesignBaseClassCommand: OnSetBaseFormClass(); break;
+    case kDesignCustomClassCommand: OnSaveAsCustomClass(); break;
     case kDesignInspectFormCommand:
       FormDesignerServices().ShowFormInTool(FormDesignTool::Inspector, ScriptObject());
       break;

@@ -71,6 +71,7 @@ class RecordingSourceWriter : public IFormSourceWriter {
     written.push_back(form.FileName());
     return succeeds;
   }
+  bool WriteFormClass(CDefFormWind &, const std::string &, const std::string &) override { return false; }
   std::vector<std::string> written;
   bool succeeds = true;
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -138,6 +139,21 @@ class CTestDesignerServices final : public IFormDesignerServices {
   }
   void RunFormExpert(CDefFormWind &form) override { expertRunOn = &form; }
   bool AllowModeSwitch() override { return allowModeSwitch; }
+  bool FlushProcedureEditor(CDefFormWind &) override {
+    designerLog.push_back("flush");
+    return flushSucceeds;
+  }
+  bool ChooseCustomClass(CDefFormWind &, CCustomClassChoice &choice) override {
+    designerLog.push_back("choose " + choice.formClassFile + "|" + choice.componentFile);
+    if (!customChoice) return false;
+    choice = *customChoice;
+    return true;
+  }
+  void WriteSelectionAsComponent(CDefFormWind &, const std::string &fileName, const std::string &className) override {
+    designerLog.push_back("component " + fileName + "|" + className);
+  }
+  void RefreshControlPalettes() override { designerLog.push_back("palettes"); }
+  void AddCustomClassFile(const std::string &fileName) override { designerLog.push_back("custom file " + fileName); }
   bool ChooseBaseFormClass(CDefFormWind &, std::string &file, std::string &className) override {
     proposedBase = file + "|" + className;
     file = baseFile;
@@ -165,6 +181,9 @@ class CTestDesignerServices final : public IFormDesignerServices {
   std::function<void(const std::string &)> onOpen;
   std::string baseFile, baseClass, proposedBase;
   bool chooseBase = true;
+  std::vector<std::string> designerLog;
+  bool flushSucceeds = true;
+  std::optional<CCustomClassChoice> customChoice;
 };
 
 // The designer's write of a form's source, as a test sees it: the file
@@ -184,7 +203,12 @@ class CWritingSourceWriter final : public IFormSourceWriter {
     CloseHandle(file);
     return true;
   }
+  bool WriteFormClass(CDefFormWind &, const std::string &fileName, const std::string &className) override {
+    classes.push_back(fileName + "|" + className);
+    return succeeds;
+  }
   std::vector<std::string> written;
+  std::vector<std::string> classes;
   bool succeeds = true;
 
  private:
@@ -1079,6 +1103,53 @@ TEST_F(FormDesignCommands, SystemMenuSessionEndAndPaletteMessagesOfADesignedForm
   SendMessageA(window, WM_PALETTECHANGED, 0, 0);
   EXPECT_TRUE(GetUpdateRect(picture, &update, FALSE));
   CloseAsRunning();
+}
+
+// Saving as a custom class: the edited procedure is written back first
+// (nothing is asked when that fails); the form goes to a form class file,
+// or its selection to a component file, registered on the palettes when
+// chosen; the files are remembered for the next time.
+TEST_F(FormDesignCommands, SavingAsACustomClassWritesTheFormOrItsSelection) {
+  Design();
+  CWritingSourceWriter writer;
+  const std::string lastForm = static_cast<const char *>(GetFormDesignerLastCustomForm());
+  const std::string lastComponent = static_cast<const char *>(GetFormDesignerLastCC());
+  designer.flushSucceeds = false;
+  Command(2551);
+  EXPECT_EQ(designer.designerLog, std::vector<std::string>{"flush"});
+  designer.flushSucceeds = true;
+  designer.designerLog.clear();
+  Command(2551);
+  EXPECT_EQ(designer.designerLog.size(), 2u) << "a cancelled dialog writes nothing";
+  EXPECT_TRUE(writer.classes.empty());
+  CCustomClassChoice formClass;
+  formClass.asFormClass = true;
+  formClass.formClassFile = testing::TempDir() + "sales";
+  formClass.className = "SalesBase";
+  designer.customChoice = formClass;
+  Command(2551);
+  ASSERT_EQ(writer.classes.size(), 1u);
+  const std::string classFile = writer.classes[0].substr(0, writer.classes[0].find('|'));
+  EXPECT_EQ(writer.classes[0].substr(writer.classes[0].find('|')), "|SalesBase");
+  EXPECT_EQ(classFile.substr(classFile.size() - 4), ".jcf") << "the form class file type";
+  EXPECT_EQ(std::string(GetFormDesignerLastCustomForm()), classFile);
+  CCustomClassChoice component;
+  component.componentFile = testing::TempDir() + "buttons";
+  component.className = "OkButtons";
+  component.registerComponent = true;
+  designer.customChoice = component;
+  designer.designerLog.clear();
+  Command(2551);
+  ASSERT_EQ(designer.designerLog.size(), 5u);
+  const std::string componentFile = static_cast<const char *>(GetFormDesignerLastCC());
+  EXPECT_EQ(componentFile.substr(componentFile.size() - 3), ".cc");
+  EXPECT_EQ(designer.designerLog[2], "component " + componentFile + "|OkButtons");
+  EXPECT_EQ(designer.designerLog[3], "palettes");
+  EXPECT_EQ(designer.designerLog[4], "custom file " + componentFile);
+  EXPECT_EQ(writer.classes.size(), 1u) << "the form itself is not written";
+  SetFormDesignerLastCustomForm(lastForm.c_str());
+  SetFormDesignerLastCC(lastComponent.c_str());
+  form->SetRunMode(true);
 }
 
 }  // namespace

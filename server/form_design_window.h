@@ -227,6 +227,15 @@ class CDefFormWind final : public CDefWind,
   // then deleted with its compiled twin. A failed write keeps the window.
   void ChangeBaseFormClass(const std::string &baseFile, const std::string &baseClass);
 
+  // ---- Custom classes (form_custom_class.cpp) ----
+  // Command 2551: the form as a custom form class, or its selection as a
+  // custom component, as the designer's dialog chooses.
+  void OnSaveAsCustomClass();
+  // Writes the form as the class into the file, deriving from the form's
+  // own base; its binary data goes to the twin whose extension starts with
+  // 'B'.
+  void WriteCustomFormClass(const std::string &fileName, const std::string &className);
+
   // ---- Printing (form_design_print.cpp) ----
   // Continue-printing answered for the first page from the current one that
   // has controls (below 256 and within the dialog's range).

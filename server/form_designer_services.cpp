@@ -17,6 +17,13 @@ class MissingFormDesignerServices final : public IFormDesignerServices {
   bool PaletteVisible(FormDesignPalette) override { return false; }
   void RunFormExpert(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
   bool AllowModeSwitch() override { return false; }
+  bool FlushProcedureEditor(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
+  bool ChooseCustomClass(CDefFormWind &, CCustomClassChoice &) override { FailMissingService(kErrorServiceMissing); }
+  void WriteSelectionAsComponent(CDefFormWind &, const std::string &, const std::string &) override {
+    FailMissingService(kErrorServiceMissing);
+  }
+  void RefreshControlPalettes() override { FailMissingService(kErrorServiceMissing); }
+  void AddCustomClassFile(const std::string &) override { FailMissingService(kErrorServiceMissing); }
   bool ChooseBaseFormClass(CDefFormWind &, std::string &, std::string &) override {
     FailMissingService(kErrorServiceMissing);
   }

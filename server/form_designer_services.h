@@ -88,6 +88,16 @@ enum class FormDesignTool { Inspector, CodeEditor };
 // The designer's palettes.
 enum class FormDesignPalette { Controls, Fields };
 
+// What the save-as-custom-class dialog chose: a form class file, or a
+// component file (registered or not) for the selected controls.
+struct CCustomClassChoice {
+  std::string componentFile;
+  std::string formClassFile;
+  std::string className;
+  bool asFormClass = false;
+  bool registerComponent = false;
+};
+
 class IFormDesignerServices {
  public:
   virtual ~IFormDesignerServices() = default;
@@ -112,6 +122,19 @@ class IFormDesignerServices {
   // The workspace's option that allows switching a form between design
   // and run mode; false without a designer, which alone can design.
   virtual bool AllowModeSwitch() = 0;
+  // Writes the procedure being edited back into the form; false when that
+  // failed (the editor has said why).
+  virtual bool FlushProcedureEditor(CDefFormWind &form) = 0;
+  // The save-as-custom-class dialog, the files proposed in `choice`; false
+  // when cancelled.
+  virtual bool ChooseCustomClass(CDefFormWind &form, CCustomClassChoice &choice) = 0;
+  // Writes the selected controls as a custom component class into the file.
+  virtual void WriteSelectionAsComponent(CDefFormWind &form, const std::string &fileName,
+                                         const std::string &className) = 0;
+  // The control palettes built again from the classes loaded now.
+  virtual void RefreshControlPalettes() = 0;
+  // The file joins the custom class files loaded at start-up.
+  virtual void AddCustomClassFile(const std::string &fileName) = 0;
   // The dialog that chooses a base form class: its file ("" for the
   // system's own Form) and class name, both given as proposed; false when
   // cancelled.
