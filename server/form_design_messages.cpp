@@ -1,7 +1,8 @@
 // Window messages a workspace form answers for its design side: scrolling
 // by the grid's steps with the overlay kept over the moved controls, keys
 // handed to the overlay (Shift+F2 switching modes where the workspace
-// allows it), moves, sizes and activation that a designed form records as
+// allows it, Esc closing a running form that allows it), the focus, moves,
+// sizes and activation that a designed form records as
 // changes or shows in the inspector, the mode commands of the system menu,
 // the end of the session asking to save, and palette changes repainting
 // the controls that show pictures.
@@ -54,11 +55,23 @@ LRESULT CDefFormWind::OnDesignKeyDown(WPARAM wParam, LPARAM lParam) {
       OnModeCommand(IsRunning() ? kDesignKeyDesignCommand : kDesignKeyRunCommand);
     return 0;
   }
-  if (!IsRunning() && m_overlay) {
-    m_overlay->KeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+  if (!IsRunning()) {
+    if (m_overlay) m_overlay->KeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+    return 0;
+  }
+  // Esc closes a running form whose EscExit allows it once it may leave
+  // its record.
+  if (wParam == VK_ESCAPE) {
+    CloseOnEscape();
     return 0;
   }
   return Default();
+}
+
+LRESULT CDefFormWind::OnDesignSetFocus(WPARAM wParam, LPARAM lParam) {
+  if (!m_mdiChild) ActivateDesign();
+  MarkLastActiveFormWindow();
+  return OnSetFocusMessage(wParam, lParam);
 }
 
 LRESULT CDefFormWind::OnDesignSize(WPARAM wParam, LPARAM lParam) {

@@ -1152,4 +1152,33 @@ TEST_F(FormDesignCommands, SavingAsACustomClassWritesTheFormOrItsSelection) {
   form->SetRunMode(true);
 }
 
+// A running form closes on Esc when its EscExit allows it; a designed one
+// hands Esc to the overlay. The window that takes the focus becomes the
+// last active form window in either mode.
+TEST_F(FormDesignCommands, EscClosesARunningFormThatAllowsItAndTheFocusMarksTheLastActiveForm) {
+  Run("f.MDI = false; f.EscExit = false; f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(form->HasWindow()) << "EscExit is false";
+  CDefFormWind *other = MakeForm("g");
+  Run("g.MDI = false; g.open()");
+  ASSERT_NE(other->GetOwnerWnd(), nullptr);
+  SendMessageA(window, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(CDefFormWind::LastActiveFormWindow(), form);
+  SendMessageA(other->GetOwnerWnd(), WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(CDefFormWind::LastActiveFormWindow(), other);
+  Run("f.EscExit = true");
+  SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(form->HasWindow()) << "closed by Esc";
+  // Designed, Esc is the overlay's (which closes the design window).
+  Design();
+  Run("f.open()");
+  SendMessageA(form->GetOwnerWnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(form->HasWindow());
+  EXPECT_EQ(designer.lastOverlay->keys, std::vector<UINT>{VK_ESCAPE});
+  Run("g.close()");
+  CloseAsRunning();
+}
+
 }  // namespace

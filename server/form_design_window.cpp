@@ -55,6 +55,7 @@ BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
   ON_MESSAGE(WM_MOVE, OnDesignMove)
   ON_MESSAGE(WM_MDIACTIVATE, OnDesignMdiActivate)
   ON_MESSAGE(WM_SYSCOMMAND, OnDesignSysCommand)
+  ON_MESSAGE(WM_SETFOCUS, OnDesignSetFocus)
   ON_MESSAGE(WM_QUERYENDSESSION, OnDesignQueryEndSession)
   ON_MESSAGE(WM_PALETTECHANGED, OnDesignPaletteChanged)
   ON_MESSAGE(WM_QUERYNEWPALETTE, OnDesignQueryNewPalette)
@@ -105,6 +106,8 @@ END_MESSAGE_MAP()
 CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }
 
 CDefFormWind *CDefFormWind::LastActiveFormWindow() { return lastActiveFormWindow; }
+
+void CDefFormWind::MarkLastActiveFormWindow() { lastActiveFormWindow = this; }
 
 CDefFormWind::CDefFormWind(int16_t nameId) : CDefWind(nameId) {
   // A form made by a running program takes that program's file; one made

@@ -290,6 +290,11 @@ class CDefFormWind final : public CDefWind,
   LRESULT OnDesignMove(WPARAM wParam, LPARAM lParam);
   LRESULT OnDesignMdiActivate(WPARAM wParam, LPARAM lParam);
   LRESULT OnDesignSysCommand(WPARAM wParam, LPARAM lParam);
+  // A window that is no MDI child shows its design in the inspector; any
+  // becomes the last active form window, then the running form's focus
+  // handling.
+  LRESULT OnDesignSetFocus(WPARAM wParam, LPARAM lParam);
+  void MarkLastActiveFormWindow();
   // A designed form asks whether to save; a running one as any form.
   LRESULT OnDesignQueryEndSession(WPARAM wParam, LPARAM lParam);
   // The visible image controls' (and kind 29's) windows invalidated; how
