@@ -12,6 +12,7 @@
 #include "forms/control_font.h"
 #include "forms/control_window_test_form.h"
 #include "forms/html_text_control.h"
+#include "forms/list_box.h"
 #include "forms/shared_control_rows.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/error_presenter.h"
@@ -158,6 +159,27 @@ TEST_F(BuilderTest, TheColourBuilderStoresTheChosenColoursOrNothing) {
   EXPECT_TRUE(inspected->marked.empty());
   ASSERT_EQ(builders.seen.size(), 2u);
   EXPECT_EQ(builders.seen[0].substr(builders.seen[0].size() - 11), ": blue/gray");
+}
+
+// The highlight's builder goes through `ColorHighLight` as the colour's
+// through `color`.
+TEST_F(BuilderTest, TheHighlightBuilderStoresTheChosenColoursOrNothing) {
+  ScriptedBuilders builders;
+  SetPropertyBuilderServices(&builders);
+  auto *list = new COrvikListBox(&form, -1);
+  EXPECT_EQ(list->ColorHighLightBuilder(inspected), 1);
+  EXPECT_STREQ(list->ColorHighLight(nullptr, 0), "red/white");
+  EXPECT_STREQ(list->Color(nullptr, 0), "WindowText/Window") << "the colour stays";
+  EXPECT_EQ(inspected->marked, std::set<uint32_t>{kPropIdControlColorHighLight});
+  ASSERT_EQ(builders.seen.size(), 1u);
+  EXPECT_EQ(builders.seen[0].substr(builders.seen[0].size() - 25), ": HighLightText/HighLight");
+  builders.answer = false;
+  inspected->marked.clear();
+  EXPECT_EQ(list->ColorHighLightBuilder(inspected), 0);
+  EXPECT_STREQ(list->ColorHighLight(nullptr, 0), "red/white");
+  EXPECT_TRUE(inspected->marked.empty());
+  SetPropertyBuilderServices(nullptr);
+  EXPECT_EQ(RaisedError([&] { list->ColorHighLightBuilder(inspected); }), kErrorServiceMissing);
 }
 
 TEST_F(BuilderTest, TheDataLinkBuilderPicksAFieldOnlyWhereOneCanBeOffered) {

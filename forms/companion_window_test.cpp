@@ -193,6 +193,29 @@ TEST_F(CompanionWindowTest, AControlAnswersTheDesignerInFormWindowCoordinates) {
   ReleaseDC(form.owner, dc);
 }
 
+// The design frame: eight 5-by-5 handles around the control's place, the
+// corners reaching 2 pixels outside it, the middles on its middle lines;
+// on a control too small for them the middle handles are left empty.
+TEST_F(CompanionWindowTest, TheDesignFrameHasEightHandlesAroundTheControl) {
+  form.pixelsPerUnit = 1;
+  CWindowTestControl *control = form.Add(kControlButton, RECT{10, 20, 60, 40});
+  ASSERT_NE(control->Window(), nullptr);
+  control->PaintDesignFrame();
+  const RECT expected[] = {{8, 18, 13, 23},  {33, 18, 38, 23}, {57, 18, 62, 23}, {8, 28, 13, 33},
+                           {57, 28, 62, 33}, {8, 37, 13, 42},  {33, 37, 38, 42}, {57, 37, 62, 42}};
+  ASSERT_EQ(form.shownHandles.size(), 8u);
+  for (int index = 0; index < 8; ++index) {
+    EXPECT_TRUE(EqualRect(&form.shownHandles[index], &expected[index])) << "handle " << index;
+    EXPECT_TRUE(EqualRect(&control->DesignHandles()[index], &expected[index])) << "handle " << index;
+  }
+  control->NormalizeRect(RECT{10, 20, 16, 26});
+  control->PaintDesignFrame();
+  const RECT topLeft{8, 18, 13, 23}, bottomRight{13, 23, 18, 28};
+  EXPECT_TRUE(EqualRect(&form.shownHandles[0], &topLeft));
+  EXPECT_TRUE(EqualRect(&form.shownHandles[7], &bottomRight));
+  for (int middle : {1, 3, 4, 6}) EXPECT_TRUE(IsRectEmpty(&form.shownHandles[middle])) << "handle " << middle;
+}
+
 TEST_F(CompanionWindowTest, AReportIconDrawsItsBitmapAtTheObjectsPlaceOverTheDivisor) {
   SetMember("left", 30.7);
   SetMember("top", 12);

@@ -31,6 +31,10 @@ class IControlWindowHost {
   // The state bit the form window clears while a control window is remade;
   // answers the bit before.
   virtual bool SetReadyBit(bool on) = 0;
+  // The design surface shows the control's eight sizing handles (form
+  // window coordinates, top-left to bottom-right) while it is the one
+  // selected control; a form that is not designed shows none.
+  virtual void ShowDesignHandles(COrvikPanelObject &control, const RECT *handles) = 0;
 
  protected:
   ~IControlWindowHost() = default;

@@ -130,6 +130,9 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
   const char *FormHelpFile() override { return ""; }
   const char *FormStatusText() override { return "form status"; }
   bool SetReadyBit(bool on) override { return std::exchange(readyBit, on); }
+  void ShowDesignHandles(COrvikPanelObject &, const RECT *handles) override {
+    shownHandles.assign(handles, handles + COrvikPanelObject::kDesignHandleCount);
+  }
 
   void *GetInterface(int) override { return nullptr; }
 
@@ -141,6 +144,7 @@ class CWindowTestForm : public IControlContainer, public IFormServices, public I
 
   HWND owner = nullptr;
   HWND current = nullptr;
+  std::vector<RECT> shownHandles;
   ISupports *topObject = nullptr;
   std::vector<COrvikPanelObject *> controls;
   std::vector<int32_t> entered;

@@ -91,7 +91,8 @@ PropertyDescriptor listBoxValueRow = PlainPropertyRow(kPropIdListBoxValue, "valu
 PropertyDescriptor *const listBoxProperties[] = {
     &ClassNameRow,     &ControlVisibleRow,  &ControlHeightRow,   &ControlLeftRow,  &ControlTopRow,
     &ControlWidthRow,  &ControlParentRow,   &ControlFormRow,     &listBoxOptionsRow, &listBoxMultipleRow,
-    &listBoxValueRow,  &ControlNameRow,     &ControlPageNoRow,   &listBoxSelectedRow, nullptr};
+    &listBoxValueRow,  &ControlNameRow,     &ControlPageNoRow,   &listBoxSelectedRow, &ControlColorHighLightRow,
+    nullptr};
 constexpr int32_t listBoxEvents[] = {kEditEventFocus,      kEditEventBlur,       kEditEventChange,
                                      kEditEventServerLoad, kEditEventDesignLoad, kEndOfEvents};
 const ClassDescriptor listBoxClass = {"ListBox", listBoxProperties, ControlReleaseFocusMethods, listBoxEvents};

@@ -1,6 +1,6 @@
 // The builders of the properties every control shares, which the property
-// inspector runs: the colour builder on `color` and the field pickers on
-// `dataLink`.
+// inspector runs: the colour builders on `color` and `ColorHighLight` and
+// the field pickers on `dataLink`.
 #include <string>
 #include <vector>
 
@@ -49,6 +49,15 @@ int COrvikPanelObject::ColorBuilder(ISupports *inspected) {
   if (!PropertyBuilderServices().RunColorBuilder(title.c_str(), text, GetActiveWindow())) return 0;
   Color(text.c_str(), 1);
   MarkBuilderChanges(inspected, {kPropIdControlColor});
+  return 1;
+}
+
+int COrvikPanelObject::ColorHighLightBuilder(ISupports *inspected) {
+  std::string text = ColorHighLight(nullptr, 0);
+  const std::string title = LoadResourceText(kIdColorBuilderTitle, 255);
+  if (!PropertyBuilderServices().RunColorBuilder(title.c_str(), text, GetActiveWindow())) return 0;
+  ColorHighLight(text.c_str(), 1);
+  MarkBuilderChanges(inspected, {kPropIdControlColorHighLight});
   return 1;
 }
 

@@ -126,6 +126,8 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // ---- The inspector's builders (panel_builders.cpp) ----
   // The colour builder on `color`; 1 when the colour was changed.
   int ColorBuilder(ISupports *inspected);
+  // The same for `ColorHighLight`.
+  int ColorHighLightBuilder(ISupports *inspected);
   // A linked text goes through the field picker, else a designed form's
   // queries offer their field objects; 1 when the link was changed.
   int DataLinkBuilder(ISupports *inspected);
@@ -179,6 +181,13 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // Frames the control's place on the target window's device context in
   // the window-frame colour.
   void DrawDesignOutline(HWND target, HDC dc);
+  static constexpr int kDesignHandleCount = 8;
+  // Works out the eight sizing handles around the control's place (5 by 5
+  // pixels, the corners reaching 2 outside; a middle handle that would
+  // overlap a corner is left empty) and has the form's design surface
+  // show them.
+  virtual void PaintDesignFrame();
+  const RECT *DesignHandles() const { return m_designHandles; }
 
   // ---- The control's window (control_window.cpp) ----
   // Nothing is made for a control without a form, one that has a window,
@@ -434,6 +443,7 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   int32_t m_kind;
   int16_t m_nameId;
   RECT m_rect{};
+  RECT m_designHandles[kDesignHandleCount] = {};
   long double m_left = 0;
   long double m_top = 0;
   long double m_width = 0;

@@ -64,6 +64,10 @@ PropertyDescriptor ControlDataLinkRow = WithBuilder(
 PropertyDescriptor ControlColorRow =
     WithBuilder(BaseRow<&COrvikPanelObject::Color>(kPropIdControlColor, "color", kPropTypeText),
                 Builder<&COrvikPanelObject::ColorBuilder>);
+PropertyDescriptor ControlColorHighLightRow =
+    WithBuilder(BaseRow<&COrvikPanelObject::ColorHighLight>(kPropIdControlColorHighLight, "ColorHighLight",
+                                                            kPropTypeText),
+                Builder<&COrvikPanelObject::ColorHighLightBuilder>);
 PropertyDescriptor ControlValueRow = BaseRow<&COrvikPanelObject::Value>(kPropIdControlValue, "value", kPropTypeValue);
 PropertyDescriptor ControlCheckedRow =
     BaseRow<&COrvikPanelObject::Value>(kPropIdControlChecked, "checked", kPropTypeValue);

@@ -34,7 +34,8 @@ enum ControlPropertyId : uint32_t {
   kPropIdTextAreaReadOnly,
   kPropIdEntryTemplate,
   kPropIdSelectOptions,
-  kPropIdControlLast = kPropIdSelectOptions,
+  kPropIdControlColorHighLight,
+  kPropIdControlLast = kPropIdControlColorHighLight,
 };
 
 // The row with the builder the inspector runs for it.
@@ -60,6 +61,8 @@ extern PropertyDescriptor ControlNameRow;
 extern PropertyDescriptor ControlPageNoRow;
 extern PropertyDescriptor ControlDataLinkRow;
 extern PropertyDescriptor ControlColorRow;
+// The colour of what is selected in the control.
+extern PropertyDescriptor ControlColorHighLightRow;
 // `value` and `checked`: the control's value operation under two names.
 extern PropertyDescriptor ControlValueRow;
 extern PropertyDescriptor ControlCheckedRow;

@@ -14,6 +14,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"
 #include "foundation/name_table.h"
+#include "platform/mfc/cmd_ui.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/focus.h"
@@ -70,11 +71,24 @@ class RecordingSourceWriter : public IFormSourceWriter {
     written.push_back(form.FileName());
     return succeeds;
   }
+  bool WriteFormClass(CDefFormWind &, const std::string &, const std::string &) override { return false; }
   std::vector<std::string> written;
   bool succeeds = true;
 
  private:
   InstalledScope<IFormSourceWriter, SetFormSourceWriter> scope_{this};
+};
+
+// What an update rule made of an edit item.
+class EditItemUI : public CCmdUI {
+ public:
+  explicit EditItemUI(UINT id) { m_nID = id; }
+  void Enable(BOOL on) override {
+    enabled = on != FALSE;
+    ++enables;
+  }
+  bool enabled = false;
+  int enables = 0;
 };
 
 class WorkspaceFormCommands : public TableScriptTest {
@@ -97,6 +111,11 @@ class WorkspaceFormCommands : public TableScriptTest {
     SetErrorPresenter(previousPresenter_);
     Run("close all");
     TableScriptTest::TearDown();
+  }
+  EditItemUI Update(UINT id) {
+    EditItemUI ui(id);
+    form->OnCmdMsg(WM_COMMAND, id, static_cast<int>(CN_UPDATE_COMMAND_UI), &ui);
+    return ui;
   }
   // The form open in its window and modified.
   void OpenModified() {
@@ -248,6 +267,32 @@ TEST_F(WorkspaceFormCommands, EditCommandsActOnTheCurrentControlsWindow) {
   session.Pump();
   EXPECT_EQ(Run("? b.value"), "hello worldhello world\n");
   EXPECT_EQ(Run("? a.value == \"\""), "true\n") << "cut from the first";
+  Run("f.close()");
+}
+
+// A running form's edit items follow its current control: an entry field
+// says what it can do; a text area's window takes what it can, but undo;
+// without a current control none is offered.
+TEST_F(WorkspaceFormCommands, RunningEditItemsFollowTheCurrentControl) {
+  ASSERT_EQ(Run("a = new TextArea(f); a.value = \"some\"; e = new Text(f); e.top = 6; e.value = \"x\""), "");
+  ASSERT_EQ(Run("f.MDI = false; f.open()"), "");
+  form->SetCurrentControl(static_cast<COrvikPanelObject *>(nullptr));
+  EXPECT_FALSE(Update(kFormEditCopyCommand).enabled);
+  EXPECT_EQ(Update(kFormEditCopyCommand).enables, 1);
+  SetActiveWindow(form->m_hWnd);
+  SetFocus(form->GetControl(1)->Window());
+  SetFocus(form->GetControl(0)->Window());
+  session.Pump();
+  ASSERT_EQ(form->CurrentControl(), form->GetControl(0));
+  EXPECT_TRUE(Update(kFormEditCopyCommand).enabled);
+  EXPECT_FALSE(Update(kFormEditUndoCommand).enabled);
+  SetFocus(form->GetControl(1)->Window());
+  session.Pump();
+  ASSERT_EQ(form->CurrentControl(), form->GetControl(1));
+  EXPECT_TRUE(Update(kFormEditDeleteCommand).enabled) << "an entry that may change";
+  EXPECT_FALSE(Update(kFormEditUndoCommand).enabled) << "nothing typed yet";
+  EmptyTheClipboard();
+  EXPECT_FALSE(Update(kFormEditPasteCommand).enabled) << "no text to paste";
   Run("f.close()");
 }
 

@@ -5,29 +5,49 @@
 // pages a printed form goes through.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "data/engine/clipboard_formats.h"
 #include "forms/control_font.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/dispatch.h"
+#include "foundation/current_directory.h"
+#include "foundation/error_presenter.h"
+#include "foundation/file_name.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"
 #include "foundation/name_table.h"
 #include "foundation/setting_keys.h"
+#include "platform/mfc/cmd_ui.h"
+#include "platform/mfc/mdi_wnd.h"
+#include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/paint.h"
+#include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "reports/table_script_fixture.h"
 #include "server/form_design_grid.h"
 #include "server/form_design_window.h"
+#include "server/form_source_writer.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -48,14 +68,43 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void InvalidateArea(const RECT &area) override { invalidated.push_back(area); }
   void UpdateNow() override { ++updates; }
   POINT GridSteps() override { return POINT{10, 10}; }
-  void SetControlOrderMode(bool on) override { orderMode = on; }
+  void SetControlOrderMode(bool on) override {
+    orderMode = on;
+    ++orderModeEntries;
+  }
   bool ControlOrderMode() override { return orderMode; }
+  void RunCommand(UINT id) override { commands.push_back(id); }
+  void KeyDown(UINT key, UINT, UINT) override { keys.push_back(key); }
+  void BringToTop() override { ++raises; }
+  void PositionHandles(const RECT *rectangles) override { handles.assign(rectangles, rectangles + 8); }
+  void HideHandles() override { ++handlesHidden; }
+  RECT SelectionRectangle() override { return selectionRectangle; }
+  bool CanUndo(std::string &description) override {
+    description = undoDescription;
+    return !undoDescription.empty();
+  }
+  void Undo() override { log.push_back("undo"); }
+  void CutSelection() override { log.push_back("cut"); }
+  void CopySelection() override { log.push_back("copy"); }
+  void DeleteSelection() override { log.push_back("delete"); }
+  void SelectAll() override { log.push_back("select all"); }
+  void SelectLastCreated() override { log.push_back("select last"); }
+  void MarkChildProperties() override { log.push_back("mark"); }
 
   int fits = 0;
   int selectionRepaints = 0;
   int updates = 0;
   std::vector<RECT> invalidated;
   bool orderMode = false;
+  int orderModeEntries = 0;
+  int raises = 0;
+  std::vector<UINT> commands;
+  std::vector<UINT> keys;
+  std::vector<RECT> handles;
+  int handlesHidden = 0;
+  RECT selectionRectangle{};
+  std::string undoDescription;
+  std::vector<std::string> log;
   std::vector<COrvikPanelObject *> selected;
 };
 
@@ -68,18 +117,102 @@ class CTestDesignerServices final : public IFormDesignerServices {
     lastOverlay = overlay.get();
     return overlay;
   }
-  bool Save(CDefFormWind &) override { return false; }
-  void OpenFormDesigner(const std::string &, int) override {}
+  bool Save(CDefFormWind &) override {
+    ++saves;
+    return false;
+  }
+  void OpenFormDesigner(const std::string &fileName, int flags) override {
+    opened.push_back(fileName + "|" + std::to_string(flags) + (FileExists(fileName.c_str()) ? "|there" : "|missing"));
+    if (onOpen) onOpen(fileName);
+  }
   bool ShowInInspector(ISupports *objects) override {
     inspected = objects;
     return true;
+  }
+  void ShowFormInTool(FormDesignTool tool, ISupports *form) override { shownInTool.emplace_back(tool, form); }
+  void TogglePalette(FormDesignPalette palette) override {
+    bool &visible = palette == FormDesignPalette::Controls ? controlPalette : fieldPalette;
+    visible = !visible;
+  }
+  bool PaletteVisible(FormDesignPalette palette) override {
+    return palette == FormDesignPalette::Controls ? controlPalette : fieldPalette;
+  }
+  void RunFormExpert(CDefFormWind &form) override { expertRunOn = &form; }
+  bool AllowModeSwitch() override { return allowModeSwitch; }
+  bool FlushProcedureEditor(CDefFormWind &) override {
+    designerLog.push_back("flush");
+    return flushSucceeds;
+  }
+  bool ChooseCustomClass(CDefFormWind &, CCustomClassChoice &choice) override {
+    designerLog.push_back("choose " + choice.formClassFile + "|" + choice.componentFile);
+    if (!customChoice) return false;
+    choice = *customChoice;
+    return true;
+  }
+  void WriteSelectionAsComponent(CDefFormWind &, const std::string &fileName, const std::string &className) override {
+    designerLog.push_back("component " + fileName + "|" + className);
+  }
+  void RefreshControlPalettes() override { designerLog.push_back("palettes"); }
+  void AddCustomClassFile(const std::string &fileName) override { designerLog.push_back("custom file " + fileName); }
+  bool ChooseBaseFormClass(CDefFormWind &, std::string &file, std::string &className) override {
+    proposedBase = file + "|" + className;
+    file = baseFile;
+    className = baseClass;
+    return chooseBase;
+  }
+  bool RunClipSource(CDefFormWind &, const std::string &source) override {
+    clipSources.push_back(source);
+    return runClipSource ? runClipSource(source) : false;
   }
   CScheme CurrentScheme() override { return scheme; }
   std::string SchemeImage(const std::string &image) override { return image.empty() ? "" : "filename " + image; }
 
   CRecordingOverlay *lastOverlay = nullptr;
+  int saves = 0;
   ISupports *inspected = nullptr;
   CScheme scheme;
+  std::vector<std::pair<FormDesignTool, ISupports *>> shownInTool;
+  bool controlPalette = false, fieldPalette = false;
+  CDefFormWind *expertRunOn = nullptr;
+  bool allowModeSwitch = true;
+  std::vector<std::string> clipSources;
+  std::function<bool(const std::string &)> runClipSource;
+  std::vector<std::string> opened;
+  std::function<void(const std::string &)> onOpen;
+  std::string baseFile, baseClass, proposedBase;
+  bool chooseBase = true;
+  std::vector<std::string> designerLog;
+  bool flushSucceeds = true;
+  std::optional<CCustomClassChoice> customChoice;
+};
+
+// The designer's write of a form's source, as a test sees it: the file
+// written with a line, or a failed write.
+class CWritingSourceWriter final : public IFormSourceWriter {
+ public:
+  CWritingSourceWriter() { previous_ = SetFormSourceWriter(this); }
+  ~CWritingSourceWriter() override { SetFormSourceWriter(previous_); }
+  bool WriteFormSource(CDefFormWind &form, bool) override {
+    written.push_back(form.FileName());
+    if (!succeeds) return false;
+    HANDLE file = CreateFileA(form.FileName().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const char line[] = "class SalesForm of Form\r\n";
+    DWORD done = 0;
+    WriteFile(file, line, sizeof line - 1, &done, nullptr);
+    CloseHandle(file);
+    return true;
+  }
+  bool WriteFormClass(CDefFormWind &, const std::string &fileName, const std::string &className) override {
+    classes.push_back(fileName + "|" + className);
+    return succeeds;
+  }
+  std::vector<std::string> written;
+  std::vector<std::string> classes;
+  bool succeeds = true;
+
+ private:
+  IFormSourceWriter *previous_ = nullptr;
 };
 
 class FormDesignSurface : public TableScriptTest {
@@ -468,6 +601,591 @@ TEST(FormDesignGrid, DotsAtTheCrossingsAndNoneForStepsOfOne) {
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
+}
+
+// What a design command's update rule made of its menu item or pane.
+class CDesignCommandUI : public CCmdUI {
+ public:
+  explicit CDesignCommandUI(UINT id) { m_nID = id; }
+  void Enable(BOOL on) override {
+    enabled = on != FALSE;
+    ++enables;
+  }
+  void SetCheck(int check) override { checked = check; }
+  void SetRadio(BOOL on) override { radio = on != FALSE; }
+  void SetText(LPCSTR value) override { text = value ? value : ""; }
+
+  bool enabled = false;
+  int enables = 0;
+  int checked = -1;
+  bool radio = false;
+  std::string text;
+};
+
+class FormDesignCommands : public FormDesignSurface {
+ protected:
+  void Command(UINT id) { form->OnCmdMsg(WM_COMMAND, id, CN_COMMAND, nullptr); }
+  CDesignCommandUI Update(UINT id) {
+    CDesignCommandUI ui(id);
+    form->OnCmdMsg(WM_COMMAND, id, static_cast<int>(CN_UPDATE_COMMAND_UI), &ui);
+    return ui;
+  }
+  // Closing a designed form is the designer's; here it closes as a running
+  // form, its changes forgotten (designing in place again clears them).
+  void CloseAsRunning() {
+    if (!form->IsRunning()) form->OnModeCommand(2565);
+    form->SetRunMode(true);
+    Run("f.close()");
+  }
+};
+
+// The user's scrolling of a designed form goes by the grid's steps: the
+// pixel grid's, or the one-character grid's two character widths across;
+// a thumb between steps snaps down, and the position stops at the larger
+// of the lowest control's top and the client height. The overlay is
+// brought over the moved controls.
+TEST_F(FormDesignCommands, ScrollingADesignedFormGoesByTheGridsSteps) {
+  const int oneCharacter = GetFormDesignerGridOneCharacter();
+  const SettingPair pixels = GetFormDesignerGridPixelUnits();
+  SetFormDesignerGridOneCharacter(0);
+  SetFormDesignerGridPixelUnits(SettingPair{10, 10});
+  Run("f.metric = 6; f.width = 200; f.height = 100; f.scrollBar = 1");
+  Run("a = new HTML(f, \"a\"); a.top = 437; a.left = 333; a.width = 20; a.height = 10");
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(form->GetScrollY(), 10);
+  EXPECT_EQ(overlay.raises, 1);
+  SendMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 37), 0);
+  EXPECT_EQ(form->GetScrollY(), 30) << "between steps: the lower one";
+  // The bar's own range (kept by the running form's rules) is not what is
+  // tested here.
+  SetScrollRange(window, SB_VERT, 0, 1000, FALSE);
+  SendMessageA(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 900), 0);
+  EXPECT_EQ(form->GetScrollY(), 430) << "the lowest top, in whole steps";
+  SetFormDesignerGridOneCharacter(1);
+  const int32_t across = 2 * form->GetCharWidth();
+  ASSERT_GT(across, 0);
+  SendMessageA(window, WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(form->GetScrollX(), across);
+  // A running form goes by its character again.
+  form->SetRunMode(true);
+  SendMessageA(window, WM_HSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(form->GetScrollX(), across + form->GetCharWidth());
+  SetFormDesignerGridOneCharacter(oneCharacter);
+  SetFormDesignerGridPixelUnits(pixels);
+  Run("f.close()");
+}
+
+// The page commands: next and previous within 0 to 255, each a change of
+// the form; their update rules follow the page; in control-order mode the
+// order is entered again for the new page. A running form ignores them.
+TEST_F(FormDesignCommands, PageCommandsTurnThePageWithinItsRange) {
+  ASSERT_EQ(form->GetPageNo(), 1);
+  Command(2572);
+  EXPECT_EQ(form->GetPageNo(), 1) << "unchanged while running";
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  Command(2571);
+  EXPECT_EQ(form->GetPageNo(), 0);
+  EXPECT_TRUE(form->IsModified());
+  EXPECT_FALSE(Update(2571).enabled);
+  EXPECT_TRUE(Update(2572).enabled);
+  Command(2571);
+  EXPECT_EQ(form->GetPageNo(), 0);
+  overlay.orderMode = true;
+  Command(2572);
+  EXPECT_EQ(form->GetPageNo(), 1);
+  EXPECT_EQ(overlay.orderModeEntries, 1);
+  form->SetDesignPage(255);
+  EXPECT_FALSE(Update(2572).enabled);
+  Command(2572);
+  EXPECT_EQ(form->GetPageNo(), 255);
+  Command(2571);
+  EXPECT_EQ(form->GetPageNo(), 254);
+}
+
+// The control order: the selected controls to the front or back, one place
+// earlier or later, or all by place; each a change of the form.
+TEST_F(FormDesignCommands, OrderCommandsMoveTheSelectedControls) {
+  Run("f.metric = 6");
+  Run("a = new HTML(f, \"a\"); a.top = 50; a.left = 0");
+  Run("b = new HTML(f, \"b\"); b.top = 10; b.left = 40");
+  Run("c = new HTML(f, \"c\"); c.top = 10; c.left = 5");
+  Design();
+  auto order = [&] {
+    std::string names;
+    for (int32_t index = 0; index < form->GetControlCount(); ++index)
+      names += static_cast<char>(std::toupper(form->GetControl(index)->Aggregate().Name(nullptr, 0)[0]));
+    return names;
+  };
+  EXPECT_FALSE(Update(2610).enabled) << "nothing selected";
+  EXPECT_TRUE(Update(2614).enabled);
+  form->GetControl(2)->SetFlag(kControlSelected, true);
+  EXPECT_TRUE(Update(2610).enabled);
+  Command(2610);
+  EXPECT_EQ(order(), "CAB");
+  EXPECT_TRUE(form->IsModified());
+  Command(2613);
+  EXPECT_EQ(order(), "ACB");
+  Command(2611);
+  EXPECT_EQ(order(), "ABC");
+  Command(2612);
+  EXPECT_EQ(order(), "ACB");
+  Command(2614);
+  EXPECT_EQ(order(), "CBA") << "top to bottom, then left to right";
+}
+
+// The designer's own commands go to the overlay; its aligning, sizing and
+// spacing commands change the form, and their update rules count the
+// selection (some need one control, the others two). Select-none clears
+// the selection.
+TEST_F(FormDesignCommands, LayoutCommandsGoToTheOverlayByTheirSelectionRules) {
+  Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\")");
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  EXPECT_FALSE(Update(2584).enabled);
+  EXPECT_FALSE(Update(2555).enabled);
+  form->SelectObjectControl(form->GetControl(0)->ScriptFace());
+  EXPECT_TRUE(Update(2584).enabled) << "one control is enough";
+  EXPECT_FALSE(Update(2580).enabled) << "aligning needs two";
+  form->GetControl(1)->SetFlag(kControlSelected, true);
+  EXPECT_TRUE(Update(2580).enabled);
+  EXPECT_TRUE(Update(2605).enabled);
+  // The one selected control's handles go to the overlay; with two selected
+  // the overlay marks them itself.
+  form->GetControl(0)->PaintDesignFrame();
+  EXPECT_TRUE(overlay.handles.empty());
+  form->GetControl(1)->SetFlag(kControlSelected, false);
+  form->GetControl(0)->PaintDesignFrame();
+  EXPECT_EQ(overlay.handles.size(), 8u);
+  form->GetControl(1)->SetFlag(kControlSelected, true);
+  Command(2580);
+  Command(3102);
+  EXPECT_EQ(overlay.commands, (std::vector<UINT>{2580, 3102}));
+  EXPECT_TRUE(form->IsModified());
+  Command(2555);
+  EXPECT_TRUE(form->SelectedDesignControls().empty());
+  EXPECT_TRUE(overlay.selected.empty());
+  EXPECT_FALSE(Update(2584).enabled);
+}
+
+// The tools and palettes: the inspector and the code editor shown for the
+// form, the palettes toggled with their check marks in both modes, the
+// form expert run on the form; the mode items show the mode. Without a
+// designer the palettes are unchecked and toggling one is not available.
+TEST_F(FormDesignCommands, ToolsPalettesAndTheModeItemsAnswerTheDesigner) {
+  EXPECT_EQ(Update(2573).checked, 0);
+  EXPECT_EQ(RaisedError([&] { Command(2573); }), kErrorServiceMissing);
+  Design();
+  EXPECT_TRUE(Update(2562).radio);
+  EXPECT_FALSE(Update(2561).radio);
+  Command(2568);
+  Command(2569);
+  ASSERT_EQ(designer.shownInTool.size(), 2u);
+  EXPECT_EQ(designer.shownInTool[0].first, FormDesignTool::Inspector);
+  EXPECT_EQ(designer.shownInTool[1].first, FormDesignTool::CodeEditor);
+  EXPECT_EQ(designer.shownInTool[1].second, form->ScriptObject());
+  Command(2574);
+  EXPECT_EQ(Update(2574).checked, 1);
+  EXPECT_EQ(Update(2573).checked, 0);
+  Command(2625);
+  EXPECT_EQ(designer.expertRunOn, form);
+  designer.allowModeSwitch = false;
+  EXPECT_FALSE(Update(2562).enabled);
+  form->SetRunMode(true);
+  EXPECT_TRUE(Update(2561).radio);
+  Command(2574);
+  EXPECT_EQ(Update(2574).checked, 0) << "the palettes answer a running form too";
+}
+
+// Shift+F2 switches modes where the workspace allows it; in design mode
+// every other key goes to the overlay.
+TEST_F(FormDesignCommands, KeysGoToTheOverlayAndShiftF2SwitchesModes) {
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  SendMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
+  SendMessageA(window, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(overlay.keys, (std::vector<UINT>{VK_NEXT, VK_LEFT}));
+  designer.allowModeSwitch = false;
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(window, WM_KEYDOWN, VK_F2, 0);
+  EXPECT_FALSE(form->IsRunning()) << "the workspace does not allow switching";
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  CloseAsRunning();
+}
+
+// A designed form's size and place are changes of the form.
+TEST_F(FormDesignCommands, MovingOrSizingADesignedFormChangesIt) {
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  const int fitsBefore = overlay.fits;
+  ::SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_TRUE(form->IsModified());
+  form->OnModeCommand(2565);
+  ASSERT_FALSE(form->IsModified());
+  EXPECT_GT(overlay.fits, fitsBefore);
+  ::SetWindowPos(window, nullptr, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_TRUE(form->IsModified());
+  CloseAsRunning();
+}
+
+// The status panes of a form in the frame: with nothing selected the
+// form's page and its own place and size; with one control its name,
+// number, page and place. Activating the designed form shows it in the
+// inspector.
+TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
+  CMDIFrameWnd *frame = new CMDIFrameWnd;
+  ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
+  frame->ShowWindow(SW_SHOW);
+  SetFrameWindow(frame->m_hWnd);
+  SetFrameClientWindow(frame->m_hWndMDIClient);
+  Run("f.metric = 6; f.top = 5; f.left = 7; f.height = 120; f.width = 240; f.pageno = 3");
+  Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\"); b.top = 11; b.left = 12; b.height = 13; b.width = 14; "
+      "b.pageno = 2");
+  EXPECT_EQ(Update(30007).text, "") << "a form without a parent shows nothing yet";
+  Design();
+  EXPECT_EQ(Update(30007).text, "Page 0") << "no parent";
+  EXPECT_EQ(Update(30001).text, "T: 0  L: 0  H: 0  W: 0");
+  EXPECT_EQ(Update(30004).text, "");
+  Run("f.open()");
+  ASSERT_NE(GetParent(form->GetOwnerWnd()), nullptr);
+  designer.inspected = nullptr;
+  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form->GetOwnerWnd()), 0);
+  EXPECT_EQ(designer.inspected, form->ScriptObject());
+  EXPECT_EQ(Update(30007).text, "Page 3");
+  EXPECT_EQ(Update(30006).text, "Object 0");
+  EXPECT_EQ(Update(30004).text, "form");
+  EXPECT_EQ(Update(30001).text, "T: 5  L: 7  H: 120  W: 240");
+  form->SelectObjectControl(form->GetControl(1)->ScriptFace());
+  EXPECT_EQ(Update(30004).text, "b");
+  EXPECT_TRUE(Update(30004).enabled);
+  EXPECT_EQ(Update(30006).text, "Object 2");
+  EXPECT_EQ(Update(30007).text, "Page 2");
+  EXPECT_EQ(Update(30001).text, "T: 11  L: 12  H: 13  W: 14");
+  Run("f.metric = 0");
+  EXPECT_TRUE(std::regex_match(Update(30001).text, std::regex(R"(T: \d+\.\d\d  L: \d+\.\d\d  H: \d+\.\d\d  W: \d+\.\d\d)")))
+      << "characters with two decimals: " << Update(30001).text;
+  CloseAsRunning();
+  EXPECT_EQ(Update(30004).enables, 0) << "a running form leaves the panes";
+  SetFrameClientWindow(nullptr);
+  SetFrameWindow(nullptr);
+  frame->DestroyWindow();
+}
+
+// The clipboard holding the text, with the designer's mark beside it or
+// without.
+void PutOnClipboard(const std::string &text, bool formsObjectMark) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  auto block = [](const void *bytes, size_t size) {
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(handle), bytes, size);
+    GlobalUnlock(handle);
+    return handle;
+  };
+  SetClipboardData(CF_TEXT, block(text.c_str(), text.size() + 1));
+  if (formsObjectMark) {
+    const char mark[2] = {1, 0};
+    SetClipboardData(ClipboardFormats().GetAt(CClipboard::kFormsObject), block(mark, sizeof mark));
+  }
+  CloseClipboard();
+}
+
+// Pasting controls: only the designer's own copies (text with the "Forms
+// Object" mark) run as source for the form; the controls made are selected
+// on the current page, each moved by 10 off a control standing exactly
+// where it landed; the paste item follows the mark.
+TEST_F(FormDesignCommands, PasteRunsOnlyTheDesignersCopiesAndPlacesWhatTheyMade) {
+  RegisterClipboardFormats();
+  Run("f.metric = 6; f.pageno = 2");
+  Run("a = new HTML(f, \"a\"); a.left = 10; a.top = 10; b = new HTML(f, \"b\"); b.left = 20; b.top = 20");
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  const std::string copied =
+      "x = new HTML(f, \"x\"); x.left = 10; x.top = 10; y = new HTML(f, \"y\"); y.left = 100; y.top = 5; "
+      "z = new HTML(f, \"z\"); z.left = 200; z.top = 5";
+  designer.runClipSource = [&](const std::string &source) { return Run(source).empty(); };
+  PutOnClipboard(copied, false);
+  EXPECT_FALSE(Update(57637).enabled);
+  Command(57637);
+  EXPECT_TRUE(designer.clipSources.empty()) << "text of another program is not run";
+  EXPECT_EQ(form->GetControlCount(), 2);
+  PutOnClipboard(copied, true);
+  EXPECT_TRUE(Update(57637).enabled);
+  Command(57637);
+  ASSERT_EQ(designer.clipSources, std::vector<std::string>{copied});
+  ASSERT_EQ(form->GetControlCount(), 5);
+  EXPECT_EQ(form->SelectedDesignControls().size(), 3u);
+  EXPECT_EQ(overlay.selected.size(), 3u);
+  for (int32_t index = 2; index < 5; ++index) {
+    EXPECT_TRUE(form->GetControl(index)->HasFlag(kControlSelected));
+    EXPECT_EQ(form->GetControl(index)->PageNo(), 2);
+  }
+  EXPECT_FALSE(form->GetControl(0)->HasFlag(kControlSelected));
+  EXPECT_EQ(Run("? x.left == 30 && x.top == 30"), "true\n") << "off a, then off b";
+  EXPECT_EQ(Run("? y.left == 100 && y.top == 5"), "true\n");
+  EXPECT_EQ(overlay.handlesHidden, 1) << "three selected";
+  EXPECT_EQ(overlay.log, (std::vector<std::string>{"select last", "mark"}));
+  EXPECT_TRUE(form->IsModified());
+  // Non-text data with the mark changes nothing.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  Command(57637);
+  EXPECT_EQ(designer.clipSources.size(), 1u);
+  EXPECT_EQ(form->GetControlCount(), 5);
+}
+
+// The other edit commands of a designed form go to the designer, each with
+// the window's part: repaints, the inspector, the change of the form; the
+// update rules follow the selection and the undo log.
+TEST_F(FormDesignCommands, EditCommandsOfADesignedFormActOnTheSelection) {
+  Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\")");
+  Design();
+  CRecordingOverlay &overlay = *designer.lastOverlay;
+  EXPECT_FALSE(Update(57643).enabled);
+  overlay.undoDescription = "Undo move";
+  CDesignCommandUI undo = Update(57643);
+  EXPECT_TRUE(undo.enabled);
+  EXPECT_EQ(undo.text, "Undo move");
+  EXPECT_FALSE(Update(57634).enabled) << "nothing selected";
+  EXPECT_TRUE(Update(57642).enabled);
+  form->GetControl(0)->SetFlag(kControlSelected, true);
+  EXPECT_TRUE(Update(57635).enabled);
+  EXPECT_TRUE(Update(57632).enabled);
+  form->GetControl(1)->SetFlag(kControlSelected, true);
+  EXPECT_FALSE(Update(57642).enabled) << "every control selected";
+  overlay.selectionRectangle = RECT{0, 0, 40, 20};
+  const int updates = overlay.updates;
+  for (UINT id : {57643u, 57635u, 57634u, 57632u, 57642u}) Command(id);
+  EXPECT_EQ(overlay.log, (std::vector<std::string>{"undo", "cut", "copy", "delete", "select all"}));
+  EXPECT_EQ(overlay.updates, updates + 1) << "cut's ensuring repaints; the others' rectangle stayed";
+  EXPECT_TRUE(form->IsModified());
+}
+
+// Changing the base class of a form with controls writes it to a temporary
+// "BAS" file, which the designer reopens; the new window takes the form's
+// own name and the new base, and the copy and its compiled twin are gone
+// afterwards, also when the base goes back to Form.
+TEST_F(FormDesignCommands, ABaseClassChangeGoesThroughABasFileThatIsGoneAfterwards) {
+  const std::string fileName = testing::TempDir() + "sales.jfm";
+  form->SetFileName(fileName);
+  Run("a = new HTML(f, \"a\")");
+  Design();
+  CWritingSourceWriter writer;
+  std::string compiled;
+  CDefFormWind *reopened = nullptr;
+  designer.onOpen = [&](const std::string &name) {
+    // The designer compiles what it opens.
+    CFileName twin(name.c_str());
+    MakeCompiledFileName(twin);
+    compiled = twin.Text();
+    HANDLE file = CreateFileA(compiled.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    reopened = MakeForm("g");
+  };
+  struct Case {
+    std::string baseFile, baseClass, classAfter;
+  } cases[] = {{testing::TempDir() + "base.jfm", "BaseForm", "BaseForm"}, {"", "", "Form"}};
+  for (const Case &c : cases) {
+    writer.written.clear();
+    designer.opened.clear();
+    designer.baseFile = c.baseFile;
+    designer.baseClass = c.baseClass;
+    Command(2552);
+    ASSERT_EQ(writer.written.size(), 1u) << c.classAfter;
+    const std::string copy = writer.written[0];
+    EXPECT_EQ(copy.substr(copy.find_last_of("/\\") + 1, 3), "BAS");
+    EXPECT_EQ(designer.opened, std::vector<std::string>{copy + "|1024|there"});
+    EXPECT_FALSE(FileExists(copy.c_str())) << "the copy is gone";
+    EXPECT_FALSE(FileExists(compiled.c_str())) << "its compiled twin too";
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->FileName(), fileName);
+    EXPECT_FALSE(reopened->IsUntitled());
+    auto *bag = GetInterfaceAs<IBDispatch>(reopened->ScriptObject(), IID_IBDispatch);
+    ASSERT_NE(bag, nullptr);
+    EXPECT_EQ(NameText(bag->GetClassId()), c.classAfter);
+    EXPECT_EQ(std::string(GetFormDesignerBaseFormClassFileName()), c.baseFile);
+    // The next change starts from the reopened window.
+    form->SetRunMode(true);
+    form = reopened;
+    Run("f = g");
+    Run("a = new HTML(f, \"a\")");
+    Design();
+  }
+  form->SetRunMode(true);
+  SetFormDesignerBaseFormClassFileName("");
+  SetFormDesignerBaseFormClassName("");
+}
+
+// A form without controls is reopened from its own file; a failed write of
+// a form with controls keeps the window and its name and leaves no copy;
+// the form's own file and class are refused as its base.
+TEST_F(FormDesignCommands, ABaseClassChangeReopensAnEmptyFormAndKeepsAFormWhoseWriteFailed) {
+  const std::string fileName = testing::TempDir() + "empty.jfm";
+  form->SetFileName(fileName);
+  Design();
+  CWritingSourceWriter writer;
+  designer.baseFile = testing::TempDir() + "base.jfm";
+  designer.baseClass = "BaseForm";
+  Command(2552);
+  EXPECT_TRUE(writer.written.empty());
+  EXPECT_EQ(designer.opened, std::vector<std::string>{fileName + "|1024|missing"});
+  // Back in design mode with a control and a failing write.
+  Run("a = new HTML(f, \"a\")");
+  form->OnModeCommand(2565);
+  designer.opened.clear();
+  writer.succeeds = false;
+  Command(2552);
+  ASSERT_EQ(writer.written.size(), 1u);
+  EXPECT_FALSE(FileExists(writer.written[0].c_str()));
+  EXPECT_TRUE(designer.opened.empty());
+  EXPECT_EQ(form->FileName(), fileName);
+  EXPECT_FALSE(form->IsRunning());
+  // The form's own file and class as its base.
+  RecordingPresenter presenter;
+  IErrorPresenter *previous = SetErrorPresenter(&presenter);
+  designer.baseFile = fileName;
+  designer.baseClass = NameText(GetInterfaceAs<IBDispatch>(form->ScriptObject(), IID_IBDispatch)->GetClassId());
+  writer.written.clear();
+  Command(2552);
+  SetErrorPresenter(previous);
+  EXPECT_EQ(presenter.boxText, "A form cannot take its own class as its base class.");
+  EXPECT_TRUE(writer.written.empty());
+  EXPECT_TRUE(designer.opened.empty());
+  // A cancelled dialog changes nothing.
+  designer.chooseBase = false;
+  designer.baseFile = "";
+  Command(2552);
+  EXPECT_TRUE(designer.opened.empty());
+  form->SetRunMode(true);
+  SetFormDesignerBaseFormClassFileName("");
+  SetFormDesignerBaseFormClassName("");
+}
+
+// The system menu's mode commands switch modes; the end of the session asks
+// a modified designed form whether to save, and a cancel keeps the session;
+// a palette change repaints the visible image controls.
+TEST_F(FormDesignCommands, SystemMenuSessionEndAndPaletteMessagesOfADesignedForm) {
+  Run("i = new Image(f, \"pic\"); i.width = 10; i.height = 4; h = new HTML(f, \"h\")");
+  Design();
+  Run("f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  SendMessageA(window, WM_SYSCOMMAND, 2561, 0);
+  EXPECT_EQ(designer.saves, 1) << "running a designed form saves it first";
+  EXPECT_FALSE(form->IsRunning()) << "the save was cancelled";
+  form->OnModeCommand(2565);
+  ASSERT_FALSE(form->IsModified());
+  EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE) << "nothing to save";
+  form->SetModified();
+  RecordingPresenter presenter;
+  IErrorPresenter *previous = SetErrorPresenter(&presenter);
+  presenter.boxAnswer = IDCANCEL;
+  EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), FALSE);
+  EXPECT_EQ(presenter.boxes, 1);
+  SetErrorPresenter(previous);
+  HWND picture = form->GetControl(0)->Window();
+  ASSERT_NE(picture, nullptr);
+  ValidateRect(picture, nullptr);
+  EXPECT_EQ(SendMessageA(window, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(picture, &update, FALSE));
+  ValidateRect(picture, nullptr);
+  SendMessageA(window, WM_PALETTECHANGED, 0, 0);
+  EXPECT_TRUE(GetUpdateRect(picture, &update, FALSE));
+  CloseAsRunning();
+}
+
+// Saving as a custom class: the edited procedure is written back first
+// (nothing is asked when that fails); the form goes to a form class file,
+// or its selection to a component file, registered on the palettes when
+// chosen; the files are remembered for the next time.
+TEST_F(FormDesignCommands, SavingAsACustomClassWritesTheFormOrItsSelection) {
+  Design();
+  CWritingSourceWriter writer;
+  const std::string lastForm = static_cast<const char *>(GetFormDesignerLastCustomForm());
+  const std::string lastComponent = static_cast<const char *>(GetFormDesignerLastCC());
+  designer.flushSucceeds = false;
+  Command(2551);
+  EXPECT_EQ(designer.designerLog, std::vector<std::string>{"flush"});
+  designer.flushSucceeds = true;
+  designer.designerLog.clear();
+  Command(2551);
+  EXPECT_EQ(designer.designerLog.size(), 2u) << "a cancelled dialog writes nothing";
+  EXPECT_TRUE(writer.classes.empty());
+  CCustomClassChoice formClass;
+  formClass.asFormClass = true;
+  formClass.formClassFile = testing::TempDir() + "sales";
+  formClass.className = "SalesBase";
+  designer.customChoice = formClass;
+  Command(2551);
+  ASSERT_EQ(writer.classes.size(), 1u);
+  const std::string classFile = writer.classes[0].substr(0, writer.classes[0].find('|'));
+  EXPECT_EQ(writer.classes[0].substr(writer.classes[0].find('|')), "|SalesBase");
+  EXPECT_EQ(classFile.substr(classFile.size() - 4), ".jcf") << "the form class file type";
+  EXPECT_EQ(std::string(GetFormDesignerLastCustomForm()), classFile);
+  CCustomClassChoice component;
+  component.componentFile = testing::TempDir() + "buttons";
+  component.className = "OkButtons";
+  component.registerComponent = true;
+  designer.customChoice = component;
+  designer.designerLog.clear();
+  Command(2551);
+  ASSERT_EQ(designer.designerLog.size(), 5u);
+  const std::string componentFile = static_cast<const char *>(GetFormDesignerLastCC());
+  EXPECT_EQ(componentFile.substr(componentFile.size() - 3), ".cc");
+  EXPECT_EQ(designer.designerLog[2], "component " + componentFile + "|OkButtons");
+  EXPECT_EQ(designer.designerLog[3], "palettes");
+  EXPECT_EQ(designer.designerLog[4], "custom file " + componentFile);
+  EXPECT_EQ(writer.classes.size(), 1u) << "the form itself is not written";
+  SetFormDesignerLastCustomForm(lastForm.c_str());
+  SetFormDesignerLastCC(lastComponent.c_str());
+  form->SetRunMode(true);
+}
+
+// A running form closes on Esc when its EscExit allows it; a designed one
+// hands Esc to the overlay. The window that takes the focus becomes the
+// last active form window in either mode.
+TEST_F(FormDesignCommands, EscClosesARunningFormThatAllowsItAndTheFocusMarksTheLastActiveForm) {
+  Run("f.MDI = false; f.EscExit = false; f.open()");
+  HWND window = form->GetOwnerWnd();
+  ASSERT_NE(window, nullptr);
+  SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(form->HasWindow()) << "EscExit is false";
+  CDefFormWind *other = MakeForm("g");
+  Run("g.MDI = false; g.open()");
+  ASSERT_NE(other->GetOwnerWnd(), nullptr);
+  SendMessageA(window, WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(CDefFormWind::LastActiveFormWindow(), form);
+  SendMessageA(other->GetOwnerWnd(), WM_SETFOCUS, 0, 0);
+  EXPECT_EQ(CDefFormWind::LastActiveFormWindow(), other);
+  Run("f.EscExit = true");
+  SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(form->HasWindow()) << "closed by Esc";
+  // Designed, Esc is the overlay's (which closes the design window).
+  Design();
+  Run("f.open()");
+  SendMessageA(form->GetOwnerWnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(form->HasWindow());
+  EXPECT_EQ(designer.lastOverlay->keys, std::vector<UINT>{VK_ESCAPE});
+  Run("g.close()");
+  CloseAsRunning();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "objects/enum_props.h"
 #include "platform/win32/user/mouse_hook.h"
 #include "data/access/query_object.h"
+#include "platform/mfc/cmd_ui.h"
 #include "script/vm/program_files.h"
 #include "server/form_aggregate.h"
 
@@ -44,10 +45,47 @@ LRESULT CALLBACK FormHook(int code, WPARAM wParam, LPARAM lParam) {
 
 bool CDefFormWind::MouseHookInstalled() { return formMouseHook != nullptr; }
 
-// The close (form_design_saving.cpp) and the edit commands
-// (form_design_edit_commands.cpp).
+// The close (form_design_saving.cpp), the edit commands
+// (form_design_edit_commands.cpp), the design commands and panes
+// (form_design_commands.cpp) and the design side's messages
+// (form_design_messages.cpp).
 BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
   ON_MESSAGE(WM_CLOSE, OnCloseMessage)
+  ON_MESSAGE(WM_KEYDOWN, OnDesignKeyDown)
+  ON_MESSAGE(WM_SIZE, OnDesignSize)
+  ON_MESSAGE(WM_MOVE, OnDesignMove)
+  ON_MESSAGE(WM_MDIACTIVATE, OnDesignMdiActivate)
+  ON_MESSAGE(WM_SYSCOMMAND, OnDesignSysCommand)
+  ON_MESSAGE(WM_SETFOCUS, OnDesignSetFocus)
+  ON_MESSAGE(WM_QUERYENDSESSION, OnDesignQueryEndSession)
+  ON_MESSAGE(WM_PALETTECHANGED, OnDesignPaletteChanged)
+  ON_MESSAGE(WM_QUERYNEWPALETTE, OnDesignQueryNewPalette)
+  ON_COMMAND_RANGE(2018, 2019, OnDesignCommand)
+  ON_COMMAND_RANGE(2028, 2028, OnDesignCommand)
+  ON_COMMAND_RANGE(2551, 2552, OnDesignCommand)
+  ON_COMMAND_RANGE(2555, 2555, OnDesignCommand)
+  ON_COMMAND_RANGE(2561, 2565, OnDesignModeCommand)
+  ON_COMMAND_RANGE(2568, 2574, OnDesignCommand)
+  ON_COMMAND_RANGE(2580, 2588, OnDesignCommand)
+  ON_COMMAND_RANGE(2590, 2595, OnDesignCommand)
+  ON_COMMAND_RANGE(2600, 2607, OnDesignCommand)
+  ON_COMMAND_RANGE(2610, 2614, OnDesignCommand)
+  ON_COMMAND_RANGE(2625, 2625, OnDesignCommand)
+  ON_COMMAND_RANGE(2301, 2301, OnDesignCommand)
+  ON_COMMAND_RANGE(2325, 2326, OnDesignCommand)
+  ON_COMMAND_RANGE(2328, 2329, OnDesignCommand)
+  ON_COMMAND_RANGE(4898, 4898, OnDesignCommand)
+  ON_COMMAND_RANGE(3102, 3103, OnDesignCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(2555, 2555, OnUpdateDesignCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(2561, 2564, OnUpdateDesignCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(2571, 2574, OnUpdateDesignCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(2580, 2588, OnUpdateDesignCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(2590, 2595, OnUpdateDesignCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(2600, 2607, OnUpdateDesignCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(2610, 2614, OnUpdateDesignCommand)
+  ON_UPDATE_COMMAND_UI_RANGE(30001, 30001, OnUpdateDesignPane)
+  ON_UPDATE_COMMAND_UI_RANGE(30004, 30004, OnUpdateDesignPane)
+  ON_UPDATE_COMMAND_UI_RANGE(30006, 30007, OnUpdateDesignPane)
   ON_COMMAND_RANGE(kFormEditUndoCommand, kFormEditUndoCommand, OnEditCommand)
   ON_COMMAND_RANGE(kFormEditCutCommand, kFormEditCutCommand, OnEditCommand)
   ON_COMMAND_RANGE(kFormEditCopyCommand, kFormEditCopyCommand, OnEditCommand)
@@ -58,11 +96,19 @@ BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
   ON_COMMAND_RANGE(kFormEditInsertObjectCommand, kFormEditInsertObjectCommand, OnEditCommand)
   ON_COMMAND_RANGE(kFormEditLinksCommand, kFormEditLinksCommand, OnEditCommand)
   ON_COMMAND_RANGE(kFormEditFirstObjectVerbCommand, kFormEditFirstObjectVerbCommand, OnEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditUndoCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditCutCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditCopyCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditPasteCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditDeleteCommand, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(kFormEditSelectAllCommand, OnUpdateEditCommand)
 END_MESSAGE_MAP()
 
 CDefFormWind *CDefFormWind::CurrentFormWindow() { return currentFormWindow; }
 
 CDefFormWind *CDefFormWind::LastActiveFormWindow() { return lastActiveFormWindow; }
+
+void CDefFormWind::MarkLastActiveFormWindow() { lastActiveFormWindow = this; }
 
 CDefFormWind::CDefFormWind(int16_t nameId) : CDefWind(nameId) {
   // A form made by a running program takes that program's file; one made

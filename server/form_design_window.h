@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "objects/stream_parts.h"
 #include "server/form_designer_services.h"
 #include "server/form_view.h"
 #include "server/form_window.h"
 
+class CCmdUI;
 class CNotify;
 class CPrintInfo;
 
@@ -209,6 +211,36 @@ class CDefFormWind final : public CDefWind,
   // design mode while they are shown.
   POINT GetViewOrigin() const;
 
+  // The handles of the one selected control go to the overlay.
+  void ShowDesignHandles(COrvikPanelObject &control, const RECT *handles) override;
+
+  // ---- Design commands (form_design_commands.cpp) ----
+  // The controls the designer selected, in the control order.
+  std::vector<COrvikPanelObject *> SelectedDesignControls();
+  // The one selected control; null for none or several.
+  COrvikPanelObject *SingleSelectedControl();
+  // Shows the page (0 to 255): the form changed, the inspector told.
+  void SetDesignPage(int32_t page);
+
+  // ---- The base form class (form_base_class.cpp) ----
+  // Asks for the base class and changes to it; the form's own file and
+  // class are refused.
+  void OnSetBaseFormClass();
+  // Reopens the form in the designer on the base class (an empty file: the
+  // system's Form). A form with controls is written to a temporary "BAS"
+  // file first, which is reopened under the form's own name and class and
+  // then deleted with its compiled twin. A failed write keeps the window.
+  void ChangeBaseFormClass(const std::string &baseFile, const std::string &baseClass);
+
+  // ---- Custom classes (form_custom_class.cpp) ----
+  // Command 2551: the form as a custom form class, or its selection as a
+  // custom component, as the designer's dialog chooses.
+  void OnSaveAsCustomClass();
+  // Writes the form as the class into the file, deriving from the form's
+  // own base; its binary data goes to the twin whose extension starts with
+  // 'B'.
+  void WriteCustomFormClass(const std::string &fileName, const std::string &className);
+
   // ---- Printing (form_design_print.cpp) ----
   // Continue-printing answered for the first page from the current one that
   // has controls (below 256 and within the dialog's range).
@@ -237,8 +269,45 @@ class CDefFormWind final : public CDefWind,
   explicit CDefFormWind(int16_t nameId);
   // WM_CLOSE: a first parameter of 1 closes without the save question.
   LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
-  // A running form hands an edit command to its current control's window.
+  // A running form hands an edit command to its current control's window;
+  // a designed one has the designer act on its selection.
   void OnEditCommand(UINT id);
+  void OnUpdateEditCommand(CCmdUI *pCmdUI);
+  // Runs the designer's copied controls as source for the form and selects
+  // those it made, on the current page, each moved off a control standing
+  // exactly where it landed. Any other clipboard is left alone.
+  void PasteControls();
+  void MoveOffOverlappedControl(COrvikPanelObject &control);
+  // form_design_commands.cpp
+  void OnDesignCommand(UINT id);
+  void OnDesignModeCommand(UINT id) { OnModeCommand(id); }
+  void SelectNoControl();
+  // The selected controls to the front or back, one place earlier or
+  // later, or every control in the order of its place.
+  void ChangeDesignOrder(UINT id);
+  void OnUpdateDesignCommand(CCmdUI *pCmdUI);
+  void OnUpdateDesignPane(CCmdUI *pCmdUI);
+  // form_design_messages.cpp
+  int32_t UserScrollStep(bool across) override;
+  void AfterUserScroll() override;
+  LRESULT OnDesignKeyDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDesignSize(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDesignMove(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDesignMdiActivate(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDesignSysCommand(WPARAM wParam, LPARAM lParam);
+  // A window that is no MDI child shows its design in the inspector; any
+  // becomes the last active form window, then the running form's focus
+  // handling.
+  LRESULT OnDesignSetFocus(WPARAM wParam, LPARAM lParam);
+  void MarkLastActiveFormWindow();
+  // A designed form asks whether to save; a running one as any form.
+  LRESULT OnDesignQueryEndSession(WPARAM wParam, LPARAM lParam);
+  // The visible image controls' (and kind 29's) windows invalidated; how
+  // many.
+  int InvalidatePaletteControls();
+  LRESULT OnDesignPaletteChanged(WPARAM wParam, LPARAM lParam);
+  // True when a control was invalidated.
+  LRESULT OnDesignQueryNewPalette(WPARAM wParam, LPARAM lParam);
   std::string RowsetQueryMemberName();
 
   std::string m_fileName;

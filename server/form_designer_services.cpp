@@ -11,6 +11,23 @@ class MissingFormDesignerServices final : public IFormDesignerServices {
   bool Save(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
   void OpenFormDesigner(const std::string &, int) override { FailMissingService(kErrorServiceMissing); }
   bool ShowInInspector(ISupports *) override { FailMissingService(kErrorServiceMissing); }
+  void ShowFormInTool(FormDesignTool, ISupports *) override { FailMissingService(kErrorServiceMissing); }
+  void TogglePalette(FormDesignPalette) override { FailMissingService(kErrorServiceMissing); }
+  // Asked by the menus' update rules: no palette shows without a designer.
+  bool PaletteVisible(FormDesignPalette) override { return false; }
+  void RunFormExpert(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
+  bool AllowModeSwitch() override { return false; }
+  bool FlushProcedureEditor(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
+  bool ChooseCustomClass(CDefFormWind &, CCustomClassChoice &) override { FailMissingService(kErrorServiceMissing); }
+  void WriteSelectionAsComponent(CDefFormWind &, const std::string &, const std::string &) override {
+    FailMissingService(kErrorServiceMissing);
+  }
+  void RefreshControlPalettes() override { FailMissingService(kErrorServiceMissing); }
+  void AddCustomClassFile(const std::string &) override { FailMissingService(kErrorServiceMissing); }
+  bool ChooseBaseFormClass(CDefFormWind &, std::string &, std::string &) override {
+    FailMissingService(kErrorServiceMissing);
+  }
+  bool RunClipSource(CDefFormWind &, const std::string &) override { FailMissingService(kErrorServiceMissing); }
   CScheme CurrentScheme() override { FailMissingService(kErrorServiceMissing); }
   std::string SchemeImage(const std::string &) override { FailMissingService(kErrorServiceMissing); }
 };

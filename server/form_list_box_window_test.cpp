@@ -163,7 +163,8 @@ TEST_F(FormListBoxWindow, AFileSourceRemakesTheWindowWithStringsAndBack) {
 
 TEST_F(FormListBoxWindow, MatchesItsPictureInItsOwnColours) {
   Run("f.color = \"BtnText/BtnFace\"; f.open()");
-  list->ColorHighLight("White/Maroon", 1);
+  // Set as a script sets it.
+  EXPECT_EQ(Run("l.ColorHighLight = \"White/Maroon\"; ? l.ColorHighLight"), "White/Maroon\n");
   list->CurSel(2, 1);
   SetFocus(ListWindow());
   session.Pump();

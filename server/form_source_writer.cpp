@@ -8,6 +8,9 @@ namespace {
 class MissingFormSourceWriter final : public IFormSourceWriter {
  public:
   bool WriteFormSource(CDefFormWind &, bool) override { FailMissingService(kErrorServiceMissing); }
+  bool WriteFormClass(CDefFormWind &, const std::string &, const std::string &) override {
+    FailMissingService(kErrorServiceMissing);
+  }
 };
 
 MissingFormSourceWriter missingFormSourceWriter;

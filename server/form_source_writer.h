@@ -5,6 +5,8 @@
 // when nothing was written.
 #pragma once
 
+#include <string>
+
 class CDefFormWind;
 
 class IFormSourceWriter {
@@ -15,6 +17,9 @@ class IFormSourceWriter {
   // the run time waits at its command level. False when the write failed
   // (the writer has said why).
   virtual bool WriteFormSource(CDefFormWind &form, bool atCommandLevel) = 0;
+  // Writes the form as the named class into the file (a custom form
+  // class); false when the write failed.
+  virtual bool WriteFormClass(CDefFormWind &form, const std::string &fileName, const std::string &className) = 0;
 };
 
 // The writer in force: the installed one, else one that raises the

@@ -232,6 +232,9 @@ class CDefWind : public CDisplayWindow,
   const char *FormHelpFile() override;
   const char *FormStatusText() override { return m_statusMessage.c_str(); }
   bool SetReadyBit(bool on) override { return std::exchange(m_ready, on); }
+  // A form window is designed only as the workspace's form (which shows
+  // the handles through its designer); this one shows none.
+  void ShowDesignHandles(COrvikPanelObject &, const RECT *) override {}
 
   // ---- IFormServices (form_record_checks.cpp) ----
   bool SetReady(bool ready) override;
@@ -497,12 +500,21 @@ class CDefWind : public CDisplayWindow,
   // The user's scrolling in whole steps of the form's character width and
   // row height (form_window_scroll.cpp); a control's own bar is left alone.
   LRESULT OnFormScroll(int bar, WPARAM wParam, LPARAM lParam);
+  // The step of the user's scrolling in pixels: a running form's character
+  // across, its row down.
+  virtual int32_t UserScrollStep(bool across);
+  // After the user's scrolling moved the contents.
+  virtual void AfterUserScroll() {}
   LRESULT OnFormVerticalScroll(WPARAM wParam, LPARAM lParam);
   LRESULT OnFormHorizontalScroll(WPARAM wParam, LPARAM lParam);
   // The workspace's record commands on a running form
   // (form_window_record_commands.cpp): they work on the form's rowset, or
   // on the current work area of the session when the form has none; each
   // has its rule for enabling and naming the menu item or button.
+  // The table dialogs on the form's rowset
+  // (form_window_table_dialogs.cpp).
+  void OnTableDialogCommand(UINT id);
+  void OnUpdateTableDialogCommand(CCmdUI *pCmdUI);
   void OnFirstRowCommand();
   void OnLastRowCommand();
   void OnNextRowCommand();

@@ -6,13 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "controls/message_box.h"
+#include "data/access/query_object.h"
 #include "data/engine/work_areas.h"
+#include "foundation/missing_service.h"
+#include "foundation/name_table.h"
 #include "foundation/res_string.h"
 #include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/menu.h"
 #include "platform/win32/user/menu.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window_text.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window.h"
 #include "reports/table_script_fixture.h"
+#include "server/form_table_dialogs.h"
 #include "server/form_window.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -32,6 +43,60 @@ class RecordedCmdUI : public CCmdUI {
   bool enabled = false;
   int enables = 0;
   std::string text;
+};
+
+std::string WindowTextOf(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// The table dialogs as a test sees them: what was asked, and a query run
+// for the counting and calculating dialogs' results.
+class RecordingTableDialogs final : public IFormTableDialogs {
+ public:
+  RecordingTableDialogs() { previous_ = SetFormTableDialogs(this); }
+  ~RecordingTableDialogs() override { SetFormTableDialogs(previous_); }
+  void Find(ISupports *rowset, ISupports *start) override { Note("find", rowset, start); }
+  void Replace(ISupports *rowset, ISupports *start) override { Note("replace", rowset, start); }
+  void DeleteRecords(ISupports *rowset, ISupports *query) override {
+    Note("delete records", rowset, nullptr);
+    EXPECT_NE(query, nullptr);
+  }
+  void Sort(ISupports *rowset) override { Note("sort", rowset, nullptr); }
+  bool Count(ISupports *rowset, ISupports *query) override {
+    Note("count", rowset, nullptr);
+    return RunResultQuery(query);
+  }
+  bool Calculate(ISupports *rowset, ISupports *query, std::vector<std::string> &names) override {
+    Note("calculate", rowset, nullptr);
+    names = {"N"};
+    return RunResultQuery(query);
+  }
+  void ShowCalculationResults(const std::vector<std::string> &names, const std::vector<std::string> &values) override {
+    shownNames = names;
+    shownValues = values;
+  }
+
+  std::vector<std::string> calls;
+  std::string resultSql;
+  std::vector<std::string> shownNames, shownValues;
+  ISupports *formRowset = nullptr;
+
+ private:
+  void Note(const char *what, ISupports *rowset, ISupports *start) {
+    calls.push_back(std::string(what) + (rowset == formRowset ? "" : " (another rowset)") + (start ? " from a field" : ""));
+  }
+  bool RunResultQuery(ISupports *query) {
+    if (resultSql.empty()) return false;
+    auto *props = GetInterfaceAs<IQueryProps>(query, IID_IQueryProps);
+    if (!props) return false;
+    props->Sql(resultSql.c_str(), 1);
+    props->RequestLive(0, 1);
+    props->Active(1, 1);
+    return true;
+  }
+  IFormTableDialogs *previous_ = nullptr;
 };
 
 class FormRecordCommandsTest : public TableScriptTest {
@@ -267,6 +332,51 @@ TEST_F(FormRecordCommandsTest, TheOtherTableItemsHaveFixedRules) {
   EXPECT_TRUE(Update(2161).enabled) << "with a table";
   Run("use people exclusive");
   EXPECT_FALSE(Update(3112).enabled) << "no record locks on a table open exclusively";
+}
+
+// The table dialogs on the form's rowset: each offered by the rowset's
+// state and none without a rowset; counting shows each count in a message
+// box, calculating hands the results to the results dialog; without the
+// dialogs installed a command is not available.
+TEST_F(FormRecordCommandsTest, TableDialogsWorkOnTheFormsRowset) {
+  WindowTestSession session;
+  RecordingTableDialogs dialogs;
+  for (UINT id : {2151u, 2152u, 2172u, 2182u, 2184u, 2185u}) {
+    EXPECT_FALSE(Update(id).enabled) << id << " without a rowset";
+    Command(id);
+  }
+  EXPECT_TRUE(dialogs.calls.empty());
+  ShowRowsOf("people");
+  dialogs.formRowset = CVar::GetObject(*NameVariable(LookupName("r")));
+  for (UINT id : {2151u, 2152u, 2172u, 2182u, 2184u, 2185u}) EXPECT_TRUE(Update(id).enabled) << id;
+  Command(2151);
+  Command(2152);
+  Command(2172);
+  Command(2182);
+  Command(2184);
+  EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"find", "replace", "delete records", "sort", "count"}))
+      << "a count cancelled shows nothing";
+  dialogs.resultSql = "select count(*) as N from people";
+  std::string boxCaption, boxText;
+  session.OnModal([&](HWND box) {
+    boxCaption = WindowTextOf(box);
+    boxText = WindowTextOf(GetDlgItem(box, COrvikMessageBox::kTextItem));
+    session.Key(VK_RETURN);
+  });
+  Command(2184);
+  EXPECT_EQ(boxCaption, "Count");
+  EXPECT_EQ(boxText, "3 records");
+  Command(2185);
+  EXPECT_EQ(dialogs.shownNames, std::vector<std::string>{"N"});
+  ASSERT_EQ(dialogs.shownValues.size(), 1u);
+  EXPECT_EQ(dialogs.shownValues[0].substr(dialogs.shownValues[0].find_first_not_of(' ')), "3");
+  // At the end of the set nothing can be deleted.
+  Run("r.last(); r.next()");
+  EXPECT_FALSE(Update(2172).enabled);
+  EXPECT_TRUE(Update(2182).enabled);
+  SetFormTableDialogs(nullptr);
+  EXPECT_EQ(RaisedError([&] { Command(2182); }), kErrorServiceMissing);
+  session.Pump();
 }
 
 }  // namespace

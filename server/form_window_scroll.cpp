@@ -157,10 +157,9 @@ LRESULT CDefWind::OnFormScroll(int bar, WPARAM wParam, LPARAM lParam) {
   CWaitCursor wait;
   // A control's own scroll bar tells its parent too: that is the control's.
   if (lParam != 0) return 0;
-  // The steps of a running form: a character across, a row down; the
-  // position stays on whole steps.
+  // The position stays on whole steps.
   const bool across = bar == SB_HORZ;
-  const int32_t step = std::max(across ? GetCharWidth() : GetRowHeight(), 1);
+  const int32_t step = std::max(UserScrollStep(across), 1);
   const int32_t offset = across ? m_horizontalOffset : m_verticalOffset;
   int32_t target = offset;
   switch (LOWORD(wParam)) {
@@ -188,9 +187,12 @@ LRESULT CDefWind::OnFormScroll(int bar, WPARAM wParam, LPARAM lParam) {
   // scrolls the contents.
   if (now == before) return 0;
   across ? ScrollFormTo(now, m_verticalOffset) : ScrollFormTo(m_horizontalOffset, now);
+  AfterUserScroll();
   if (now == 0) UpdateScrollBars();
   return 0;
 }
+
+int32_t CDefWind::UserScrollStep(bool across) { return across ? GetCharWidth() : GetRowHeight(); }
 
 LRESULT CDefWind::OnFormVerticalScroll(WPARAM wParam, LPARAM lParam) { return OnFormScroll(SB_VERT, wParam, lParam); }
 
