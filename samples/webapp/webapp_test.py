@@ -3,7 +3,8 @@
 makes the sample's folder, velmosrv serves it with two velmo agents, and an
 HTTP client opens the index page, moves through the customers, saves a
 changed customer (read back from customer.dbf by dbfdump and, where it is
-installed, python3-dbf) and logs on to the protected staff list.
+installed, python3-dbf), saves one customer as two users one after the
+other, and logs on to the protected staff list.
 
 Usage: webapp_test.py BIN_DIR (velmo, velmosrv, make_security, dbfdump)."""
 
@@ -57,7 +58,15 @@ class SampleServed(unittest.TestCase):
     def setUpClass(cls):
         cls.temp = tempfile.mkdtemp(prefix="webapp_test.")
         cls.app = os.path.join(cls.temp, "app")
+        # A compiled form left by another copy of the sample, dated after the
+        # copy's source: preparing drops it, so the form is compiled again.
+        os.mkdir(cls.app)
+        planted = os.path.join(cls.app, "customers.jfO")
+        with open(planted, "wb") as f:
+            f.write(b"not the sample's form")
+        os.utime(planted, (4102444800, 4102444800))
         subprocess.run(["bash", os.path.join(SAMPLE, "prepare.sh"), BIN, cls.app], check=True)
+        cls.planted_left = os.path.exists(planted)
         # Any free port; the front says which it took.
         settings = os.path.join(cls.app, "VELMOSRV.INI")
         with open(settings) as f:
@@ -128,6 +137,9 @@ class SampleServed(unittest.TestCase):
     def dump(self, *options):
         return subprocess.run([os.path.join(BIN, "dbfdump"), *options, os.path.join(self.app, "customer.dbf")],
                               capture_output=True, text=True)
+
+    def test_a_compiled_form_of_another_copy_is_not_kept(self):
+        self.assertFalse(self.planted_left)
 
     def test_the_index_page_links_both_forms(self):
         page = self.request("GET", "/index.html")
@@ -208,6 +220,23 @@ class SampleServed(unittest.TestCase):
         # each of them, on either agent, is asked again.
         for _ in range(4):
             self.assertEqual(self.open_form("staff.jfm").title, "Login: Koral table")
+
+    def test_two_users_save_the_same_customer_one_after_the_other(self):
+        first = self.press(self.open_form("customers.jfm"), "Next")
+        second = self.press(self.open_form("customers.jfm"), "Next")
+        self.assertEqual((first.entry("textName")[1], second.entry("textName")[1]), ("Brook Hale", "Brook Hale"))
+        saved = self.press(first, "Save", textCity="Dallas")
+        self.assertEqual(saved.entry("textCity")[1], "Dallas", saved.body)
+        # The first user's save gave the record back: the second user is told
+        # that the record changed since the page showed it, not that it is
+        # locked, and saving again writes the second user's edit.
+        told = self.press(second, "Save", textCity="El Paso")
+        self.assertIn("Record changed on disk since it was read", told.body)
+        self.assertNotIn("locked", told.body)
+        saved = self.press(second, "Save", textCity="El Paso")
+        self.assertEqual(saved.entry("textCity")[1], "El Paso", saved.body)
+        again = self.press(self.open_form("customers.jfm"), "Next")
+        self.assertEqual(again.entry("textCity")[1], "El Paso")
 
 
 if __name__ == "__main__":
