@@ -4,7 +4,9 @@ makes the sample's folder, velmosrv serves it with two velmo agents, and an
 HTTP client opens the index page, moves through the customers, saves a
 changed customer (read back from customer.dbf by dbfdump and, where it is
 installed, python3-dbf), saves one customer as two users one after the
-other, and logs on to the protected staff list.
+other, and logs on to the protected staff list; with a short session
+timeout, a row one user left in an edit goes to another user once the first
+session has been idle too long.
 
 Usage: webapp_test.py BIN_DIR (velmo, velmosrv, make_security, dbfdump)."""
 
@@ -17,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -53,7 +56,12 @@ class Page:
         return bool(found and found.group(1))
 
 
-class SampleServed(unittest.TestCase):
+class ServedSample(unittest.TestCase):
+    """The sample prepared in a new folder and served by velmosrv with the
+    sample's settings and the class's own in front of them."""
+
+    front_settings = ""
+
     @classmethod
     def setUpClass(cls):
         cls.temp = tempfile.mkdtemp(prefix="webapp_test.")
@@ -72,7 +80,7 @@ class SampleServed(unittest.TestCase):
         with open(settings) as f:
             text = f.read()
         with open(settings, "w") as f:
-            f.write(re.sub(r"(?m)^Port=\d+$", "Port=0", text))
+            f.write(re.sub(r"(?m)^Port=\d+$", "Port=0\n" + cls.front_settings, text))
         run = os.path.join(cls.temp, "run")
         os.mkdir(run, 0o700)
         env = dict(os.environ, VELMORA_RUN_DIR=run)
@@ -120,7 +128,8 @@ class SampleServed(unittest.TestCase):
 
     def press(self, page, button, **fields):
         """Posts the page back as a browser does: its hidden fields first, the
-        fields shown with what they show unless given, then the button."""
+        fields shown with what they show unless given, then the button (None
+        for a submit that presses none)."""
         posted = list(page.hidden())
         for name in ("textName", "textCity"):
             if name in fields or page.entry(name)[1] is not None:
@@ -129,7 +138,8 @@ class SampleServed(unittest.TestCase):
             posted.append(("selectState", fields.get("selectState", page.selected("selectState"))))
         if fields.get("checkActive", page.checked("checkActive")):
             posted.append(("checkActive", "on"))
-        posted.append(("pushbutton", button))
+        if button is not None:
+            posted.append(("pushbutton", button))
         answer = self.request("POST", "/" + page.action, urllib.parse.urlencode(posted), FORM_POST)
         self.assertEqual(answer.status, 200, answer.body)
         return answer
@@ -138,6 +148,8 @@ class SampleServed(unittest.TestCase):
         return subprocess.run([os.path.join(BIN, "dbfdump"), *options, os.path.join(self.app, "customer.dbf")],
                               capture_output=True, text=True)
 
+
+class SampleServed(ServedSample):
     def test_a_compiled_form_of_another_copy_is_not_kept(self):
         self.assertFalse(self.planted_left)
 
@@ -237,6 +249,40 @@ class SampleServed(unittest.TestCase):
         self.assertEqual(saved.entry("textCity")[1], "El Paso", saved.body)
         again = self.press(self.open_form("customers.jfm"), "Next")
         self.assertEqual(again.entry("textCity")[1], "El Paso")
+
+
+class IdleSessionsEnd(ServedSample):
+    front_settings = "SessionTimeout=3"
+
+    # A user who leaves in the middle of an edit does not keep the row: once
+    # the session has been idle too long it ends, its form goes and the row
+    # lock with it, so another user saves the row.
+    def test_a_row_left_in_an_edit_is_given_back_when_its_session_ends(self):
+        left = self.press(self.press(self.open_form("customers.jfm"), "Next"), None, textCity="Abilene")
+        self.assertEqual(left.entry("textCity")[1], "Abilene", left.body)
+        other = self.press(self.open_form("customers.jfm"), "Next")
+        told = self.press(other, "Save", textCity="Waco")
+        self.assertIn("locked", told.body)
+        # The other user tries again and again, which keeps that session in
+        # use, until the first one has been idle for its three seconds.
+        began = time.monotonic()
+        saved = told
+        while "locked" in saved.body and time.monotonic() - began < 60:
+            time.sleep(0.5)
+            saved = self.press(other, "Save", textCity="Waco")
+        self.assertNotIn("locked", saved.body)
+        self.assertGreater(time.monotonic() - began, 1.5, "the row was given back before the session was idle")
+        # Its form went with the session, and its rowset wrote the changed row
+        # as it closed, as a closing rowset does: the other user is told the
+        # row changed since the page showed it, and saving again writes it.
+        self.assertIn("Record changed on disk since it was read", saved.body)
+        self.assertIn("|Abilene ", self.dump().stdout)
+        saved = self.press(other, "Save", textCity="Waco")
+        self.assertEqual(saved.entry("textCity")[1], "Waco", saved.body)
+        self.assertIn("|Waco ", self.dump().stdout)
+        # The user who left finds the session ended.
+        gone = self.request("POST", "/" + left.action, urllib.parse.urlencode(left.hidden()), FORM_POST)
+        self.assertEqual(gone.status, 410, gone.body)
 
 
 if __name__ == "__main__":
