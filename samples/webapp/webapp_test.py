@@ -258,23 +258,25 @@ class IdleSessionsEnd(ServedSample):
     # the session has been idle too long it ends, its form goes and the row
     # lock with it, so another user saves the row.
     def test_a_row_left_in_an_edit_is_given_back_when_its_session_ends(self):
-        left = self.press(self.press(self.open_form("customers.jfm"), "Next"), None, textCity="Abilene")
+        shown = self.press(self.open_form("customers.jfm"), "Next")
+        last_used = time.monotonic()
+        left = self.press(shown, None, textCity="Abilene")
         self.assertEqual(left.entry("textCity")[1], "Abilene", left.body)
         other = self.press(self.open_form("customers.jfm"), "Next")
         told = self.press(other, "Save", textCity="Waco")
         self.assertIn("locked", told.body)
         # The other user tries again and again, which keeps that session in
         # use, until the first one has been idle for its three seconds.
-        began = time.monotonic()
         saved = told
-        while "locked" in saved.body and time.monotonic() - began < 60:
+        while "locked" in saved.body and time.monotonic() - last_used < 60:
             time.sleep(0.5)
             saved = self.press(other, "Save", textCity="Waco")
         self.assertNotIn("locked", saved.body)
-        self.assertGreater(time.monotonic() - began, 1.5, "the row was given back before the session was idle")
-        # Its form went with the session, and its rowset wrote the changed row
-        # as it closed, as a closing rowset does: the other user is told the
-        # row changed since the page showed it, and saving again writes it.
+        self.assertGreaterEqual(time.monotonic() - last_used, 2.9, "the row was given back before the session was idle")
+        # Its form went with the session, and the changed row it left was
+        # written as the form closed, as a closing form writes its pending
+        # edits: the other user is told the row changed since the page showed
+        # it, and saving again writes that user's edit.
         self.assertIn("Record changed on disk since it was read", saved.body)
         self.assertIn("|Abilene ", self.dump().stdout)
         saved = self.press(other, "Save", textCity="Waco")
