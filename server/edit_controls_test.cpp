@@ -335,6 +335,35 @@ TEST_F(EditControlsTest, AnEntryBoundToAFieldObjectFollowsItsRowsetOnThePage) {
   Run("q = null");
 }
 
+// A browser's edit of a row locks it for that edit alone: once the row is
+// saved or abandoned another user can lock it, and only a lock the script
+// took itself stays.
+TEST_F(EditControlsTest, AnEditPostedToABoundControlHoldsItsRowLockUntilSavedOrAbandoned) {
+  Serve();
+  for (const char *line : {"q = new Query(\"select * from people\")", "e = new Text(f, \"who\")", "e.dataLink = q.rowset.fields[\"name\"]", "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  struct Case {
+    const char *before, *posted, *after, *othersLock;
+  } cases[] = {
+      {"", "who=Dee", "q.rowset.save()", "true\n"},
+      {"", "who=Eve", "q.rowset.abandon()", "true\n"},
+      {"q.rowset.lockRow()", "who=Fay", "q.rowset.save()", "false\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.after);
+    ASSERT_EQ(Run(c.before), "");
+    ASSERT_EQ(Run("other = new Query(\"select * from people\")"), "");
+    SubmitPostedData(*form, {"session.FormHandle=1", c.posted}, "");
+    EXPECT_EQ(Run("? other.rowset.lockRow()"), "false\n");
+    ASSERT_EQ(Run(c.after), "");
+    // Read afresh: the other user's row is not the one saved.
+    ASSERT_EQ(Run("other.rowset.refreshRow()"), "");
+    EXPECT_EQ(Run("? other.rowset.lockRow()"), c.othersLock);
+    Run("other.rowset.unlock(); other = null; q.rowset.unlock()");
+  }
+  Run("q = null");
+}
+
 TEST_F(EditControlsTest, ControlsBoundToARowsetsFieldsEditItsRow) {
   for (const char *line :
        {"q = new Query(\"select * from people\")", "e = new Text(f)", "e.dataLink = q.rowset.fields[\"age\"]",

@@ -21,7 +21,6 @@
 #include "foundation/prompts.h"
 #include "foundation/var.h"
 #include "objects/event_firing.h"
-#include "objects/method_arguments.h"
 #include "script/vm/conversions.h"
 #include "server/form_aggregate.h"
 #include "server/form_window.h"
@@ -60,9 +59,9 @@ bool LockBoundRow(IFieldProps *field) {
   auto *props = GetInterfaceAs<IRowSetProps>(rowset, IID_IRowSetProps);
   auto *lock = GetInterfaceAs<IRowSetLock>(rowset, IID_IRowSetLock);
   if (!props || !lock || props->State() == kRowsetClosedState) return false;
-  // lockRow takes no arguments: a mode would be refused as one too many.
-  const CMethodArguments none(0, [](int32_t) -> const CVar * { return nullptr; });
-  return lock->LockRow(none) != 0;
+  // The lock goes with the edit: saving or abandoning the row gives it back,
+  // so that other users can edit the row again (a script's own lockRow stays).
+  return lock->Lock(kRecordLock | kLockGoesWithEdit, true, false) == 0;
 }
 
 // A form's own session that ends with it takes an open transaction along:

@@ -11,6 +11,7 @@
 #include "foundation/database_layer_services.h"
 #include "foundation/dispatch.h"
 #include "foundation/frame_window_handles.h"
+#include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/notify.h"
@@ -74,9 +75,10 @@ CDefWind *GetFormWindowAt(int32_t index) {
 
 int32_t FindFormByNameId(int16_t nameId) {
   if (nameId == -1) return -1;
+  const int32_t servedSession = GetHtmlWriter().GetSessionId();
   auto &forms = FormWindowList();
   for (size_t i = 0; i < forms.size(); ++i)
-    if (forms[i]->NameId() == nameId) return static_cast<int32_t>(i);
+    if (forms[i]->NameId() == nameId && forms[i]->ServedSessionId() == servedSession) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -96,13 +98,15 @@ CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::ma
     m_title = NameText(nameId);
     m_title = m_title.substr(0, std::min(m_title.find('$'), kTitleFromName));
   }
-  // A new form replaces the live form of its name, which goes on without it.
+  // A new form replaces the live form of its name, which goes on without it;
+  // in a server agent only the form the same browser session made.
   if (const int32_t old = FindFormByNameId(nameId); old >= 0) {
     CDefWind *replaced = GetFormWindowAt(old);
     replaced->m_nameId = NextGeneratedNameId();
     replaced->ReleaseForm();
   }
   m_nameId = nameId;
+  m_servedSessionId = GetHtmlWriter().GetSessionId();
   FormWindowList().push_back(this);
   m_listIndex = FormWindowCount() - 1;
   SetSizeCentered(kStartWidthCells, kStartHeightRows);

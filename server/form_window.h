@@ -185,6 +185,8 @@ class CDefWind : public CDisplayWindow,
   bool IsMdi() const { return m_mdi; }
   void SetMdi(bool mdi) { m_mdi = mdi; }
   int32_t Session() const { return m_session; }
+  // The browser session whose request made the form (-1 outside requests).
+  int32_t ServedSessionId() const { return m_servedSessionId; }
 
   // ---- IControlContainer ----
   int32_t GetControlCount() override { return static_cast<int32_t>(m_controls.size()); }
@@ -624,6 +626,7 @@ class CDefWind : public CDisplayWindow,
   int32_t m_mousePointer = 0;
   HCURSOR m_cursor = nullptr;
   int32_t m_session = 0;
+  int32_t m_servedSessionId = -1;
   bool m_runMode = true;
   bool m_visible = true;
   bool m_escExitCleared = false;
@@ -742,7 +745,10 @@ void SetModalFormIndex(int32_t index);
 // The program's form list, in creation order.
 int32_t FormWindowCount();
 CDefWind *GetFormWindowAt(int32_t index);
-// The list index of the form of that name id; -1 for none or for id -1.
+// The list index of the form of that name id that the request being served
+// made (outside requests: a form made outside them); -1 for none or for id
+// -1. A server agent serves many browser users, and a name one of them uses
+// never reaches another's form.
 int32_t FindFormByNameId(int16_t nameId);
 // One less than the smallest name id at most 0 that a form holds.
 int16_t NextGeneratedNameId();

@@ -39,6 +39,30 @@ TEST_F(FormWindowTest, ANewFormOfANameReleasesTheOldOne) {
   EXPECT_EQ(FormWindowCount(), 0);
 }
 
+// An agent serves many browser users: one user's form of a name neither
+// replaces nor answers for another user's form of that name.
+TEST_F(FormWindowTest, ANameReachesOnlyTheFormsOfTheBrowserSessionServed) {
+  ServingWriter writer;
+  ScopedHtmlWriter installed(writer);
+  writer.sessionId = 7;
+  Run("a = new Form(\"orders\")\na.title = \"first\"");
+  writer.sessionId = 8;
+  Run("b = new Form(\"orders\")\nb.title = \"second\"");
+  RunCases({
+      {"? a.title", "first\n"},
+      {"t = new Text(\"orders\")\n? t.form.title", "second\n"},
+  });
+  writer.sessionId = 9;
+  RunCases({{"t = new Text(\"orders\")", Error(293, "orders")}});
+  writer.sessionId = 7;
+  RunCases({
+      {"t = new Text(\"orders\")\n? t.form.title", "first\n"},
+      {"c = new Form(\"orders\")\n? b.title", "second\n"},
+      {"? a.title", Error(281)},
+  });
+  EXPECT_EQ(FormWindowCount(), 2);
+}
+
 TEST_F(FormWindowTest, TheConstructorTakesOneNameOfTextOrNumber) {
   RunCases({
       {"f = new Form(1, 2)", Error(59, "1")},

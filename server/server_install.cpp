@@ -8,6 +8,7 @@
 #include "forms/companion.h"
 #include "forms/control_args.h"
 #include "forms/html_filing.h"
+#include "foundation/html_writer.h"
 #include "foundation/name_table.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
@@ -41,10 +42,14 @@ void InstallFormServices() {
   InstallServerRequests();
   static CHtmlFragments fragments(GetPageWriter());
   SetHtmlFiling(&fragments);
+  // A name reaches only a form of the browser session being served.
   SetFormByNameFinder([](const char *name) -> IControlContainer * {
+    const int32_t servedSession = GetHtmlWriter().GetSessionId();
     for (int32_t i = 0; i < FormWindowCount(); ++i) {
       CDefWind *form = GetFormWindowAt(i);
-      if (form->NameId() >= 1 && strcasecmp(NameText(form->NameId()), name) == 0) return form;
+      if (form->NameId() >= 1 && form->ServedSessionId() == servedSession &&
+          strcasecmp(NameText(form->NameId()), name) == 0)
+        return form;
     }
     return nullptr;
   });

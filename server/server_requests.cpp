@@ -383,6 +383,11 @@ void ServerRequests::WriteMessagePage(const std::string &message, const std::str
     writer.FlushPageBuffer(false);
     m_buffer->Clear();
   }
+  // The page names the requesting session's current form, never a form the
+  // page before it (another user's, perhaps) showed; 0 when it has none.
+  HtmlSessionFields &fields = writer.Session();
+  fields.sessionId = static_cast<int32_t>(m_sessionId);
+  fields.formHandle = static_cast<int32_t>(m_sessions.CurrentHandleOf(m_sessions.CurrentForm()));
   const auto captionWidth = static_cast<int32_t>(15 * caption.size());
   const auto messageWidth = static_cast<int32_t>(10 * message.size());
   writer.WriteHeaderFields(0xFFFFFF, kNoBackgroundImage, caption.c_str(), "", "", "", "", nullptr);

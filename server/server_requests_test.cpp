@@ -211,6 +211,22 @@ TEST_F(ServerRequestsTest, ASessionLivesWhileItsScriptLeftAFormToShow) {
   EXPECT_EQ(Text(Submit(2, handle)), ErrorPageText(35502));
 }
 
+// Two browser users run the same form, which names itself: each keeps their
+// own, and an error page shown to one never carries the other's handle.
+TEST_F(ServerRequestsTest, TwoSessionsRunningANamedFormKeepTheirOwn) {
+  app_.write("orders.jfm", SubmittedForm("Orders", "this.title = this.title + \"+\""));
+  ASSERT_EQ(Title(StartSession("orders.jfm", 4)), "Orders");
+  const std::string first = std::to_string(CurrentHandle());
+  ASSERT_EQ(Title(StartSession("orders.jfm", 5)), "Orders");
+  const std::string second = std::to_string(CurrentHandle());
+  EXPECT_EQ(Title(Submit(4, first)), "Orders+");
+  EXPECT_EQ(Title(Submit(5, second)), "Orders+");
+  const PageStream refused = Submit(4, second);
+  EXPECT_EQ(Text(refused), ErrorPageText(35502));
+  EXPECT_EQ(HandleOf(refused), "0");
+  EXPECT_EQ(Title(Submit(4, first)), "Orders++");
+}
+
 // An agent asked to close ends its live sessions first: their forms are
 // released (a property of one held a value that was otherwise never freed).
 TEST_F(ServerRequestsTest, ClosingTheAgentEndsTheSessionsStillLive) {

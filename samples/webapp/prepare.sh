@@ -19,8 +19,9 @@ for file in VELMOSRV.INI SAMPLE.INI index.html customers.jfm staff.jfm make_data
   cp "$sample/$file" "$target/$file"
 done
 # A compiled form older than its source is compiled again; one from another
-# copy of the sample may look newer.
-rm -f "$target"/*.JFO "$target"/*.JO
+# copy of the sample may look newer. A compiled file is named after its
+# source, the extension's last letter made "O" (customers.jfO).
+rm -f "$target"/*.jfO "$target"/*.jO
 
 if [ ! -e "$target/customer.dbf" ] || [ ! -e "$target/staff.dbf" ]; then
   # velmo remembers the folder it last worked in: a settings folder of its

@@ -3,7 +3,10 @@
 makes the sample's folder, velmosrv serves it with two velmo agents, and an
 HTTP client opens the index page, moves through the customers, saves a
 changed customer (read back from customer.dbf by dbfdump and, where it is
-installed, python3-dbf) and logs on to the protected staff list.
+installed, python3-dbf), saves one customer as two users one after the
+other, and logs on to the protected staff list; with a short session
+timeout, a row one user left in an edit goes to another user once the first
+session has been idle too long.
 
 Usage: webapp_test.py BIN_DIR (velmo, velmosrv, make_security, dbfdump)."""
 
@@ -16,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -52,18 +56,31 @@ class Page:
         return bool(found and found.group(1))
 
 
-class SampleServed(unittest.TestCase):
+class ServedSample(unittest.TestCase):
+    """The sample prepared in a new folder and served by velmosrv with the
+    sample's settings and the class's own in front of them."""
+
+    front_settings = ""
+
     @classmethod
     def setUpClass(cls):
         cls.temp = tempfile.mkdtemp(prefix="webapp_test.")
         cls.app = os.path.join(cls.temp, "app")
+        # A compiled form left by another copy of the sample, dated after the
+        # copy's source: preparing drops it, so the form is compiled again.
+        os.mkdir(cls.app)
+        planted = os.path.join(cls.app, "customers.jfO")
+        with open(planted, "wb") as f:
+            f.write(b"not the sample's form")
+        os.utime(planted, (4102444800, 4102444800))
         subprocess.run(["bash", os.path.join(SAMPLE, "prepare.sh"), BIN, cls.app], check=True)
+        cls.planted_left = os.path.exists(planted)
         # Any free port; the front says which it took.
         settings = os.path.join(cls.app, "VELMOSRV.INI")
         with open(settings) as f:
             text = f.read()
         with open(settings, "w") as f:
-            f.write(re.sub(r"(?m)^Port=\d+$", "Port=0", text))
+            f.write(re.sub(r"(?m)^Port=\d+$", "Port=0\n" + cls.front_settings, text))
         run = os.path.join(cls.temp, "run")
         os.mkdir(run, 0o700)
         env = dict(os.environ, VELMORA_RUN_DIR=run)
@@ -111,7 +128,8 @@ class SampleServed(unittest.TestCase):
 
     def press(self, page, button, **fields):
         """Posts the page back as a browser does: its hidden fields first, the
-        fields shown with what they show unless given, then the button."""
+        fields shown with what they show unless given, then the button (None
+        for a submit that presses none)."""
         posted = list(page.hidden())
         for name in ("textName", "textCity"):
             if name in fields or page.entry(name)[1] is not None:
@@ -120,7 +138,8 @@ class SampleServed(unittest.TestCase):
             posted.append(("selectState", fields.get("selectState", page.selected("selectState"))))
         if fields.get("checkActive", page.checked("checkActive")):
             posted.append(("checkActive", "on"))
-        posted.append(("pushbutton", button))
+        if button is not None:
+            posted.append(("pushbutton", button))
         answer = self.request("POST", "/" + page.action, urllib.parse.urlencode(posted), FORM_POST)
         self.assertEqual(answer.status, 200, answer.body)
         return answer
@@ -128,6 +147,11 @@ class SampleServed(unittest.TestCase):
     def dump(self, *options):
         return subprocess.run([os.path.join(BIN, "dbfdump"), *options, os.path.join(self.app, "customer.dbf")],
                               capture_output=True, text=True)
+
+
+class SampleServed(ServedSample):
+    def test_a_compiled_form_of_another_copy_is_not_kept(self):
+        self.assertFalse(self.planted_left)
 
     def test_the_index_page_links_both_forms(self):
         page = self.request("GET", "/index.html")
@@ -208,6 +232,59 @@ class SampleServed(unittest.TestCase):
         # each of them, on either agent, is asked again.
         for _ in range(4):
             self.assertEqual(self.open_form("staff.jfm").title, "Login: Koral table")
+
+    def test_two_users_save_the_same_customer_one_after_the_other(self):
+        first = self.press(self.open_form("customers.jfm"), "Next")
+        second = self.press(self.open_form("customers.jfm"), "Next")
+        self.assertEqual((first.entry("textName")[1], second.entry("textName")[1]), ("Brook Hale", "Brook Hale"))
+        saved = self.press(first, "Save", textCity="Dallas")
+        self.assertEqual(saved.entry("textCity")[1], "Dallas", saved.body)
+        # The first user's save gave the record back: the second user is told
+        # that the record changed since the page showed it, not that it is
+        # locked, and saving again writes the second user's edit.
+        told = self.press(second, "Save", textCity="El Paso")
+        self.assertIn("Record changed on disk since it was read", told.body)
+        self.assertNotIn("locked", told.body)
+        saved = self.press(second, "Save", textCity="El Paso")
+        self.assertEqual(saved.entry("textCity")[1], "El Paso", saved.body)
+        again = self.press(self.open_form("customers.jfm"), "Next")
+        self.assertEqual(again.entry("textCity")[1], "El Paso")
+
+
+class IdleSessionsEnd(ServedSample):
+    front_settings = "SessionTimeout=3"
+
+    # A user who leaves in the middle of an edit does not keep the row: once
+    # the session has been idle too long it ends, its form goes and the row
+    # lock with it, so another user saves the row.
+    def test_a_row_left_in_an_edit_is_given_back_when_its_session_ends(self):
+        shown = self.press(self.open_form("customers.jfm"), "Next")
+        last_used = time.monotonic()
+        left = self.press(shown, None, textCity="Abilene")
+        self.assertEqual(left.entry("textCity")[1], "Abilene", left.body)
+        other = self.press(self.open_form("customers.jfm"), "Next")
+        told = self.press(other, "Save", textCity="Waco")
+        self.assertIn("locked", told.body)
+        # The other user tries again and again, which keeps that session in
+        # use, until the first one has been idle for its three seconds.
+        saved = told
+        while "locked" in saved.body and time.monotonic() - last_used < 60:
+            time.sleep(0.5)
+            saved = self.press(other, "Save", textCity="Waco")
+        self.assertNotIn("locked", saved.body)
+        self.assertGreaterEqual(time.monotonic() - last_used, 2.9, "the row was given back before the session was idle")
+        # Its form went with the session, and the changed row it left was
+        # written as the form closed, as a closing form writes its pending
+        # edits: the other user is told the row changed since the page showed
+        # it, and saving again writes that user's edit.
+        self.assertIn("Record changed on disk since it was read", saved.body)
+        self.assertIn("|Abilene ", self.dump().stdout)
+        saved = self.press(other, "Save", textCity="Waco")
+        self.assertEqual(saved.entry("textCity")[1], "Waco", saved.body)
+        self.assertIn("|Waco ", self.dump().stdout)
+        # The user who left finds the session ended.
+        gone = self.request("POST", "/" + left.action, urllib.parse.urlencode(left.hidden()), FORM_POST)
+        self.assertEqual(gone.status, 410, gone.body)
 
 
 if __name__ == "__main__":

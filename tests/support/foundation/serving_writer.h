@@ -1,7 +1,7 @@
 // A stand-in for the server agent's request handler while a request is
 // served (or, with `serving` cleared, between requests): the request carries
 // the login it was given, or none, and the login ids the data layer asked
-// for are kept. Installed for a scope.
+// for are kept; it names the browser session it serves when told one. Installed for a scope.
 #pragma once
 
 #include <optional>
@@ -23,7 +23,7 @@ class ServingWriter : public IHtmlWriter {
   void OpenPipeServer() override {}
   bool IsServingRequest() override { return serving; }
   void ProcessRequest(void *) override {}
-  int32_t GetSessionId() override { return -1; }
+  int32_t GetSessionId() override { return sessionId; }
   int32_t GetClientAddress() override { return -1; }
   std::string GetUserAgent() override { return {}; }
   std::string GetReferrer() override { return {}; }
@@ -38,6 +38,7 @@ class ServingWriter : public IHtmlWriter {
   }
 
   bool serving = true;
+  int32_t sessionId = -1;
   std::optional<RequestLogin> login;
   std::vector<int32_t> askedIds;
 };
