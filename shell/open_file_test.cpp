@@ -12,16 +12,29 @@
 #include <string>
 
 #include "foundation/file_types.h"
+#include "foundation/frame_window_handles.h"
 #include "foundation/name_table.h"
 #include "images/testing_bitmaps.h"
+#include "images/viewer/image_viewer_view.h"
 #include "images/viewer/image_wnd.h"
 #include "images/viewer/viewer_install.h"
 #include "objects/application_object.h"
 #include "objects/image_viewer_opener.h"
 #include "objects/sys_objects.h"
+#include "platform/mfc/document.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/hit_test.h"
+#include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
 #include "server/form_window.h"
 #include "server/server_install.h"
+#include "shell/doc_templates.h"
+#include "shell/frame_window.h"
+#include "shell/frames/template_classes.h"
+#include "shell/system_tool_bars.h"
+#include "shell/template_bars.h"
 #include "tests/support/objects/absent_application.h"
 #include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
@@ -137,6 +150,63 @@ TEST_F(StartupPicture, APictureThatCannotBeShownOpensNoViewerAndSaysWhy) {
     EXPECT_EQ(FormWindowCount(), before);
     EXPECT_EQ(presenter.boxes, shownBefore + 1) << "the reader tells why";
   }
+}
+
+// In the workspace the viewer is a window of its template: while it is
+// active the frame shows the template's menu and the standard bar its
+// buttons; when it goes, its document goes with it and the generic bar
+// comes back.
+TEST_F(StartupPicture, InTheWorkspaceTheViewerShowsItsTemplatesMenuAndBar) {
+  auto *frame = new CFrameWindow;
+  ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, WS_OVERLAPPEDWINDOW));
+  SetFrameWindow(frame->m_hWnd);
+  frame->MoveWindow(0, 0, 800, 500);
+  frame->ShowWindow(SW_SHOW);
+  RegisterFrameTemplateClasses();
+  RegisterImageViewerClasses();
+  CreateDocTemplates();
+  CSystemDocTemplate *viewerTemplate = FindDocTemplate(1131);
+  ASSERT_NE(viewerTemplate, nullptr) << "the viewer's classes make its template";
+  SetImageViewerTemplate(viewerTemplate);
+  InstallTemplateActivation();
+  ShowTemplateBars(GenericDocTemplate(), true);
+  SetPreviousDocTemplate(GenericDocTemplate());
+  session.Pump();
+  const HMENU before = ::GetMenu(frame->m_hWnd);
+
+  const std::string file = dir / "photo.bmp";
+  WriteSplitBmp(file, 30, 20, 0xFF0000, 0x0000FF);
+  const int32_t count = FormWindowCount();
+  ASSERT_TRUE(OpenStartupFile(file.c_str()));
+  session.Pump();
+  CImageWnd *viewer = NewViewer(count);
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(frame->MDIGetActive(), viewer);
+  ASSERT_NE(viewer->TemplateView(), nullptr);
+  EXPECT_EQ(viewer->GetActiveDocument()->GetDocTemplate(), viewerTemplate);
+  EXPECT_EQ(GetActiveDocTemplate(), viewerTemplate);
+  EXPECT_EQ(::GetMenu(frame->m_hWnd), viewerTemplate->m_hMenuShared);
+  EXPECT_EQ(GetStandardToolBar()->GetCount(), viewerTemplate->m_definitions[0].count);
+  // The picture lies over the view, which draws nothing.
+  RECT client{};
+  ::GetClientRect(viewer->m_hWnd, &client);
+  POINT middle{client.right / 2, client.bottom / 2};
+  EXPECT_EQ(::ChildWindowFromPoint(viewer->m_hWnd, middle), viewer->Image().m_hWnd);
+  // The focus given to the view goes to the viewer, which takes the keys.
+  ::SetFocus(viewer->TemplateView()->m_hWnd);
+  EXPECT_EQ(::GetFocus(), viewer->m_hWnd);
+
+  ::PostMessageA(viewer->m_hWnd, WM_CHAR, 27, 0);
+  session.Pump();
+  EXPECT_EQ(FormWindowCount(), count);
+  EXPECT_TRUE(viewerTemplate->GetDocuments().empty()) << "the viewer's document went with it";
+  EXPECT_EQ(::GetMenu(frame->m_hWnd), before);
+  EXPECT_EQ(GetStandardToolBar()->GetCount(), GenericDocTemplate()->m_definitions[0].count);
+
+  DestroyToolBars();
+  SetFrameWindow(nullptr);
+  frame->DestroyWindow();
+  session.Pump();
 }
 
 }  // namespace
