@@ -34,8 +34,10 @@ std::string FormatHtmlColor(uint32_t color) {
   return text;
 }
 
+std::string SessionNumber(int32_t sessionId) { return std::to_string(static_cast<uint32_t>(sessionId)); }
+
 std::string BackgroundImageUrl(int32_t sessionId, int32_t imageHandle) {
-  return "velmosrv.vqx?op=i_background+0+0&sessionID=" + std::to_string(sessionId) + "&" +
+  return "velmosrv.vqx?op=i_background+0+0&sessionID=" + SessionNumber(sessionId) + "&" +
          std::to_string(imageHandle);
 }
 
