@@ -96,7 +96,37 @@ ISupports *COrvikLine::NewScriptFace() {
 
 void *COrvikLine::GetInterface(int id) {
   if (id == kLinePropsInterface) return static_cast<COrvikPanelObject *>(this);
+  if (id == IID_IWndPosition) return static_cast<IWndPosition *>(this);
   return COrvikPanelObject::GetInterface(id);
+}
+
+long double COrvikLine::Width(long double value, int set) {
+  IControlContainer *container = Container();
+  if (container && HostWindow()) {
+    PixelRectFromEnds();
+    return container->PixelsToUnitsX(PixelRect().right - PixelRect().left);
+  }
+  if (set) Right(m_left + value, 1);
+  return m_right - m_left;
+}
+
+long double COrvikLine::Height(long double value, int set) {
+  IControlContainer *container = Container();
+  if (container && HostWindow()) {
+    PixelRectFromEnds();
+    return container->PixelsToUnitsY(PixelRect().bottom - PixelRect().top);
+  }
+  if (set) Bottom(m_top + value, 1);
+  return m_bottom - m_top;
+}
+
+void COrvikLine::SetPositionFromCorners(long double top, long double left, long double bottom, long double right,
+                                        int resize) {
+  LineLeft(left, 1);
+  LineTop(top, 1);
+  if (!resize) return;
+  Bottom(bottom, 1);
+  Right(right, 1);
 }
 
 void COrvikLine::PixelRectFromEnds() {

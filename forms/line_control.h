@@ -7,12 +7,13 @@
 
 #include <cstdint>
 
+#include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
 #include "objects/class_descriptor.h"
 
 class CAutoDispatch;
 
-class COrvikLine final : public COrvikPanelObject {
+class COrvikLine final : public COrvikPanelObject, public IWndPosition {
  public:
   COrvikLine(IControlContainer *container, int16_t nameId);
   ~COrvikLine() override;
@@ -33,6 +34,25 @@ class COrvikLine final : public COrvikPanelObject {
   long double Bottom(long double value, int set);
   long double Right(long double value, int set);
   void FlipDirection() { m_direction = !m_direction; }
+
+  // The control's geometry is the ends': left and top set the first end
+  // (top both ends' y). In a form window width and height are the pixel
+  // rectangle's in form units and a set changes nothing; without one
+  // (report pages) a set places the second end that far from the first.
+  long double Left(long double value, int set) override { return LineLeft(value, set); }
+  long double Top(long double value, int set) override { return LineTop(value, set); }
+  long double Width(long double value, int set) override;
+  long double Height(long double value, int set) override;
+  void UnitMeasures(long double &left, long double &top, long double &width, long double &height) override {
+    left = Left(0, 0);
+    top = Top(0, 0);
+    width = Width(0, 0);
+    height = Height(0, 0);
+  }
+  // Left and top from the first corner; with `resize` the second end at the
+  // other corner.
+  void SetPositionFromCorners(long double top, long double left, long double bottom, long double right,
+                              int resize) override;
   bool Direction() const { return m_direction; }
 
   // The rule at the line's top, from its leftmost end, as wide as the ends

@@ -295,14 +295,15 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // control's name (a name id of at least 1).
   void RegisterInForm();
 
-  // Geometry in the container's unit (the `IControlProps2` accessors).
-  long double Left(long double value, int set);
-  long double Top(long double value, int set);
-  long double Width(long double value, int set);
-  long double Height(long double value, int set);
+  // Geometry in the container's unit (the `IControlProps2` accessors); a
+  // line holds its own as two ends.
+  virtual long double Left(long double value, int set);
+  virtual long double Top(long double value, int set);
+  virtual long double Width(long double value, int set);
+  virtual long double Height(long double value, int set);
   // The four at once, brought in step with the rectangle once (a report
   // asks for them for every element of every row).
-  void UnitMeasures(long double &left, long double &top, long double &width, long double &height);
+  virtual void UnitMeasures(long double &left, long double &top, long double &width, long double &height);
   const RECT &PixelRect() const { return m_rect; }
 
   int32_t Kind() const { return m_kind; }

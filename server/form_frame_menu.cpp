@@ -25,8 +25,9 @@ void CDefWind::OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAl
     ShowMenuOnFrameBar(*frame, m_windowsMenu, m_rootMenu->WindowMenuDropDown());
     return;
   }
-  // A form without a menu of its own shows the application's.
-  if (frame && bActive && !hMenuAlt && !m_rootMenu && BuiltApplicationMenu()) {
+  // A form without a menu of its own shows the application's; a window
+  // with its template's menu shows that.
+  if (frame && bActive && !hMenuAlt && !m_rootMenu && !m_hMenuShared && BuiltApplicationMenu()) {
     ShowMenuOnFrameBar(*frame, BuiltApplicationMenu(), nullptr);
     return;
   }

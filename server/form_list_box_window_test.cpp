@@ -314,6 +314,25 @@ TEST_F(FormLineWindow, ANewLineIsDrawnFirstInWindowTextOverAWhiteLine) {
   ExpectGolden(*picture, "server/testdata/form_rule.png", GoldenTolerance{8, 0.01});
 }
 
+// In a form window a rule's width and height are what its pixels span,
+// and setting them changes nothing.
+TEST_F(FormLineWindow, InAWindowTheWidthAndHeightAreTheLinesSpan) {
+  Run("r = new Rule(f); r.left = 2; r.top = 2; r.right = 10");
+  auto *line = dynamic_cast<COrvikLine *>(form->GetControl(0));
+  ASSERT_NE(line, nullptr);
+  line->Bottom(3, 1);
+  EXPECT_EQ(Run("f.open()"), "");
+  const long double width = form->PixelsToUnitsX(form->UnitsToPixelsX(10) - form->UnitsToPixelsX(2));
+  const long double height = form->PixelsToUnitsY(form->UnitsToPixelsY(3) - form->UnitsToPixelsY(2));
+  EXPECT_EQ(line->Width(0, 0), width);
+  EXPECT_EQ(line->Height(0, 0), height);
+  EXPECT_EQ(line->Width(20, 1), width);
+  EXPECT_EQ(line->Height(5, 1), height);
+  EXPECT_EQ(line->Right(0, 0), 10);
+  EXPECT_EQ(line->Bottom(0, 0), 3);
+  Run("f.close()");
+}
+
 TEST_F(FormLineWindow, AChangedLineLeavesNothingBehind) {
   Run("r = new Rule(f); r.top = 2; f.open()");
   auto *line = dynamic_cast<COrvikLine *>(form->GetControl(0));

@@ -12,10 +12,12 @@
 #include "foundation/runtime_error.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/mfc/wnd.h"
+#include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/non_client.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_family.h"
 #include "server/form_aggregate.h"
@@ -54,9 +56,16 @@ RECT CDefWind::AdjustRectForFrame(const RECT &client) const {
   RECT window{}, inner{};
   ::GetWindowRect(m_hWnd, &window);
   ::GetClientRect(m_hWnd, &inner);
+  // The window's own measure counts its scroll bars and a wrapped menu bar,
+  // but a window made smaller than its frame has its client area cut to
+  // nothing and shows less than the frame: the frame its styles give is
+  // the least it can be.
+  RECT least{0, 0, 0, 0};
+  ::AdjustWindowRectEx(&least, static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_STYLE)), ::GetMenu(m_hWnd) != nullptr,
+                       static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE)));
   RECT adjusted = client;
-  adjusted.right += (window.right - window.left) - inner.right;
-  adjusted.bottom += (window.bottom - window.top) - inner.bottom;
+  adjusted.right += std::max((window.right - window.left) - inner.right, least.right - least.left);
+  adjusted.bottom += std::max((window.bottom - window.top) - inner.bottom, least.bottom - least.top);
   return adjusted;
 }
 

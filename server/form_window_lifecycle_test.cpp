@@ -349,6 +349,18 @@ TEST_F(FormWindowProperties, GeometryIsTheClientAreaWhateverTheFrame) {
   Run("f.close(); f = null");
 }
 
+// A form set lower than its frame before it opens: its window is made at
+// that size first, with no client area, and still ends with the form's.
+TEST_F(FormWindowProperties, AFormLowerThanItsFrameOpensAtItsOwnHeight) {
+  CDefWind *form = PopupForm("f", false);
+  Run("f.metric = 6; f.width = 200; f.height = 5; f.open()");
+  RECT client{};
+  ::GetClientRect(form->m_hWnd, &client);
+  EXPECT_EQ(client.right, 200);
+  EXPECT_EQ(client.bottom, 5);
+  Run("f.close(); f = null");
+}
+
 // AutoSize makes the form two cells wider and taller than the farthest
 // control edges as the control windows stand, the right edge and the bottom
 // edge each from its own control.

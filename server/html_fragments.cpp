@@ -260,7 +260,7 @@ void CHtmlFragments::AddImageItem(int32_t top, int32_t left, int32_t width, int3
   else
     html = std::string(link ? "<a href=\"javascript:" + std::string(clickScript) + "\">" : "") + "<IMG SRC = \"";
   html += "velmosrv.vqx?op=i" + HtmlEscape(name) + "+" + FragmentNumber(fragmentImageCounter++) + "+" +
-          FragmentNumber(imageParameter) + "&sessionID=" + std::to_string(static_cast<uint32_t>(m_writer.Session().sessionId)) + "&" +
+          FragmentNumber(imageParameter) + "&sessionID=" + SessionNumber(m_writer.Session().sessionId) + "&" +
           FragmentNumber(handle);
   html += "\" border=0>";
   if (link) html += "</a>";

@@ -230,6 +230,11 @@ TEST_F(HtmlFragmentsTest, ImageAddressesNameTheObjectAndNeverRepeat) {
   EXPECT_EQ(plain, "<a href=\"javascript:go()\"><IMG SRC = \"velmosrv.vqx?op=iimg+" + counter(plain) +
                        "+3&sessionID=2147483657&42\" border=0></a>");
   EXPECT_EQ(std::stoi(counter(plain)), std::stoi(counter(button)) + 1);
+  // A session id with its top bit set is written as the front reads it.
+  writer_.Session().sessionId = static_cast<int32_t>(0x9A000001u);
+  const std::string high = Filed([](IHTML &h) { h.AddImageItem(0, 0, 77, 33, "img", "", "", false, nullptr, 3); }).html;
+  EXPECT_NE(high.find("&sessionID=2583691265&42\""), std::string::npos) << high;
+  EXPECT_EQ(BackgroundImageUrl(-2, 7), "velmosrv.vqx?op=i_background+0+0&sessionID=4294967294&7");
   // MSIE gets no extra text.
   browser_.userAgent = "MSIE";
   EXPECT_EQ(Filed([](IHTML &h) { h.AddImageItem(0, 0, 77, 33, "i", "", "<br>", true, nullptr, 0); })

@@ -35,9 +35,11 @@ std::string FormatHtmlColor(uint32_t color) {
   return text;
 }
 
+std::string SessionNumber(int32_t sessionId) { return std::to_string(static_cast<uint32_t>(sessionId)); }
+
 std::string BackgroundImageUrl(int32_t sessionId, int32_t imageHandle) {
   // Session ids are unsigned 32-bit numbers; the web front reads them so.
-  return "velmosrv.vqx?op=i_background+0+0&sessionID=" + std::to_string(static_cast<uint32_t>(sessionId)) + "&" +
+  return "velmosrv.vqx?op=i_background+0+0&sessionID=" + SessionNumber(sessionId) + "&" +
          std::to_string(imageHandle);
 }
 

@@ -95,3 +95,7 @@ CHTML &GetPageWriter();
 std::string FormatHtmlColor(uint32_t color);
 // The background image's address as the page's header field gives it.
 std::string BackgroundImageUrl(int32_t sessionId, int32_t imageHandle);
+// A session id in an image address: its unsigned decimal, as the web front
+// and the image request read it back (an id with its top bit set would
+// otherwise be written negative and never be found).
+std::string SessionNumber(int32_t sessionId);

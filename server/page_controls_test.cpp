@@ -383,6 +383,34 @@ TEST_F(PageControlsTest, ARuleIsALineOfItsFormWrittenAsAHorizontalRule) {
   EXPECT_EQ(kind, 2);
 }
 
+// Without a form window a rule's width and height place its second end
+// that far from its first; the report designer's twips rectangle and the
+// corner placing move the ends too.
+TEST_F(PageControlsTest, WithoutAWindowARulesWidthAndHeightPlaceItsSecondEnd) {
+  // Inches: 1440 twips a unit.
+  ASSERT_EQ(Run("f.metric = 3; l = new Rule(f); l.left = 2; l.top = 3"), "");
+  auto *line = ControlNamed<COrvikLine>("rule1");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Width(5, 1), 5);
+  EXPECT_EQ(line->Height(2, 1), 2);
+  ExpectValues({{"l.left", "2.00"}, {"l.right", "7.00"}, {"l.top", "3.00"}});
+  EXPECT_EQ(line->Bottom(0, 0), 5);
+
+  RECT place{1 * 1440, 4 * 1440, 10 * 1440, 4 * 1440};
+  line->Aggregate().RenderRect(place, 1);
+  ExpectValues({{"l.left", "1.00"}, {"l.right", "10.00"}, {"l.top", "4.00"}});
+  EXPECT_EQ(line->Bottom(0, 0), 4) << "a flat rectangle gives a flat line";
+
+  auto *position = static_cast<IWndPosition *>(line->GetInterface(IID_IWndPosition));
+  ASSERT_NE(position, nullptr);
+  position->SetPositionFromCorners(1, 2, 6, 9, 1);
+  ExpectValues({{"l.left", "2.00"}, {"l.right", "9.00"}, {"l.top", "1.00"}});
+  EXPECT_EQ(line->Bottom(0, 0), 6);
+  position->SetPositionFromCorners(5, 3, 0, 0, 0);
+  ExpectValues({{"l.left", "3.00"}, {"l.right", "9.00"}, {"l.top", "5.00"}});
+  EXPECT_EQ(line->Bottom(0, 0), 5) << "top sets both ends";
+}
+
 // Printed from a form that was never opened, a list paints the items of
 // its last fill into the paint rectangle, a row each.
 TEST_F(PageControlsTest, AListWithoutAWindowPaintsTheItemsOfItsLastFill) {

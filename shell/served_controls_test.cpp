@@ -3,8 +3,11 @@
 // agent: every control stays on its form and shows on the page, and the page
 // carries the handler's function that its button calls. Then forms and
 // controls that outlive their run, through velmo's own end.
+#include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,11 +64,56 @@ constexpr char kClicksForm[] =
     "f = new Clicks()\n"
     "f.open()\n";
 
+// Two pictures on a form at their own size (alignment 4: no copy at the
+// screen's depth is made): a photo of 24 bits and a drawing of 1 bit.
+constexpr char kPicturesForm[] =
+    "f = new Form()\n"
+    "f.title = \"Pictures\"\n"
+    "p = new Image(f, \"photo\")\n"
+    "p.alignment = 4\n"
+    "p.dataSource = \"FILE photo.bmp\"\n"
+    "d = new Image(f, \"drawing\")\n"
+    "d.top = 10\n"
+    "d.alignment = 4\n"
+    "d.dataSource = \"FILE drawing.bmp\"\n"
+    "f.open()\n";
+
+// A BMP of `bits` (1 or 24) per pixel, 8 by 4, in two colours.
+std::string TwoColourBmp(int bits) {
+  const int width = 8, height = 4;
+  const int rowBytes = ((width * bits + 31) / 32) * 4;
+  const int table = bits == 1 ? 8 : 0;
+  std::string file = "BM";
+  auto put = [&file](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  put(54 + table + rowBytes * height, 4);
+  put(0, 4);
+  put(54 + table, 4);
+  put(40, 4), put(width, 4), put(height, 4), put(1, 2), put(bits, 2);
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  if (bits == 1) put(0x000000, 4), put(0xFFFFFF, 4);
+  for (int y = 0; y < height; ++y) {
+    std::string row;
+    if (bits == 1) {
+      row.push_back(static_cast<char>(0xF0));
+    } else {
+      for (int x = 0; x < width; ++x) row += x < width / 2 ? std::string("\x20\x40\xC0", 3) : std::string("\xC0\x80\x10", 3);
+    }
+    row.resize(static_cast<size_t>(rowBytes), '\0');
+    file += row;
+  }
+  return file;
+}
+
 class ServedControlsTest : public ServedFrontTest {
  protected:
   void SetUp() override {
     temp_.write("app/locals.jfm", kLocalsForm);
     temp_.write("app/clicks.jfm", kClicksForm);
+    temp_.write("app/pictures.jfm", kPicturesForm);
+    temp_.write("app/photo.bmp", TwoColourBmp(24));
+    temp_.write("app/drawing.bmp", TwoColourBmp(1));
     StartFront(1, 7);
   }
 };
@@ -90,6 +138,28 @@ TEST_F(ServedControlsTest, APageCarriesTheFunctionItsButtonCalls) {
   EXPECT_NE(page.body.find("this.text = \"Pressed\"", function), std::string::npos) << page.body;
   // Only what the page calls: a method no event names stays on the server.
   EXPECT_FALSE(Shows(page.body, "function Unused()")) << page.body;
+}
+
+// A browser asks for the pictures the page names: the photo comes as a
+// JPEG, the drawing as a GIF.
+TEST_F(ServedControlsTest, APagesPicturesComeInTheFormatsBrowsersShow) {
+  const HttpResult page = client_.Get(Url("/velmosrv.vqx?pictures.jfm"));
+  ASSERT_EQ(page.status, 200) << page.body << Log();
+  std::vector<std::string> sources;
+  const std::regex image("SRC = \"([^\"]+)\"");
+  for (std::sregex_iterator at(page.body.begin(), page.body.end(), image), end; at != end; ++at)
+    sources.push_back((*at)[1].str());
+  ASSERT_EQ(sources.size(), 2u) << page.body;
+  struct Case {
+    const char *type, *magic;
+  } expected[] = {{"image/jpeg", "\xff\xd8\xff"}, {"image/gif", "GIF8"}};
+  for (size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(sources[i]);
+    const HttpResult picture = client_.Get(Url("/" + sources[i]));
+    ASSERT_EQ(picture.status, 200) << picture.body << Log();
+    EXPECT_EQ(picture.contentType, expected[i].type) << picture.headers;
+    EXPECT_EQ(picture.body.rfind(expected[i].magic, 0), 0u);
+  }
 }
 
 // A form and its control that outlive the run that made them, filed in

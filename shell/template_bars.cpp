@@ -13,6 +13,7 @@
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_text.h"
+#include "images/viewer/image_viewer_view.h"
 #include "reports/engine/report_output_window.h"
 #include "shell/frame_window.h"
 #include "shell/frames/frame_services.h"
@@ -229,5 +230,6 @@ void DestroyToolBars() {
   previousTemplate = nullptr;
   DestroySystemToolBars();
   SetReportOutputTemplate(nullptr);
+  SetImageViewerTemplate(nullptr);
   DeleteDocTemplates();
 }

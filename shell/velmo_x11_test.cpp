@@ -1,7 +1,8 @@
 // velmo on a display (a private Xvfb with a window manager, see
 // platform/x11/run_under_xvfb.sh): its main frame shows on the screen as the
 // program drew it, stays while its work is done, and a close request of the
-// window manager ends the program with 0.
+// window manager ends the program with 0; a picture named at start shows in
+// its viewer.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "images/testing_bitmaps.h"
 #include "tests/support/platform/temp_dir.h"
 
 extern char **environ;
@@ -238,6 +240,72 @@ TEST(VelmoOnADisplay, TheMainFrameShowsAndTheWindowManagerClosesIt) {
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::read(output);
   EXPECT_NE(TempDir::read(output).find("Fibonacci numbers:"), std::string::npos) << TempDir::read(output);
+}
+
+// The bounding box of the pixels of one colour in rows of `width` pixels,
+// with their count.
+struct ColourArea {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  long count = 0;
+};
+ColourArea FindColour(const std::vector<uint32_t> &pixels, int width, uint32_t colour) {
+  ColourArea area{width, static_cast<int>(pixels.size()) / width, 0, 0, 0};
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    if (pixels[i] != colour) continue;
+    const int x = static_cast<int>(i % static_cast<size_t>(width)), y = static_cast<int>(i / static_cast<size_t>(width));
+    area.left = std::min(area.left, x), area.top = std::min(area.top, y);
+    area.right = std::max(area.right, x + 1), area.bottom = std::max(area.bottom, y + 1);
+    ++area.count;
+  }
+  return area;
+}
+
+// A picture named on the command line opens in the image viewer, whose
+// window fits it: the frame shows the whole picture at its own size.
+TEST(VelmoOnADisplay, APictureNamedAtStartOpensInAViewerFittedToIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: this test runs under run_under_xvfb.sh";
+  Screen screen;
+  ASSERT_TRUE(screen.ok());
+  TempDir settings, work;
+  settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n");
+  constexpr uint32_t kLeft = 0xD2691E, kRight = 0x4682B4;
+  WriteSplitBmp(work / "photo.bmp", 300, 200, kLeft, kRight);
+  const std::string output = work / "velmo.out";
+  const pid_t velmo = Start({ProgramDirectory() + "velmo", "-C" + settings.path(), "photo.bmp"}, work.path(), output);
+  ASSERT_NE(velmo, 0);
+  int status = -1;
+  bool ended = false;
+  auto hasEnded = [&] { return ended || (ended = waitpid(velmo, &status, WNOHANG) == velmo); };
+  xcb_window_t frame = 0;
+  WaitFor([&] { return (frame = screen.FindLargestShown(screen.root())) != 0 || hasEnded(); }, 60);
+  ASSERT_NE(frame, 0u) << TempDir::read(output);
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(screen.Place(frame, &x, &y, &width, &height));
+  ColourArea left, right;
+  const bool shown = WaitFor(
+      [&] {
+        const std::vector<uint32_t> own = screen.Pixels(frame, 0, 0, width, height);
+        if (own.empty()) return false;
+        left = FindColour(own, width, kLeft);
+        right = FindColour(own, width, kRight);
+        return left.count == 150 * 200 && right.count == 150 * 200;
+      },
+      30);
+  EXPECT_TRUE(shown) << left.count << " and " << right.count << " pixels of the picture\n" << TempDir::read(output);
+  EXPECT_EQ(right.left, left.right) << "the halves side by side";
+  EXPECT_EQ(right.right - left.left, 300);
+  EXPECT_EQ(left.bottom - left.top, 200);
+  EXPECT_EQ(right.top, left.top);
+  EXPECT_FALSE(hasEnded()) << "the viewer stays while a person may look at it";
+
+  screen.AskToClose(frame);
+  EXPECT_TRUE(WaitFor(hasEnded, 30)) << TempDir::read(output);
+  if (!hasEnded()) {
+    kill(velmo, SIGKILL);
+    waitpid(velmo, &status, 0);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::read(output);
+  EXPECT_EQ(TempDir::read(output), "") << "nothing went wrong";
 }
 
 // A velmo whose display goes away goes on without one: it says so and ends

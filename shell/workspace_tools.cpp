@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/startup_switches.h"
+#include "images/viewer/image_viewer_view.h"
 #include "reports/engine/report_output_window.h"
 #include "shell/doc_templates.h"
 #include "shell/frames/template_classes.h"
@@ -33,8 +34,10 @@ class ShellWorkspaceTools : public AbsentWorkspaceTools {
     RegisterFrameTemplateClasses();
     RegisterScriptPadClasses();
     RegisterReportOutputClasses();
+    RegisterImageViewerClasses();
     CreateDocTemplates();
     SetReportOutputTemplate(FindDocTemplate(1125));
+    SetImageViewerTemplate(FindDocTemplate(1131));
     InstallTemplateActivation();
     return GenericDocTemplate() != nullptr;
   }

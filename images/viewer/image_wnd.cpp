@@ -19,6 +19,10 @@
 #include "foundation/settings_store.h"
 #include "foundation/window_helpers.h"
 #include "images/image_saving.h"
+#include "images/viewer/image_viewer_view.h"
+#include "platform/mfc/doc_template.h"
+#include "platform/mfc/document.h"
+#include "platform/mfc/mdi_wnd.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/drop_files.h"
@@ -33,6 +37,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_dc.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_text.h"
 #include "server/form_aggregate.h"
@@ -45,7 +50,9 @@ constexpr UINT kImageViewerCaption = 32196, kUntitledCaption = 20056;
 constexpr UINT_PTR kViewerCloseTimer = 1;
 constexpr int32_t kPixelMetric = 6;
 constexpr int kImageSaveFailedError = 1, kViewerCreationError = 292;
-constexpr int kImageChildId = 0xE900;
+// The picture's id; the template's view is the frame's first pane.
+constexpr int kImageChildId = 0xFFFF;
+constexpr DWORD kViewerViewStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER;
 constexpr ULONG_PTR kImageViewerHelpTopic = 739;
 constexpr int kViewerNameLength = 260;
 
@@ -191,10 +198,43 @@ void CImageWnd::CreateViewerWindow() {
   Open();
   RECT area{};
   ::GetClientRect(m_hWnd, &area);
+  CreateTemplateView(area);
   if (!m_image->Create(AfxRegisterWndClass(CS_DBLCLKS, nullptr, nullptr, nullptr), "",
                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, area, this, kImageChildId))
     RaiseError(kViewerCreationError);
+  // The picture goes over the view, which draws nothing.
+  ::SetWindowPos(m_image->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   m_image->UpdateScrollBars();
+}
+
+void CImageWnd::CreateTemplateView(const RECT &area) {
+  CDocTemplate *docTemplate = ImageViewerTemplate();
+  if (!docTemplate) return;
+  if (auto *multi = dynamic_cast<CMultiDocTemplate *>(docTemplate)) {
+    m_hMenuShared = multi->m_hMenuShared;
+    m_hAccelShared = multi->m_hAccelTable;
+  }
+  CDocument *document = docTemplate->CreateNewDocument();
+  if (!document) RaiseError(kViewerCreationError);
+  CCreateContext context{};
+  context.m_pCurrentDoc = document;
+  context.m_pNewDocTemplate = docTemplate;
+  auto *view = new CImageViewerView;
+  if (!view->Create(nullptr, "", kViewerViewStyle, area, this, AFX_IDW_PANE_FIRST, &context)) {
+    // A view never made joined no document: the document goes here.
+    delete view;
+    delete document;
+    RaiseError(kViewerCreationError);
+  }
+  view->ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
+  SetActiveView(view, FALSE);
+  // The window became the active child before it had its view and menu.
+  if (CMDIFrameWnd *frame = GetMDIFrame(); frame && frame->MDIGetActive() == this) OnUpdateFrameMenu(TRUE, this, nullptr);
+}
+
+CImageViewerView *CImageWnd::TemplateView() const {
+  if (!m_hWnd) return nullptr;
+  return dynamic_cast<CImageViewerView *>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST)));
 }
 
 void CImageWnd::BindToWorkArea(uint16_t workArea) {
@@ -260,6 +300,7 @@ bool CImageWnd::IsCommandEnabled(UINT command) {
 void CImageWnd::FitImageToClient() {
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
+  if (CImageViewerView *view = TemplateView()) ::MoveWindow(view->m_hWnd, 0, 0, client.right, client.bottom, FALSE);
   ::MoveWindow(m_image->m_hWnd, 0, 0, client.right, client.bottom, TRUE);
   ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }

@@ -59,15 +59,24 @@ class CViewerImage : public CShowImage, public IImageProps {
   bool m_updatingBars = false;
 };
 
+class CImageViewerView;
+
 class CImageWnd : public CDefWind, public IMemoEditor {
+  DECLARE_DYNAMIC(CImageWnd)
+
  public:
   // A viewer with that client rectangle (pixels of the frame's client,
   // null for the form window's default place), holding `image` (owned).
   CImageWnd(const std::string &caption, const RECT *client, CViewerImage *image, bool fieldSource);
   ~CImageWnd() override;
-  // Opens the window with the picture child over its client area. Raises
-  // 292 when a window cannot be made.
+  // Opens the window with the picture child over its client area. With the
+  // workspace's viewer template the window takes its menu and accelerators
+  // and holds a document of it with a view, so that the workspace shows
+  // the viewer's menu and bars while it is active. Raises 292 when a window
+  // cannot be made.
   void CreateViewerWindow();
+  // The template's view while the window has one, else null.
+  CImageViewerView *TemplateView() const;
 
   // ---- IMemoEditor ----
   // Only a window that is not read-only takes dropped files.
@@ -108,6 +117,10 @@ class CImageWnd : public CDefWind, public IMemoEditor {
   void OnDropFiles(HANDLE drop);
   void SaveAsAndShow();
   void FitImageToClient();
+
+  // The view of the template's document, made before the picture and
+  // under it.
+  void CreateTemplateView(const RECT &area);
 
   CViewerImage *m_image;
   bool m_fieldSource;

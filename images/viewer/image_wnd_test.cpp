@@ -27,6 +27,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
 #include "images/testing_bitmaps.h"
@@ -107,6 +108,21 @@ TEST_F(ImageViewerWindow, APictureOpensInAWindowFittedToIt) {
   EXPECT_NE(Caption(window->m_hWnd).find("photo"), std::string::npos) << Caption(window->m_hWnd);
   EXPECT_TRUE(window->IsCommandEnabled(kSaveImageAsCommand));
   ExpectGolden(*CaptureWindow(window->m_hWnd), "images/viewer/testdata/viewer_photo.png");
+}
+
+// A picture smaller than the window's frame: the window is no narrower
+// than a window can be, and its client area is as high as the picture.
+TEST_F(ImageViewerWindow, ASmallPictureKeepsItsHeight) {
+  const std::string small = dir / "small.bmp";
+  WriteSplitBmp(small, 9, 5, 0xFF0000, 0x0000FF);
+  CImageWnd *window = Open(small);
+  ASSERT_NE(window, nullptr);
+  session.Pump();
+  RECT client{}, outer{};
+  ::GetClientRect(window->m_hWnd, &client);
+  ::GetWindowRect(window->m_hWnd, &outer);
+  EXPECT_EQ(client.bottom, 5);
+  EXPECT_EQ(outer.right - outer.left, ::GetSystemMetrics(SM_CXMINTRACK));
 }
 
 // Without size-to-fit the picture shows at its own size from the top left,
