@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/mfc/win_app.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/keyboard_layout.h"
@@ -160,6 +161,47 @@ TEST_F(FormTyping, AModalReadTakesTheKeysTypedBeforeItAndWhileItRuns) {
   MainLoop();  // the release of Esc, after the read
   EXPECT_EQ(queue.KeyCount(), 0);
   before.DestroyWindow();
+}
+
+TEST_F(FormTyping, AShortcutKeyTypedInAFieldRunsTheFormsMenuItemInAnOpenFormAndInAModalRead) {
+  // The program's loop hands keys to the application's pre-translation,
+  // where the form's shortcut keys are.
+  CWinApp app;
+  Run("p = new Popup(f); new Menu(p, \"Mark\"); p.Mark.ShortCut = \"CTRL+K\"; n = 0");
+  Run("p.Mark.onClick = {|| n = n + 1}; f.PopupMenu = p");
+  auto pressCtrlK = [] {
+    InjectKey(VK_CONTROL, true);
+    Press('K');
+    InjectKey(VK_CONTROL, false);
+  };
+  Run("f.open()");
+  ASSERT_EQ(Focused(), 0);
+  pressCtrlK();
+  MainLoop();
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(Value("n"), "1");
+  EXPECT_EQ(Text("a"), "") << "the shortcut is no character of the field";
+  Run("f.close()");
+  session.Pump();
+
+  session.OnModal([&](HWND) { pressCtrlK(); });
+  session.OnModal([&](HWND) {
+    GetTaskQueue()->RunAll();
+    EXPECT_EQ(Value("n"), "2");
+    Run("f.close()");
+  });
+  CVar result;
+  CVar::Init(result);
+  form->ReadModal(result);
+  ASSERT_EQ(result.tag, TAG_OBJECT) << "closed without a value: the read answers its current control";
+  EXPECT_EQ(result.w0.object, form->GetControl(0)->ScriptFace());
+  CVar::Release(result);
+  MainLoop();
+  // The form's hold on the answer ended with the read: opening and closing
+  // it again lets go of nothing more.
+  Run("f.open(); f.close()");
+  EXPECT_EQ(Value("a.name"), "first");
+  Run("f.PopupMenu = null; p = null");
 }
 
 }  // namespace
