@@ -138,7 +138,7 @@ int32_t CDefWind::Close(const CMethodArguments &arguments) {
     if (!HasWindow()) DropOpenHold();
   }
   if (m_insideValidation) return 0;
-  CVar::Release(m_modalResult);
+  CVar::Clear(m_modalResult);
   m_closedDuringOpen = true;
   if (arguments.Count() > 1) RaiseErrorText(kErrorCloseArguments, "1");
   FormLifecycleHold script(ScriptObject());
@@ -227,12 +227,14 @@ void CDefWind::ReadModal(CVar &result) {
   const char *name = m_nameId >= 1 ? NameText(m_nameId) : "";
   if (m_mdi) RaiseErrorText(kErrorModalMdiForm, name);
   if (HasWindow()) RaiseErrorText(kErrorModalOpenForm, name);
-  CVar::Release(m_modalResult);
+  CVar::Clear(m_modalResult);
   // A form with neither controls nor a menu bar has nothing to read.
   if (!m_controls.empty()) ModalReadLoop();
-  CVar::Release(result);
+  CVar::Clear(result);
   CVar::Assign(m_modalResult, result);
-  CVar::Release(m_modalResult);
+  // Emptied, not only let go: the next read or close would let go of the
+  // same object again.
+  CVar::Clear(m_modalResult);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
+#include "script/vm/application_queue.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
 
@@ -54,14 +55,26 @@ void CDefWind::PumpModalMessages() {
   m_modalActive = true;
   ModalLoopScope scope("form \"" + FormTitle() + "\"");
   while (m_modalActive) {
+    // The program's queue, when the shell made one, hands out the keys
+    // typed before the read (or while its handlers ran) first and in order,
+    // each with the Shift state it was typed with, and lets the form's
+    // accelerators see them before its controls do.
+    IApplicationQueue *queue = ApplicationQueue();
     MSG msg{};
-    if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!(queue ? queue->PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) : ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))) {
       if (ModalReadUnderManualClock() && RunNextModalDriver(m_hWnd)) continue;
       if (IsNonInteractiveMode()) {
         // Nobody can end the read: it ends as if the form were closed.
         LogNonInteractive("form \"" + FormTitle() + "\" read without waiting");
         CloseWindow(0, true);
         return;
+      }
+      if (queue) {
+        // Keys held back for a form that is not ready leave the window
+        // layer's queue, or the wait would end at once for them again.
+        queue->PullPendingKeys();
+        ::WaitMessage();
+        continue;
       }
       if (!::GetMessageA(&msg, nullptr, 0, 0)) {
         ::PostQuitMessage(static_cast<int>(msg.wParam));
@@ -74,8 +87,12 @@ void CDefWind::PumpModalMessages() {
       m_modalActive = false;
       return;
     }
-    ::TranslateMessage(&msg);
-    ::DispatchMessageA(&msg);
+    if (queue) {
+      queue->DispatchMessage(&msg);
+    } else {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "shell/message_que.h"
 
 #include "foundation/interface_ids.h"
+#include "objects/wrapper_parts.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/kernel/file_times.h"
@@ -152,9 +153,15 @@ bool CMessageQue::Find(MSG *msg, HWND window, UINT first, UINT last, uint8_t mas
 
 bool CMessageQue::TypeAheadMode() const {
   if (m_hold) return true;
-  for (HWND window = GetFocus(); window; window = GetParent(window))
-    if (CWnd *object = CWnd::FromHandlePermanent(window); object && object->GetInterface(IID_CDefWind))
-      return !object->GetInterface(IID_ITool);  // image viewers and report designers are tool windows
+  for (HWND window = GetFocus(); window; window = GetParent(window)) {
+    CWnd *object = CWnd::FromHandlePermanent(window);
+    if (!object || !object->GetInterface(IID_CDefWind)) continue;
+    if (object->GetInterface(IID_ITool)) return false;  // image viewers and report designers take keys at once
+    // A form that is ready (open, its load events run, not minimised) takes
+    // its keys from the main loop or its modal read; until then they wait.
+    auto *form = static_cast<IGetFormObj *>(object->GetInterface(IID_IGetFormObj));
+    return !form || form->GetFormState() == 0;
+  }
   return false;
 }
 

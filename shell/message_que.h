@@ -102,8 +102,8 @@ class CMessageQue final : public IApplicationQueue {
   };
 
   // While the hold flag is set, or while the keyboard focus is in a
-  // run-time form window that is no tool window: the form's own readers
-  // take the keys.
+  // run-time form window that is no tool window and not ready for keys
+  // (opening, closing, minimised): the keys wait until it is.
   bool TypeAheadMode() const;
   // Makes room in a full queue; false when nothing may go.
   bool DropForRoom();

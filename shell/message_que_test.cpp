@@ -13,6 +13,7 @@
 
 #include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
+#include "objects/wrapper_parts.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/focus.h"
@@ -359,31 +360,37 @@ TEST_F(QueueHandOnTest, TypedTextBecomesKeystrokesQueuedOrSent) {
 }
 
 // A window of the form layer's kind: a run-time form window (interface 10),
-// a tool window (interface 73) when asked.
-class FormWindow : public CWnd {
+// a tool window (interface 73) when asked, ready for keys or not (its
+// state answered through interface 59).
+class FormWindow : public CWnd, public IGetFormObj {
  public:
-  explicit FormWindow(bool tool) : tool_(tool) {}
+  explicit FormWindow(bool tool, bool ready = false) : tool_(tool), ready_(ready) {}
   void *GetInterface(int id) override {
     if (id == IID_CDefWind || (tool_ && id == IID_ITool)) return this;
+    if (id == IID_IGetFormObj) return static_cast<IGetFormObj *>(this);
     return CWnd::GetInterface(id);
   }
+  ISupports *GetFormObject() override { return nullptr; }
+  int GetFormState() override { return ready_; }
 
  private:
   bool tool_;
+  bool ready_;
 };
 
 TEST_F(MessageQueTest, TypedKeysWaitForTheProgramWhileTheFocusIsInARuntimeFormWindow) {
   struct Case {
     const char *focus;
-    bool form, tool;
+    bool form, tool, ready;
     bool keySeen;  // by the main loop's peek
   } cases[] = {
-      {"a plain window", false, false, true},
-      {"a form window", true, false, false},
-      {"a tool window", true, true, true},
+      {"a plain window", false, false, false, true},
+      {"a form window not ready for keys", true, false, false, false},
+      {"a form window ready for keys", true, false, true, true},
+      {"a tool window", true, true, false, true},
   };
   for (const Case &c : cases) {
-    std::unique_ptr<CWnd> outer(c.form ? new FormWindow(c.tool) : new CWnd);
+    std::unique_ptr<CWnd> outer(c.form ? new FormWindow(c.tool, c.ready) : new CWnd);
     ASSERT_TRUE(outer->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                                 nullptr));
     CWnd field;

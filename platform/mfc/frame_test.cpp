@@ -375,6 +375,36 @@ TEST_F(FrameTest, TheTemplatesAcceleratorsReachTheActiveView) {
   EXPECT_EQ(handled, std::vector<std::string>{"view"});
 }
 
+TEST_F(FrameTest, AKeyInAWindowTheFrameOwnsReachesTheFramesAcceleratorsOnlyWhileTheFrameIsEnabled) {
+  ASSERT_NE(texts->OpenDocumentFile(nullptr), nullptr);
+  session.Pump();
+  // The frame's own table takes the keys of the document window's.
+  std::vector<ACCEL> keys(static_cast<size_t>(CopyAcceleratorTableA(Active()->m_hAccelShared, nullptr, 0)));
+  ASSERT_FALSE(keys.empty());
+  CopyAcceleratorTableA(Active()->m_hAccelShared, keys.data(), static_cast<int>(keys.size()));
+  frame->m_hAccelTable = CreateAcceleratorTableA(keys.data(), static_cast<int>(keys.size()));
+  CWnd owned;
+  ASSERT_TRUE(owned.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, frame->GetSafeHwnd(),
+                             nullptr));
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "frame enabled" : "frame disabled, as under a modal window");
+    handled.clear();
+    frame->EnableWindow(enabled);
+    ::SetFocus(owned.GetSafeHwnd());
+    session.Pump();
+    InjectKey(VK_CONTROL, true);
+    Press('B');
+    InjectKey(VK_CONTROL, false);
+    Run();
+    EXPECT_EQ(handled, enabled ? std::vector<std::string>{"view"} : std::vector<std::string>{});
+  }
+  frame->EnableWindow(TRUE);
+  owned.DestroyWindow();
+  DestroyAcceleratorTable(frame->m_hAccelTable);
+  frame->m_hAccelTable = nullptr;
+  session.Pump();
+}
+
 TEST_F(FrameTest, AMenuPromptShowsInPaneZeroAndTheIdleTextComesBack) {
   CStatusBar &bar = frame->m_wndStatusBar;
   frame->SendMessage(WM_SETMESSAGESTRING, kOpen);

@@ -93,7 +93,9 @@ BOOL CWinThread::PreTranslateMessage(MSG *pMsg) {
   HWND stop = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
   for (HWND hwnd = pMsg->hwnd; hwnd; hwnd = ::GetParent(hwnd)) {
     CWnd *window = CWnd::FromHandlePermanent(hwnd);
-    if (window && window->PreTranslateMessage(pMsg)) return TRUE;
+    // A window disabled while a modal run owns the input (the frame under a
+    // modal window it owns) takes no keys, so its accelerators run nothing.
+    if (window && ::IsWindowEnabled(hwnd) && window->PreTranslateMessage(pMsg)) return TRUE;
     if (hwnd == stop) break;
   }
   return FALSE;
