@@ -21,6 +21,7 @@
 #include "foundation/runtime_host.h"
 #include "foundation/var.h"
 #include "foundation/interpreter_exceptions.h"
+#include "foundation/kept_raise.h"
 
 namespace {
 
@@ -148,6 +149,9 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
     }
     return 0;
   }
+  // An object's destruction cannot hand an error on: the error waits for
+  // the interpreter.
+  if (KeepingRaises()) KeepRaise(number, text, exception);
 
   state.reraiseCount = 0;
   std::string argument = text;  // the text may be the error text itself
