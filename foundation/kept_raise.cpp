@@ -10,6 +10,7 @@ namespace {
 
 struct KeptRaiseState {
   int depth = 0;
+  int runs = 0;
   int number = 0;
   std::string text;
   CVar exception{};
@@ -26,7 +27,11 @@ CKeepRaises::CKeepRaises() { ++Kept().depth; }
 
 CKeepRaises::~CKeepRaises() { --Kept().depth; }
 
-bool KeepingRaises() { return Kept().depth > 0; }
+CScriptRunForKeptRaises::CScriptRunForKeptRaises() { ++Kept().runs; }
+
+CScriptRunForKeptRaises::~CScriptRunForKeptRaises() { --Kept().runs; }
+
+bool KeepingRaises() { return Kept().depth > 0 && Kept().runs > 0; }
 
 void KeepRaise(int number, const char *text, CVar *exception) {
   KeptRaiseState &state = Kept();

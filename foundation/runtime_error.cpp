@@ -149,10 +149,6 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
     }
     return 0;
   }
-  // An object's destruction cannot hand an error on: the error waits for
-  // the interpreter.
-  if (KeepingRaises()) KeepRaise(number, text, exception);
-
   state.reraiseCount = 0;
   std::string argument = text;  // the text may be the error text itself
   state.text = argument;
@@ -160,6 +156,9 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
     ShowErrorBox(FormatErrorText(number, argument.c_str()), nullptr);
     host.ShutdownApplication();
   }
+  // An object's destruction inside a running script cannot hand an error
+  // on: the error waits for the interpreter to finish the instruction.
+  if (KeepingRaises()) KeepRaise(number, argument.c_str(), exception);
 
   host.ShowHiddenCaret();
   host.EndStatementOutputs();

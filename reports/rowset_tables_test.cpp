@@ -191,6 +191,15 @@ TEST_F(RowsetTablesTest, AQueryLetGoWithARowItCannotWriteRaisesItsFailure) {
       {"b = new Query(\"select * from people\"); " + edit + "; b = null", ""},
       {"? c.rowset.refreshRow() + \" \" + c.rowset.fields[\"name\"].value", "true Zed\n"},
   });
+  // A function's own query goes at its return: the caller's try catches.
+  EXPECT_EQ(RunProgram("a = new Query(\"select * from people\"); a.rowset.lockRow()\n"
+                       "try { ? edited() } catch (Exception e) { ? \"caught \" + e.code }\n"
+                       "? \"after\"\n"
+                       "function edited() {\n"
+                       "  q = new Query(\"select * from people\"); q.rowset.fields[\"name\"].value = \"Inner\"\n"
+                       "  return 1\n"
+                       "}\n"),
+            "caught 109\nafter\n");
 }
 
 TEST_F(RowsetTablesTest, AMemoIsWrittenAndReadThroughARowset) {

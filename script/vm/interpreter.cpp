@@ -1442,6 +1442,7 @@ void SkipToNextStatement() {
 
 void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const ProgramTables *tables) {
   CLoopModeBit modeBit;
+  CScriptRunForKeptRaises running;
   CallFrame *entry = R.fp;
   if (entryCode) {
     R.newFrameKeepRunning = 0;
