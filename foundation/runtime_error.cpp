@@ -21,6 +21,7 @@
 #include "foundation/runtime_host.h"
 #include "foundation/var.h"
 #include "foundation/interpreter_exceptions.h"
+#include "foundation/kept_raise.h"
 
 namespace {
 
@@ -204,6 +205,9 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
     ShowErrorBox(FormatErrorText(number, argument.c_str()), nullptr);
     host.ShutdownApplication();
   }
+  // An object's destruction inside a running script cannot hand an error
+  // on: the error waits for the interpreter to finish the instruction.
+  if (KeepingRaises()) KeepRaise(number, argument.c_str(), exception);
 
   host.ShowHiddenCaret();
   host.EndStatementOutputs();

@@ -4,7 +4,9 @@
 // byte 2), else a single-index file. Each order is opened, checked against
 // the records, walked both ways, searched, and changed by an insert and a
 // delete, as an open, a scan and an edit would; a multiple-index file also
-// gets its free list checked and a tag added and dropped. Damaged input
+// gets its free list checked and a tag added and dropped. Opened as a
+// checking tool opens it (no host for key expressions), an order's
+// structure is checked and walked as well. Damaged input
 // must end in an engine result, never in a read or write outside the file
 // or a walk without end.
 #include <unistd.h>
@@ -61,10 +63,26 @@ void Exercise(KoralIndex *index) {
   tree.Remove(key.data(), 41);
 }
 
+// What a check without the host reads: the structure, then both walks.
+void ExerciseStructure(KoralIndex *index) {
+  const Table &table = Records();
+  std::vector<std::string> problems;
+  index->Check(40, [&](uint32_t n) { return table.records[n - 1].data(); }, problems);
+  BTree::Position p;
+  for (bool on = index->Tree().First(p); on; on = index->Tree().Next(p)) {
+  }
+  for (bool on = index->Tree().Last(p); on; on = index->Tree().Prior(p)) {
+  }
+}
+
 void ExerciseNdx(const std::string &path) {
   IndexDefinition d;
   d.fileName = d.linuxPath = path;
   d.tagName = "F";
+  try {
+    ExerciseStructure(NdxFile::Open(d, Records().header, KoralTable::DriverFor(0), false, nullptr, true).get());
+  } catch (const EngineError &) {
+  }
   Exercise(NdxFile::Open(d, Records().header, KoralTable::DriverFor(0), true).get());
 }
 
@@ -74,6 +92,10 @@ void ExerciseMdx(const std::string &path) {
   std::vector<std::string> problems;
   file->Check(problems);
   for (size_t i = 0; i < file->TagCount(); ++i) {
+    try {
+      ExerciseStructure(MdxFile::OpenTag(file, i, Records().header, driver, true).get());
+    } catch (const EngineError &) {
+    }
     try {
       Exercise(MdxFile::OpenTag(file, i, Records().header, driver).get());
     } catch (const EngineError &) {

@@ -172,6 +172,36 @@ TEST_F(RowsetTablesTest, SavingARowAnotherRowsetLockedIsRefusedAsALockedRecord) 
   });
 }
 
+// A query let go while its edited row cannot be written (another rowset
+// holds the record) fails as the save would, once the assignment that let
+// it go is done: a try catches it, and without one it stops the statement.
+TEST_F(RowsetTablesTest, AQueryLetGoWithARowItCannotWriteRaisesItsFailure) {
+  const std::string locked = Error(109, (WindowsName(temp_.path()) + "\\people.DBF").c_str());
+  const std::string edit = "b.rowset.fields[\"name\"].value = \"Zed\"";
+  RunCases({
+      {"a = new Query(\"select * from people\"); b = new Query(\"select * from people\")", ""},
+      {"? a.rowset.lockRow()", "true\n"},
+      {edit, ""},
+      {"try { b = new Query(\"select * from people\"); ? \"replaced\" } catch (Exception e) { ? \"\" + e.code }", "109\n"},
+      {edit + "; try { b = null; ? \"dropped\" } catch (Exception e) { ? e.message }", locked.substr(2) + "\n"},
+      {"b = new Query(\"select * from people\"); " + edit + "; b = null; ? \"went on\"", locked},
+      {"? b == null", "true\n"},
+      {"a.rowset.unlock(); c = new Query(\"select * from people\"); ? c.rowset.fields[\"name\"].value", "Ann\n"},
+      // Once the record is free, the query let go writes its row.
+      {"b = new Query(\"select * from people\"); " + edit + "; b = null", ""},
+      {"? c.rowset.refreshRow() + \" \" + c.rowset.fields[\"name\"].value", "true Zed\n"},
+  });
+  // A function's own query goes at its return: the caller's try catches.
+  EXPECT_EQ(RunProgram("a = new Query(\"select * from people\"); a.rowset.lockRow()\n"
+                       "try { ? edited() } catch (Exception e) { ? \"caught \" + e.code }\n"
+                       "? \"after\"\n"
+                       "function edited() {\n"
+                       "  q = new Query(\"select * from people\"); q.rowset.fields[\"name\"].value = \"Inner\"\n"
+                       "  return 1\n"
+                       "}\n"),
+            "caught 109\nafter\n");
+}
+
 TEST_F(RowsetTablesTest, AMemoIsWrittenAndReadThroughARowset) {
   RunCases({
       {"q = new Query(\"select * from notes\"); r = q.rowset", ""},

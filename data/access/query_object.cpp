@@ -36,6 +36,7 @@
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
 #include "foundation/interpreter_exceptions.h"
+#include "foundation/kept_raise.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
@@ -165,6 +166,9 @@ CXenoQuery::CXenoQuery(QueryKind kind) : m_kind(kind), m_requestLive(kind != Que
 }
 
 CXenoQuery::~CXenoQuery() {
+  // A row written at the close may fail: the error waits for the instruction
+  // that let the query go to finish.
+  CKeepRaises keep;
   LeaveOpenQueries();
   MasterSource(nullptr, 1);
   try {

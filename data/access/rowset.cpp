@@ -26,6 +26,7 @@
 #include "data/engine/work_area_context.h"
 #include "foundation/dates.h"
 #include "foundation/interface_ids.h"
+#include "foundation/kept_raise.h"
 #include "foundation/memory_block.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -110,6 +111,9 @@ void CXenoRowSet::CreateFieldsArray(ISupports *face) {
 ISupports *CXenoRowSet::Face() { return m_wrapper; }
 
 CXenoRowSet::~CXenoRowSet() {
+  // A row written at the close may fail: the error waits for the instruction
+  // that let the rowset go to finish.
+  CKeepRaises keep;
   try {
     Unlink(true);
     CloseRowset(true);

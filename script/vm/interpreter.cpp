@@ -35,6 +35,7 @@
 #include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
 #include "foundation/interpreter_exceptions.h"
+#include "foundation/kept_raise.h"
 #include "script/vm/member_sites.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/object_model_access.h"
@@ -348,6 +349,7 @@ void Step(const uint16_t *ip) {
       }
       CVar::Release(reference);
       DropTop();
+      RaiseKeptError();
       EndStatement(2);
       break;
     }
@@ -1327,6 +1329,8 @@ stopTest:
     InterruptHook();
     return;
   }
+  // An error an object's destruction kept, raised between instructions.
+  if (KeptRaiseWaiting()) SLOW(RaiseKeptError());
   DISPATCH();
 }
 
@@ -1437,6 +1441,7 @@ void SkipToNextStatement() {
 
 void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const ProgramTables *tables) {
   CLoopModeBit modeBit;
+  CScriptRunForKeptRaises running;
   CallFrame *entry = R.fp;
   if (entryCode) {
     R.newFrameKeepRunning = 0;
@@ -1474,7 +1479,7 @@ void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const Progra
       }
       Execute();
       RunEndHook();
-      return;
+      break;
     } catch (const CEndIntExecException &e) {
       FrameHook(1);
       switch (e.m_code) {
@@ -1522,6 +1527,9 @@ void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const Progra
       throw;
     }
   }
+  // The run's last releases (its variables) may have kept an error: it is
+  // raised where the run was started from.
+  RaiseKeptError();
 }
 
 // The next sources of a unity build share this translation unit.

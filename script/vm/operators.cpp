@@ -2,6 +2,7 @@
 // replaces the left operand, the right one is dropped.
 #include "script/vm/operators.h"
 
+#include "foundation/kept_raise.h"
 #include "foundation/math_error.h"
 #include "foundation/res_string.h"
 #include "foundation/value_text.h"
@@ -567,12 +568,15 @@ void AssignOp(uint16_t keep) {
   if (!keep) {
     DropTop();
     DropTop();
-    return;
+  } else {
+    CVar value = Top();
+    --Registers().sp;
+    DropTop();
+    *PushValueSlot() = value;
   }
-  CVar value = Top();
-  --Registers().sp;
-  DropTop();
-  *PushValueSlot() = value;
+  // The value the target held may have been an object whose destruction
+  // failed (a query writing its row): raised now the stack is settled.
+  RaiseKeptError();
 }
 
 void CompoundAssign(uint16_t opcode, uint16_t keep) {

@@ -5,7 +5,10 @@
 // files named after the table, and the production index's tags when the
 // header names one, are listed in their order, or checked: the file's and
 // each tree's own invariants, then every entry's key and count against
-// the records. Exit status 0 when all is sound, 1 with one line per problem.
+// the records. An order whose key expression or condition only the script
+// host can evaluate has its structure checked (pages, key order, counts,
+// its header) and is named as one whose keys were not recomputed. Exit
+// status 0 when all is sound, 1 with one line per problem.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -131,13 +134,13 @@ void ForEachOrder(const Table &t, const std::string &path, std::vector<std::stri
       d.fileName = d.linuxPath = path;
       std::string base = d.fileName.substr(d.fileName.find_last_of('/') + 1);
       d.tagName = base.substr(0, base.find('.'));
-      return body(*NdxFile::Open(d, t.header, driver, false));
+      return body(*NdxFile::Open(d, t.header, driver, false, nullptr, true));
     }
     auto file = MdxFile::Open(path, path, false, driver);
     file->Check(problems);
     for (size_t i = 0; i < file->TagCount(); ++i) {
       try {
-        body(*MdxFile::OpenTag(file, i, t.header, driver));
+        body(*MdxFile::OpenTag(file, i, t.header, driver, true));
       } catch (const EngineError &e) {
         problems.push_back(path + " tag " + std::to_string(i + 1) + ": " + Message(e));
       }
@@ -147,9 +150,15 @@ void ForEachOrder(const Table &t, const std::string &path, std::vector<std::stri
   }
 }
 
-void CheckIndex(const Table &t, const std::string &path, std::vector<std::string> &problems) {
+void CheckIndex(const Table &t, const std::string &path, std::vector<std::string> &problems,
+                std::vector<std::string> &notes) {
   ForEachOrder(t, path, problems, [&](KoralIndex &index) {
     index.Check(t.header.recordCount, [&](uint32_t n) { return Record(t, n); }, problems);
+    if (index.MakesKeys()) return;
+    const IndexDefinition &d = index.Definition();
+    notes.push_back(path + (IsMultiple(path) ? " tag " + d.tagName : "") + ": keys not recomputed (" + d.expression +
+                    (d.condition.empty() ? "" : " for " + d.condition) +
+                    " needs the script host); pages, key order and counts checked");
   });
 }
 
@@ -199,7 +208,7 @@ int main(int argc, char **argv) {
   }
   const char *path = argv[first];
   Table t;
-  std::vector<std::string> problems;
+  std::vector<std::string> problems, notes;
   if (Load(path, t, problems)) {
     if (check)
       Check(t, problems);
@@ -211,9 +220,17 @@ int main(int argc, char **argv) {
       std::string production = ProductionIndexOf(path);
       if (std::find(indexes.begin(), indexes.end(), production) == indexes.end()) indexes.insert(indexes.begin(), production);
     }
-    for (const std::string &index : indexes) (check ? CheckIndex : DumpIndex)(t, index, problems);
+    for (const std::string &index : indexes) {
+      if (check)
+        CheckIndex(t, index, problems, notes);
+      else
+        DumpIndex(t, index, problems);
+    }
   }
+  for (const std::string &n : notes) std::printf("%s: %s\n", path, n.c_str());
   for (const std::string &p : problems) std::printf("%s: %s\n", path, p.c_str());
-  if (check && problems.empty()) std::printf("%s: sound, %u records\n", path, t.header.recordCount);
+  if (check && problems.empty())
+    std::printf("%s: sound, %u records%s\n", path, t.header.recordCount,
+                notes.empty() ? "" : "; some keys not recomputed (above)");
   return problems.empty() ? 0 : 1;
 }

@@ -8,11 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <random>
 
 #include "tests/support/platform/index_test_host.h"
 #include "platform/engine/tests/koral_fixture.h"
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/koral/dbf_header.h"
+#include "platform/engine/src/koral/koral_table.h"
+#include "platform/engine/src/koral/mdx_file.h"
 
 // A namespace of its own keeps the using-directive below out of the other
 // sources of a unity build.
@@ -301,6 +306,94 @@ TEST_F(KoralMultipleIndexes, PackAndZapKeepEveryTagValid) {
   Append({9, "only", "OSLO", "20000101"});
   Append({-9, "first", "BERN", "19990101"});
   ExpectBenchmarkTags();
+}
+
+// Where no host evaluates the key expression (a checking tool), a tag
+// opens with the key its header states and its structure is checked:
+// every change below to a byte the check reads is reported.
+TEST_F(KoralMultipleIndexes, WithoutTheHostATagsStructureIsCheckedAndDamageFound) {
+  ASSERT_EQ(AddTag("NAMES", "UPPER(NAME)"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor_), kEngOk);
+
+  // The files read here directly, as the tool reads them: no engine, no host.
+  const std::string table = TempDir::read(Path("BENCH.DBF")), sound = TempDir::read(Path("BENCH.MDX"));
+  const auto *bytes = reinterpret_cast<const uint8_t *>(table.data());
+  const DbfHeader header = ParseDbfHeader(bytes, table.size(), table.size());
+  const LanguageDriver &driver = KoralTable::DriverFor(header.languageId);
+  auto record = [&](uint32_t n) { return bytes + header.headerLength + size_t(n - 1) * header.recordLength; };
+  int copies = 0;
+  bool keysMade = true;
+  auto check = [&](const std::string &mdx, bool withoutHost = true) {
+    std::string path = Path("M" + std::to_string(++copies) + ".MDX");
+    std::ofstream(path, std::ios::binary) << mdx;
+    std::vector<std::string> problems;
+    try {
+      auto file = MdxFile::Open(path, path, false, driver);
+      file->Check(problems);
+      auto tag = MdxFile::OpenTag(file, 0, header, driver, withoutHost);
+      keysMade = tag->MakesKeys();
+      tag->Check(header.recordCount, record, problems);
+    } catch (const EngineError &e) {
+      problems.push_back(e.detail);
+    }
+    std::string all;
+    for (const std::string &p : problems) all += p + "\n";
+    return all;
+  };
+  EXPECT_NE(check(sound, false), "") << "the tag's keys need a host";
+  EXPECT_EQ(check(sound), "");
+  EXPECT_FALSE(keysMade);
+
+  auto get32 = [](const std::string &b, size_t at) {
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+  };
+  auto put32 = [](std::string &b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+  };
+  // The tag's header page, its root (a branch over the leaves of 150
+  // eight-byte keys in 12-byte items) and the root's first two children.
+  const size_t item = 12, tagHeader = get32(sound, 544) * 512, root = get32(sound, tagHeader) * 512;
+  ASSERT_GE(get32(sound, root), 1u) << "the root is a branch";
+  const size_t leaf = get32(sound, root + 8) * 512, second = get32(sound, root + 8 + item) * 512;
+  ASSERT_EQ(get32(sound, leaf + 8 + get32(sound, leaf) * item), 0u) << "the root's first child is a leaf";
+  size_t differ = 0;  // two neighbouring keys of the first leaf that differ
+  while (sound.compare(leaf + 12 + differ * item, 8, sound, leaf + 12 + (differ + 1) * item, 8) == 0) ++differ;
+
+  struct Damage {
+    const char *what;
+    std::function<void(std::string &)> change;
+    const char *reported;
+  };
+  const std::vector<Damage> damages = {
+      {"an entry past the records", [&](std::string &b) { put32(b, leaf + 8, 9999); }, "points at record 9999 of 150"},
+      {"a record held twice", [&](std::string &b) { put32(b, leaf + 8 + item, get32(b, leaf + 8)); },
+       "is indexed twice"},
+      {"two keys of a leaf swapped",
+       [&](std::string &b) {
+         std::string k = b.substr(leaf + 12 + differ * item, 8);
+         b.replace(leaf + 12 + differ * item, 8, b, leaf + 12 + (differ + 1) * item, 8);
+         b.replace(leaf + 12 + (differ + 1) * item, 8, k);
+       },
+       "out of order"},
+      {"a key lower than the page before", [&](std::string &b) { b.replace(second + 12, 8, 8, '\x01'); },
+       "out of order"},
+      {"a leaf's key count one lower", [&](std::string &b) { put32(b, leaf, get32(b, leaf) - 1); },
+       "is not indexed"},
+      {"a child page reached twice", [&](std::string &b) { put32(b, root + 8 + item, get32(b, root + 8)); },
+       "reached twice"},
+      {"a root outside the file", [&](std::string &b) { put32(b, tagHeader, 99999); }, "root of tag NAMES"},
+      {"a key type no key has", [&](std::string &b) { b[tagHeader + 9] = 'Q'; }, "states a key"},
+      {"a key length its items cannot hold", [&](std::string &b) { b[tagHeader + 12] = 9; }, "item length"},
+      {"a type the tag table does not give", [&](std::string &b) { b[544 + 20] = 'N'; }, "differ on its key"},
+      {"a unique flag without its format bit", [&](std::string &b) { b[tagHeader + 23] = 1; }, "unique flag"},
+      {"keys per page that do not fit", [&](std::string &b) { b[tagHeader + 14] = 3; }, "keys per page"},
+  };
+  for (const Damage &d : damages) {
+    std::string damaged = sound;
+    d.change(damaged);
+    EXPECT_NE(check(damaged).find(d.reported), std::string::npos) << d.what << ":\n" << check(damaged);
+  }
 }
 
 TEST_F(KoralMultipleIndexes, ProductionIndexRulesAtTableOpen) {

@@ -42,11 +42,27 @@ KoralIndex::KoralIndex(IndexDefinition definition, const DbfHeader &header, cons
   if (!definition_.condition.empty()) condition_ = HostExpression::Open(definition_.condition, header_, driver_);
 }
 
+KoralIndex::KoralIndex(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver,
+                       KeyOrder stated)
+    : definition_(std::move(definition)), header_(header), driver_(driver), order_(stated), makesKeys_(false) {
+  order_.descending = definition_.descending;
+}
+
+namespace {
+[[noreturn]] void FailKeysNotMade(const IndexDefinition &d) {
+  FailWith(kEngNotApplicable, kContextIndex, d.fileName,
+           "The keys of " + d.fileName + (d.tagName.empty() ? "" : " tag " + d.tagName) +
+               " are not made where no host evaluates " + d.expression + ".");
+}
+}  // namespace
+
 bool KoralIndex::Holds(const uint8_t *record, uint32_t recordNumber) const {
+  if (!makesKeys_ && !definition_.condition.empty()) FailKeysNotMade(definition_);
   return !condition_ || condition_->Accepts(record, recordNumber);
 }
 
 void KoralIndex::KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumber) const {
+  if (!makesKeys_) FailKeysNotMade(definition_);
   if (host_) return host_->KeyOf(record, recordNumber, key);
   MakeFieldKey(header_.fields[size_t(definition_.field)], order_, driver_, record, key);
 }
@@ -124,6 +140,7 @@ void KoralIndex::Check(uint32_t count, const std::function<const uint8_t *(uint3
   std::vector<std::string> own;
   auto entries = tree_->Check(own);
   for (const std::string &p : own) problems.push_back(name + ": " + p);
+  if (!makesKeys_) return CheckStructure(name, count, entries, problems);
   std::vector<uint8_t> key(order_.length);
   std::vector<bool> present(size_t(count) + 1);
   for (auto &[bytes, n] : entries) {
@@ -163,5 +180,32 @@ void KoralIndex::Check(uint32_t count, const std::function<const uint8_t *(uint3
   }
   if (entries.size() != held)
     problems.push_back(name + ": " + std::to_string(entries.size()) + " entries for " + std::to_string(held) +
+                       " records");
+}
+
+void KoralIndex::CheckStructure(const std::string &name, uint32_t count,
+                                const std::vector<std::pair<std::vector<uint8_t>, uint32_t>> &entries,
+                                std::vector<std::string> &problems) const {
+  std::vector<bool> present(size_t(count) + 1);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const auto &[bytes, n] = entries[i];
+    if (!order_.Valid(bytes.data()))
+      problems.push_back(name + ": the key of record " + std::to_string(n) + " is no key of its kind");
+    if (definition_.unique && i > 0 && order_.Compare(entries[i - 1].first.data(), bytes.data()) == 0)
+      problems.push_back(name + ": a key is held twice in a unique order");
+    if (n == 0 || n > count) {
+      problems.push_back(name + ": an entry points at record " + std::to_string(n) + " of " + std::to_string(count));
+      continue;
+    }
+    if (present[n]) problems.push_back(name + ": record " + std::to_string(n) + " is indexed twice");
+    present[n] = true;
+  }
+  // A unique order leaves out records whose key another holds, a condition
+  // the records it refuses; otherwise every record is in the order.
+  if (definition_.unique || !definition_.condition.empty()) return;
+  for (uint32_t n = 1; n <= count; ++n)
+    if (!present[n]) problems.push_back(name + ": record " + std::to_string(n) + " is not indexed");
+  if (entries.size() != count)
+    problems.push_back(name + ": " + std::to_string(entries.size()) + " entries for " + std::to_string(count) +
                        " records");
 }

@@ -40,6 +40,10 @@ int KeyFieldOf(const std::string &expression, const DbfHeader &header);
 class KoralIndex {
  public:
   KoralIndex(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver);
+  // An order whose keys are not made here: the kind and length its file
+  // states, for a check run where no host evaluates key expressions or
+  // conditions. KeyOf and Holds fail on it; Check reads the structure only.
+  KoralIndex(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver, KeyOrder stated);
   virtual ~KoralIndex() = default;
   KoralIndex(const KoralIndex &) = delete;
   KoralIndex &operator=(const KoralIndex &) = delete;
@@ -48,6 +52,11 @@ class KoralIndex {
   const KeyOrder &Order() const { return order_; }
   BTree &Tree() { return *tree_; }
   uint16_t KeyLength() const { return order_.length; }
+  // False for an order opened from its file's statement of its keys alone.
+  bool MakesKeys() const { return makesKeys_; }
+  // Whether an order on the definition needs the host for its keys or its
+  // condition.
+  static bool NeedsHost(const IndexDefinition &d) { return d.field < 0 || !d.condition.empty(); }
 
   void KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumber = 0) const;
   // Whether the order holds a record (its FOR condition accepts it).
@@ -69,7 +78,10 @@ class KoralIndex {
   void Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory,
                const RecordAdmits &admits = nullptr);
   // Appends a sentence per problem: the tree's own invariants, then every
-  // entry against the records (keys, count, each record present).
+  // entry against the records (keys, count, each record present). An order
+  // that makes no keys checks what holds whatever the keys are: record
+  // numbers in range and each held once, keys of their kind, no key twice
+  // in a unique order, and every record held when no condition chooses.
   void Check(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record,
              std::vector<std::string> &problems);
   virtual void Flush(bool durable) = 0;
@@ -100,6 +112,12 @@ class KoralIndex {
   std::unique_ptr<HostExpression> condition_;  // null without FOR
   KeyOrder order_;
   std::unique_ptr<BTree> tree_;
+  bool makesKeys_ = true;
+
+ private:
+  void CheckStructure(const std::string &name, uint32_t count,
+                      const std::vector<std::pair<std::vector<uint8_t>, uint32_t>> &entries,
+                      std::vector<std::string> &problems) const;
 };
 
 // Keys of records in every order of a table, made before anything is

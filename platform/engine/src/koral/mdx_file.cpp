@@ -17,6 +17,7 @@
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/file_registry.h"
+#include "platform/engine/src/koral/key_bcd.h"
 #include "platform/engine/src/language_driver.h"
 
 namespace {
@@ -57,6 +58,36 @@ char LetterOf(const KeyOrder &o, uint16_t keyType) {
     case KeyKind::Character: break;
   }
   return 'C';
+}
+
+// The key a tag header states (type letter and length), as the letters
+// LetterOf writes; a pair no key has makes the file damaged.
+KeyOrder MdxStatedOrder(const MdxFile &f, const std::string &tag, const uint8_t *h, const LanguageDriver &driver,
+                        uint16_t &keyType) {
+  char letter = char(h[9]);
+  uint16_t length = MdxFileGet16(h + 12);
+  switch (letter) {
+    case 'C':
+      keyType = kKeyTypeCharacter;
+      if (length >= 1 && length <= 240) return KeyOrder{KeyKind::Character, length, &driver, false};
+      break;
+    case 'N':
+      keyType = kKeyTypeBcd;
+      if (length == kKeyBcdLength) return KeyOrder{KeyKind::Bcd, length, nullptr, false};
+      break;
+    case 'D':
+    case 'F':
+      keyType = letter == 'D' ? kKeyTypeDate : kKeyTypeDouble;
+      if (length == 8) return KeyOrder{KeyKind::Double, length, nullptr, false};
+      break;
+    case 'L':
+      keyType = kKeyTypeLogical;
+      if (length == 1) return KeyOrder{KeyKind::Logical, length, nullptr, false};
+      break;
+    default: break;
+  }
+  f.Damaged("tag " + tag + " states a key (type " + std::to_string(int(h[9])) + ", length " + std::to_string(length) +
+            ") that no key has");
 }
 
 }  // namespace
@@ -339,10 +370,22 @@ void MdxFile::Check(std::vector<std::string> &problems) {
   if (count != freeCount_)
     problems.push_back(fileName_ + ": the header counts " + std::to_string(freeCount_) + " free pages, the list holds " +
                        std::to_string(count));
+  for (const TagEntry &t : entries_) {
+    BlockCache::View page = ReadPage(t.headerBlock);
+    const uint8_t *h = page.Data();
+    const std::string tag = fileName_ + " tag " + t.name;
+    if (h[8] != t.format || char(h[9]) != t.type)
+      problems.push_back(tag + ": its header and the tag table differ on its key's format or type");
+    if ((h[23] != 0) != ((h[8] & MdxTag::kUnique) != 0))
+      problems.push_back(tag + ": its unique flag and its key format differ");
+    uint16_t item = MdxFileGet16(h + 18);
+    if (item && MdxFileGet16(h + 14) != (PageSize() - 12) / item)
+      problems.push_back(tag + ": its keys per page do not fit its page and item length");
+  }
 }
 
 std::shared_ptr<MdxTag> MdxFile::OpenTag(const std::shared_ptr<MdxFile> &f, size_t i, const DbfHeader &header,
-                                         const LanguageDriver &driver) {
+                                         const LanguageDriver &driver, bool withoutHost) {
   const TagEntry &t = f->entries_.at(i);
   BlockCache::View page = f->ReadPage(t.headerBlock);
   const uint8_t *h = page.Data();
@@ -356,7 +399,13 @@ std::shared_ptr<MdxTag> MdxFile::OpenTag(const std::shared_ptr<MdxFile> &f, size
   d.unique = h[23] != 0;
   d.bcd = true;
   d.field = KeyFieldOf(d.expression, header);
-  auto tag = std::make_shared<MdxTag>(f, t.headerBlock, std::move(d), header, driver);
+  std::shared_ptr<MdxTag> tag;
+  if (withoutHost && KoralIndex::NeedsHost(d)) {
+    KeyOrder stated = MdxStatedOrder(*f, t.name, h, driver, d.keyType);
+    tag = std::make_shared<MdxTag>(f, t.headerBlock, std::move(d), header, driver, stated);
+  } else {
+    tag = std::make_shared<MdxTag>(f, t.headerBlock, std::move(d), header, driver);
+  }
   tag->ReadTagHeader();
   // A tag made for another key (the field changed since) cannot be kept in order.
   if (MdxFileGet16(h + 12) != tag->KeyLength() || char(h[9]) != tag->TypeLetter())
@@ -411,6 +460,12 @@ void MdxFile::DropTag(MdxTag &tag) {
 MdxTag::MdxTag(std::shared_ptr<MdxFile> file, uint32_t headerBlock, IndexDefinition definition, const DbfHeader &header,
                const LanguageDriver &driver)
     : KoralIndex(std::move(definition), header, driver), file_(std::move(file)), headerBlock_(headerBlock) {
+  SetStore(*this);
+}
+
+MdxTag::MdxTag(std::shared_ptr<MdxFile> file, uint32_t headerBlock, IndexDefinition definition, const DbfHeader &header,
+               const LanguageDriver &driver, KeyOrder stated)
+    : KoralIndex(std::move(definition), header, driver, stated), file_(std::move(file)), headerBlock_(headerBlock) {
   SetStore(*this);
 }
 

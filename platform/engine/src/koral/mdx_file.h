@@ -58,9 +58,12 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   size_t TagCount() const { return entries_.size(); }
   const std::shared_ptr<SharedFile> &Storage() const { return file_; }
 
-  // Tag i of the tag table, and every tag in tag-table order.
+  // Tag i of the tag table, and every tag in tag-table order. With
+  // withoutHost a tag whose key expression or condition needs the host
+  // opens with the key its header states and makes no keys (for a check
+  // that reads the structure only).
   static std::shared_ptr<MdxTag> OpenTag(const std::shared_ptr<MdxFile> &file, size_t i, const DbfHeader &header,
-                                         const LanguageDriver &driver);
+                                         const LanguageDriver &driver, bool withoutHost = false);
   static std::vector<std::shared_ptr<MdxTag>> OpenTags(const std::shared_ptr<MdxFile> &file, const DbfHeader &header,
                                                        const LanguageDriver &driver);
   // A new empty tag (kEngIndexExists for a name in use, kEngBadTagName,
@@ -74,7 +77,8 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   // Forgets the cached blocks and re-reads the header and tag table after
   // another process's change.
   void Reload();
-  // The file's own invariants (counts, free list), as sentences.
+  // The file's own invariants (counts, free list, each tag's header
+  // against its tag-table entry and its own key), as sentences.
   void Check(std::vector<std::string> &problems);
 
   // Pages for the tags' trees.
@@ -127,6 +131,9 @@ class MdxTag : public KoralIndex, private NodeStore {
 
   MdxTag(std::shared_ptr<MdxFile> file, uint32_t headerBlock, IndexDefinition definition, const DbfHeader &header,
          const LanguageDriver &driver);
+  // A tag that makes no keys, with the key its header states.
+  MdxTag(std::shared_ptr<MdxFile> file, uint32_t headerBlock, IndexDefinition definition, const DbfHeader &header,
+         const LanguageDriver &driver, KeyOrder stated);
   ~MdxTag() override;
 
   MdxFile &File() { return *file_; }

@@ -33,6 +33,11 @@ NdxFile::NdxFile(IndexDefinition definition, const DbfHeader &header, const Lang
   SetStore(*this);
 }
 
+NdxFile::NdxFile(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver, KeyOrder stated)
+    : KoralIndex(std::move(definition), header, driver, stated) {
+  SetStore(*this);
+}
+
 NdxFile::~NdxFile() {
   try {
     if (file_) Flush(false);  // none when the create failed
@@ -42,7 +47,7 @@ NdxFile::~NdxFile() {
 }
 
 std::unique_ptr<NdxFile> NdxFile::Open(IndexDefinition d, const DbfHeader &header, const LanguageDriver &driver,
-                                       bool writable, std::shared_ptr<const FileCipher> cipher) {
+                                       bool writable, std::shared_ptr<const FileCipher> cipher, bool withoutHost) {
   auto file = FileRegistry::Open(d.linuxPath, writable, 4096, std::move(cipher));
   uint8_t h[kPageSize];
   uint64_t size = file->Cache().Size();
@@ -53,7 +58,20 @@ std::unique_ptr<NdxFile> NdxFile::Open(IndexDefinition d, const DbfHeader &heade
   d.expression.assign(reinterpret_cast<const char *>(h + 24), end - 24);
   d.unique = h[23] != 0;
   d.field = KeyFieldOf(d.expression, header);
-  std::unique_ptr<NdxFile> x(new NdxFile(std::move(d), header, driver));
+  std::unique_ptr<NdxFile> x;
+  if (withoutHost && NeedsHost(d)) {
+    // The key the header states: type 1 numbers as doubles, 0 characters.
+    uint16_t statedLength = Get16(h + 12), statedType = Get16(h + 16);
+    if (statedType == 1 && statedLength == 8)
+      x.reset(new NdxFile(std::move(d), header, driver, KeyOrder{KeyKind::Double, 8, nullptr, false}));
+    else if (statedType == 0 && statedLength >= 1 && statedLength <= 240)
+      x.reset(new NdxFile(std::move(d), header, driver, KeyOrder{KeyKind::Character, statedLength, &driver, false}));
+    else
+      Damaged(d, "its header states a key (type " + std::to_string(statedType) + ", length " +
+                     std::to_string(statedLength) + ") that no key has");
+  } else {
+    x.reset(new NdxFile(std::move(d), header, driver));
+  }
   x->file_ = std::move(file);
   x->root_ = Get32(h);
   x->pages_ = Get32(h + 4);

@@ -21,9 +21,12 @@ class NdxFile : public KoralIndex, private NodeStore {
 
   // Opens an existing file: kEngIndexDamaged for a header that cannot be
   // right, kEngIndexOutOfDate when its key no longer fits the table's field.
+  // With withoutHost a file whose key expression needs the host opens with
+  // the key its header states and makes no keys (for a check that reads the
+  // structure only).
   static std::unique_ptr<NdxFile> Open(IndexDefinition definition, const DbfHeader &header,
                                        const LanguageDriver &driver, bool writable,
-                                       std::shared_ptr<const FileCipher> cipher = nullptr);
+                                       std::shared_ptr<const FileCipher> cipher = nullptr, bool withoutHost = false);
   // Writes a new file (kEngIndexExists unless overwriting) with an empty tree.
   static std::unique_ptr<NdxFile> Create(IndexDefinition definition, const DbfHeader &header,
                                          const LanguageDriver &driver, bool overwrite,
@@ -39,6 +42,7 @@ class NdxFile : public KoralIndex, private NodeStore {
 
  private:
   NdxFile(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver);
+  NdxFile(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver, KeyOrder stated);
   void WriteHeader();
   size_t ItemLength() const { return (size_t(order_.length) + 3) / 4 * 4 + 8; }
 
