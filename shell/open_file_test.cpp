@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "forms/application_menu.h"
 #include "foundation/file_types.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/name_table.h"
@@ -19,6 +20,7 @@
 #include "images/viewer/image_wnd.h"
 #include "images/viewer/viewer_install.h"
 #include "objects/application_object.h"
+#include "objects/dispatch_bag.h"
 #include "objects/image_viewer_opener.h"
 #include "objects/sys_objects.h"
 #include "platform/mfc/document.h"
@@ -87,7 +89,45 @@ class StartupPicture : public ScriptRuntimeTest {
     return dynamic_cast<CImageWnd *>(GetFormWindowAt(before));
   }
 
+  // A picture of two halves named at start: its viewer, or null when none
+  // opened.
+  CImageWnd *OpenPhotoInViewer() {
+    const std::string file = dir / "photo.bmp";
+    WriteSplitBmp(file, 30, 20, 0xFF0000, 0x0000FF);
+    const int32_t before = FormWindowCount();
+    if (!OpenStartupFile(file.c_str())) return nullptr;
+    session.Pump();
+    return NewViewer(before);
+  }
+
+  // A main frame with its bars and the document templates, the viewer's
+  // among them, as the shell makes them at start.
+  void OpenWorkspace() {
+    frame = new CFrameWindow;
+    ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, WS_OVERLAPPEDWINDOW));
+    SetFrameWindow(frame->m_hWnd);
+    frame->MoveWindow(0, 0, 800, 500);
+    frame->ShowWindow(SW_SHOW);
+    RegisterFrameTemplateClasses();
+    RegisterImageViewerClasses();
+    CreateDocTemplates();
+    viewerTemplate = FindDocTemplate(1131);
+    SetImageViewerTemplate(viewerTemplate);
+    InstallTemplateActivation();
+    ShowTemplateBars(GenericDocTemplate(), true);
+    SetPreviousDocTemplate(GenericDocTemplate());
+    session.Pump();
+  }
+  void CloseWorkspace() {
+    DestroyToolBars();
+    SetFrameWindow(nullptr);
+    frame->DestroyWindow();
+    session.Pump();
+  }
+
   WindowTestSession session;
+  CFrameWindow *frame = nullptr;
+  CSystemDocTemplate *viewerTemplate = nullptr;
   std::unique_ptr<StartupImagesApplication> application;
   TempDir dir;
 };
@@ -157,29 +197,12 @@ TEST_F(StartupPicture, APictureThatCannotBeShownOpensNoViewerAndSaysWhy) {
 // buttons; when it goes, its document goes with it and the generic bar
 // comes back.
 TEST_F(StartupPicture, InTheWorkspaceTheViewerShowsItsTemplatesMenuAndBar) {
-  auto *frame = new CFrameWindow;
-  ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, WS_OVERLAPPEDWINDOW));
-  SetFrameWindow(frame->m_hWnd);
-  frame->MoveWindow(0, 0, 800, 500);
-  frame->ShowWindow(SW_SHOW);
-  RegisterFrameTemplateClasses();
-  RegisterImageViewerClasses();
-  CreateDocTemplates();
-  CSystemDocTemplate *viewerTemplate = FindDocTemplate(1131);
+  OpenWorkspace();
   ASSERT_NE(viewerTemplate, nullptr) << "the viewer's classes make its template";
-  SetImageViewerTemplate(viewerTemplate);
-  InstallTemplateActivation();
-  ShowTemplateBars(GenericDocTemplate(), true);
-  SetPreviousDocTemplate(GenericDocTemplate());
-  session.Pump();
   const HMENU before = ::GetMenu(frame->m_hWnd);
 
-  const std::string file = dir / "photo.bmp";
-  WriteSplitBmp(file, 30, 20, 0xFF0000, 0x0000FF);
   const int32_t count = FormWindowCount();
-  ASSERT_TRUE(OpenStartupFile(file.c_str()));
-  session.Pump();
-  CImageWnd *viewer = NewViewer(count);
+  CImageWnd *viewer = OpenPhotoInViewer();
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(frame->MDIGetActive(), viewer);
   ASSERT_NE(viewer->TemplateView(), nullptr);
@@ -202,11 +225,52 @@ TEST_F(StartupPicture, InTheWorkspaceTheViewerShowsItsTemplatesMenuAndBar) {
   EXPECT_TRUE(viewerTemplate->GetDocuments().empty()) << "the viewer's document went with it";
   EXPECT_EQ(::GetMenu(frame->m_hWnd), before);
   EXPECT_EQ(GetStandardToolBar()->GetCount(), GenericDocTemplate()->m_definitions[0].count);
+  CloseWorkspace();
+}
 
-  DestroyToolBars();
-  SetFrameWindow(nullptr);
-  frame->DestroyWindow();
+// The active window's own menu comes before the application menu: the
+// viewer shows its template's, a form its bar; only a form with neither
+// shows the application's.
+TEST_F(StartupPicture, TheApplicationMenuShowsOnlyForAWindowWithoutItsOwn) {
+  OpenWorkspace();
+  ASSERT_NE(viewerTemplate, nullptr);
+  auto *frameObject = new CBDispatchBag;
+  SetMainFrameObject(frameObject);
+  ASSERT_EQ(Run("app = 0"), "");
+  CVar::SetObject(*NameVariable(LookupName("app")), frameObject);
+  for (const char *line : {"a = new Menu(app, \"Main\")", "new Menu(a, \"Tools\")", "new Menu(a.Tools, \"Run\")"})
+    ASSERT_EQ(Run(line), "") << line;
+  const HMENU applicationMenu = BuiltApplicationMenu();
+  ASSERT_NE(applicationMenu, nullptr);
+  const auto frameMenu = [&] { return ::GetMenu(frame->m_hWnd); };
+
+  CImageWnd *viewer = OpenPhotoInViewer();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(frameMenu(), viewerTemplate->m_hMenuShared);
+
+  ASSERT_EQ(Run("g = new Form(); g.open()"), "");
   session.Pump();
+  EXPECT_EQ(frameMenu(), applicationMenu);
+
+  for (const char *line : {"f = new Form()", "f.bar = new MenuBar(f, \"bar\")", "new Menu(f.bar, \"file\")",
+                           "new Menu(f.bar.file, \"open\")", "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  session.Pump();
+  CDefWind *withMenu = GetFormWindowAt(FormWindowCount() - 1);
+  EXPECT_TRUE(withMenu->ShowsMenuOnFrame());
+  EXPECT_NE(frameMenu(), applicationMenu);
+  EXPECT_NE(frameMenu(), viewerTemplate->m_hMenuShared);
+
+  frame->MDIActivate(viewer);
+  session.Pump();
+  EXPECT_EQ(frameMenu(), viewerTemplate->m_hMenuShared);
+
+  ASSERT_EQ(Run("f.close(); g.close(); f = null; g = null; a = null; app = null"), "");
+  CloseAllFormWindows();
+  session.Pump();
+  SetMainFrameObject(nullptr);
+  frameObject->Release();
+  CloseWorkspace();
 }
 
 }  // namespace

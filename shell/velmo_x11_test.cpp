@@ -181,6 +181,49 @@ std::vector<uint32_t> Screenshot(const TempDir &dir, int screenWidth) {
   return pixels;
 }
 
+// A velmo started in a test's folder, its output going to a file there:
+// whether it has ended, and how. One still running when the test ends is
+// killed, by its own id, so a failed check leaves nothing behind.
+class RunningVelmo {
+ public:
+  RunningVelmo(const std::vector<std::string> &switches, const TempDir &work) : output_(work / "velmo.out") {
+    std::vector<std::string> arguments{ProgramDirectory() + "velmo"};
+    arguments.insert(arguments.end(), switches.begin(), switches.end());
+    pid_ = Start(arguments, work.path(), output_);
+  }
+  ~RunningVelmo() {
+    if (pid_ && !HasEnded()) EndNow();
+  }
+  bool Started() const { return pid_ != 0; }
+  bool HasEnded() { return ended_ || (ended_ = waitpid(pid_, &status_, WNOHANG) == pid_); }
+  // The largest window shown within a minute; 0 when velmo ended first.
+  xcb_window_t WaitForFrame(Screen &screen) {
+    xcb_window_t frame = 0;
+    WaitFor([&] { return (frame = screen.FindLargestShown(screen.root())) != 0 || HasEnded(); }, 60);
+    return frame;
+  }
+  // True when velmo ends within `seconds`; one that does not is killed.
+  bool WaitForEnd(int seconds) {
+    if (WaitFor([this] { return HasEnded(); }, seconds)) return true;
+    EndNow();
+    return false;
+  }
+  bool EndedWithStatusZero() const { return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+  std::string Output() const { return TempDir::read(output_); }
+
+ private:
+  void EndNow() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    ended_ = true;
+  }
+
+  std::string output_;
+  pid_t pid_ = 0;
+  int status_ = -1;
+  bool ended_ = false;
+};
+
 TEST(VelmoOnADisplay, TheMainFrameShowsAndTheWindowManagerClosesIt) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: this test runs under run_under_xvfb.sh";
   if (std::system("command -v import >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's import is not installed";
@@ -192,18 +235,12 @@ TEST(VelmoOnADisplay, TheMainFrameShowsAndTheWindowManagerClosesIt) {
   std::filesystem::copy_file(std::string(source) + "/samples/tour.js", work / "tour.js");
   // Not maximised: the frame lies wholly on the screen below the manager's title.
   settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n");
-  const std::string output = work / "velmo.out";
-  const pid_t velmo = Start({ProgramDirectory() + "velmo", "-C" + settings.path(), "tour.js"}, work.path(), output);
-  ASSERT_NE(velmo, 0);
-  int status = -1;
-  bool ended = false;
-  auto hasEnded = [&] { return ended || (ended = waitpid(velmo, &status, WNOHANG) == velmo); };
+  RunningVelmo velmo({"-C" + settings.path(), "tour.js"}, work);
+  ASSERT_TRUE(velmo.Started());
 
-  xcb_window_t frame = 0;
+  const xcb_window_t frame = velmo.WaitForFrame(screen);
+  ASSERT_NE(frame, 0u) << velmo.Output();
   int x = 0, y = 0, width = 0, height = 0;
-  EXPECT_TRUE(WaitFor([&] { return (frame = screen.FindLargestShown(screen.root())) != 0 || hasEnded(); }, 60))
-      << TempDir::read(output);
-  ASSERT_NE(frame, 0u) << TempDir::read(output);
   ASSERT_TRUE(screen.Place(frame, &x, &y, &width, &height));
   EXPECT_EQ(width, 1024 * 9 / 10);
   EXPECT_EQ(height, 768 * 8 / 10);
@@ -230,16 +267,12 @@ TEST(VelmoOnADisplay, TheMainFrameShowsAndTheWindowManagerClosesIt) {
   EXPECT_TRUE(same) << "the screenshot differs from the frame's own pixels";
   EXPECT_GT(std::count(own.begin(), own.end(), own.front()), 0);
   EXPECT_LT(std::count(own.begin(), own.end(), own.front()), static_cast<long>(own.size())) << "a blank frame";
-  EXPECT_FALSE(hasEnded()) << "the frame stays while a person may use it";
+  EXPECT_FALSE(velmo.HasEnded()) << "the frame stays while a person may use it";
 
   screen.AskToClose(frame);
-  EXPECT_TRUE(WaitFor(hasEnded, 30)) << TempDir::read(output);
-  if (!hasEnded()) {
-    kill(velmo, SIGKILL);
-    waitpid(velmo, &status, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::read(output);
-  EXPECT_NE(TempDir::read(output).find("Fibonacci numbers:"), std::string::npos) << TempDir::read(output);
+  EXPECT_TRUE(velmo.WaitForEnd(30)) << velmo.Output();
+  EXPECT_TRUE(velmo.EndedWithStatusZero()) << velmo.Output();
+  EXPECT_NE(velmo.Output().find("Fibonacci numbers:"), std::string::npos) << velmo.Output();
 }
 
 // The bounding box of the pixels of one colour in rows of `width` pixels,
@@ -270,15 +303,10 @@ TEST(VelmoOnADisplay, APictureNamedAtStartOpensInAViewerFittedToIt) {
   settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n");
   constexpr uint32_t kLeft = 0xD2691E, kRight = 0x4682B4;
   WriteSplitBmp(work / "photo.bmp", 300, 200, kLeft, kRight);
-  const std::string output = work / "velmo.out";
-  const pid_t velmo = Start({ProgramDirectory() + "velmo", "-C" + settings.path(), "photo.bmp"}, work.path(), output);
-  ASSERT_NE(velmo, 0);
-  int status = -1;
-  bool ended = false;
-  auto hasEnded = [&] { return ended || (ended = waitpid(velmo, &status, WNOHANG) == velmo); };
-  xcb_window_t frame = 0;
-  WaitFor([&] { return (frame = screen.FindLargestShown(screen.root())) != 0 || hasEnded(); }, 60);
-  ASSERT_NE(frame, 0u) << TempDir::read(output);
+  RunningVelmo velmo({"-C" + settings.path(), "photo.bmp"}, work);
+  ASSERT_TRUE(velmo.Started());
+  const xcb_window_t frame = velmo.WaitForFrame(screen);
+  ASSERT_NE(frame, 0u) << velmo.Output();
   int x = 0, y = 0, width = 0, height = 0;
   ASSERT_TRUE(screen.Place(frame, &x, &y, &width, &height));
   ColourArea left, right;
@@ -291,21 +319,17 @@ TEST(VelmoOnADisplay, APictureNamedAtStartOpensInAViewerFittedToIt) {
         return left.count == 150 * 200 && right.count == 150 * 200;
       },
       30);
-  EXPECT_TRUE(shown) << left.count << " and " << right.count << " pixels of the picture\n" << TempDir::read(output);
+  EXPECT_TRUE(shown) << left.count << " and " << right.count << " pixels of the picture\n" << velmo.Output();
   EXPECT_EQ(right.left, left.right) << "the halves side by side";
   EXPECT_EQ(right.right - left.left, 300);
   EXPECT_EQ(left.bottom - left.top, 200);
   EXPECT_EQ(right.top, left.top);
-  EXPECT_FALSE(hasEnded()) << "the viewer stays while a person may look at it";
+  EXPECT_FALSE(velmo.HasEnded()) << "the viewer stays while a person may look at it";
 
   screen.AskToClose(frame);
-  EXPECT_TRUE(WaitFor(hasEnded, 30)) << TempDir::read(output);
-  if (!hasEnded()) {
-    kill(velmo, SIGKILL);
-    waitpid(velmo, &status, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::read(output);
-  EXPECT_EQ(TempDir::read(output), "") << "nothing went wrong";
+  EXPECT_TRUE(velmo.WaitForEnd(30)) << velmo.Output();
+  EXPECT_TRUE(velmo.EndedWithStatusZero()) << velmo.Output();
+  EXPECT_EQ(velmo.Output(), "") << "nothing went wrong";
 }
 
 // A velmo whose display goes away goes on without one: it says so and ends
@@ -317,23 +341,14 @@ TEST(VelmoOnADisplay, AVelmoWhoseDisplayGoesAwayEndsItsRun) {
   TempDir settings, work;
   settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n"
                               "[CommandSettings]\nCOMMAND=? \"shown\"\n");
-  const std::string output = work / "velmo.out";
-  const pid_t velmo = Start({ProgramDirectory() + "velmo", "-C" + settings.path()}, work.path(), output);
-  ASSERT_NE(velmo, 0);
-  int status = -1;
-  bool ended = false;
-  auto hasEnded = [&] { return ended || (ended = waitpid(velmo, &status, WNOHANG) == velmo); };
-  xcb_window_t frame = 0;
-  WaitFor([&] { return (frame = screen.FindLargestShown(screen.root())) != 0 || hasEnded(); }, 60);
-  ASSERT_NE(frame, 0u) << TempDir::read(output);
+  RunningVelmo velmo({"-C" + settings.path()}, work);
+  ASSERT_TRUE(velmo.Started());
+  const xcb_window_t frame = velmo.WaitForFrame(screen);
+  ASSERT_NE(frame, 0u) << velmo.Output();
   screen.KillClientOf(frame);
-  EXPECT_TRUE(WaitFor(hasEnded, 30)) << TempDir::read(output);
-  if (!hasEnded()) {
-    kill(velmo, SIGKILL);
-    waitpid(velmo, &status, 0);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TempDir::read(output);
-  EXPECT_NE(TempDir::read(output).find("connection was lost"), std::string::npos) << TempDir::read(output);
+  EXPECT_TRUE(velmo.WaitForEnd(30)) << velmo.Output();
+  EXPECT_TRUE(velmo.EndedWithStatusZero()) << velmo.Output();
+  EXPECT_NE(velmo.Output().find("connection was lost"), std::string::npos) << velmo.Output();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import unittest
 
 from golden_png import read_png
 
@@ -191,3 +192,28 @@ class Browser:
             self.driver.quit()
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
+
+
+class ServedTestCase(unittest.TestCase):
+    """Tests of one served application folder in one browser: the class gives
+    `prepare` (as a staticmethod) and `first_pipe` for its ServedApp. velmosrv
+    must end with status 0 once the tests are done."""
+
+    first_pipe = 41
+
+    @classmethod
+    def setUpClass(cls):
+        cls.app = ServedApp(cls.prepare, first_pipe=cls.first_pipe)
+        try:
+            cls.browser = Browser()
+        except Exception:
+            cls.app.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        log = cls.app.log()
+        status = cls.app.stop()
+        if status != 0:
+            raise AssertionError("velmosrv ended with status %s:\n%s" % (status, log))

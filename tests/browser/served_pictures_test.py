@@ -9,7 +9,7 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_harness import Browser, ServedApp, skip_without_browser  # noqa: E402
+from browser_harness import ServedTestCase, skip_without_browser  # noqa: E402
 from golden_png import check_golden  # noqa: E402
 
 PICTURES_FORM = """f = new Form()
@@ -58,23 +58,9 @@ def prepare_pictures(folder):
         f.write(bmp(64, 32, 1, lambda x, y: (x // 8 + y // 8) % 2))
 
 
-class PicturesInTheBrowser(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.app = ServedApp(prepare_pictures, first_pipe=71)
-        try:
-            cls.browser = Browser()
-        except Exception:
-            cls.app.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        log = cls.app.log()
-        status = cls.app.stop()
-        if status != 0:
-            raise AssertionError("velmosrv ended with status %s:\n%s" % (status, log))
+class PicturesInTheBrowser(ServedTestCase):
+    prepare = staticmethod(prepare_pictures)
+    first_pipe = 71
 
     def test_the_photo_comes_as_jpeg_the_drawing_as_gif_and_the_page_as_its_golden(self):
         from selenium.webdriver.common.by import By

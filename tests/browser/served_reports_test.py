@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_harness import Browser, ServedApp, skip_without_browser  # noqa: E402
+from browser_harness import ServedTestCase, skip_without_browser  # noqa: E402
 from golden_png import check_golden  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -33,23 +33,9 @@ def prepare_reports(folder):
         shutil.rmtree(settings, ignore_errors=True)
 
 
-class ReportsInTheBrowser(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.app = ServedApp(prepare_reports, first_pipe=61)
-        try:
-            cls.browser = Browser()
-        except Exception:
-            cls.app.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        log = cls.app.log()
-        status = cls.app.stop()
-        if status != 0:
-            raise AssertionError("velmosrv ended with status %s:\n%s" % (status, log))
+class ReportsInTheBrowser(ServedTestCase):
+    prepare = staticmethod(prepare_reports)
+    first_pipe = 61
 
     def expect_golden(self, golden):
         fonts = self.browser.fonts_used()
