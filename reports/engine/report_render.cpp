@@ -146,8 +146,10 @@ bool ApplyAutoSort(CReport &report) {
 
 bool RenderPage(CReport &report, CPageTemplate &page, CPrintDevice &device, bool render, int32_t flags,
                 RenderInfoList *hits) {
+  // A page without elements is still a page: its background is drawn and
+  // a print job gets its sheet, so a report with nothing on its pages is
+  // no failed job and the designer can show and select an empty page.
   report.SetLastPage(true);
-  if (page.GetControlCount() == 0) return false;
   const bool html = report.IsHtmlOutput();
   CHTML &writer = GetPageWriter();
   if (html && render) writer.BeginBody();

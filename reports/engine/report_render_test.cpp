@@ -232,6 +232,28 @@ TEST_F(ReportRenderTest, TheDesignersPageIsDrawnIntoItsContextAndLeavesItsHits) 
   DeleteDC(dc);
 }
 
+// A new report's page holds nothing yet: the designer still draws it in
+// its colour and finds it under the mouse, to drop the first element on.
+TEST_F(ReportRenderTest, TheDesignerShowsAnEmptyPage) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(816, 1056, 1, 32, nullptr);
+  HGDIOBJ kept = SelectObject(dc, bitmap);
+  SetTwipsMapping(dc);
+  ASSERT_EQ(Run("e = new PageTemplate(r); e.color = \"white/blue\"; r.firstPageTemplate = e"), "");
+  auto *report = Native<CReport>("r", IID_CReport);
+  RenderInfoList hits;
+  bool last = false;
+  EXPECT_TRUE(RenderDesignPage(*report, dc, dc, last, &hits, true));
+  EXPECT_TRUE(last);
+  EXPECT_EQ(GetPixel(dc, 75, 75) & 0xFFFFFF, 0xFF0000u);
+  bool insideFrame = true;
+  EXPECT_EQ(hits.HitTest({8000, 8000}, false, insideFrame), Face("e"));
+  SelectObject(dc, kept);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  Run("r.firstPageTemplate = p; e = null");
+}
+
 TEST_F(ReportRenderTest, TheCancelDialogShowsThePageAndItsCancelStopsTheJob) {
   ASSERT_TRUE(ShowPrintCancelDialog("Sales"));
   EXPECT_FALSE(ShowPrintCancelDialog("Another")) << "one dialog at a time";
