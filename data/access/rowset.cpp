@@ -94,9 +94,17 @@ int32_t ReadCount(const CMethodArguments &arguments) {
   return static_cast<int16_t>(ValueToInt32(arguments[0]));
 }
 
+bool rowsetError65Suppressed = false;
+
 }  // namespace
 
 void InstallRowsetCursorLookup() { SetRowsetCursorLookup(CursorOfRowset); }
+
+bool SuppressRowsetError65(bool suppress) {
+  const bool previous = rowsetError65Suppressed;
+  rowsetError65Suppressed = suppress;
+  return previous;
+}
 
 CXenoRowSet::CXenoRowSet(ISupports *owner) : m_parent(owner), m_number(TakeRowsetNumber(this)) {
   CVar::Init(m_filterFunction);
@@ -601,10 +609,19 @@ void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
   // Past either end of the set there is no row to read: never a value left
   // in the buffer from the row before. A form typing search values has its
   // own blank row.
-  if (!FormPending() && m_status != kRowAppending && (m_status == kRowBeforeFirst || m_status == kRowAfterLast))
-    RaiseError(kNoRowError);
+  const bool noRow =
+      !FormPending() && m_status != kRowAppending && (m_status == kRowBeforeFirst || m_status == kRowAfterLast);
+  if (noRow && !rowsetError65Suppressed) RaiseError(kNoRowError);
   const CVar &reference = m_fieldRefs[number];
   CVar value;
+  if (noRow) {
+    // Blank, of the field's own kind, so that what is computed from it (a
+    // total, a sum) still sees the kind it expects.
+    BlankFieldValueOf(reference, value);
+    CVar::Assign(value, cell);
+    CVar::Release(value);
+    return;
+  }
   // A BLOB field's value is its whole text.
   if (IsBlobFieldTag(reference.tag)) {
     const std::string text = AtPhantomRecord() ? std::string() : ReadBlobText(number);

@@ -3,8 +3,10 @@
 // report designer.
 #include "reports/engine/report_render.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "forms/html_filing.h"
 #include "forms/panel_aggregate.h"
@@ -39,6 +41,7 @@ constexpr int kEventPreRender = 80;
 constexpr UINT kDefaultTitleId = 34451;
 constexpr UINT kCancelTextId = 34453;
 constexpr int kErrorReportCannotRun = 132;
+constexpr int kErrorReportAlreadyRunning = 240;
 
 ISupports *nextPageTemplate = nullptr;  // counted
 
@@ -68,6 +71,21 @@ int32_t FirstPageHtmlColor(CPageTemplate &first) {
   ParseColorText(text, &foreground, &background);
   return static_cast<int32_t>(foreground);
 }
+
+// The reports whose render has begun and not ended, from their first
+// event on (their rendering flag is set only once the pages begin).
+std::vector<const CReport *> reportsInRender;
+
+bool IsReportInRender(const CReport &report) {
+  return std::find(reportsInRender.begin(), reportsInRender.end(), &report) != reportsInRender.end();
+}
+
+struct ReportInRender {
+  explicit ReportInRender(const CReport &report) { reportsInRender.push_back(&report); }
+  ~ReportInRender() { reportsInRender.pop_back(); }
+  ReportInRender(const ReportInRender &) = delete;
+  ReportInRender &operator=(const ReportInRender &) = delete;
+};
 
 // The render state of the report for one render, put back however the
 // render ends.
@@ -203,6 +221,12 @@ void WriteNextPageLink(CReport &report) {
 }  // namespace
 
 bool RenderReport(CReport &report) {
+  // A handler of the report's own events (an element's onRender, the
+  // report's onPage) or a text's expression asking for the report again
+  // would start the rows and the pages over under the render that is
+  // drawing them.
+  if (report.IsRendering() || IsReportInRender(report)) RaiseError(kErrorReportAlreadyRunning);
+  const ReportInRender inRender(report);
   SetReportEventsEnabled(true);
   FireEvent(kEventPreRender, report.ScriptObject());
   if (report.IsHtmlToBrowser()) GetHtmlWriter().FormOpened(report.ScriptObject());
@@ -276,6 +300,9 @@ bool RenderReport(CReport &report) {
 
 bool RenderDesignPage(CReport &report, HDC dc, HDC informationDC, bool &last, RenderInfoList *hits, bool restart) {
   last = true;
+  // A window painted while the report renders (the print job lets messages
+  // through) leaves the render its rows and pages.
+  if (report.IsRendering()) return false;
   auto *first = GetInterfaceAs<CPageTemplate>(report.FirstPageTemplate(nullptr, 0), IID_CPageTemplate);
   if (!first) return false;
   CPrinter device(&report);
