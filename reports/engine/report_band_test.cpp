@@ -312,6 +312,20 @@ TEST_F(ReportBandTest, RowsGoOnOnTheNextPageAndABandThatCanNeverFitIsReported) {
   EXPECT_EQ(texts, 2u) << "the two rows of page 3 alone\n" << html;
   EXPECT_EQ(Value("trail"), "D(r1) D(r2) D(r3) | D(r4) D(r5) D(r6) | D(r7) D(r8) | ");
 
+  // Pages asked for that the report does not reach write nothing and say
+  // so: past the last page, and a first page after the last one asked for.
+  struct PastTheEnd {
+    const char *pages, *said;
+  } pastTheEnd[] = {{"r.startPage = 4; r.endPage = 4", "startPage 4, last page 3"},
+                    {"r.startPage = 9; r.endPage = -1", "startPage 9, last page 3"},
+                    {"r.startPage = 3; r.endPage = 1", "startPage 3, endPage 1"}};
+  for (const PastTheEnd &c : pastTheEnd) {
+    ASSERT_EQ(Run(c.pages), "");
+    EXPECT_EQ(Run("r.output = 5; r.outputFilename = \"" + (temp_ / "past") + "\"; ok = r.render()"),
+              Error(132, c.said))
+        << c.pages;
+  }
+
   // A detail band taller than the frame: an error names it once the pages
   // so far are out.
   ASSERT_EQ(Run("r.startPage = 1; r.endPage = -1; s.detailBand.height = 900; t1.height = 900"), "");

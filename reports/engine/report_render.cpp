@@ -240,6 +240,10 @@ bool RenderReport(CReport &report) {
     RaiseErrorText(kErrorServiceMissing, "report output window");
     return false;
   }
+  // One job at a time has the cancel dialog: a report asked for while
+  // another prints or writes its file (from one of its handlers) is told
+  // so, not failed without a word.
+  if (!report.IsHtmlToBrowser() && IsPrintCancelDialogShown()) RaiseError(kErrorReportAlreadyRunning);
   ResetSources(report);
   if (!ApplyAutoSort(report)) return false;
   CPrinter device(&report);
@@ -259,6 +263,7 @@ bool RenderReport(CReport &report) {
   }
   report.TakeBandTooTall();
   PrepareRender(report);
+  bool pageWritten = false;
   {
     RenderScope scope(report, false);
     SetNextPageTemplate(first->ScriptObject());
@@ -279,6 +284,7 @@ bool RenderReport(CReport &report) {
         break;
       }
       const bool suppressed = report.ReportPage() < report.StartPageNumber(0, 0);
+      pageWritten = pageWritten || !suppressed;
       RenderPage(report, *page, device, !suppressed, htmlFlags | (suppressed ? kPageFlagSuppressed : 0), nullptr);
       if (report.IsHtmlToBrowser() && !suppressed && PeekNextPageTemplate() &&
           report.ReportPage() == endPage && *report.LinkText(nullptr, 0))
@@ -295,6 +301,16 @@ bool RenderReport(CReport &report) {
   // The pages so far are out; a band that could never fit is reported.
   if (const std::string tooTall = report.TakeBandTooTall(); !tooTall.empty())
     RaiseErrorText(kErrorReportCannotRun, tooTall.c_str());
+  // A first page past the report's last (a next-page link followed after
+  // rows went, a page number typed by hand) would write a page with
+  // nothing on it as if all were well: said plainly instead.
+  if (!pageWritten && !IsPrintCancelled()) {
+    const int32_t startPage = report.StartPageNumber(0, 0), endPage = report.EndPageNumber(0, 0);
+    const std::string detail = "startPage " + std::to_string(startPage) +
+                               (endPage >= 0 && endPage < startPage ? ", endPage " + std::to_string(endPage)
+                                                                    : ", last page " + std::to_string(report.ReportPage()));
+    RaiseErrorText(kErrorReportCannotRun, detail.c_str());
+  }
   return !device.HasError() && !IsPrintCancelled();
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "foundation/interface_ids.h"
@@ -252,6 +253,34 @@ TEST_F(ReportRenderTest, TheDesignerShowsAnEmptyPage) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   Run("r.firstPageTemplate = p; e = null");
+}
+
+// A report asked for from another's handler while that one writes its
+// file is told the job is running; a job that cannot open writes nothing,
+// and the file it names keeps what it held.
+TEST_F(ReportRenderTest, AReportAskedForWhileAnotherWritesItsFileIsToldAndWritesNothing) {
+  const std::string kept = files_ / "kept.htm";
+  {
+    std::ofstream(kept) << "the last good report";
+  }
+  ASSERT_EQ(Run("r2 = new Report(); p2 = new PageTemplate(r2); r2.firstPageTemplate = p2; r2.output = 5; "
+                "r2.outputFilename = \"" + (files_ / "kept") + "\"; refused = \"\"; "
+                "r.onPage = {; try { r2.render() } catch (Exception e) { refused = refused + e.code }}"),
+            "");
+  RenderToFile();
+  EXPECT_EQ(Value("refused"), "240");
+  EXPECT_EQ(TempDir::read(kept), "the last good report");
+
+  // The device alone: the dialog is up, the job does not open, the file
+  // stays.
+  ASSERT_TRUE(ShowPrintCancelDialog("Another job"));
+  {
+    CPrinter device(Native<CReport>("r2", IID_CReport));
+    EXPECT_FALSE(device.OpenJob("Kept"));
+  }
+  EXPECT_TRUE(ClosePrintCancelDialog());
+  EXPECT_EQ(TempDir::read(kept), "the last good report");
+  Run("r.onPage = null; p2 = null; r2 = null");
 }
 
 TEST_F(ReportRenderTest, TheCancelDialogShowsThePageAndItsCancelStopsTheJob) {
