@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "data/access/rowset.h"
 #include "forms/builder_services.h"
 #include "forms/control_script_object.h"
 #include "forms/control_border.h"
@@ -663,6 +664,13 @@ int32_t COrvikText::GetAverageCharWidth(HDC dc) {
 
 void COrvikText::PreEvaluate() {
   if (!m_textIsExpression) return;
+  // Before a render a stream source's rowset may have no row at all (an
+  // empty table): its fields read blank here instead of raising an error
+  // the user would see for a report that has nothing to print.
+  struct NoRowErrorsMeanwhile {
+    bool previous = SuppressRowsetError65(true);
+    ~NoRowErrorsMeanwhile() { SuppressRowsetError65(previous); }
+  } quiet;
   TaskResult discarded = EvaluateText();
   (void)discarded;
 }

@@ -211,6 +211,17 @@ int32_t UnitsToTwips(IControlContainer &container, long double units, bool acros
   return pixels * 1440 / (across ? GetScreenDpiX() : GetScreenDpiY());
 }
 
+// Whether the container lies on a report page: the page itself, or a
+// control's container (a pane's) placed on it, at any depth.
+bool MeasuresInReportTwips(IControlContainer &container) {
+  for (IControlContainer *at = &container; at;) {
+    if (at->IsReportContainer()) return true;
+    COrvikPanelObject *owner = at->GetOwningControl();
+    at = owner ? owner->Container() : nullptr;
+  }
+  return false;
+}
+
 }  // namespace
 
 void COrvikPanelAg::RenderRect(RECT &rect, int set) {
@@ -219,8 +230,9 @@ void COrvikPanelAg::RenderRect(RECT &rect, int set) {
   // A report page's container keeps its elements' rectangles in twips
   // already, whatever the report's unit: taking them through the screen's
   // pixels again would place elements of a report measured in pixels or
-  // characters fifteen times too far, off the page.
-  if (container->IsReportContainer()) {
+  // characters fifteen times too far, off the page. A pane's children on
+  // the page take the page's conversions through the pane.
+  if (MeasuresInReportTwips(*container)) {
     if (!set) {
       rect = m_control.PixelRect();
       return;

@@ -95,9 +95,17 @@ int32_t ReadCount(const CMethodArguments &arguments) {
   return static_cast<int16_t>(ValueToInt32(arguments[0]));
 }
 
+bool rowsetError65Suppressed = false;
+
 }  // namespace
 
 void InstallRowsetCursorLookup() { SetRowsetCursorLookup(CursorOfRowset); }
+
+bool SuppressRowsetError65(bool suppress) {
+  const bool previous = rowsetError65Suppressed;
+  rowsetError65Suppressed = suppress;
+  return previous;
+}
 
 CXenoRowSet::CXenoRowSet(ISupports *owner) : m_parent(owner), m_number(TakeRowsetNumber(this)) {
   CVar::Init(m_filterFunction);
@@ -602,10 +610,20 @@ int32_t CXenoRowSet::Delete(const CMethodArguments &arguments) {
 void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
   if (!m_cursor) RaiseError(kRowsetClosedError);
   EnsureCurrentRow();
-  // Never a value left in the buffer from the row before.
-  if (OffTheRows()) RaiseError(kNoRowError);
+  // Past either end of the set there is no row to read: never a value left
+  // in the buffer from the row before.
+  const bool noRow = OffTheRows();
+  if (noRow && !rowsetError65Suppressed) RaiseError(kNoRowError);
   const CVar &reference = m_fieldRefs[number];
   CVar value;
+  if (noRow) {
+    // Blank, of the field's own kind, so that what is computed from it (a
+    // total, a sum) still sees the kind it expects.
+    BlankFieldValueOf(reference, value);
+    CVar::Assign(value, cell);
+    CVar::Release(value);
+    return;
+  }
   // A BLOB field's value is its whole text.
   if (IsBlobFieldTag(reference.tag)) {
     const std::string text = AtPhantomRecord() ? std::string() : ReadBlobText(number);

@@ -577,3 +577,8 @@ ISupports *NewRowset(ISupports *owner);
 CXenoRowSet *RowsetOf(ISupports *face);
 // Lets the table drivers learn which cursor a bookmark value was taken on.
 void InstallRowsetCursorLookup();
+// Program-wide: while set, a field read where the rowset has no row (error
+// 65) gives the field's blank value instead. A report sets it while it
+// looks its elements over before a render, when a rowset may have no row at
+// all. Returns the previous setting.
+bool SuppressRowsetError65(bool suppress);

@@ -596,6 +596,25 @@ void SetNumber(CVar &cell, long double x, bool wide) {
 
 }  // namespace
 
+void BlankFieldValueOf(const CVar &reference, CVar &cell) {
+  const FieldRefParts parts = ReadFieldRef(reference);
+  CVar::Init(cell);
+  switch (parts.tag) {
+    case 2: case 24: CVar::SetBlank(cell, TAG_BLANK_DATE, 0); return;
+    case 4: case 23: cell.tag = TAG_BLANK_LOGICAL; return;
+    case 5: case 6: cell.tag = TAG_BLANK_INT; return;
+    case 7: case 8: case 21: case 22:
+      CVar::SetBlank(cell, parts.width > 8 || parts.decimals > 0 ? TAG_BLANK_FLOAT : TAG_BLANK_INT, 0);
+      return;
+    case 10: CVar::SetBlank(cell, TAG_BLANK_TIME, 0); return;
+    case 11: CVar::SetBlank(cell, TAG_BLANK_DATETIME, 0); return;
+    default:
+      // Texts, memos and binary values are blank as an empty text.
+      CVar::SetBlank(cell, TAG_BLANK_STRING, 0);
+      return;
+  }
+}
+
 void FieldValueOf(CXenoField &owner, const CVar &reference, CVar &cell) {
   const FieldRefParts parts = ReadFieldRef(reference);
   CVar::Init(cell);

@@ -104,6 +104,9 @@ class CXenoField {
 // string, date, logical, number, time or timestamp, or the blank of its
 // type; a BLOB field answers its reference itself.
 void FieldValueOf(CXenoField &owner, const CVar &reference, CVar &cell);
+// The blank value of the field's kind, read from no row: what a field gives
+// where its rowset has no row and the caller asked for no error.
+void BlankFieldValueOf(const CVar &reference, CVar &cell);
 
 // The value's text as a store takes it: a string's bytes, or the text of a
 // character or BLOB field reference read through its owner, at most `width`.

@@ -133,6 +133,21 @@ TEST_F(PageTemplateTest, TheReportListsItsTemplatesUntilEitherGoes) {
   Run("q = null");
 }
 
+// Pages that follow themselves or one another do not outlive their report
+// through those links: the report takes the chain with it.
+TEST_F(PageTemplateTest, PagesThatNameOneAnotherGoWithTheirReport) {
+  ASSERT_EQ(Run("q = new PageTemplate(r); p.nextPageTemplate = q; q.nextPageTemplate = p; "
+                "s = new PageTemplate(r); s.nextPageTemplate = s"),
+            "");
+  auto *kept = Native<CPageTemplate>("s", IID_CPageTemplate);
+  ASSERT_NE(kept, nullptr);
+  kept->AddRef();  // the test's own hold, to look at it afterwards
+  ASSERT_EQ(Run("p = null; q = null; s = null; r = null"), "");
+  EXPECT_EQ(kept->NextPageTemplate(nullptr, 0), nullptr);
+  EXPECT_EQ(kept->GetKey(), -1);
+  kept->Release();
+}
+
 TEST_F(PageTemplateTest, AnUnnamedTemplateTakesTheFirstNameTheReportLacks) {
   auto *first = Native<CPageTemplate>("p", IID_CPageTemplate);
   ASSERT_NE(first, nullptr);

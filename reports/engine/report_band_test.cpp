@@ -30,6 +30,7 @@
 #include "server/html_writer.h"
 #include "server/image_requests.h"
 #include "platform/webfront/agent_answer.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/foundation/serving_writer.h"
 
 // Naming the class's record keeps the module that registers it.
@@ -137,6 +138,46 @@ TEST_F(ReportBandTest, NoRowsPrintNothingAndNoRowsetPrintsOneOfEachBand) {
   EXPECT_EQ(Render(), "");
   ASSERT_EQ(Run("s.rowset = null; trail = \"\""), "");
   EXPECT_EQ(Render(), "RH H1 H2 D F2 F1 RF ");
+}
+
+// Over an empty table the report prints nothing and says nothing: its
+// texts and totals, looked over before the render, read the fields blank
+// instead of stopping at the missing row.
+TEST_F(ReportBandTest, AnEmptyTableRendersWithoutAnError) {
+  ASSERT_EQ(Run("e = new Query(\"select * from orders\"); s.rowset = e.rowset; s.detailBand.height = 200; "
+                "n = new HTML(s.detailBand); n.text = {|| e.rowset.fields[\"NAME\"].value}; "
+                "r.reportGroup.footerBand.height = 200; a = new HTML(r.reportGroup.footerBand); "
+                "a.text = {|| r.reportGroup.agSum({|| e.rowset.fields[\"AMOUNT\"].value})}"),
+            "");
+  {
+    ErrorHostScope<> errors;
+    EXPECT_EQ(Run("r.output = 5; r.outputFilename = \"" + (temp_ / "out") + "\"; ok = r.render()"), "");
+    EXPECT_EQ(errors.presenter.dialogs + errors.presenter.boxes, 0) << errors.presenter.dialogMessage;
+  }
+  EXPECT_EQ(Value("ok"), "true");
+  // Outside the render the missing row is still an error.
+  EXPECT_EQ(Run("x = e.rowset.fields[\"NAME\"].value"), Error(65));
+  Run("n = null; a = null; e = null");
+}
+
+// A handler that asks for its report while the report renders is refused
+// ("Report is already running"): the render under way keeps its rows and
+// pages and prints every row once.
+TEST_F(ReportBandTest, ARenderAskedForDuringTheRenderIsRefused) {
+  UseTable("sales");
+  LogBand("s.detailBand", "D");
+  ASSERT_EQ(Run("refused = \"\"; t1.onRender = {; try { r.render() } catch (Exception e) { refused = refused + e.code + \" \" }}"),
+            "");
+  const std::string log = Render();
+  EXPECT_EQ(log, "D(r1) D(r2) D(r3) D(r4) D(r5) D(r6) D(r7) D(r8) ");
+  EXPECT_EQ(Value("refused"), "240 240 240 240 240 240 240 240 ");
+  // The same from a text's expression, looked at before the pages begin.
+  ASSERT_EQ(Run("t1.onRender = null; t1.text = {|| r.render()}; trail = \"\""), "");
+  EXPECT_EQ(Run("r.output = 5; r.outputFilename = \"" + (temp_ / "out") + "\"; ok = r.render()"), "");
+  EXPECT_EQ(Value("trail"), log);
+  // Once it is over, the report renders again.
+  ASSERT_EQ(Run("t1.text = \"D\"; trail = \"\""), "");
+  EXPECT_EQ(Render(), log);
 }
 
 TEST_F(ReportBandTest, AggregatesTotalTheGroupsRowsAndHeadersKnowThemFirst) {
@@ -270,6 +311,20 @@ TEST_F(ReportBandTest, RowsGoOnOnTheNextPageAndABandThatCanNeverFitIsReported) {
   for (size_t at = html.find(">D<"); at != std::string::npos; at = html.find(">D<", at + 1)) ++texts;
   EXPECT_EQ(texts, 2u) << "the two rows of page 3 alone\n" << html;
   EXPECT_EQ(Value("trail"), "D(r1) D(r2) D(r3) | D(r4) D(r5) D(r6) | D(r7) D(r8) | ");
+
+  // Pages asked for that the report does not reach write nothing and say
+  // so: past the last page, and a first page after the last one asked for.
+  struct PastTheEnd {
+    const char *pages, *said;
+  } pastTheEnd[] = {{"r.startPage = 4; r.endPage = 4", "startPage 4, last page 3"},
+                    {"r.startPage = 9; r.endPage = -1", "startPage 9, last page 3"},
+                    {"r.startPage = 3; r.endPage = 1", "startPage 3, endPage 1"}};
+  for (const PastTheEnd &c : pastTheEnd) {
+    ASSERT_EQ(Run(c.pages), "");
+    EXPECT_EQ(Run("r.output = 5; r.outputFilename = \"" + (temp_ / "past") + "\"; ok = r.render()"),
+              Error(132, c.said))
+        << c.pages;
+  }
 
   // A detail band taller than the frame: an error names it once the pages
   // so far are out.

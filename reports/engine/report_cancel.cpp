@@ -82,6 +82,8 @@ bool ShowPrintCancelDialog(const char *text) {
   return true;
 }
 
+bool IsPrintCancelDialogShown() { return cancelDialog != nullptr; }
+
 bool ClosePrintCancelDialog() {
   if (!cancelDialog) return false;
   cancelDialog.reset();

@@ -10,6 +10,8 @@
 bool ShowPrintCancelDialog(const char *text);
 // False when no dialog was shown.
 bool ClosePrintCancelDialog();
+// Whether a job's dialog is up (also in a server agent, which shows none).
+bool IsPrintCancelDialogShown();
 void SetPrintCancelText(const std::string &text);
 // Set by the dialog's Cancel button.
 bool IsPrintCancelled();

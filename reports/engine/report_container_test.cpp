@@ -294,4 +294,41 @@ TEST_F(ReportContainerTest, APaneRendersItsChildrenInsideItsRectangleThenItsBord
   pane->Release();
 }
 
+// A pane's children land where their measures say in every unit of the
+// report, as the page's own elements do: twips, points (20 twips each) and
+// pixels (15 twips each at 96 dpi) place them alike.
+TEST_F(ReportContainerTest, APanesChildrenLandAtTheSamePlaceInEveryUnit) {
+  struct Case {
+    int metric;
+    int twipsPerUnit;
+  } cases[] = {{1, 1}, {2, 20}, {6, 15}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.metric);
+    ASSERT_EQ(Run("r.metric = " + std::to_string(c.metric)), "");
+    auto units = [&](int twips) { return static_cast<long double>(twips) / c.twipsPerUnit; };
+    auto *pane = new COrvikPane(page_, -1);
+    pane->Left(units(3000), 1);
+    pane->Top(units(600), 1);
+    pane->Width(units(6000), 1);
+    pane->Height(units(1500), 1);
+    auto *child = new COrvikText(&pane->Children(), -1);
+    child->Left(units(300), 1);
+    child->Top(units(450), 1);
+    child->Width(units(3000), 1);
+    child->Height(units(300), 1);
+    RECT area{0, 0, 12000, 20000};
+    hits_.ClearHits();
+    ASSERT_TRUE(page_->RenderChildren(dc_, area, 3000, 0, &hits_));
+    const CRenderInfo *landed = hits_.FindHit(child);
+    ASSERT_NE(landed, nullptr);
+    EXPECT_EQ(landed->rect.left, 3300);
+    EXPECT_EQ(landed->rect.top, 1050);
+    EXPECT_EQ(landed->rect.right - landed->rect.left, 3000);
+    EXPECT_EQ(landed->rect.bottom - landed->rect.top, 300);
+    pane->Release();
+    hits_.ClearHits();
+  }
+  ASSERT_EQ(Run("r.metric = 1"), "");
+}
+
 }  // namespace

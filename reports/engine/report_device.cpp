@@ -363,7 +363,9 @@ bool CPrinter::CloseJob() {
       CPrinter &printer;
       ~ScratchDrop() { printer.DropScratchFile(); }
     } drop{*this};
-    if (m_report->Output(0, 0) == kReportOutputHtmlFile) WriteHtmlFile();
+    // A job that never opened (its cancel dialog could not be shown) wrote
+    // no page: the file named keeps what it held.
+    if (m_report->Output(0, 0) == kReportOutputHtmlFile && !m_error) WriteHtmlFile();
   }
   // A cancelled or failed job is not ended: the printer's context drops it
   // with its pages when it goes, as it does a job an error left open.

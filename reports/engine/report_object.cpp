@@ -90,7 +90,17 @@ CReport::~CReport() {
   if (m_firstPageTemplate) m_firstPageTemplate->Release();
   if (m_printer) m_printer->Release();
   m_defaultFont->Release();
-  for (CPageTemplate *pageTemplate : m_pageTemplates) pageTemplate->ForgetReport();
+  // Pages that name one another as the next page (a page that follows
+  // itself, two that alternate) would keep each other alive for ever once
+  // the report is gone: the chain goes with the report. Each page is held
+  // while the links drop, as dropping one link may end another page.
+  const std::vector<CPageTemplate *> pages = m_pageTemplates;
+  for (CPageTemplate *pageTemplate : pages) {
+    pageTemplate->ForgetReport();
+    pageTemplate->AddRef();
+  }
+  for (CPageTemplate *pageTemplate : pages) pageTemplate->NextPageTemplate(nullptr, 1);
+  for (CPageTemplate *pageTemplate : pages) pageTemplate->Release();
 }
 
 ReportUnits CReport::Units() {

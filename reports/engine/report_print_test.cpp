@@ -342,4 +342,23 @@ TEST_F(ReportPrintTest, TheDefaultPrinterSourcePrintsOnTheDefaultPrinter) {
   EXPECT_FALSE(fs::exists(printers_ / "office.pdf"));
 }
 
+// A page template with nothing on it still prints its page, in its colour:
+// the job is no empty document the printer refuses, and the render says it
+// printed.
+TEST_F(ReportPrintTest, APageWithoutElementsPrintsABlankPage) {
+  ASSERT_EQ(Run("e = new PageTemplate(r); e.color = \"white/black\"; r.firstPageTemplate = e; r.output = 1; "
+                "ok = r.render()"),
+            "");
+  EXPECT_EQ(Value("ok"), "true");
+  EXPECT_EQ(Value("r.reportPage"), "1");
+  ASSERT_TRUE(fs::exists(printers_ / "record-1.png"));
+  EXPECT_FALSE(fs::exists(printers_ / "record-2.png"));
+  // The blank page is the page's colour, unlike a page of white.
+  const std::string black = TempDir::read(printers_ / "record-1.png");
+  ASSERT_EQ(Run("e.color = \"white\"; ok = r.render()"), "");
+  EXPECT_EQ(Value("ok"), "true");
+  EXPECT_NE(TempDir::read(printers_ / "record-1.png"), black);
+  Run("r.firstPageTemplate = p; e = null");
+}
+
 }  // namespace

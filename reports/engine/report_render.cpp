@@ -3,8 +3,10 @@
 // report designer.
 #include "reports/engine/report_render.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "forms/html_filing.h"
 #include "forms/panel_aggregate.h"
@@ -39,6 +41,7 @@ constexpr int kEventPreRender = 80;
 constexpr UINT kDefaultTitleId = 34451;
 constexpr UINT kCancelTextId = 34453;
 constexpr int kErrorReportCannotRun = 132;
+constexpr int kErrorReportAlreadyRunning = 240;
 
 ISupports *nextPageTemplate = nullptr;  // counted
 
@@ -68,6 +71,21 @@ int32_t FirstPageHtmlColor(CPageTemplate &first) {
   ParseColorText(text, &foreground, &background);
   return static_cast<int32_t>(foreground);
 }
+
+// The reports whose render has begun and not ended, from their first
+// event on (their rendering flag is set only once the pages begin).
+std::vector<const CReport *> reportsInRender;
+
+bool IsReportInRender(const CReport &report) {
+  return std::find(reportsInRender.begin(), reportsInRender.end(), &report) != reportsInRender.end();
+}
+
+struct ReportInRender {
+  explicit ReportInRender(const CReport &report) { reportsInRender.push_back(&report); }
+  ~ReportInRender() { reportsInRender.pop_back(); }
+  ReportInRender(const ReportInRender &) = delete;
+  ReportInRender &operator=(const ReportInRender &) = delete;
+};
 
 // The render state of the report for one render, put back however the
 // render ends.
@@ -146,8 +164,10 @@ bool ApplyAutoSort(CReport &report) {
 
 bool RenderPage(CReport &report, CPageTemplate &page, CPrintDevice &device, bool render, int32_t flags,
                 RenderInfoList *hits) {
+  // A page without elements is still a page: its background is drawn and
+  // a print job gets its sheet, so a report with nothing on its pages is
+  // no failed job and the designer can show and select an empty page.
   report.SetLastPage(true);
-  if (page.GetControlCount() == 0) return false;
   const bool html = report.IsHtmlOutput();
   CHTML &writer = GetPageWriter();
   if (html && render) writer.BeginBody();
@@ -201,6 +221,12 @@ void WriteNextPageLink(CReport &report) {
 }  // namespace
 
 bool RenderReport(CReport &report) {
+  // A handler of the report's own events (an element's onRender, the
+  // report's onPage) or a text's expression asking for the report again
+  // would start the rows and the pages over under the render that is
+  // drawing them.
+  if (report.IsRendering() || IsReportInRender(report)) RaiseError(kErrorReportAlreadyRunning);
+  const ReportInRender inRender(report);
   SetReportEventsEnabled(true);
   FireEvent(kEventPreRender, report.ScriptObject());
   if (report.IsHtmlToBrowser()) GetHtmlWriter().FormOpened(report.ScriptObject());
@@ -214,6 +240,10 @@ bool RenderReport(CReport &report) {
     RaiseErrorText(kErrorServiceMissing, "report output window");
     return false;
   }
+  // One job at a time has the cancel dialog: a report asked for while
+  // another prints or writes its file (from one of its handlers) is told
+  // so, not failed without a word.
+  if (!report.IsHtmlToBrowser() && IsPrintCancelDialogShown()) RaiseError(kErrorReportAlreadyRunning);
   ResetSources(report);
   if (!ApplyAutoSort(report)) return false;
   CPrinter device(&report);
@@ -233,6 +263,7 @@ bool RenderReport(CReport &report) {
   }
   report.TakeBandTooTall();
   PrepareRender(report);
+  bool pageWritten = false;
   {
     RenderScope scope(report, false);
     SetNextPageTemplate(first->ScriptObject());
@@ -253,6 +284,7 @@ bool RenderReport(CReport &report) {
         break;
       }
       const bool suppressed = report.ReportPage() < report.StartPageNumber(0, 0);
+      pageWritten = pageWritten || !suppressed;
       RenderPage(report, *page, device, !suppressed, htmlFlags | (suppressed ? kPageFlagSuppressed : 0), nullptr);
       if (report.IsHtmlToBrowser() && !suppressed && PeekNextPageTemplate() &&
           report.ReportPage() == endPage && *report.LinkText(nullptr, 0))
@@ -269,11 +301,24 @@ bool RenderReport(CReport &report) {
   // The pages so far are out; a band that could never fit is reported.
   if (const std::string tooTall = report.TakeBandTooTall(); !tooTall.empty())
     RaiseErrorText(kErrorReportCannotRun, tooTall.c_str());
+  // A first page past the report's last (a next-page link followed after
+  // rows went, a page number typed by hand) would write a page with
+  // nothing on it as if all were well: said plainly instead.
+  if (!pageWritten && !IsPrintCancelled()) {
+    const int32_t startPage = report.StartPageNumber(0, 0), endPage = report.EndPageNumber(0, 0);
+    const std::string detail = "startPage " + std::to_string(startPage) +
+                               (endPage >= 0 && endPage < startPage ? ", endPage " + std::to_string(endPage)
+                                                                    : ", last page " + std::to_string(report.ReportPage()));
+    RaiseErrorText(kErrorReportCannotRun, detail.c_str());
+  }
   return !device.HasError() && !IsPrintCancelled();
 }
 
 bool RenderDesignPage(CReport &report, HDC dc, HDC informationDC, bool &last, RenderInfoList *hits, bool restart) {
   last = true;
+  // A window painted while the report renders (the print job lets messages
+  // through) leaves the render its rows and pages.
+  if (report.IsRendering()) return false;
   auto *first = GetInterfaceAs<CPageTemplate>(report.FirstPageTemplate(nullptr, 0), IID_CPageTemplate);
   if (!first) return false;
   CPrinter device(&report);

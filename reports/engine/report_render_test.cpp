@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "foundation/interface_ids.h"
@@ -230,6 +231,56 @@ TEST_F(ReportRenderTest, TheDesignersPageIsDrawnIntoItsContextAndLeavesItsHits) 
   SelectObject(dc, kept);
   DeleteObject(bitmap);
   DeleteDC(dc);
+}
+
+// A new report's page holds nothing yet: the designer still draws it in
+// its colour and finds it under the mouse, to drop the first element on.
+TEST_F(ReportRenderTest, TheDesignerShowsAnEmptyPage) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(816, 1056, 1, 32, nullptr);
+  HGDIOBJ kept = SelectObject(dc, bitmap);
+  SetTwipsMapping(dc);
+  ASSERT_EQ(Run("e = new PageTemplate(r); e.color = \"white/blue\"; r.firstPageTemplate = e"), "");
+  auto *report = Native<CReport>("r", IID_CReport);
+  RenderInfoList hits;
+  bool last = false;
+  EXPECT_TRUE(RenderDesignPage(*report, dc, dc, last, &hits, true));
+  EXPECT_TRUE(last);
+  EXPECT_EQ(GetPixel(dc, 75, 75) & 0xFFFFFF, 0xFF0000u);
+  bool insideFrame = true;
+  EXPECT_EQ(hits.HitTest({8000, 8000}, false, insideFrame), Face("e"));
+  SelectObject(dc, kept);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  Run("r.firstPageTemplate = p; e = null");
+}
+
+// A report asked for from another's handler while that one writes its
+// file is told the job is running; a job that cannot open writes nothing,
+// and the file it names keeps what it held.
+TEST_F(ReportRenderTest, AReportAskedForWhileAnotherWritesItsFileIsToldAndWritesNothing) {
+  const std::string kept = files_ / "kept.htm";
+  {
+    std::ofstream(kept) << "the last good report";
+  }
+  ASSERT_EQ(Run("r2 = new Report(); p2 = new PageTemplate(r2); r2.firstPageTemplate = p2; r2.output = 5; "
+                "r2.outputFilename = \"" + (files_ / "kept") + "\"; refused = \"\"; "
+                "r.onPage = {; try { r2.render() } catch (Exception e) { refused = refused + e.code }}"),
+            "");
+  RenderToFile();
+  EXPECT_EQ(Value("refused"), "240");
+  EXPECT_EQ(TempDir::read(kept), "the last good report");
+
+  // The device alone: the dialog is up, the job does not open, the file
+  // stays.
+  ASSERT_TRUE(ShowPrintCancelDialog("Another job"));
+  {
+    CPrinter device(Native<CReport>("r2", IID_CReport));
+    EXPECT_FALSE(device.OpenJob("Kept"));
+  }
+  EXPECT_TRUE(ClosePrintCancelDialog());
+  EXPECT_EQ(TempDir::read(kept), "the last good report");
+  Run("r.onPage = null; p2 = null; r2 = null");
 }
 
 TEST_F(ReportRenderTest, TheCancelDialogShowsThePageAndItsCancelStopsTheJob) {
