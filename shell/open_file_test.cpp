@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/application_menu.h"
 #include "foundation/file_types.h"
@@ -28,7 +29,9 @@
 #include "platform/win32/user/hit_test.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
 #include "server/form_window.h"
 #include "server/server_install.h"
@@ -215,6 +218,18 @@ TEST_F(StartupPicture, InTheWorkspaceTheViewerShowsItsTemplatesMenuAndBar) {
   ::GetClientRect(viewer->m_hWnd, &client);
   POINT middle{client.right / 2, client.bottom / 2};
   EXPECT_EQ(::ChildWindowFromPoint(viewer->m_hWnd, middle), viewer->Image().m_hWnd);
+  // The viewer is the one captioned window in the workspace: its view and
+  // picture inside it draw no caption of their own.
+  std::vector<HWND> captioned;
+  ::EnumChildWindows(
+      frame->m_hWnd,
+      [](HWND child, LPARAM list) -> BOOL {
+        if ((::GetWindowLongPtrA(child, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
+          reinterpret_cast<std::vector<HWND> *>(list)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&captioned));
+  EXPECT_EQ(captioned, std::vector<HWND>{viewer->m_hWnd});
   // The focus given to the view goes to the viewer, which takes the keys.
   ::SetFocus(viewer->TemplateView()->m_hWnd);
   EXPECT_EQ(::GetFocus(), viewer->m_hWnd);
