@@ -145,6 +145,20 @@ TEST_F(PrinterFollowsSysPrinterTest, TheOpenedPrinterTellsTheObjectItsPort) {
   RunCases({{"_sys.printer.pitch = 2", ""}, {"_sys.printer.pageLength = 9", ""}});
 }
 
+// A closed driver does not listen; what changed meanwhile is its own once it
+// opens again, so a later change of something else under an open page is
+// not taken for a change of it.
+TEST_F(PrinterFollowsSysPrinterTest, WhatChangedWhileTheDriverWasClosedIsTakenAtItsOpen) {
+  CPrinterPrintDriver &driver = Opened();
+  driver.Close(false);
+  RunCases({{"_sys.printer.duplex = 2", ""}});
+  driver.Open();
+  driver.PutText("x", 1, 0, nullptr);
+  RunCases({{"_sys.printer.pitch = 2", ""}});
+  EXPECT_EQ(Value("_sys.printer.duplex"), "2");
+  driver.Close(false);
+}
+
 // The printer device moved to another printer and port (as the print-setup
 // dialog's choice moves it): a printer that cannot be opened is error 266
 // naming the driver, and the device stays where it was.

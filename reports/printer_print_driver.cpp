@@ -284,7 +284,10 @@ int CPrinterPrintDriver::Open() {
   }
   m_ready = 1;
   m_documentStarted = false;
+  // What changed while the driver was closed and not listening is taken
+  // now, before any page is open.
   SubscribePrinterObject();
+  ApplyPrinterObjectSettings();
   PublishPrinterPort();
   ApplyDeviceSettings(kAllDeviceSettings);
   SelectObject(m_dc, GetStockObject(DEVICE_DEFAULT_FONT));
