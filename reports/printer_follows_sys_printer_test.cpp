@@ -47,7 +47,7 @@ class PrinterFollowsSysPrinterTest : public PrintDriverRuntimeTest {
     DeletePrintDriver(DeviceReference(kPrinterDevice));
     CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
     SetApplicationObject(nullptr);
-    printer_->Release();
+    if (printer_) printer_->Release();
     // The object published its printer, orientation and page length.
     SetDefaultPrinterName("");
     SetPrintOrientationText(PrintState{}.orientationText);
@@ -157,6 +157,19 @@ TEST_F(PrinterFollowsSysPrinterTest, WhatChangedWhileTheDriverWasClosedIsTakenAt
   RunCases({{"_sys.printer.pitch = 2", ""}});
   EXPECT_EQ(Value("_sys.printer.duplex"), "2");
   driver.Close(false);
+}
+
+// The printer object can go before the driver: the driver lets go of its
+// subscription without touching the object's notifier.
+TEST_F(PrinterFollowsSysPrinterTest, ThePrinterObjectCanGoFirst) {
+  Opened();
+  application_.printer = nullptr;
+  printer_->Release();
+  printer_ = nullptr;
+  driver_->PutText("x", 1, 0, nullptr);
+  driver_->Close(false);
+  driver_.reset();
+  EXPECT_EQ(Page(1).size(), 1u);
 }
 
 // The printer device moved to another printer and port (as the print-setup
