@@ -12,7 +12,7 @@ struct PrintState {
   int32_t line = 0;
   int32_t pageLength = 66;
   int32_t pageNumber = 1;
-  std::string orientationText = "DEFAULT";
+  std::string orientationText = "PORTRAIT";
   // The printer's driver name and printer name joined by a comma; the
   // printer device is made on demand only while it is not empty.
   std::string printerText;
@@ -20,7 +20,8 @@ struct PrintState {
 
 PrintState &ThePrintState();
 
-// "DEFAULT", "PORTRAIT" or "LANDSCAPE"; "DEFAULT" at start.
+// "DEFAULT", "PORTRAIT" or "LANDSCAPE"; "PORTRAIT" at start, before the
+// application's printer sets an orientation.
 const std::string &PrintOrientationText();
 void SetPrintOrientationText(const std::string &text);
 // Lines per page; 66 at start.

@@ -30,6 +30,7 @@
 #include "platform/win32/winspool/printers.h"
 #include "reports/device_references.h"
 #include "reports/print_state.h"
+#include "reports/printer_print_driver.h"
 #include "reports/printer_registry.h"
 #include "reports/program_print_dialogs.h"
 
@@ -441,6 +442,9 @@ int32_t COrvikPrinter::ChoosePrinter(const char *title) {
         m_printerName = m_hiddenPrinterName;
         m_printerSource = kPrinterSourceNamed;
       }
+      if (m_isSysPrinter)
+        SetPrinterDriverDevicePort(DeviceReference(kPrinterDevice), m_driverName.c_str(), m_hiddenPrinterName.c_str(),
+                                   m_portName.c_str());
     }
   } catch (...) {
     FreeBlocks();

@@ -24,6 +24,7 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/winspool/printers.h"
+#include "reports/device_references.h"
 #include "reports/print_driver.h"
 #include "reports/print_state.h"
 #include "platform/win32/user/modal_state.h"
@@ -63,11 +64,12 @@ class PrinterObjectTest : public PrintDriverRuntimeTest {
     notify->Advise(kNotifyChanges, &CountChange, &changes);
   }
   void TearDown() override {
+    DeletePrintDriver(DeviceReference(kPrinterDevice));
     CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
     SetApplicationObject(nullptr);
     face->Release();
     SetDefaultPrinterName("");
-    SetPrintOrientationText("DEFAULT");
+    SetPrintOrientationText(PrintState{}.orientationText);
     SetPrintPageLength(66);
     PrintDriverRuntimeTest::TearDown();
   }
@@ -123,6 +125,8 @@ TEST_F(PrinterObjectTest, ValuesOutOfRangeRaise238AndKeepTheOldValue) {
 }
 
 TEST_F(PrinterObjectTest, TheApplicationsPrinterMirrorsOrientationAndPageLength) {
+  // Until a printer sets one, the windows' print command prints upright.
+  EXPECT_EQ(PrintState{}.orientationText, "PORTRAIT");
   RunCases({{"_sys.printer.orientation = 2", ""}, {"_sys.printer.pageLength = 50.7", ""}});
   EXPECT_EQ(PrintOrientationText(), "LANDSCAPE");
   EXPECT_EQ(PrintPageLength(), 50);
@@ -226,6 +230,11 @@ TEST_F(PrinterObjectTest, ChoosingAPrinterTakesTheDialogsSetupAndSaysHowItIsName
     EXPECT_TRUE(dialogs.madeSetupOnly);
     EXPECT_EQ(dialogs.madeCaption, "Pick a printer");
     EXPECT_NE(printer->DevMode(), nullptr) << "the setup is still held";
+    // The printer device was made on the printer chosen.
+    ASSERT_NE(DeviceReference(kPrinterDevice), nullptr) << c.option;
+    char device[100] = {};
+    DeviceReference(kPrinterDevice)->GetDeviceName(device, sizeof device);
+    EXPECT_STREQ(device, "Laser") << c.option;
   }
   session.Pump();
   SetNonInteractiveMode(nonInteractive);

@@ -21,6 +21,7 @@
 #include "reports/device_references.h"
 #include "reports/print_state.h"
 #include "reports/printer_object.h"
+#include "reports/printer_registry.h"
 #include "script/vm/device_names.h"
 
 namespace {
@@ -31,6 +32,9 @@ constexpr int kPrinterDriverCannotOpen = 20;
 constexpr int kPrinterDriverNoMemory = 107;
 constexpr int kPrinterDriverNoNetworkPrinter = 158;
 constexpr int kPrinterDriverRefused = 196;
+constexpr int kPrinterDriverNoPrinter = 266;
+constexpr int kPrinterDriverQualityPageOpen = 249;
+constexpr int kPrinterDriverPageOpen = 250;
 constexpr size_t kPrinterDriverNameLimit = 259;
 constexpr size_t kPrinterDocumentNameLimit = 31;
 // Any title serves as the job's name when the output names none.
@@ -44,6 +48,20 @@ IOrvikPrinter *SysPrinter() {
   auto *application = GetInterfaceAs<IAppProps>(ApplicationObject(), IID_IAppProps);
   return application ? GetInterfaceAs<IOrvikPrinter>(application->GetPrinter(), IID_IOrvikPrinter) : nullptr;
 }
+
+// Keeps the driver from hearing the printer object's changes it makes
+// itself, until the scope ends (an error's included).
+class PrinterChangesPause {
+ public:
+  explicit PrinterChangesPause(bool &paused) : m_paused(paused), m_was(paused) { m_paused = true; }
+  ~PrinterChangesPause() { m_paused = m_was; }
+  PrinterChangesPause(const PrinterChangesPause &) = delete;
+  PrinterChangesPause &operator=(const PrinterChangesPause &) = delete;
+
+ private:
+  bool &m_paused;
+  bool m_was;
+};
 
 std::string LimitedName(const char *text, size_t limit) {
   std::string name = text ? text : "";
@@ -238,9 +256,11 @@ CPrinterPrintDriver::CPrinterPrintDriver(const std::string &printerText) {
   if (end < printerText.size()) m_deviceName = LimitedName(printerText.c_str() + end + 1, kPrinterDriverNameLimit);
   m_documentName = kPrinterDefaultDocument;
   ApplyPrinterObjectSettings();
+  SubscribePrinterObject();
 }
 
 CPrinterPrintDriver::~CPrinterPrintDriver() {
+  UnsubscribePrinterObject();
   try {
     DropMark();
     Close(true);
@@ -264,6 +284,11 @@ int CPrinterPrintDriver::Open() {
   }
   m_ready = 1;
   m_documentStarted = false;
+  // What changed while the driver was closed and not listening is taken
+  // now, before any page is open.
+  SubscribePrinterObject();
+  ApplyPrinterObjectSettings();
+  PublishPrinterPort();
   ApplyDeviceSettings(kAllDeviceSettings);
   SelectObject(m_dc, GetStockObject(DEVICE_DEFAULT_FONT));
   m_defaultFont = true;
@@ -323,10 +348,12 @@ int CPrinterPrintDriver::Close(bool noEofMark) {
   } catch (...) {
     ReleaseDC();
     m_ready = 1;
+    UnsubscribePrinterObject();
     throw;
   }
   ReleaseDC();
   m_ready = 1;
+  UnsubscribePrinterObject();
   return 1;
 }
 
@@ -408,6 +435,37 @@ void CPrinterPrintDriver::ApplyDeviceSettings(uint32_t fieldMask) {
 void CPrinterPrintDriver::ApplyPrinterObjectSettings() {
   IOrvikPrinter *printer = SysPrinter();
   if (!printer) return;
+  SetPageLength(printer->PageLength(0, 0));
+  const bool pageOpen = Usable() && m_documentStarted && !m_pagePending;
+  // A refused change is undone on the printer object without hearing it.
+  auto refuse = [&](int error, auto setter, int32_t kept) {
+    PrinterChangesPause paused(m_printerChangesPaused);
+    (printer->*setter)(kept, 1);
+    RaiseError(error);
+  };
+  const int32_t duplex = printer->Duplex(0, 0);
+  if (duplex != m_duplex) {
+    if (pageOpen) refuse(kPrinterDriverPageOpen, &IOrvikPrinter::Duplex, m_duplex);
+    m_duplex = duplex;
+    ApplyDeviceSettings(DM_DUPLEX);
+  }
+  const int32_t source = printer->PaperSource(0, 0);
+  if (source != m_paperSource) {
+    if (pageOpen) refuse(kPrinterDriverPageOpen, &IOrvikPrinter::PaperSource, m_paperSource);
+    m_paperSource = source;
+    ApplyDeviceSettings(DM_DEFAULTSOURCE);
+    if (m_dc) {
+      m_pageWidth = GetDeviceCaps(m_dc, HORZRES);
+      m_pageHeight = GetDeviceCaps(m_dc, VERTRES);
+    }
+  }
+  // Resolutions 1 and 2 name no print quality of their own.
+  const int32_t quality = printer->Resolution(0, 0);
+  if (quality > 2 && quality != m_quality) {
+    if (pageOpen) refuse(kPrinterDriverQualityPageOpen, &IOrvikPrinter::Resolution, m_quality);
+    m_quality = quality;
+    ApplyDeviceSettings(DM_PRINTQUALITY);
+  }
   const int pitch = printer->Pitch(0, 0);
   if (pitch != m_pitchMode) {
     if (m_dc && m_documentStarted) FlushPrintLine();
@@ -418,7 +476,47 @@ void CPrinterPrintDriver::ApplyPrinterObjectSettings() {
 
 void CPrinterPrintDriver::SyncPageLength() {
   IOrvikPrinter *printer = SysPrinter();
+  PrinterChangesPause paused(m_printerChangesPaused);
   if (printer && m_lineHeight > 0) printer->PageLength(m_pageHeight / m_lineHeight, 1);
+}
+
+void CPrinterPrintDriver::PublishPrinterPort() {
+  IOrvikPrinter *printer = SysPrinter();
+  if (!printer) return;
+  std::string port = m_port;
+  if (port.empty()) {
+    const std::vector<std::string> ports = GetPrinterPorts(m_deviceName.c_str());
+    if (!ports.empty()) port = ports.front();
+  }
+  PrinterChangesPause paused(m_printerChangesPaused);
+  printer->PortName(port.c_str(), 1);
+}
+
+void CPrinterPrintDriver::SubscribePrinterObject() {
+  if (m_printerNotify) return;
+  auto *application = GetInterfaceAs<IAppProps>(ApplicationObject(), IID_IAppProps);
+  ISupports *printer = application ? application->GetPrinter() : nullptr;
+  m_printerNotify = printer ? GetInterfaceAs<INotify>(printer, IID_INotify) : nullptr;
+  if (m_printerNotify)
+    m_printerCookie = m_printerNotify->Advise(kNotifyChanges | kNotifyOwnerGone, &PrinterObjectChanged, this);
+}
+
+void CPrinterPrintDriver::UnsubscribePrinterObject() {
+  if (!m_printerNotify) return;
+  m_printerNotify->Unadvise(m_printerCookie);
+  m_printerNotify = nullptr;
+  m_printerCookie = -1;
+}
+
+void CPrinterPrintDriver::PrinterObjectChanged(void *target, ISupports *, int code) {
+  auto *driver = static_cast<CPrinterPrintDriver *>(target);
+  if (code == 2) {
+    // The printer object's notifier is going: nothing is left to unsubscribe from.
+    driver->m_printerNotify = nullptr;
+    driver->m_printerCookie = -1;
+    return;
+  }
+  if ((code & 1) && !driver->m_printerChangesPaused) driver->ApplyPrinterObjectSettings();
 }
 
 void CPrinterPrintDriver::SelectAttributes(const TextAttributes *given) {
@@ -887,6 +985,13 @@ void CreatePrinterPrintDriverFor(IPrintDriver *&reference, const char *driver, c
     printer.SetDriverDeviceAndPort(driver, device, port);
     printer.Open();
   });
+}
+
+void SetPrinterDriverDevicePort(IPrintDriver *&reference, const char *driver, const char *device, const char *port) {
+  EnsurePrinterDevice(reference);
+  if (!reference || !reference->SetDriverDeviceAndPort(driver, device, port))
+    RaiseErrorText(kPrinterDriverNoPrinter, driver);
+  if (auto *printer = dynamic_cast<CPrinterPrintDriver *>(reference)) printer->SyncPageLength();
 }
 
 // No network connections here: a remote name is a configured printer, or a

@@ -11,6 +11,7 @@
 #include <list>
 #include <string>
 
+#include "foundation/notify.h"
 #include "platform/mfc/file.h"
 #include "platform/win32/types.h"
 #include "reports/print_driver.h"
@@ -90,6 +91,8 @@ class CPrinterPrintDriver final : public IPrintDriver {
 
   int BeginOutput();
   void SelectAttributes(const TextAttributes *attributes);
+  // Gives the application's printer the number of lines that fit the page.
+  void SyncPageLength();
 
   const std::string &DriverName() const { return m_driverName; }
   const std::string &Port() const { return m_port; }
@@ -107,9 +110,17 @@ class CPrinterPrintDriver final : public IPrintDriver {
   // The first refusal of the printer: not ready, and error 196.
   bool Refused();
   void ApplyDeviceSettings(uint32_t fieldMask);
+  // Takes the application printer's page length, page settings and pitch.
+  // A duplex or paper source change while a page is open is refused with
+  // error 250, a quality change with 249: the printer object gets its
+  // previous value back, so the page and the object agree.
   void ApplyPrinterObjectSettings();
-  void SyncPageLength();
+  // Tells the application's printer the port in use (the device's first
+  // configured port when none was given).
   void PublishPrinterPort();
+  void SubscribePrinterObject();
+  void UnsubscribePrinterObject();
+  static void PrinterObjectChanged(void *target, ISupports *owner, int code);
   void ReleaseDC();
   // Writes one journal record (kind, payload size, payload); a failed write
   // raises the error it maps to, naming the journal.
@@ -148,6 +159,12 @@ class CPrinterPrintDriver final : public IPrintDriver {
   CFile m_journal;
   std::string m_journalName;
   bool m_lineOpen = false;  // a print line exists while the DC is open
+  // The application printer's change subscription; the notifier lets go of
+  // it itself when its object goes first.
+  INotify *m_printerNotify = nullptr;
+  int m_printerCookie = -1;
+  bool m_printerChangesPaused = false;
+  int32_t m_duplex = 1, m_paperSource = 0, m_quality = 0;
 };
 
 // Each makes a printer driver into the reference (run-time error 107 when
@@ -158,3 +175,7 @@ void CreatePrinterPrintDriver(IPrintDriver *&reference, const char *port);
 void CreatePrinterPrintDriverFor(IPrintDriver *&reference, const char *driver, const char *device, const char *port);
 void CreateNetworkPrinterPrintDriver(IPrintDriver *&reference, const char *driver, const char *device,
                                      const char *remoteName, const char *localName);
+// Moves the driver in the reference (the printer device, made first from
+// the printer text when it is empty) to the driver, device and port; run-time
+// error 266 naming the driver when there is no driver or it cannot move.
+void SetPrinterDriverDevicePort(IPrintDriver *&reference, const char *driver, const char *device, const char *port);

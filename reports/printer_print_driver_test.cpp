@@ -23,39 +23,12 @@
 #include "reports/printer_object.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/platform/temp_dir.h"
+#include "tests/support/reports/recorded_pages.h"
 #include "tests/support/reports/script_runtime.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The text records of a recorded page: each string with its reference point.
-struct RecordedText {
-  std::string text;
-  int32_t x, y;
-};
-
-std::vector<RecordedText> TextsOfPage(const std::string &emf) {
-  constexpr uint32_t kExtTextOutA = 83;
-  std::vector<RecordedText> texts;
-  for (size_t at = 0; at + 8 <= emf.size();) {
-    uint32_t type, size;
-    std::memcpy(&type, emf.data() + at, 4);
-    std::memcpy(&size, emf.data() + at + 4, 4);
-    if (size < 8 || at + size > emf.size()) break;
-    if (type == kExtTextOutA) {
-      int32_t x, y;
-      uint32_t count, offset;
-      std::memcpy(&x, emf.data() + at + 36, 4);
-      std::memcpy(&y, emf.data() + at + 40, 4);
-      std::memcpy(&count, emf.data() + at + 44, 4);
-      std::memcpy(&offset, emf.data() + at + 48, 4);
-      texts.push_back({emf.substr(at + offset, count), x, y});
-    }
-    at += size;
-  }
-  return texts;
-}
 
 const std::string kLongName = "Record printer with a name longer than the eighty bytes that a short copy of it kept";
 

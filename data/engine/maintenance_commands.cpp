@@ -13,6 +13,8 @@
 #include "objects/method_arguments.h"
 #include "objects/xbase_handlers.h"
 #include "script/vm/conversions.h"
+#include "script/vm/output_devices.h"
+#include "script/vm/value_stack.h"
 
 namespace {
 
@@ -32,10 +34,19 @@ void Reindex(CVar &, const CMethodArguments &) {
 }
 
 // DISPLAY and LIST differ only in pausing between screens, which a run
-// without a console window never does.
+// without a console window never does. TO PRINTER or TO FILE joins the
+// printer or the file to the outputs for the listing alone; an error on the
+// way closes them through the run-time error's own path.
 void ListStructure(CVar &, const CMethodArguments &arguments) {
-  if (!(ValueToInt32(arguments[0]) & kStructure)) RaiseError(kMaintenanceCommandsErrorNotAllowed);
-  SelectedDriver().DisplayStructure();
+  if (!(ValueToInt32(arguments[1]) & kStructure)) RaiseError(kMaintenanceCommandsErrorNotAllowed);
+  CMerlaDriver &driver = SelectedDriver();
+  const CVar &target = arguments[0];
+  const bool toPrinter = target.tag == TAG_LOGICAL;
+  const bool toFile = !toPrinter && target.tag != TAG_NULL;
+  if (toFile) PushCopy(target);
+  if (toPrinter || toFile) BeginListingOutput(toPrinter, toFile);
+  driver.DisplayStructure();
+  if (toPrinter || toFile) EndListingOutput();
 }
 
 // lupdate([area]): the date of the table's last update; a blank date

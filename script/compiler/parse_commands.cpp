@@ -202,8 +202,21 @@ void CParser::ParseCommandArgument(XbaseArgument kind, const XbaseSyntax &syntax
     case XbaseArgument::kReplaceList: ParseReplaceList(); break;
     case XbaseArgument::kFieldList: ParseFieldList(); break;
     case XbaseArgument::kKeyValues: ParseKeyValues(syntax); break;
+    case XbaseArgument::kListingTarget: ParseListingTarget(); break;
     case XbaseArgument::kNone: break;
   }
+}
+
+void CParser::ParseListingTarget() {
+  const std::string_view word = IsWordToken() ? TokenWord(m_ts.Current()) : std::string_view();
+  if (MatchesXbaseWord(word, "PRINTER")) {
+    Next();
+    m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddLogicalConstant(true)});
+    return;
+  }
+  if (!MatchesXbaseWord(word, "FILE")) RaiseCompileError(67, "FILE");
+  Next();
+  ParseNameArgument();
 }
 
 void CParser::ParseReplaceList() {

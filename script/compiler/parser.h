@@ -210,6 +210,7 @@ class CParser {
   void ParseNameArgument();
   // A condition or value as a code block; `single` stops at a comma.
   void ParseCondition(bool single = false);
+  void ParseListingTarget();
   void ParseReplaceList();
   void ParseFieldList();
   void ParseKeyValues(const XbaseSyntax &syntax);

@@ -86,7 +86,7 @@ constexpr XbaseClause kReplaceMemoClauses[] = {{"FROM", A::kExpression, 0, 0, "A
 constexpr XbaseClause kAppendMemoClauses[] = {{"FROM", A::kName, 0}, {"OVERWRITE", A::kNone, 1}};
 constexpr XbaseClause kReplaceBinaryClauses[] = {{"FROM", A::kName, 0}, {"TYPE", A::kExpression, 0}};
 constexpr XbaseClause kReplaceOleClauses[] = {{"FROM", A::kName, 0}};
-constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
+constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}, {"TO", A::kListingTarget, 0}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 constexpr XbaseClause kAppendFromClauses[] = {
     {"FOR", A::kCondition, 0}, {"SDF", A::kNone, 1, 2}, {"DELIMITED", A::kNone, 2, 1}, {"WITH", A::kName, 0},

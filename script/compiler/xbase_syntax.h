@@ -132,7 +132,9 @@
 //                                         flags 0
 //   ZAP, PACK, REINDEX                 -> flags 0
 //   GENERATE <expression>              -> the record count, flags 0
-//   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)
+//   DISPLAY STRUCTURE, LIST STRUCTURE [TO PRINTER | TO FILE <name>]
+//                                      -> true for the printer, the file or
+//                                         null, flags (1 STRUCTURE)
 //   CREATE <name> FROM <name>          -> new table, structure-extended
 //                                         table, flags 0
 #pragma once
@@ -233,6 +235,9 @@ enum class XbaseArgument : uint8_t {
   // [<expression>] {, [<expression>]}: an Array of two items an entry: the
   // entry's source text and its value (both null for an entry left out).
   kKeyValues,
+  // PRINTER | FILE <name>: where a listing goes besides the screen; true for
+  // the printer, the file's name as a name argument for a file.
+  kListingTarget,
 };
 
 struct XbaseClause {

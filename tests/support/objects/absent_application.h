@@ -34,7 +34,8 @@ class AbsentApplication : public CSupports, public IAppProps {
 
 // An application that also holds what the database layer hands over at its
 // start (the default session's object and the database list) and answers
-// them as `session` and `databases`. What the layer did not take back at its
+// them as `session` and `databases`, and answers `printer` with the object a
+// test gives it (not counted). What the layer did not take back at its
 // stop (a test that let go of the application first) goes with it.
 class DatabaseLayerApplication : public AbsentApplication, public IApplicationDatabases {
  public:
@@ -44,6 +45,7 @@ class DatabaseLayerApplication : public AbsentApplication, public IApplicationDa
   }
   ISupports *GetSession() override { return session_; }
   ISupports *GetDatabases() override { return databases_; }
+  ISupports *GetPrinter() override { return printer; }
   ISupports *DefaultSession(ISupports *value, int set) override {
     if (set) session_ = value;
     return session_;
@@ -52,6 +54,8 @@ class DatabaseLayerApplication : public AbsentApplication, public IApplicationDa
     if (set) databases_ = value;
     return databases_;
   }
+
+  ISupports *printer = nullptr;
 
  private:
   ISupports *session_ = nullptr;

@@ -1,0 +1,35 @@
+// The text records of a page the window layer's record printer wrote: each
+// string with its reference point, in drawing order.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct RecordedText {
+  std::string text;
+  int32_t x, y;
+};
+
+inline std::vector<RecordedText> TextsOfPage(const std::string &emf) {
+  constexpr uint32_t kExtTextOutA = 83;
+  std::vector<RecordedText> texts;
+  for (size_t at = 0; at + 8 <= emf.size();) {
+    uint32_t type, size;
+    std::memcpy(&type, emf.data() + at, 4);
+    std::memcpy(&size, emf.data() + at + 4, 4);
+    if (size < 8 || at + size > emf.size()) break;
+    if (type == kExtTextOutA) {
+      int32_t x, y;
+      uint32_t count, offset;
+      std::memcpy(&x, emf.data() + at + 36, 4);
+      std::memcpy(&y, emf.data() + at + 40, 4);
+      std::memcpy(&count, emf.data() + at + 44, 4);
+      std::memcpy(&offset, emf.data() + at + 48, 4);
+      texts.push_back({emf.substr(at + offset, count), x, y});
+    }
+    at += size;
+  }
+  return texts;
+}
