@@ -15,6 +15,8 @@
 #include "foundation/recent_file_settings.h"
 #include "foundation/settings_test_support.h"
 #include "objects/designer_services.h"
+#include "platform/mfc/win_app.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
@@ -268,6 +270,51 @@ TEST_F(FrameCommands, OpenStartsFromTheActiveWindowsKindAndOpensTheChoice) {
   EXPECT_EQ(tools.typed, (std::vector<std::string>{"_sys.tables.design(\":DATA:CUSTOMER\")",
                                                    "_sys.tables.run(\":DATA:CUSTOMER\")",
                                                    "_sys.reports.run(\"/srv/app/ORDERS.JRP\")"}));
+}
+
+TEST_F(FrameCommands, CtrlOTypedInTheFrameADocumentWindowOrAWindowItOwnsAsksForAFileToOpen) {
+  // The program's loop hands keys to the application's pre-translation,
+  // which asks the focused window and the windows up to the frame.
+  CWinApp app;
+  app.m_pMainWnd = frame;
+  OpenDialogDouble dialog;
+  SetOpenFileDialog(&dialog);
+  auto *document = new CMDIChildWnd;  // ends its own object with its window
+  ASSERT_TRUE(document->Create(nullptr, "Orders", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100},
+                               frame));
+  CWnd owned;  // as a form that is no document window
+  ASSERT_TRUE(owned.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, frame->GetSafeHwnd(),
+                             nullptr));
+  auto type = [&](bool control, BYTE key) {
+    if (control) InjectKey(VK_CONTROL, true);
+    InjectKey(key, true);
+    InjectKey(key, false);
+    if (control) InjectKey(VK_CONTROL, false);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (app.PreTranslateMessage(&msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  };
+  const struct {
+    const char *where;
+    HWND focus;
+  } cases[] = {{"the frame", frame->m_hWnd}, {"a document window", document->m_hWnd}, {"an owned window", owned.m_hWnd}};
+  size_t asked = 0;
+  for (const auto &c : cases) {
+    ::SetFocus(c.focus);
+    session.Pump();
+    type(true, 'O');
+    EXPECT_EQ(dialog.asked.size(), ++asked) << c.where;
+    type(false, 'O');
+    EXPECT_EQ(dialog.asked.size(), asked) << c.where << ": the letter alone is no command";
+  }
+  SetOpenFileDialog(nullptr);
+  owned.DestroyWindow();
+  document->DestroyWindow();
+  app.m_pMainWnd = nullptr;
+  session.Pump();
 }
 
 TEST(OpenRequestForTemplate, EachKindOfWindowStartsTheDialogOnItsType) {

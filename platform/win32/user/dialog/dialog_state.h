@@ -14,6 +14,7 @@ struct DialogState {
   int baseX = 0, baseY = 0;
   WORD defId = 1;  // IDOK until DM_SETDEFID
   bool ended = false;
+  bool activeWhenEnded = false;  // the owner takes the activation back
   INT_PTR result = 0;
   HWND savedFocus = nullptr;
 };

@@ -234,6 +234,35 @@ TEST_F(DialogTest, AModalRunDisablesItsOwnerUntilItEnds) {
   EXPECT_EQ(log.commands, std::vector<int>{IDCANCEL});
 }
 
+TEST_F(DialogTest, AnEndedRunGivesTheActivationBackToItsOwnerEvenWhenAWindowBesideItTookIt) {
+  // The owner is a window that the enabled main window owns in turn (a form
+  // beside its frame): the hidden dialog's activation falls to the main
+  // window while the owner is still disabled, and must come back.
+  HWND form = CreateWindowExA(0, cls_.name(), "Form", WS_POPUP | WS_VISIBLE, 20, 20, 200, 100, owner_, nullptr, nullptr,
+                              nullptr);
+  HWND field = CreateWindowExA(0, cls_.name(), "", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, form, nullptr, nullptr, nullptr);
+  SetActiveWindow(form);
+  SetFocus(field);
+  session_.Pump();
+  CommandLog log;
+  log.endOnOkCancel = true;
+  TemplateBytes bytes = FixtureDialog();
+  session_.OnModal([&](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(form));
+    EXPECT_TRUE(IsWindowEnabled(owner_));
+    EXPECT_EQ(GetActiveWindow(), dialog);
+    session_.Key(VK_ESCAPE);
+  });
+  EXPECT_EQ(DialogBoxIndirectParamA(nullptr, bytes.data(), field, &LoggingProc, reinterpret_cast<LPARAM>(&log)),
+            IDCANCEL);
+  session_.Pump();
+  EXPECT_EQ(GetActiveWindow(), form);
+  const HWND focus = GetFocus();
+  EXPECT_TRUE(focus == form || IsChild(form, focus)) << "the keys typed next go to the form";
+  DestroyWindow(form);
+  session_.Pump();
+}
+
 TEST_F(DialogTest, ModalRunsThatCannotWaitAnswerAtOnce) {
   CommandLog log;
   TemplateBytes bytes = FixtureDialog();

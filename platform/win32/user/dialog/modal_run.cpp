@@ -81,12 +81,14 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner) {
   }
   INT_PTR result = IsWindow(dialog) ? DialogStateOf(dialog)->result : -1;
   // The owner takes the activation back (and with it the focus it had): it
-  // could not while the run kept it disabled and the ended dialog hid.
+  // could not while the run kept it disabled and the ended dialog hid, so an
+  // enabled window beside it (the frame that owns a form) may hold it now.
   HWND ownerRoot = ModalOwner(owner);
+  const bool wasActive = IsWindow(dialog) && DialogStateOf(dialog)->activeWhenEnded;
   disabled.Restore();
   if (ownerRoot && IsWindowVisible(ownerRoot) && IsWindowEnabled(ownerRoot)) {
     HWND active = GetActiveWindow();
-    if (!active || active == dialog) SetActiveWindow(ownerRoot);
+    if (!active || active == dialog || wasActive) SetActiveWindow(ownerRoot);
   }
   if (IsWindow(dialog)) DestroyWindow(dialog);
   return result;
@@ -101,6 +103,7 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
   }
   state->ended = true;
   state->result = nResult;
+  state->activeWhenEnded = GetActiveWindow() == hDlg;
   ShowWindow(hDlg, SW_HIDE);
   return TRUE;
 }
