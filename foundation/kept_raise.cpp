@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_host.h"
 #include "foundation/var.h"
 
 namespace {
@@ -14,6 +15,8 @@ struct KeptRaiseState {
   int number = 0;
   std::string text;
   CVar exception{};
+  bool positioned = false;  // where the error was kept, when a script ran
+  ErrorPosition position;
 };
 
 KeptRaiseState &Kept() {
@@ -38,6 +41,8 @@ void KeepRaise(int number, const char *text, CVar *exception) {
   if (state.number == 0) {
     state.number = number;
     state.text = text ? text : "";
+    state.position = ErrorPosition{};
+    state.positioned = RuntimeHost().GetRunPosition(&state.position);
     CVar::Init(state.exception);
     if (exception && (CVar::Flags(*exception) & TF_HOLDS_OBJECT)) {
       state.exception = *exception;
@@ -55,11 +60,20 @@ void RaiseKeptError() {
   const int number = state.number;
   const std::string text = state.text;
   CVar exception = state.exception;
+  const bool positioned = state.positioned;
+  const ErrorPosition position = state.position;
   state.number = 0;
   state.text.clear();
+  state.positioned = false;
   CVar::Init(state.exception);
+  // Raised after the run's last frame went (its variables released at its
+  // end): shown at the place the error happened, as it would have been.
+  ErrorPosition now;
   try {
-    ReportRuntimeError(number, text.c_str(), &exception);
+    if (positioned && !RuntimeHost().GetRunPosition(&now))
+      ReportErrorOfEndedRun(position, number, text.c_str(), &exception);
+    else
+      ReportRuntimeError(number, text.c_str(), &exception);
   } catch (...) {
     CVar::Release(exception);
     throw;

@@ -60,6 +60,7 @@ struct ErrorState {
   uint8_t reraiseCount = 0;
   uint16_t commandErrorNumber = 0;
   ErrorPosition position;
+  bool endedRunError = false;  // the next report is an ended run's error
   bool ready = false;
   std::string decoration;
   // The Exception object an error carried when it ended a nested
@@ -175,6 +176,8 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
   state.pendingHelpFile.clear();
   host.ClearWithBlockFlag();
   const uint8_t reraiseOnEntry = state.reraiseCount;
+  const bool ofEndedRun = state.endedRunError;
+  state.endedRunError = false;
 
   const int errorClass = GetErrorClass(number);
   if (errorClass == kErrorClassWarning ||
@@ -247,13 +250,22 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
   if (host.IsTryActive() && !makingException) ThrowToScriptTry(exception);
 
   std::string message = FormatErrorText(number, argument.c_str());
-  if (!RuntimeErrorIsCompiling() && host.IsAtCommandLevel()) {
+  // An ended run's error is the program's, shown where the program was.
+  if (!RuntimeErrorIsCompiling() && host.IsAtCommandLevel() && !ofEndedRun) {
     if (!(mode[1] & kModeNoErrorEcho)) host.OutputText(message, kOutputErrorLine, kHoldConsoleEcho | kHoldLogEcho);
     OrvikMessageBox(nullptr, message, CompilerMessage(kRuntimeErrorMessageAlertCaption), MB_ICONEXCLAMATION, helpFile,
                     static_cast<DWORD>(state.pendingHelpContext));
     throw CEndPromptException(0);
   }
   return ShowErrorDialog(kErrorDialogRuntime, message, reraiseOnEntry == 2, helpFile, state.pendingHelpContext);
+}
+
+int ReportErrorOfEndedRun(const ErrorPosition &position, int number, const char *text, CVar *exception) {
+  RecordErrorPosition(position);
+  ErrorState &state = State();
+  state.reraiseCount = 2;  // the dialog shows the recorded position
+  state.endedRunError = true;
+  return ReportRuntimeError(number, text, exception);
 }
 
 // ---- The text of an error ----

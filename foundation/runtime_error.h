@@ -52,6 +52,9 @@ void RaiseAreaError(int workAreaIndex);
 // new one is made). Returns what the error dialog answered when it resumes,
 // 0 after a warning; every other path throws.
 int ReportRuntimeError(int number, const char *text, CVar *exception);
+// The error of a run whose frames are gone (kept while its last objects were
+// destroyed): reported as the run's error, at the run's position then.
+int ReportErrorOfEndedRun(const ErrorPosition &position, int number, const char *text, CVar *exception);
 
 // ---- The text of an error ----
 // The class table entry of an error number.

@@ -202,6 +202,40 @@ TEST_F(RowsetTablesTest, AQueryLetGoWithARowItCannotWriteRaisesItsFailure) {
             "caught 109\nafter\n");
 }
 
+// A row another rowset locked, refused at its save or when its query is let
+// go, is an engine failure: a try sees a DbException holding the engine's
+// lock conflict, with the locked record's code and message.
+TEST_F(RowsetTablesTest, ARefusedWriteOfARowReachesATryAsADbException) {
+  const std::string edit = "b.rowset.fields[\"name\"].value = \"Zed\"";
+  const std::string handlers =
+      " catch (DbException e) { ? \"db \" + e.code + \" \" + e.errors.length + \" \" + e.errors[0].code; ? e.message }"
+      " catch (Exception e) { ? \"plain \" + e.code }";
+  const std::string caught =
+      "db 109 1 10241\n" + Error(109, (WindowsName(temp_.path()) + "\\people.DBF").c_str()).substr(2) + "\n";
+  RunCases({
+      {"a = new Query(\"select * from people\"); b = new Query(\"select * from people\")", ""},
+      {"? a.rowset.lockRow()", "true\n"},
+      {edit + "; try { b.rowset.save() }" + handlers, caught},
+      {"try { b = null }" + handlers, caught},
+      {"? b == null", "true\n"},
+  });
+}
+
+// An error kept while a program's own variables go at its end is shown as
+// the program's error, at the line where the program ended.
+TEST_F(RowsetTablesTest, ARowAProgramLeavesUnwrittenAtItsEndIsReportedAtItsLastLine) {
+  presenter.AwaitDialog(IDCANCEL);
+  EXPECT_EQ(RunProgram("a = new Query(\"select * from people\"); a.rowset.lockRow()\n"
+                       "b = new Query(\"select * from people\")\n"
+                       "b.rowset.fields[\"name\"].value = \"Zed\"\n"
+                       "? \"done\"\n"),
+            "done\n" + Error(109, (WindowsName(temp_.path()) + "\\people.DBF").c_str()));
+  EXPECT_EQ(presenter.dialogs, 1);
+  EXPECT_EQ(presenter.boxes, 0);
+  EXPECT_EQ(presenter.dialogSource, "TEST.JS");
+  EXPECT_EQ(presenter.dialogLine, 4);
+}
+
 TEST_F(RowsetTablesTest, AMemoIsWrittenAndReadThroughARowset) {
   RunCases({
       {"q = new Query(\"select * from notes\"); r = q.rowset", ""},

@@ -289,10 +289,12 @@ bool CXenoRowSet::WritePendingRow(bool force) {
     DiscardEdit();
     return result == 0;
   }
-  // Another user's lock on the row: said as a refused record lock is.
+  // Another user's lock on the row: said as a refused record lock is, and
+  // like every engine failure of a rowset it reaches a script's try as a
+  // DbException holding the engine's error stack.
   if ((result >> 8) == 0x28 && !m_errorsSuppressed) {
     PrepareLockError(kRecordLock);
-    RaisePendingRuntimeError();
+    RaisePendingEngineError(result);
   }
   RowsetError(result);
   return false;
