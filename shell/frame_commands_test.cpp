@@ -21,6 +21,7 @@
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/menu_loop.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
