@@ -538,6 +538,7 @@ void CPrinterPrintDriver::SelectAttributes(const TextAttributes *given) {
     std::strncpy(request.lfFaceName, font.face, LF_FACESIZE - 1);
     request.lfCharSet = font.charSet;
     request.lfPitchAndFamily = font.family;
+    request.lfStrikeOut = (font.flags & kFontStrikeOut) ? 1 : 0;
     request.lfHeight = GetDeviceCaps(m_dc, LOGPIXELSY) * font.pointSize / 72;
     EnumFontFamilies(m_dc, request.lfFaceName, EnumPrFontsProc, reinterpret_cast<LPARAM>(&request));
   } else {
@@ -556,6 +557,8 @@ void CPrinterPrintDriver::SelectAttributes(const TextAttributes *given) {
   request.lfItalic = (attributes.style & kStyleItalic) ? 1 : 0;
   request.lfUnderline = (attributes.style & kStyleUnderline) ? 1 : 0;
   request.lfOutPrecision = 2;
+  request.lfClipPrecision = 0;
+  request.lfQuality = 0;
   HFONT font = CreateFontIndirect(&request);
   SelectObject(m_dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEVICE_DEFAULT_FONT));
   if (m_font) DeleteObject(m_font);

@@ -1,8 +1,8 @@
 // The printer driver on the window layer's record, PDF and unknown
 // printers: a line of two fonts on one baseline, a line that would end below
 // the page ending the page first, an unused print-to-file driver's empty
-// job, a refused job, and a printer that cannot be opened leaving the
-// previous one (whole names) in place.
+// job, a refused job, a printer that cannot be opened leaving the previous
+// one (whole names) in place, and the fonts chosen from the printer's.
 #include "reports/printer_print_driver.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +143,7 @@ TEST_F(PrinterPrintDriverTest, FontsAreChosenFromThePrintersFonts) {
   GetFontMap()[2]->family = FF_ROMAN;
   GetFontMap()[2]->charSet = OEM_CHARSET;
   GetFontMap()[2]->pointSize = 10;
+  GetFontMap()[2]->flags = kFontStrikeOut;
   std::strcpy(GetFontMap()[1]->face, "arial");
   auto driver = Opened("Record,Test Record");
   TextAttributes bold, numbered, missing;
@@ -167,6 +168,8 @@ TEST_F(PrinterPrintDriverTest, FontsAreChosenFromThePrintersFonts) {
   EXPECT_EQ(fonts[2].face, "No Such Face");
   EXPECT_EQ(fonts[2].charSet, OEM_CHARSET);
   EXPECT_EQ(fonts[2].pitchAndFamily, FF_ROMAN);
+  EXPECT_EQ(fonts[2].strikeOut, 1);
+  EXPECT_EQ(fonts[1].strikeOut, 0);
 }
 
 // The scores, fed one font after another into one request: a higher score

@@ -38,7 +38,7 @@ inline std::vector<RecordedText> TextsOfPage(const std::string &emf) {
 struct RecordedFont {
   std::string face;
   int32_t height, width, weight;
-  uint8_t italic, charSet, pitchAndFamily;
+  uint8_t italic, strikeOut, charSet, pitchAndFamily;
 };
 
 inline std::vector<RecordedFont> FontsOfPage(const std::string &emf) {
@@ -56,6 +56,7 @@ inline std::vector<RecordedFont> FontsOfPage(const std::string &emf) {
       std::memcpy(&font.width, log + 4, 4);
       std::memcpy(&font.weight, log + 16, 4);
       font.italic = static_cast<uint8_t>(log[20]);
+      font.strikeOut = static_cast<uint8_t>(log[22]);
       font.charSet = static_cast<uint8_t>(log[23]);
       font.pitchAndFamily = static_cast<uint8_t>(log[27]);
       for (size_t i = 28; i + 1 < 92 && (log[i] || log[i + 1]); i += 2) font.face += log[i];
