@@ -11,6 +11,7 @@
 #include "foundation/temporary_names.h"
 #include "platform/win32/kernel/file_management.h"
 #include "foundation/interface_ids.h"
+#include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
 #include "foundation/tab_stops.h"
 #include "objects/application_object.h"
@@ -20,6 +21,7 @@
 #include "platform/win32/gdi/print/printer_config.h"
 #include "reports/device_references.h"
 #include "reports/print_state.h"
+#include "reports/printer_font_choice.h"
 #include "reports/printer_object.h"
 #include "reports/printer_registry.h"
 #include "script/vm/device_names.h"
@@ -42,6 +44,9 @@ constexpr const char *kPrinterDefaultDocument = "Velmora output";
 constexpr uint32_t kPageSettingsMask = DM_ORIENTATION | DM_DEFAULTSOURCE | DM_PRINTQUALITY;
 constexpr uint32_t kAllDeviceSettings = 0xFFFFFFFF;
 constexpr int kPitchElite = 1, kPitchCondensed = 2;
+// The resource library's fixed-pitch face the driver asks for until the
+// printer names its own.
+constexpr UINT kPrinterDefaultFaceString = 31222;
 
 // The application's printer object, when there is one.
 IOrvikPrinter *SysPrinter() {
@@ -255,6 +260,7 @@ CPrinterPrintDriver::CPrinterPrintDriver(const std::string &printerText) {
   m_driverName = printerText.substr(0, std::min(end, kPrinterDriverNameLimit));
   if (end < printerText.size()) m_deviceName = LimitedName(printerText.c_str() + end + 1, kPrinterDriverNameLimit);
   m_documentName = kPrinterDefaultDocument;
+  m_defaultFace = LoadResourceText(kPrinterDefaultFaceString, LF_FACESIZE - 1);
   ApplyPrinterObjectSettings();
   SubscribePrinterObject();
 }
@@ -296,8 +302,7 @@ int CPrinterPrintDriver::Open() {
   TEXTMETRICA metrics{};
   GetTextMetrics(m_dc, &metrics);
   char face[LF_FACESIZE] = {};
-  GetTextFace(m_dc, sizeof face, face);
-  m_defaultFace = face;
+  if (GetTextFace(m_dc, sizeof face, face) > 0 && face[0]) m_defaultFace = face;
   m_lineHeight = std::max<int>(metrics.tmHeight, 1);
   m_fontHeight = metrics.tmInternalLeading - metrics.tmHeight;
   const int dpiX = GetDeviceCaps(m_dc, LOGPIXELSX), dpiY = GetDeviceCaps(m_dc, LOGPIXELSY);
@@ -533,18 +538,27 @@ void CPrinterPrintDriver::SelectAttributes(const TextAttributes *given) {
     std::strncpy(request.lfFaceName, font.face, LF_FACESIZE - 1);
     request.lfCharSet = font.charSet;
     request.lfPitchAndFamily = font.family;
+    request.lfStrikeOut = (font.flags & kFontStrikeOut) ? 1 : 0;
     request.lfHeight = GetDeviceCaps(m_dc, LOGPIXELSY) * font.pointSize / 72;
+    EnumFontFamilies(m_dc, request.lfFaceName, EnumPrFontsProc, reinterpret_cast<LPARAM>(&request));
   } else {
-    // The pitch's width in the printer's fixed-pitch face.
+    // The pitch's width in the best fixed-pitch font the printer offers.
     request.lfWidth = static_cast<LONG>(m_characterWidth);
-    request.lfHeight = m_fontHeight;
+    request.lfWeight = (attributes.style & kStyleBold) ? FW_BOLD : FW_NORMAL;
+    request.lfItalic = (attributes.style & kStyleItalic) ? 1 : 0;
     request.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    request.lfCharSet = OEM_CHARSET;
     std::strncpy(request.lfFaceName, m_defaultFace.c_str(), LF_FACESIZE - 1);
+    ResetPrinterFontScore();
+    EnumFontFamilies(m_dc, nullptr, EnumPrinterFontsProc, reinterpret_cast<LPARAM>(&request));
+    request.lfHeight = m_fontHeight;
   }
   request.lfWeight = (attributes.style & kStyleBold) ? FW_BOLD : FW_NORMAL;
   request.lfItalic = (attributes.style & kStyleItalic) ? 1 : 0;
   request.lfUnderline = (attributes.style & kStyleUnderline) ? 1 : 0;
   request.lfOutPrecision = 2;
+  request.lfClipPrecision = 0;
+  request.lfQuality = 0;
   HFONT font = CreateFontIndirect(&request);
   SelectObject(m_dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEVICE_DEFAULT_FONT));
   if (m_font) DeleteObject(m_font);

@@ -1,8 +1,8 @@
 // The printer driver on the window layer's record, PDF and unknown
 // printers: a line of two fonts on one baseline, a line that would end below
 // the page ending the page first, an unused print-to-file driver's empty
-// job, a refused job, and a printer that cannot be opened leaving the
-// previous one (whole names) in place.
+// job, a refused job, a printer that cannot be opened leaving the previous
+// one (whole names) in place, and the fonts chosen from the printer's.
 #include "reports/printer_print_driver.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "platform/win32/kernel/path_functions.h"
 #include "reports/device_references.h"
 #include "reports/print_state.h"
+#include "reports/printer_font_choice.h"
 #include "reports/printer_object.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/platform/temp_dir.h"
@@ -129,6 +130,104 @@ TEST_F(PrinterPrintDriverTest, AJobThePrinterRefusesRaisesItsErrorOnceThenOutput
   EXPECT_EQ(RaisedError([&] { driver->PutText("x", 1, 0, nullptr); }), 196);
   EXPECT_EQ(RaisedError([&] { EXPECT_EQ(driver->PutText("y", 1, 0, nullptr), 0); }), 0);
   EXPECT_EQ(driver->IsReady(), 0);
+}
+
+// Text in the pitch is drawn in the best-scoring font the printer offers
+// (here every face is TrueType, so the first fixed-pitch modern one), at the
+// pitch's width and in the request's weight; a numbered font takes its
+// charset and family from the printer's font of its face, and a face the
+// printer lacks keeps the ones it asked for.
+TEST_F(PrinterPrintDriverTest, FontsAreChosenFromThePrintersFonts) {
+  GetFontMap()[2] = std::make_unique<CFontInfo>();
+  std::strcpy(GetFontMap()[2]->face, "No Such Face");
+  GetFontMap()[2]->family = FF_ROMAN;
+  GetFontMap()[2]->charSet = OEM_CHARSET;
+  GetFontMap()[2]->pointSize = 10;
+  GetFontMap()[2]->flags = kFontStrikeOut;
+  std::strcpy(GetFontMap()[1]->face, "arial");
+  auto driver = Opened("Record,Test Record");
+  TextAttributes bold, numbered, missing;
+  bold.style = 1;
+  numbered.fontNumber = 1;
+  missing.fontNumber = 2;
+  driver->PutText("pitch", 5, 0, &bold);
+  driver->PutText("arial", 5, 0, &numbered);
+  driver->PutText("other", 5, 0, &missing);
+  driver->Close(false);
+  GetFontMap().erase(2);
+  const std::vector<RecordedFont> fonts = FontsOfPage(Page(1));
+  ASSERT_GE(fonts.size(), 3u) << "made to measure the pieces, and again to draw them";
+  EXPECT_EQ(fonts[0].face, "Courier New");
+  EXPECT_EQ(fonts[0].width, 10) << "pica at 100 dots to the inch";
+  EXPECT_EQ(fonts[0].weight, FW_BOLD);
+  EXPECT_EQ(fonts[0].charSet, ANSI_CHARSET) << "the enumerated font's, not the request's OEM charset";
+  EXPECT_EQ(fonts[0].pitchAndFamily, FIXED_PITCH | FF_MODERN);
+  EXPECT_EQ(fonts[1].face, "arial");
+  EXPECT_EQ(fonts[1].charSet, ANSI_CHARSET);
+  EXPECT_EQ(fonts[1].pitchAndFamily, VARIABLE_PITCH | FF_SWISS) << "the printer's Arial";
+  EXPECT_EQ(fonts[2].face, "No Such Face");
+  EXPECT_EQ(fonts[2].charSet, OEM_CHARSET);
+  EXPECT_EQ(fonts[2].pitchAndFamily, FF_ROMAN);
+  EXPECT_EQ(fonts[2].strikeOut, 1);
+  EXPECT_EQ(fonts[1].strikeOut, 0);
+}
+
+// The scores, fed one font after another into one request: a higher score
+// takes the request over (keeping its width), a lower or equal one does not.
+TEST(PrinterFontScoreTest, TheBestScoringFontBecomesTheRequest) {
+  struct Offered {
+    const char *face;
+    BYTE metricsBits, pitchAndFamily;
+    LONG averageWidth, weight;
+    unsigned scoreAfter;
+    const char *requestFace;
+  };
+  const Offered offered[] = {
+      {"Sans", TMPF_TRUETYPE, VARIABLE_PITCH | FF_SWISS, 7, FW_NORMAL, 0x2000, "Sans"},
+      {"Mono TT", TMPF_TRUETYPE, FIXED_PITCH | FF_MODERN, 9, FW_NORMAL, 0xA800, "Mono TT"},
+      {"Wide device", TMPF_DEVICE, FIXED_PITCH | FF_MODERN, 12, FW_NORMAL, 0xA800, "Mono TT"},
+      {"Light device", TMPF_DEVICE, FIXED_PITCH | FF_MODERN, 10, FW_LIGHT, 0xA800, "Mono TT"},
+      {"Pica device", TMPF_DEVICE, FIXED_PITCH | FF_MODERN, 10, FW_NORMAL, 0xD800, "Pica device"},
+      {"Mono TT 2", TMPF_TRUETYPE, FIXED_PITCH | FF_MODERN, 10, FW_NORMAL, 0xD800, "Pica device"},
+  };
+  LOGFONTA request{};
+  request.lfWidth = 10;
+  request.lfWeight = FW_NORMAL;
+  std::strcpy(request.lfFaceName, "Asked");
+  ResetPrinterFontScore();
+  for (const Offered &font : offered) {
+    LOGFONTA log{};
+    std::strcpy(log.lfFaceName, font.face);
+    log.lfPitchAndFamily = font.pitchAndFamily;
+    log.lfWidth = 99;
+    log.lfWeight = font.weight;
+    TEXTMETRICA metrics{};
+    metrics.tmPitchAndFamily = font.metricsBits;
+    metrics.tmAveCharWidth = font.averageWidth;
+    metrics.tmWeight = font.weight;
+    EXPECT_EQ(EnumPrinterFontsProc(&log, &metrics, 0, reinterpret_cast<LPARAM>(&request)), 1) << font.face;
+    EXPECT_EQ(PrinterFontBestScore(), font.scoreAfter) << font.face;
+    EXPECT_STREQ(request.lfFaceName, font.requestFace) << font.face;
+    EXPECT_EQ(request.lfWidth, 10) << font.face;
+  }
+  // An italic request is matched by an italic device font only.
+  ResetPrinterFontScore();
+  request.lfItalic = 1;
+  LOGFONTA upright{};
+  std::strcpy(upright.lfFaceName, "Upright");
+  TEXTMETRICA metrics{};
+  metrics.tmPitchAndFamily = TMPF_DEVICE;
+  metrics.tmAveCharWidth = 10;
+  metrics.tmWeight = FW_NORMAL;
+  EnumPrinterFontsProc(&upright, &metrics, 0, reinterpret_cast<LPARAM>(&request));
+  EXPECT_EQ(PrinterFontBestScore(), 0x1000u);
+  EXPECT_EQ(request.lfItalic, 0) << "the upright font took the request over";
+  ResetPrinterFontScore();
+  request.lfItalic = 1;
+  request.lfWeight = FW_NORMAL;
+  metrics.tmItalic = 1;
+  EnumPrinterFontsProc(&upright, &metrics, 0, reinterpret_cast<LPARAM>(&request));
+  EXPECT_EQ(PrinterFontBestScore(), 0x5000u);
 }
 
 // Output after the mark is recorded, not drawn; repeating draws it the
