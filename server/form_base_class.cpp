@@ -29,8 +29,9 @@
 
 namespace {
 
-// The designer's open flag of a form reopened on a new base class.
-constexpr int kOpenOnNewBaseClass = 1024;
+// The designer's open flags of a form, and of a custom form class,
+// reopened on a new base class.
+constexpr int kOpenOnNewBaseClass = 1024, kOpenCustomClassOnNewBaseClass = 1536;
 constexpr UINT kBaseIsTheFormItselfId = 32187;
 constexpr int kBaseClassTextLength = 255;
 constexpr int kErrorFileNotCreated = 1;
@@ -91,12 +92,13 @@ void CDefFormWind::ChangeBaseFormClass(const std::string &baseFile, const std::s
   const int16_t baseId = InternNameCopy(baseFile.empty() ? "Form" : baseClass.c_str());
   const int32_t session = Session();
   const std::string fileName = m_fileName;
+  const int openFlags = m_customClass ? kOpenCustomClassOnNewBaseClass : kOpenOnNewBaseClass;
   if (GetControlCount() == 0) {
     if (m_hWnd) ::ShowWindow(m_hWnd, SW_HIDE);
     EscExit(1, 1);
-    CloseWindow(0, false);
+    CloseDesignWindow();
     const int32_t previous = SetActiveSession(session);
-    FormDesignerServices().OpenFormDesigner(fileName, kOpenOnNewBaseClass);
+    FormDesignerServices().OpenFormDesigner(fileName, openFlags);
     VisitSession(previous, false);
     return;
   }
@@ -118,13 +120,14 @@ void CDefFormWind::ChangeBaseFormClass(const std::string &baseFile, const std::s
     return;
   }
   EscExit(1, 1);
-  CloseWindow(0, false);
+  CloseDesignWindow();
   const int32_t previous = SetActiveSession(session);
-  FormDesignerServices().OpenFormDesigner(copy, kOpenOnNewBaseClass);
+  FormDesignerServices().OpenFormDesigner(copy, openFlags);
   RuntimeHost().UnloadProgramFile(copy.c_str());
   CDefFormWind *reopened = CurrentFormWindow();
   if (reopened && reopened != this) {
     reopened->SetFileName(untitled ? "" : fileName);
+    reopened->UpdateTitle();
     if (auto *reopenedBag = GetInterfaceAs<IBDispatch>(reopened->ScriptObject(), IID_IBDispatch))
       reopenedBag->SetClassId(baseId);
     reopened->m_className = untitled ? "" : className;

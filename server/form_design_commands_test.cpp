@@ -209,6 +209,18 @@ TEST_F(WorkspaceFormCommands, ATitledFormIsWrittenToItsFileAndAFailedWriteKeepsT
   GetFileNameManager()->Release((temp_ / "people2.jfm").c_str());
 }
 
+// A custom form class is named with its own extension.
+TEST_F(WorkspaceFormCommands, ACustomFormClassIsNamedWithItsOwnExtension) {
+  form->SetCustomClass(true);
+  const std::string file = temp_ / "base.jcf";
+  dialogs.chosen = file;
+  EXPECT_EQ(form->SaveAsPrompt(false), 1);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0], "|Save Form|.jcf|1");
+  EXPECT_EQ(form->FileName(), file);
+  GetFileNameManager()->Release(file.c_str());
+}
+
 TEST_F(WorkspaceFormCommands, ACloseWithOneAndASecondCloseAfterNoDoNotAsk) {
   OpenModified();
   form->SendMessage(WM_CLOSE, 1);

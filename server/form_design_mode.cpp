@@ -81,6 +81,7 @@ int32_t CDefFormWind::OnModeCommand(uint32_t command) {
       break;
     default: break;
   }
+  if (!handled) UpdateTitle();
   return handled;
 }
 
@@ -97,7 +98,7 @@ int32_t CDefFormWind::RunForm() {
   command.resize(static_cast<size_t>(std::snprintf(command.data(), command.size(), format.c_str(),
                                                    EscapeSourceString(fileName).c_str())));
   const int32_t session = Session();
-  CloseWindow(0, false);
+  CloseDesignWindow();
   const int32_t previous = SwitchSession(session);
   RunCommandString(command.c_str());
   VisitSession(previous, false);

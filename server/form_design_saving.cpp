@@ -1,5 +1,6 @@
 // Keeping a workspace form's file: naming it through the save dialog, the
-// question before a modified form closes, and the close that asks it.
+// caption that shows it, the question before a modified form closes, and
+// the close that asks it.
 #include <string>
 
 #include "foundation/file_name.h"
@@ -9,6 +10,7 @@
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_host.h"
+#include "foundation/window_helpers.h"
 #include "server/form_design_window.h"
 #include "server/form_source_writer.h"
 
@@ -16,9 +18,10 @@ namespace {
 
 constexpr UINT kUntitledFormNameId = 20056;
 constexpr UINT kFormDesignerTitleId = 31350;
+constexpr UINT kCustomClassDesignerTitleId = 31351;
 constexpr UINT kSaveFormDialogTitleId = 31352;
 constexpr int kSavingTextLength = 255;
-constexpr int kFormFileType = 4;
+constexpr int kFormFileType = 4, kCustomFormClassFileType = 6;
 // The flag a design window's file name is registered with.
 constexpr uint32_t kDesignFileRegistered = 1;
 // AskSaveChanges's answers.
@@ -31,15 +34,29 @@ constexpr WPARAM kCloseWithoutAsking = 1;
 int CDefFormWind::SaveAsPrompt(bool force) {
   if (!force && !m_untitled) return 1;
   CFileName chosen;
-  const int types[] = {kFormFileType};
+  const int fileType = m_customClass ? kCustomFormClassFileType : kFormFileType;
+  const int types[] = {fileType};
   if (!FileNameDialogs().ShowFileDialog(chosen, m_untitled ? "" : m_fileName.c_str(),
                                         LoadResourceText(kSaveFormDialogTitleId, kSavingTextLength).c_str(),
-                                        GetFileTypeExtension(kFormFileType), kFileDialogSave, types, 1))
+                                        GetFileTypeExtension(fileType), kFileDialogSave, types, 1))
     return 0;
   if (!m_untitled) GetFileNameManager()->Release(m_fileName.c_str());
   SetFileName(chosen.Text());
   GetFileNameManager()->Register(m_fileName.c_str(), kDesignFileRegistered);
+  UpdateTitle();
   return 1;
+}
+
+void CDefFormWind::UpdateTitle() {
+  if (!m_hWnd) return;
+  if (IsRunning()) {
+    SetWindowText(FormTitle().c_str());
+    return;
+  }
+  const std::string designer =
+      LoadResourceText(m_customClass ? kCustomClassDesignerTitleId : kFormDesignerTitleId, kSavingTextLength);
+  const std::string name = m_untitled ? LoadResourceText(kUntitledFormNameId, kSavingTextLength) : FileTitle();
+  SetWindowText(FormatDocumentTitle(designer.c_str(), name.c_str()));
 }
 
 bool CDefFormWind::QuerySave() {
@@ -59,6 +76,24 @@ bool CDefFormWind::QuerySave() {
 
 LRESULT CDefFormWind::OnCloseMessage(WPARAM wParam, LPARAM) {
   if (wParam != kCloseWithoutAsking && !QuerySave()) return 0;
-  OnClose();
+  if (IsRunning())
+    OnClose();
+  else
+    CloseDesignWindow();
   return 0;
+}
+
+void CDefFormWind::CloseDesignWindow() {
+  if (m_overlay) {
+    if (m_overlay->ControlOrderMode()) m_overlay->SetControlOrderMode(false);
+    m_overlay->ClearSelection();
+  }
+  RefreshInspector();
+  // Left registered, the file would be refused as open elsewhere when it is
+  // run or designed again.
+  if (!m_untitled) GetFileNameManager()->Release(m_fileName.c_str());
+  DestroyFormWindow();
+  // The reference the open took, which kept the designed form alive; it
+  // may be the last, so nothing of the window is touched after it.
+  DropOpenHold();
 }

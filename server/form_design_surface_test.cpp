@@ -36,6 +36,7 @@
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/controls/control_base.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -639,6 +640,56 @@ class FormDesignCommands : public FormDesignSurface {
   }
 };
 
+// The caption of a designed form names its file, or "Untitled", with the
+// designer's title, which tells a custom form class apart; a mode command
+// the window does not take refreshes it; a running form shows its title.
+TEST_F(FormDesignCommands, TheCaptionNamesTheDesignedFileOrShowsTheRunningFormsTitle) {
+  form->Title("Sales", 1);
+  Run("f.MDI = false; f.open()");
+  ASSERT_TRUE(form->HasWindow());
+  Design();
+  const auto caption = [&] { return WindowTextOf(form->WindowHandle()); };
+  form->UpdateTitle();
+  EXPECT_EQ(caption(), "Untitled - Form Designer");
+  form->SetCustomClass(true);
+  form->UpdateTitle();
+  EXPECT_EQ(caption(), "Untitled - Custom Form Class Designer");
+  form->SetCustomClass(false);
+  form->SetFileName(testing::TempDir() + "sales.jfm");
+  EXPECT_EQ(form->OnModeCommand(2562), 0) << "a designed form is not designed again";
+  EXPECT_EQ(caption(), "sales.jfm - Form Designer");
+  form->SetRunMode(true);
+  form->UpdateTitle();
+  EXPECT_EQ(caption(), "Sales");
+  // The class name the designer read is kept to its longest.
+  form->SetClassName(std::string(300, 'C'));
+  EXPECT_EQ(form->ClassName(), std::string(259, 'C'));
+  CloseAsRunning();
+}
+
+// Closing a designed form ends the overlay's order mode and selection and
+// lets its file go in the registry, so the file can be run or designed
+// again; the running form's CanClose is not asked.
+TEST_F(FormDesignCommands, ClosingADesignedFormLetsItsFileGoWithoutAskingTheRunningForm) {
+  const std::string fileName = testing::TempDir() + "closing.jfm";
+  form->SetFileName(fileName);
+  Run("a = new HTML(f, \"a\"); f.MDI = false; f.CanClose = {|| false}; f.open()");
+  ASSERT_TRUE(form->HasWindow());
+  Design();
+  GetFileNameManager()->Register(fileName.c_str(), 1);
+  form->OnModeCommand(2564);
+  form->SelectObjectControl(form->GetControl(0)->ScriptFace());
+  ASSERT_FALSE(designer.lastOverlay->selected.empty());
+  designer.inspected = nullptr;
+  Command(2028);
+  EXPECT_FALSE(form->HasWindow());
+  EXPECT_FALSE(GetFileNameManager()->IsRegistered(fileName.c_str()));
+  EXPECT_FALSE(designer.lastOverlay->orderMode);
+  EXPECT_TRUE(designer.lastOverlay->selected.empty());
+  EXPECT_EQ(designer.inspected, form->ScriptObject()) << "the inspector was told";
+  form->SetRunMode(true);
+}
+
 // The user's scrolling of a designed form goes by the grid's steps: the
 // pixel grid's, or the one-character grid's two character widths across;
 // a thumb between steps snaps down, and the position stops at the larger
@@ -1073,6 +1124,22 @@ TEST_F(FormDesignCommands, ABaseClassChangeReopensAnEmptyFormAndKeepsAFormWhoseW
   designer.baseFile = "";
   Command(2552);
   EXPECT_TRUE(designer.opened.empty());
+  form->SetRunMode(true);
+  SetFormDesignerBaseFormClassFileName("");
+  SetFormDesignerBaseFormClassName("");
+}
+
+// A custom form class is reopened on its new base as a custom form class.
+TEST_F(FormDesignCommands, ACustomFormClassIsReopenedAsOneOnANewBase) {
+  const std::string fileName = testing::TempDir() + "custom.jcf";
+  form->SetFileName(fileName);
+  Design();
+  form->SetCustomClass(true);
+  CWritingSourceWriter writer;
+  designer.baseFile = "";
+  designer.baseClass = "";
+  Command(2552);
+  EXPECT_EQ(designer.opened, std::vector<std::string>{fileName + "|1536|missing"});
   form->SetRunMode(true);
   SetFormDesignerBaseFormClassFileName("");
   SetFormDesignerBaseFormClassName("");

@@ -174,6 +174,19 @@ class CDefFormWind final : public CDefWind,
 
   const std::string &FileName() const { return m_fileName; }
   void SetFileName(const std::string &name);
+  // The caption: a running form's title; a designed form's file-name part
+  // (or the untitled name) with the designer's title, which names a custom
+  // form class apart.
+  void UpdateTitle();
+  // The class name the designer read from the form's source when it opened
+  // the file (at most 259 characters); empty lets saving derive it from the
+  // file name.
+  const std::string &ClassName() const { return m_className; }
+  void SetClassName(const std::string &name) { m_className = name.substr(0, kLongestClassName); }
+  // Whether the window designs a custom form class (".jcf") rather than a
+  // form (".jfm"), as the designer opened it.
+  bool IsCustomClass() const { return m_customClass; }
+  void SetCustomClass(bool customClass) { m_customClass = customClass; }
   bool IsUntitled() const { return m_untitled; }
   bool IsModified() const { return m_modified; }
   CKoralFormView *FormView() const { return m_view.get(); }
@@ -264,11 +277,16 @@ class CDefFormWind final : public CDefWind,
 
  private:
   static constexpr int32_t kCompanionSlots = 3;
+  static constexpr size_t kLongestClassName = 259;
   static constexpr int32_t kCommandLineCount = 2;
 
   explicit CDefFormWind(int16_t nameId);
   // WM_CLOSE: a first parameter of 1 closes without the save question.
   LRESULT OnCloseMessage(WPARAM wParam, LPARAM lParam);
+  // A designed form's window goes without the running form's close events:
+  // the overlay's order mode and selection ended, the inspector told, the
+  // file let go in the file-name registry.
+  void CloseDesignWindow();
   // A running form hands an edit command to its current control's window;
   // a designed one has the designer act on its selection.
   void OnEditCommand(UINT id);
@@ -314,6 +332,7 @@ class CDefFormWind final : public CDefWind,
   bool m_untitled = true;
   bool m_modified = false;
   std::string m_className;
+  bool m_customClass = false;
   CNotify *m_notify = nullptr;  // made on the first request for 19
   ISupports *m_companions[kCompanionSlots] = {};
   std::unique_ptr<CKoralFormView> m_view;

@@ -428,6 +428,8 @@ class CDefWind : public CDisplayWindow,
   void PaintContainer(HDC dc);
 
  protected:
+  // Drops one of the references an open took on the script object.
+  void DropOpenHold();
   // The form's background and nothing of the character cells
   // (form_window_paint.cpp), then its surface behind the control windows.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
@@ -600,8 +602,6 @@ class CDefWind : public CDisplayWindow,
   void OpenFormCore(bool showWithoutActivation, bool modal);
   void ModalReadLoop();
   void PumpModalMessages();
-  // Drops one of the references an open took on the script object.
-  void DropOpenHold();
   void ApplySetView(const std::string &text);
 
   int32_t m_listIndex = -1;
