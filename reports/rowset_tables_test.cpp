@@ -102,8 +102,12 @@ TEST_F(RowsetTablesTest, ALockHeldByAnotherProcessIsRefusedWithItsHolder) {
   ASSERT_NE(rowset, nullptr);
   RunCases({{"? r.lockRow()", "false\n"}});
   EXPECT_EQ(rowset->LockAttempts(), 4u) << "one attempt and three retries";
+  EXPECT_EQ(PendingRuntimeError().number, 0) << "the script's answer is the refusal";
+  // The lock operation itself prepares the refusal naming the holder.
+  EXPECT_NE(rowset->Lock(kRecordLock, true, false), 0);
   EXPECT_EQ(PendingRuntimeError().number, 373);
   EXPECT_EQ(PendingRuntimeError().text, user);
+  PendingRuntimeError() = PendingError{};
   EXPECT_EQ(rowset->LockInfo(2), user) << "the holder saved at the refusal";
   EXPECT_EQ(rowset->LockInfo(5), user) << "the holder as stored now";
   // A field tells the same: the refused lock's date and time, and the holder.
@@ -117,15 +121,19 @@ TEST_F(RowsetTablesTest, ALockHeldByAnotherProcessIsRefusedWithItsHolder) {
   EXPECT_EQ(lockField->CurrentLockTime(), rowset->LockInfo(4) + " " + rowset->LockInfo(3));
   // The whole table is held in part by the other process.
   RunCases({{"? r.lockSet()", "false\n"}});
+  EXPECT_EQ(PendingRuntimeError().number, 0);
+  EXPECT_NE(rowset->Lock(kTableLock, true, false), 0);
   EXPECT_EQ(PendingRuntimeError().number, 372);
   EXPECT_EQ(PendingRuntimeError().text, user);
+  PendingRuntimeError() = PendingError{};
   RunCases({
       {"s.lockRetryCount = 0; r.next()", ""},
       {"? r.lockRow() + \" \" + r.fields[\"name\"].value", "true Bob\n"},
       // Locked here already: nothing to ask the engine.
       {"? r.lockRow()", "true\n"},
   });
-  EXPECT_EQ(rowset->LockAttempts(), 4u + 4u + 1u + 1u) << "the table lock: four; record 2: one, then one more";
+  EXPECT_EQ(rowset->LockAttempts(), 4u + 4u + 4u + 4u + 1u + 1u)
+      << "record 1 and the table lock: four each, twice; record 2: one, then one more";
   // A record locked here before the move stays locked after it.
   RunCases({{"r.next(); ? r.lockRow() + \" \" + r.unlock() + \" \" + r.unlock()", "true true true\n"}});
   FinishPeer();
@@ -234,6 +242,21 @@ TEST_F(RowsetTablesTest, ARowAProgramLeavesUnwrittenAtItsEndIsReportedAtItsLastL
   EXPECT_EQ(presenter.boxes, 0);
   EXPECT_EQ(presenter.dialogSource, "TEST.JS");
   EXPECT_EQ(presenter.dialogLine, 4);
+}
+
+// A lockRow() or lockSet() another rowset refuses answers false and leaves
+// nothing behind: the commands and moves after it run as if it never was.
+TEST_F(RowsetTablesTest, ARefusedLockLeavesNoErrorForWhatFollows) {
+  RunCases({
+      {"a = new Query(\"select * from people\"); b = new Query(\"select * from people\")", ""},
+      {"? a.rowset.lockRow() + \" \" + b.rowset.lockRow()", "true false\n"},
+      {"use people; skip; ? recno()", "         2\n"},
+      {"? a.rowset.lockSet() + \" \" + b.rowset.lockSet()", "true false\n"},
+      {"skip -1; ? recno()", "         1\n"},
+      {"? b.rowset.lockRow()", "false\n"},
+      {"skip 2; ? recno()", "         3\n"},
+      {"use; ? a.rowset.unlock() + \" \" + b.rowset.lockRow()", "true true\n"},
+  });
 }
 
 TEST_F(RowsetTablesTest, AMemoIsWrittenAndReadThroughARowset) {

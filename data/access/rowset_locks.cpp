@@ -136,14 +136,21 @@ int32_t CXenoRowSet::Unlock(const CMethodArguments &arguments) {
   return Release(kRecordLock | kTableLock) == 0;
 }
 
+// A script's lock answers by its value alone: the error a refusal (this
+// rowset's or a detail's) prepared is dropped, or the next move or command
+// that raises what is pending would report it as its own.
 int32_t CXenoRowSet::LockRow(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0) || !m_cursor) return 0;
-  return Lock(kRecordLock, true, false) == 0;
+  const bool locked = Lock(kRecordLock, true, false) == 0;
+  PendingRuntimeError() = PendingError{};
+  return locked;
 }
 
 int32_t CXenoRowSet::LockSet(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0) || !m_cursor) return 0;
-  return Lock(kTableLock, true, false) == 0;
+  const bool locked = Lock(kTableLock, true, false) == 0;
+  PendingRuntimeError() = PendingError{};
+  return locked;
 }
 
 // The pass-on flag marks a request a master passed on; it changes nothing.
