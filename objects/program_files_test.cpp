@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -256,6 +258,47 @@ TEST_F(ProgramFiles, OnlyTheCompileCommandAsksBeforeAnObjectFileIsReplaced) {
   }
   EXPECT_EQ(presenter.boxes, 1);
   EXPECT_EQ(Inode(ObjectFile("prog")), object);
+}
+
+// Two agents serving one folder run a program neither has compiled yet: both
+// compile it at once and put equal object files in place. Neither run may
+// fail for the other having been first, nor find the object file gone.
+TEST_F(ProgramFiles, TwoProcessesCompilingOneProgramAtOnceBothRunIt) {
+  constexpr int kRounds = 150;
+  for (int round = 0; round < kRounds; ++round) dir.write("r" + std::to_string(round) + ".js", "? \"ran\"\n");
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  auto runAll = [&](int send, int receive, std::string *firstFault) {
+    int faults = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      char byte = 0;
+      if (write(send, &byte, 1) != 1 || read(receive, &byte, 1) != 1) return -1;
+      const std::string printed = Do(Path("r" + std::to_string(round) + ".js"));
+      if (printed == "ran\n") continue;
+      if (faults++ == 0 && firstFault) *firstFault = printed;
+    }
+    return faults;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(toChild[1]);
+    close(toParent[0]);
+    _exit(runAll(toParent[1], toChild[0], nullptr) == 0 ? 0 : 1);
+  }
+  close(toChild[0]);
+  close(toParent[1]);
+  std::string firstFault;
+  const int faults = runAll(toChild[1], toParent[0], &firstFault);
+  close(toChild[1]);
+  close(toParent[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(faults, 0) << firstFault;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a run of the other process failed";
+  for (int round = 0; round < kRounds; ++round) EXPECT_NE(ObjectFile("r" + std::to_string(round)), "") << round;
 }
 
 TEST_F(ProgramFiles, TheCurrentProgramIsTheInnermostFrameThatRunsOne) {

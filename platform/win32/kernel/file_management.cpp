@@ -113,42 +113,57 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
 }
 
 // ---- MoveFileExA ----
+namespace {
+// How often a replacing move looks again at a target that appeared after it
+// looked: another process putting its own file in place under the name.
+constexpr int kMoveLooks = 4;
+}  // namespace
+
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
   if (dwFlags & ~(DWORD)(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return FileManagementFail(ERROR_INVALID_PARAMETER);
-  ResolvedPath from, to;
-  if (!ResolveExisting(lpExistingFileName, from) || !ResolveNew(lpNewFileName, to)) return FALSE;
-  std::string target = to.linuxPath;
-  bool replace = false;
-  if (to.exists) {
-    if (SameFile(from.linuxPath, to.linuxPath)) {
-      // The same file under another case: rename to the name as typed.
-      target = to.linuxPath.substr(0, to.linuxPath.size() - to.linuxName.size()) + AnsiToUtf8(to.full.components.back());
-    } else {
-      if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return FileManagementFail(ERROR_ALREADY_EXISTS);
-      FileFacts facts;
-      if (!ReadFileFacts(to.linuxPath, to.linuxName, facts)) return FileManagementFailWithErrno();
-      if (from.isDirectory || to.isDirectory || (facts.attributes & FILE_ATTRIBUTE_READONLY))
-        return FileManagementFail(ERROR_ACCESS_DENIED);
-      if (!DeletionShared(to.linuxPath)) return FileManagementFail(ERROR_SHARING_VIOLATION);
-      replace = true;
+  for (int look = 1;; ++look) {
+    ResolvedPath from, to;
+    if (!ResolveExisting(lpExistingFileName, from) || !ResolveNew(lpNewFileName, to)) return FALSE;
+    std::string target = to.linuxPath;
+    bool replace = false;
+    if (to.exists) {
+      if (SameFile(from.linuxPath, to.linuxPath)) {
+        // The same file under another case: rename to the name as typed.
+        target = to.linuxPath.substr(0, to.linuxPath.size() - to.linuxName.size()) + AnsiToUtf8(to.full.components.back());
+      } else {
+        if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return FileManagementFail(ERROR_ALREADY_EXISTS);
+        FileFacts facts;
+        if (!ReadFileFacts(to.linuxPath, to.linuxName, facts)) return FileManagementFailWithErrno();
+        if (from.isDirectory || to.isDirectory || (facts.attributes & FILE_ATTRIBUTE_READONLY))
+          return FileManagementFail(ERROR_ACCESS_DENIED);
+        if (!DeletionShared(to.linuxPath)) return FileManagementFail(ERROR_SHARING_VIOLATION);
+        replace = true;
+      }
     }
-  }
-  if (!DeletionShared(from.linuxPath)) return FileManagementFail(ERROR_SHARING_VIOLATION);
-  // rename replaces the target in one step: no moment without a file there.
-  if (renameat2(AT_FDCWD, from.linuxPath.c_str(), AT_FDCWD, target.c_str(), to.exists ? 0 : RENAME_NOREPLACE) == 0)
+    if (!DeletionShared(from.linuxPath)) return FileManagementFail(ERROR_SHARING_VIOLATION);
+    // rename replaces the target in one step: no moment without a file there.
+    if (renameat2(AT_FDCWD, from.linuxPath.c_str(), AT_FDCWD, target.c_str(), to.exists ? 0 : RENAME_NOREPLACE) == 0)
+      return TRUE;
+    if (errno == EEXIST) {
+      // The target appeared since it was looked at. A replacing move takes
+      // it as one that was there all along: the checks are made again on
+      // it, and the move does not fail for another process having been
+      // first.
+      if ((dwFlags & MOVEFILE_REPLACE_EXISTING) && look < kMoveLooks) continue;
+      return FileManagementFail(ERROR_ALREADY_EXISTS);
+    }
+    if (errno != EXDEV) return FileManagementFailWithErrno();
+    // Another file system: files are copied and the original deleted;
+    // directories cannot move there, as between Windows volumes.
+    if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || from.isDirectory) return FileManagementFail(ERROR_NOT_SAME_DEVICE);
+    if (!CopyFileA(lpExistingFileName, lpNewFileName, !replace)) return FALSE;
+    if (unlink(from.linuxPath.c_str()) != 0) {
+      DWORD error = Win32ErrorFromErrno(errno);
+      if (!replace) unlink(target.c_str());
+      return FileManagementFail(error);
+    }
     return TRUE;
-  if (errno == EEXIST) return FileManagementFail(ERROR_ALREADY_EXISTS);
-  if (errno != EXDEV) return FileManagementFailWithErrno();
-  // Another file system: files are copied and the original deleted;
-  // directories cannot move there, as between Windows volumes.
-  if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || from.isDirectory) return FileManagementFail(ERROR_NOT_SAME_DEVICE);
-  if (!CopyFileA(lpExistingFileName, lpNewFileName, !replace)) return FALSE;
-  if (unlink(from.linuxPath.c_str()) != 0) {
-    DWORD error = Win32ErrorFromErrno(errno);
-    if (!replace) unlink(target.c_str());
-    return FileManagementFail(error);
   }
-  return TRUE;
 }
 
 // ---- MoveFileA ----

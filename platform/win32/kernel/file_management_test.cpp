@@ -1,6 +1,7 @@
 #include "platform/win32/kernel/file_management.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -141,6 +142,57 @@ TEST_F(FileManagementTest, MoveExReplacesInOneStep) {
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << "a file held open without delete sharing stays";
   CloseHandle(held);
   EXPECT_EQ(TempDir::read(tmp / "old"), "fresh");
+}
+
+// Two processes putting equal files in place under one new name (two agents
+// compiling one program at once): each must succeed, whichever renames
+// first, and the name must never be missing afterwards.
+TEST_F(FileManagementTest, MoveExRacingAnotherProcessOntoOneNewNameSucceeds) {
+  constexpr int kRounds = 400;
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  // Both sides meet before each round so that their renames overlap.
+  auto meet = [](int send, int receive) {
+    char byte = 0;
+    return write(send, &byte, 1) == 1 && read(receive, &byte, 1) == 1;
+  };
+  auto race = [&](const char *side, int send, int receive) {
+    int failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string twin = std::string(side) + std::to_string(round);
+      const std::string target = "object" + std::to_string(round);
+      tmp.write(twin, "equal");
+      if (!meet(send, receive)) return -1;
+      if (!MoveFileExA(Name(twin).c_str(), Name(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+        ++failures;
+    }
+    return failures;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(toChild[1]);
+    close(toParent[0]);
+    _exit(race("c", toParent[1], toChild[0]) == 0 ? 0 : 1);
+  }
+  // Each side holds only its own ends, so that one side stopping ends the
+  // other's wait instead of hanging it.
+  close(toChild[0]);
+  close(toParent[1]);
+  const int parentFailures = race("p", toChild[1], toParent[0]);
+  close(toChild[1]);
+  close(toParent[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(parentFailures, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other process's moves failed";
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string target = "object" + std::to_string(round);
+    EXPECT_EQ(TempDir::read(tmp / target), "equal") << target;
+    EXPECT_FALSE(Exists("p" + std::to_string(round)) || Exists("c" + std::to_string(round))) << round;
+  }
 }
 
 TEST_F(FileManagementTest, CopiesContentTimeAndReadOnlyState) {
