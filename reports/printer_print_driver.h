@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/mfc/file.h"
+#include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/types.h"
 #include "reports/print_driver.h"
 
