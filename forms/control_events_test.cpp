@@ -9,6 +9,7 @@
 #include "forms/check_box.h"
 #include "forms/control_window_host.h"
 #include "forms/control_window_test_form.h"
+#include "forms/panel_aggregate.h"
 #include "forms/push_button.h"
 #include "forms/radio_button.h"
 #include "forms/select_control.h"

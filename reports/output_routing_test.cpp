@@ -10,6 +10,7 @@
 
 #include "foundation/console_output.h"
 #include "foundation/runtime_settings.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "reports/device_references.h"
 #include "reports/file_print_driver.h"

@@ -14,6 +14,7 @@
 #include "foundation/runtime_settings.h"
 #include "foundation/tab_stops.h"
 #include "platform/mfc/file_call_table.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "reports/device_references.h"
 #include "reports/file_print_driver.h"

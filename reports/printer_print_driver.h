@@ -13,6 +13,7 @@
 
 #include "foundation/notify.h"
 #include "platform/mfc/file.h"
+#include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/types.h"
 #include "reports/print_driver.h"
 

@@ -8,6 +8,7 @@
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
 #include "server/form_window.h"
 
 namespace {

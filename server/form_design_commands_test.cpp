@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/dispatch.h"
+#include "forms/panel_object.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"

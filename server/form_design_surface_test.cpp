@@ -45,6 +45,7 @@
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
 #include "reports/table_script_fixture.h"
 #include "server/form_design_grid.h"
 #include "server/form_design_window.h"

@@ -26,6 +26,7 @@
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
+#include "platform/win32/user/window_procedure.h"
 #include "server/form_window.h"
 #include "server/form_window_test_fixture.h"
 #include "tests/support/platform/temp_dir.h"

@@ -28,6 +28,7 @@
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/win_help.h"
+#include "platform/win32/user/window_geometry.h"
 #include "server/form_pending_error.h"
 #include "server/form_window_test_fixture.h"
 #include "tests/support/foundation/runtime_error_capture.h"

@@ -9,6 +9,7 @@
 
 #include "forms/menu.h"
 #include "forms/menu_popup.h"
+#include "forms/panel_object.h"
 #include "foundation/interface_ids.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"

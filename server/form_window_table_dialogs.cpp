@@ -23,6 +23,7 @@
 #include "platform/win32/user/message_box.h"
 #include "script/vm/conversions.h"
 #include "server/form_table_dialogs.h"
+#include "server/form_aggregate.h"
 #include "server/form_window.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "foundation/runtime_error.h"
 #include "images/testing_bitmaps.h"
 #include "platform/vbx/vbx_host.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"

@@ -28,6 +28,7 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/hit_test.h"
 #include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"

@@ -5,6 +5,7 @@
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_geometry.h"
 #include "server/form_window.h"
 #include "shell/command_window.h"
 

@@ -31,6 +31,7 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
 #include "reports/engine/report_object.h"
 #include "platform/win32/comdlg/print_dialog.h"
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -40,6 +41,7 @@
 #include "reports/table_script_fixture.h"
 #include "server/html_fragments.h"
 #include "server/html_page_stream.h"
+#include "server/html_writer.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/reports/print_dialog_double.h"
 
