@@ -23,6 +23,7 @@ endforeach()
 # Suites that share a process: a sanitized test program takes a few tenths
 # of a second to start and end, more than most suites take to run.
 set(velmora_suites_per_process 8)
+include(${CMAKE_CURRENT_LIST_DIR}/AllSkipped.cmake)
 set(group "")
 set(count 0)
 macro(velmora_add_suite_group)
@@ -32,7 +33,7 @@ macro(velmora_add_suite_group)
     string(APPEND commands
       "add_test([==[${name}]==] [==[${velmora_suite_program}]==] [==[--gtest_filter=${filter}.*]==])\n"
       "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${velmora_suite_directory}]==]"
-      " SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==]${properties})\n")
+      " SKIP_REGULAR_EXPRESSION [==[${velmora_all_skipped}]==]${properties})\n")
     set(group "")
     set(count 0)
   endif()
