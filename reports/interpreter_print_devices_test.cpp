@@ -1,6 +1,7 @@
 // The print drivers as the interpreter's print devices: where "?" output
-// goes as SET CONSOLE, SET ALTERNATE and SET PRINTER stand, the listing
-// outputs of TO FILE and TO PRINTER, and the DIR listing.
+// goes as SET CONSOLE, SET ALTERNATE and SET PRINTER stand, the name of a
+// printer job that output starts, the listing outputs of TO FILE and TO
+// PRINTER, and the DIR listing.
 #include "script/vm/output_devices.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/foundation_test_support.h"
+#include "foundation/res_string.h"
 #include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
@@ -57,6 +60,25 @@ TEST_F(OutputDevicesTest, ConsoleAlternateAndPrinterSwitches) {
   OutputText("+", 0);
   CloseScriptOutput();
   EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only+\x1A");
+}
+
+// A job that "?" output starts on the printer is named by the resource
+// library's document name, which the PDF printer keeps as the file's title.
+TEST_F(OutputDevicesTest, APrinterJobStartedByOutputTakesTheDefaultDocumentName) {
+  ScopedResourceLibrary resources;
+  const std::string name = LoadResourceText(31255, 31);
+  ASSERT_FALSE(name.empty());
+  const std::string pdf = dir / "printed.pdf";
+  dir.write("win.ini", "[devices]\nOffice PDF=PDF," + WindowsName(pdf) + "\n");
+  ScopedEnv settings("VELMORA_SETTINGS_DIR", dir.path().c_str());
+  SetDefaultPrinterName("PDF,Office PDF");
+  EXPECT_EQ(Run("set printer on"), "");
+  EXPECT_EQ(Run("? \"Hello\""), "Hello\n");
+  EXPECT_EQ(Run("set printer off"), "");
+  DeletePrintDriver(DeviceReference(kPrinterDevice));
+  SetDefaultPrinterName("");
+  const std::string printed = TempDir::read(pdf);
+  EXPECT_NE(printed.find("/Title (" + name + ")"), std::string::npos) << "no title " << name;
 }
 
 // The listing file ends with its end-of-file mark when the listing ends (Esc

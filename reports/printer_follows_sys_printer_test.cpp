@@ -1,7 +1,7 @@
 // The printer driver as it follows the application's printer object on the
-// window layer's record printer: the pitch switched in the middle of a line,
-// the page length, page settings that cannot change under an open page, and
-// the port it tells the object.
+// window layer's record printer: each pitch's characters to the inch, the
+// pitch switched in the middle of a line, the page length, page settings
+// that cannot change under an open page, and the port it tells the object.
 #include "reports/printer_print_driver.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "foundation/name_table.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "objects/application_object.h"
 #include "reports/device_references.h"
 #include "reports/print_state.h"
@@ -33,7 +34,9 @@ class PrinterFollowsSysPrinterTest : public PrintDriverRuntimeTest {
     PrintDriverRuntimeTest::SetUp();
     record_ = WindowsName(dir_ / "record");
     dir_.write("win.ini", "[devices]\nTest Record=Record," + record_ + "\nOther Record=Record," +
-                              WindowsName(dir_ / "other") + "\n[Test Record," + record_ + "]\nResolution=100\n");
+                              WindowsName(dir_ / "other") + "\nFine Record=Record," + WindowsName(dir_ / "fine") +
+                              "\n[Test Record," + record_ + "]\nResolution=100\n[Fine Record," +
+                              WindowsName(dir_ / "fine") + "]\nResolution=300\n");
     printer_ = CreatePrinterObject(true);
     application_.printer = printer_;
     SetApplicationObject(&application_);
@@ -92,6 +95,41 @@ TEST_F(PrinterFollowsSysPrinterTest, APitchSwitchedInTheMiddleOfALineTakesEffect
   EXPECT_EQ(texts[0].x, 0);
   EXPECT_EQ(texts[1].x, 16) << "two elite cells at 100 dots to the inch";
   EXPECT_EQ(texts[0].y, texts[1].y);
+}
+
+// Pica, elite and condensed on a 300-dot printer: ten digits in each pitch
+// are drawn in the pitch's own character width (30, 25 and 17 pixels: 10, 12
+// and 17.6 characters to the inch), so the bar after them stands where their
+// columns end. The top of the printed page is pinned as a picture.
+TEST_F(PrinterFollowsSysPrinterTest, EachPitchPrintsItsOwnCharactersToTheInch) {
+  driver_ = std::make_unique<CPrinterPrintDriver>("Record,Fine Record");
+  driver_->Open();
+  for (const char *pitch : {"0", "1", "2"}) {
+    RunCases({{std::string("_sys.printer.pitch = ") + pitch, ""}});
+    driver_->PutText("1234567890", 10, 0, nullptr);
+    driver_->PutText("|", 1, 0, nullptr);
+    driver_->NewLine();
+  }
+  driver_->Close(false);
+  const std::string emf = TempDir::read(dir_ / "fine-1.emf");
+  std::vector<int32_t> widths;
+  for (const RecordedFont &font : FontsOfPage(emf))
+    if (widths.empty() || widths.back() != font.width) widths.push_back(font.width);
+  EXPECT_EQ(widths, (std::vector<int32_t>{30, 25, 17})) << "the fonts asked for each pitch's width";
+  const std::vector<RecordedText> texts = TextsOfPage(emf);
+  ASSERT_EQ(texts.size(), 6u);
+  const int barAt[] = {300, 250, 170};
+  for (int line = 0; line < 3; ++line) {
+    EXPECT_EQ(texts[2 * line].x, 0) << line;
+    EXPECT_EQ(texts[2 * line + 1].text, "|") << line;
+    EXPECT_EQ(texts[2 * line + 1].x, barAt[line]) << "the bar ends line " << line;
+  }
+  const std::unique_ptr<Surface> page = ReadPng(dir_ / "fine-1.png");
+  ASSERT_TRUE(page);
+  Surface top(340, 180, SurfaceFormat::Rgb32);
+  for (int y = 0; y < top.height(); ++y)
+    for (int x = 0; x < top.width(); ++x) top.Set(x, y, page->Get(x, y));
+  ExpectGolden(top, "reports/testdata/pitches_at_300_dpi.png", {48, 0.005});
 }
 
 TEST_F(PrinterFollowsSysPrinterTest, ThePageLengthComesFromThePrinterObjectAndGoesBackToIt) {

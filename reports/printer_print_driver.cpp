@@ -39,8 +39,8 @@ constexpr int kPrinterDriverQualityPageOpen = 249;
 constexpr int kPrinterDriverPageOpen = 250;
 constexpr size_t kPrinterDriverNameLimit = 259;
 constexpr size_t kPrinterDocumentNameLimit = 31;
-// Any title serves as the job's name when the output names none.
-constexpr const char *kPrinterDefaultDocument = "Velmora output";
+// The resource library's document name a job takes when the output names none.
+constexpr UINT kPrinterDefaultDocumentString = 31255;
 constexpr uint32_t kPageSettingsMask = DM_ORIENTATION | DM_DEFAULTSOURCE | DM_PRINTQUALITY;
 constexpr uint32_t kAllDeviceSettings = 0xFFFFFFFF;
 constexpr int kPitchElite = 1, kPitchCondensed = 2;
@@ -72,6 +72,10 @@ std::string LimitedName(const char *text, size_t limit) {
   std::string name = text ? text : "";
   if (name.size() > limit) name.resize(limit);
   return name;
+}
+
+std::string PrinterDefaultDocumentName() {
+  return LoadResourceText(kPrinterDefaultDocumentString, kPrinterDocumentNameLimit);
 }
 
 bool SameAttributes(const TextAttributes &a, const TextAttributes &b) {
@@ -259,7 +263,7 @@ CPrinterPrintDriver::CPrinterPrintDriver(const std::string &printerText) {
   const size_t end = std::min(printerText.find_first_of(" ,"), printerText.size());
   m_driverName = printerText.substr(0, std::min(end, kPrinterDriverNameLimit));
   if (end < printerText.size()) m_deviceName = LimitedName(printerText.c_str() + end + 1, kPrinterDriverNameLimit);
-  m_documentName = kPrinterDefaultDocument;
+  m_documentName = PrinterDefaultDocumentName();
   m_defaultFace = LoadResourceText(kPrinterDefaultFaceString, LF_FACESIZE - 1);
   ApplyPrinterObjectSettings();
   SubscribePrinterObject();
@@ -346,7 +350,8 @@ int CPrinterPrintDriver::Close(bool noEofMark) {
       // pages, and that refusal is no error of the program's.
       DOCINFOA job{};
       job.cbSize = sizeof job;
-      job.lpszDocName = kPrinterDefaultDocument;
+      const std::string name = PrinterDefaultDocumentName();
+      job.lpszDocName = name.c_str();
       job.lpszOutput = m_port.c_str();
       if (StartDocA(m_dc, &job) >= 0) EndDoc(m_dc);
     }
@@ -371,7 +376,7 @@ bool CPrinterPrintDriver::Refused() {
 
 int CPrinterPrintDriver::StartDocument(const char *name) {
   if (!m_ready || m_documentStarted || !m_dc) return 0;
-  m_documentName = LimitedName(name && *name ? name : kPrinterDefaultDocument, kPrinterDocumentNameLimit);
+  m_documentName = name && *name ? LimitedName(name, kPrinterDocumentNameLimit) : PrinterDefaultDocumentName();
   DOCINFOA job{};
   job.cbSize = sizeof job;
   job.lpszDocName = m_documentName.c_str();
@@ -402,7 +407,7 @@ int CPrinterPrintDriver::AbortDocument() {
 
 int CPrinterPrintDriver::BeginOutput() {
   if (!m_ready) return 0;
-  if (!m_documentStarted && !StartDocument(kPrinterDefaultDocument)) return 0;
+  if (!m_documentStarted && !StartDocument(PrinterDefaultDocumentName().c_str())) return 0;
   return StartPageIfPending() ? 1 : 0;
 }
 

@@ -1,11 +1,13 @@
 // Fonts and text: the pinned metrics of every face and size the system uses
-// (a reviewed CSV), the form font's numbers, extents that add up, names kept
-// as asked, enumeration, text placement and opaque boxes, DrawText's layout,
-// and golden pictures of text in the three families at two escapements.
+// (a reviewed CSV), the form font's numbers, extents that add up, fonts asked
+// for their own character width, names kept as asked, enumeration, text
+// placement and opaque boxes, DrawText's layout, and golden pictures of text
+// in the three families at two escapements.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "platform/win32/gdi/font/font_set.h"
 #include "platform/win32/gdi/gdi_test_support.h"
+#include "platform/win32/gdi/metafile/metafile.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -229,6 +232,97 @@ TEST(TextExtents, MappedDCsMeasureInTheirLogicalUnits) {
   DeleteDC(dc);
 }
 
+// A font asked for its own character width: the average width is the one
+// asked for, every advance and the widest width scale with it, no height
+// changes, and an extent is the sum of the character widths. 0 is the face's
+// own width; a negative width asks for its size; a width beyond any page is
+// held to 65,536 pixels and a long run of it measures without wrapping round.
+TEST(CharacterWidth, AWidthAskedForScalesEveryAdvanceAndNoHeight) {
+  const std::string probe = "Pitch 0123 Wide";
+  const std::string longRun(40000, 'W');
+  const struct {
+    const char *face;
+    int height, width;
+    LONG average, maximum, extent;
+  } cases[] = {
+      {"Courier New", -17, 0, 10, 10, 150},  // pica at 100 dots to the inch, as the face gives it
+      {"Courier New", -17, 10, 10, 10, 150},
+      {"Courier New", -17, 8, 8, 8, 120},    // elite
+      {"Courier New", -17, 5, 5, 5, 75},     // condensed
+      {"Courier New", -17, -8, 8, 8, 120},
+      {"Courier New", -17, 20, 20, 20, 300},
+      {"Courier New", 20, 6, 6, 6, 90},      // a cell height
+      {"Arial", -16, 0, 9, 21, 117},
+      {"Arial", -16, 12, 12, 28, 156},
+      {"Arial", -16, 4, 4, 9, 53},
+      {"Times New Roman", -24, 7, 7, 17, 85},
+      {"Courier New", -17, INT_MAX, 65536, 65536, 15 * 65536},
+      {"Courier New", -17, INT_MIN, 65536, 65536, 15 * 65536},
+  };
+  for (const auto &c : cases) {
+    const std::string label = std::string(c.face) + " " + std::to_string(c.height) + " " + std::to_string(c.width);
+    FontDC natural(c.face, c.height);
+    FontDC asked(CreateFont(c.height, c.width, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face));
+    const TEXTMETRICA tm = asked.Metrics(), own = natural.Metrics();
+    EXPECT_EQ(tm.tmAveCharWidth, c.average) << label;
+    EXPECT_EQ(tm.tmMaxCharWidth, c.maximum) << label;
+    EXPECT_EQ(asked.Width(probe), c.extent) << label;
+    EXPECT_EQ(tm.tmHeight, own.tmHeight) << label;
+    EXPECT_EQ(tm.tmAscent, own.tmAscent) << label;
+    EXPECT_EQ(tm.tmInternalLeading, own.tmInternalLeading) << label;
+    INT widths[256];
+    ASSERT_TRUE(GetCharWidth(asked.dc(), 0, 255, widths)) << label;
+    LONG sum = 0;
+    for (unsigned char ch : probe) sum += widths[ch];
+    EXPECT_EQ(sum, asked.Width(probe)) << label;
+    if (c.width == INT_MAX) EXPECT_EQ(asked.Width(longRun), INT_MAX) << label;
+  }
+}
+
+// On a twips DC the width asked for is in twips, as the height is.
+TEST(CharacterWidth, AMappedDCTakesTheWidthInItsLogicalUnits) {
+  HDC dc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1440, 1440, nullptr);
+  SetViewportExtEx(dc, 96, 96, nullptr);
+  HFONT elite = CreateFont(-255, 120, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
+  HGDIOBJ old = SelectObject(dc, elite);
+  TEXTMETRICA tm;
+  GetTextMetrics(dc, &tm);
+  EXPECT_EQ(tm.tmAveCharWidth, 120);
+  SIZE size;
+  GetTextExtentPoint32(dc, "0123456789", 10, &size);
+  EXPECT_EQ(size.cx, 1200) << "twelve characters to the inch";
+  SelectObject(dc, old);
+  DeleteObject(elite);
+  DeleteDC(dc);
+}
+
+// Measuring a font asked for a width agrees on the screen, a memory DC and a
+// metafile being recorded.
+TEST(CharacterWidth, EveryKindOfDCMeasuresTheWidthAskedFor) {
+  HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  Canvas memory(10, 10);
+  HDC recording = CreateEnhMetaFile(nullptr, nullptr, nullptr, nullptr);
+  HFONT font = CreateFont(-17, 6, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
+  for (HDC dc : {screen, memory.dc(), recording}) {
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA tm{};
+    ASSERT_TRUE(GetTextMetrics(dc, &tm));
+    EXPECT_EQ(tm.tmAveCharWidth, 6);
+    SIZE size{};
+    GetTextExtentPoint32(dc, "Condensed", 9, &size);
+    EXPECT_EQ(size.cx, 54);
+    INT width = 0;
+    GetCharWidth(dc, 'W', 'W', &width);
+    EXPECT_EQ(width, 6);
+    SelectObject(dc, old);
+  }
+  DeleteEnhMetaFile(CloseEnhMetaFile(recording));
+  DeleteObject(font);
+  DeleteDC(screen);
+}
+
 TEST(Fonts, TheFaceAndCharsetAskedForAreReportedBack) {
   HFONT font = CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
   LOGFONTA log;
@@ -350,6 +444,51 @@ TEST(TextOutput, WidthArrayPlacesCharactersAndStrikeoutCrossesTheRun) {
   for (int y = 0; y < 24; ++y) EXPECT_EQ(art[y * 81 + 79], '.');
   SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
   DeleteObject(font);
+}
+
+// The ink of a run: its leftmost and rightmost columns and its top and
+// bottom rows; all -1 when nothing is inked.
+struct Ink {
+  int left = -1, right = -1, top = -1, bottom = -1;
+};
+
+Ink InkOf(const Canvas &canvas, int width, int height) {
+  const std::string art = canvas.Art();
+  Ink ink;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (art[y * (width + 1) + x] == '.') continue;
+      if (ink.left < 0 || x < ink.left) ink.left = x;
+      ink.right = std::max(ink.right, x);
+      if (ink.top < 0) ink.top = y;
+      ink.bottom = y;
+    }
+  return ink;
+}
+
+// Glyphs drawn in a font asked for a narrower or wider character width are
+// narrowed or widened to their advances, and stay as tall as the face's.
+TEST(TextOutput, AWidthAskedForNarrowsOrWidensTheGlyphsNotTheirHeight) {
+  const int width = 260, height = 30;
+  Ink natural;
+  for (int asked : {0, 5, 20}) {
+    Canvas canvas(width, height);
+    HFONT font = CreateFont(-17, asked, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
+    SelectObject(canvas.dc(), font);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    TextOut(canvas.dc(), 2, 2, "MMMMMMMMMM", 10);
+    const Ink ink = InkOf(canvas, width, height);
+    const int cell = asked ? asked : 10;
+    EXPECT_GE(ink.right, 2 + 9 * cell) << asked << ": the last glyph is inked within its cell";
+    EXPECT_LT(ink.right, 2 + 10 * cell) << asked;
+    // An M fills most of its cell: ten of them ink nine cells and more.
+    EXPECT_GT(ink.right - ink.left, 9 * cell - 2) << asked;
+    if (!asked) natural = ink;
+    EXPECT_EQ(ink.top, natural.top) << asked;
+    EXPECT_EQ(ink.bottom, natural.bottom) << asked;
+    SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
 }
 
 TEST(TextOutput, UnderlineDrawsAFullRowUnderTheBaseline) {

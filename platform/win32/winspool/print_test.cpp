@@ -266,9 +266,19 @@ TEST_F(PrintTest, FreshPrinterDcHasTheDeviceFontAtTenCharactersAnInch) {
   EXPECT_EQ(device, GetStockObject(DEVICE_DEFAULT_FONT));
   GetTextFace(ic, sizeof face, face);
   EXPECT_STREQ(face, "Arial");
+  // The device's face asked for elite: twelve characters to the inch.
+  HFONT elite =
+      CreateFont(-17, 8, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FIXED_PITCH | FF_MODERN, "Courier New");
+  SelectObject(ic, elite);
+  ASSERT_TRUE(GetTextMetrics(ic, &tm));
+  EXPECT_EQ(tm.tmAveCharWidth, 8);
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 17);
+  ASSERT_TRUE(GetTextExtentPoint32(ic, "0123456789", 10, &extent));
+  EXPECT_EQ(extent.cx, 80);
   SelectObject(ic, device);
   GetTextFace(ic, sizeof face, face);
   EXPECT_STREQ(face, "Courier New");
+  DeleteObject(elite);
   DeleteObject(arial);
   DeleteDC(ic);
 
@@ -394,11 +404,15 @@ TEST_F(PrintTest, RecordPrinterKeepsTheStateAPageOpensWith) {
   EXPECT_EQ(DifferingPrintedPixels(Linux("before-1.png"), Linux("on-1.png")), 0);
 }
 
+// The PDF printer's pages are the record printer's pictures, and the job's
+// name is the document's title.
 TEST_F(PrintTest, PdfPrinterPagesRenderAsTheRecordPrintersPngs) {
   ASSERT_GT(PrintTwoPages("Office PDF", Out("job.pdf")), 0);
   const std::vector<uint8_t> pdf = ReadBytes(Linux("job.pdf"));
   ASSERT_GT(pdf.size(), 100u);
   EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+  EXPECT_NE(std::string(pdf.begin(), pdf.end()).find("/Title (Two pages)"), std::string::npos)
+      << "the job's name is the document's title";
   if (std::system("command -v pdftoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   const std::string command = "pdftoppm -r 100 -png '" + Linux("job.pdf") + "' '" + Linux("render") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -1,6 +1,8 @@
 // Creating fonts and asking about them: CreateFont(Indirect), the text
 // metrics, extents and character widths (in the DC's logical units), the face
 // name, and the text attributes of a DC.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/win32/gdi/font/font_instance.h"
@@ -78,9 +80,10 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size) {
   RequireDrawingThread();
   Measured m = Measure(hdc);
   if (!m.font || !size || count < 0 || (!text && count)) return FALSE;
-  LONG width = 0;
+  // Summed wide: a huge font's long run must not wrap round.
+  long long width = 0;
   for (LONG advance : DeviceAdvances(*m.dc, *m.font, text, count)) width += advance;
-  size->cx = WidthToLogical(m.dc->state, width);
+  size->cx = WidthToLogical(m.dc->state, static_cast<LONG>(std::clamp<long long>(width, INT_MIN, INT_MAX)));
   size->cy = HeightToLogical(m.dc->state, m.font->metrics.height);
   return TRUE;
 }

@@ -1,17 +1,21 @@
 // Realizing fonts: picking the pinned face for a LOGFONT, computing its
 // metrics and the advance of each byte through the code page of its charset
 // (1252, or 437 for the OEM charset; the double-byte charsets are drawn as
-// 1252 and still report what they asked for).
+// 1252 and still report what they asked for). A LOGFONT width is the average
+// character width asked for: the glyphs are scaled across to it, as printers'
+// fixed pitches need.
 #include "platform/win32/gdi/font/font_instance.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <utility>
+#include <tuple>
 
 #include "platform/langdrv/code_page.h"
 #include "platform/win32/gdi/cairo_entries.h"
@@ -21,9 +25,23 @@
 
 namespace {
 
-using FontKey = std::pair<LONG, std::string>;  // device height, LOGFONT bytes
+using FontKey = std::tuple<LONG, LONG, std::string>;  // device height and width, LOGFONT bytes
 
 std::mutex cacheMutex;
+
+// Differs from Windows: a requested character width is held to 65,536
+// device pixels, wider than any page; larger ones come only from damaged
+// mappings or metafiles, and their sums would overflow every extent.
+constexpr long kWidestRequestedCharacter = 1L << 16;
+
+// A LOGFONT width in device pixels: 0 keeps the face's proportions; any
+// other width, of either sign, asks for at least one pixel.
+LONG RequestedDeviceCharacterWidth(const DcState &state, LONG width) {
+  if (!width) return 0;
+  const long logical = std::min<long>(std::labs(static_cast<long>(width)), INT_MAX);
+  const long device = std::labs(MulDivRound(logical, state.viewportExt.cx, state.windowExt.cx));
+  return static_cast<LONG>(std::clamp(device, 1L, kWidestRequestedCharacter));
+}
 
 }  // namespace
 
@@ -65,10 +83,10 @@ TEXTMETRICA FontInstance::TextMetrics() const {
   return tm;
 }
 
-std::shared_ptr<const FontInstance> RealizeFont(const LOGFONTA &log, LONG deviceHeight) {
+std::shared_ptr<const FontInstance> RealizeFont(const LOGFONTA &log, LONG deviceHeight, LONG deviceWidth) {
   FontFamily family = FamilyFor(log);
   bool bold = log.lfWeight >= FW_SEMIBOLD, italic = log.lfItalic != 0;
-  FontKey key{deviceHeight, std::string(reinterpret_cast<const char *>(&log), sizeof log)};
+  FontKey key{deviceHeight, deviceWidth, std::string(reinterpret_cast<const char *>(&log), sizeof log)};
   std::lock_guard<std::mutex> lock(cacheMutex);
   static std::map<FontKey, std::shared_ptr<const FontInstance>> cache;
   auto found = cache.find(key);
@@ -79,13 +97,13 @@ std::shared_ptr<const FontInstance> RealizeFont(const LOGFONTA &log, LONG device
   font->log = log;
   font->family = family;
   font->face = face;
-  font->metrics = ComputeMetrics(face, deviceHeight);
+  font->metrics = ComputeMetrics(face, deviceHeight, deviceWidth);
   const CodePage *page = CodePage::Find(log.lfCharSet == OEM_CHARSET ? "DOS437" : "WIN1252");
   for (int byte = 0; byte < 256; ++byte) {
     char16_t c = page ? page->ToUnicode(static_cast<uint8_t>(byte)) : static_cast<char16_t>(byte);
     unsigned glyph = c == CodePage::kUndefined ? 0 : FT_Get_Char_Index(face, c);
     font->glyphs[byte] = glyph;
-    font->advances[byte] = GlyphAdvance(face, glyph, font->metrics.ppem);
+    font->advances[byte] = GlyphAdvance(face, glyph, font->metrics.ppemX);
   }
   cache[key] = font;
   return font;
@@ -98,7 +116,8 @@ std::shared_ptr<const FontInstance> DcFont(DeviceContext &dc) {
     const LOGFONTA log = PrinterDeviceFont(*dc.printer);
     return RealizeFont(log, log.lfHeight);
   }
-  return RealizeFont(font->log, HeightToDevice(dc.state, font->log.lfHeight));
+  return RealizeFont(font->log, HeightToDevice(dc.state, font->log.lfHeight),
+                     RequestedDeviceCharacterWidth(dc.state, font->log.lfWidth));
 }
 
 LONG WidthToLogical(const DcState &s, LONG device) {

@@ -26,8 +26,9 @@ struct FontInstance {
 };
 
 // The realized font for a LOGFONT at a device height (its sign as in
-// lfHeight); null when the pinned font set is unusable.
-std::shared_ptr<const FontInstance> RealizeFont(const LOGFONTA &log, LONG deviceHeight);
+// lfHeight) and a device character width (0 for the face's own); null when
+// the pinned font set is unusable.
+std::shared_ptr<const FontInstance> RealizeFont(const LOGFONTA &log, LONG deviceHeight, LONG deviceWidth = 0);
 
 // The font selected into a DC, realized at the DC's mapping.
 std::shared_ptr<const FontInstance> DcFont(DeviceContext &dc);

@@ -154,7 +154,7 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
 
   // The glyph run, in a mask around the rotated cell with room for overhangs.
   uint32_t color = DevicePixel(*dc, state.textColor);
-  double margin = m.ppem;
+  double margin = std::max(m.ppem, m.ppemX);
   const Vector corners[4] = {at(-margin, -m.ascent - margin), at(width + margin, -m.ascent - margin),
                              at(width + margin, m.descent + margin), at(-margin, m.descent + margin)};
   double minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
@@ -178,7 +178,10 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
   cairo::cairo_set_font_face(cr, font->CairoFace());
   cairo::cairo_translate(cr, origin.x - box.left, origin.y - box.top);
   cairo::cairo_rotate(cr, -angle);
-  cairo::cairo_set_font_size(cr, font->metrics.ppem);
+  // The glyphs' own width follows the font's pixels per em across, so a
+  // font asked for a narrower character width draws narrower glyphs.
+  const cairo_matrix_t glyphScale{m.ppemX, 0, 0, m.ppem, 0, 0};
+  cairo::cairo_set_font_matrix(cr, &glyphScale);
   std::vector<cairo_glyph_t> glyphs;
   double pen = 0;
   for (UINT i = 0; i < count; ++i) {
@@ -186,10 +189,11 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
     pen += advances[i];
   }
   // Differs from Windows: glyphs beyond kLargestDrawnGlyph pixels (taller
-  // than a 600-dpi page) are not rasterised; their rasterising costs seconds
-  // and such sizes come only from damaged mappings. Positions, the opaque
-  // cell and the lines are kept.
-  if (font->metrics.ppem <= kLargestDrawnGlyph) cairo::cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  // or wider than a 600-dpi page) are not rasterised; their rasterising
+  // costs seconds and such sizes come only from damaged mappings. Positions,
+  // the opaque cell and the lines are kept.
+  if (m.ppem <= kLargestDrawnGlyph && m.ppemX <= kLargestDrawnGlyph)
+    cairo::cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
   cairo::cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   if (font->log.lfUnderline) cairo::cairo_rectangle(cr, 0, m.underlinePosition, width, m.underlineThickness);
   if (font->log.lfStrikeOut) cairo::cairo_rectangle(cr, 0, -m.strikeoutPosition, width, m.strikeoutThickness);

@@ -1,5 +1,6 @@
 // Metafiles as their users meet them: a drawing recorded as WMF and as EMF
-// and played back equals the drawing made directly, pixel for pixel; the
+// (text in fonts of their own character widths included) and played back
+// equals the drawing made directly, pixel for pixel; the
 // handle functions keep and hand out the bytes; and damaged metafiles
 // (every single-byte change, every truncation, hostile counts and handle
 // indexes) end playback without a fault.
@@ -160,6 +161,28 @@ void DrawMapped(HDC dc, bool) {
   DeleteObject(pen);
 }
 
+// Text in fonts asked for their own character widths, narrower and wider
+// than the face's, in pixels and then in twips: the recorded width plays
+// back to the same glyphs.
+void DrawCharacterWidths(HDC dc, bool) {
+  const int widths[] = {5, 0, 13};
+  for (int i = 0; i < 3; ++i) {
+    HFONT font = CreateFont(-17, widths[i], 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
+    HGDIOBJ old = SelectObject(dc, font);
+    TextOut(dc, 2, 2 + 20 * i, "Pitch 0123", 10);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  }
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1440, 1440, nullptr);
+  SetViewportExtEx(dc, 96, 96, nullptr);
+  HFONT twips = CreateFont(-240, 105, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, twips);
+  TextOut(dc, 30, 960, "Seven px", 8);
+  SelectObject(dc, old);
+  DeleteObject(twips);
+}
+
 // The pixels of a canvas, whatever mapping its drawing left behind.
 std::vector<COLORREF> Pixels(HDC dc) {
   SetMapMode(dc, MM_TEXT);
@@ -248,7 +271,8 @@ TEST_P(RecordedDrawing, PlaysBackAsTheDrawingMadeDirectly) {
 
 INSTANTIATE_TEST_SUITE_P(Drawings, RecordedDrawing,
                          testing::Values(DrawingCase{"Shapes", DrawSample}, DrawingCase{"Twips", DrawMapped},
-                                         DrawingCase{"CurvesClipsAndPatterns", DrawCurvesClipsAndPatterns}),
+                                         DrawingCase{"CurvesClipsAndPatterns", DrawCurvesClipsAndPatterns},
+                                         DrawingCase{"CharacterWidths", DrawCharacterWidths}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(EnhancedMetafile, PlayedIntoAHalfSizeRectangleScalesTheFrame) {

@@ -1,8 +1,10 @@
 // The PDF spool: each page's raster becomes one PDF page of the sheet's size,
-// the raster placed at its offset at the printer's resolution. cairo's PDF
-// surface writes through a stream into the scratch file.
+// the raster placed at its offset at the printer's resolution, and the job's
+// document name becomes the file's title. cairo's PDF surface writes through
+// a stream into the scratch file.
 #include "platform/win32/gdi/cairo_entries.h"
 #include "platform/win32/gdi/print/print_spool.h"
+#include "platform/win32/kernel/ansi_text.h"
 
 namespace {
 
@@ -12,7 +14,9 @@ cairo_status_t WritePdfBytes(void *closure, const unsigned char *data, unsigned 
 
 class PdfSpool final : public PrintSpool {
  public:
-  explicit PdfSpool(const std::string &target) { open_ = file_.Open(target); }
+  PdfSpool(const std::string &target, const std::string &title) : title_(AnsiToUtf8(title)) {
+    open_ = file_.Open(target);
+  }
   ~PdfSpool() override {
     if (pdf_) cairo::cairo_surface_destroy(pdf_);
   }
@@ -22,6 +26,7 @@ class PdfSpool final : public PrintSpool {
     const double points = 72.0 / g.dpi;
     if (!pdf_) {
       pdf_ = cairo::cairo_pdf_surface_create_for_stream(WritePdfBytes, &file_, g.sheet.cx * points, g.sheet.cy * points);
+      if (!title_.empty()) cairo::cairo_pdf_surface_set_metadata(pdf_, CAIRO_PDF_METADATA_TITLE, title_.c_str());
     } else {
       cairo::cairo_pdf_surface_set_size(pdf_, g.sheet.cx * points, g.sheet.cy * points);
     }
@@ -46,6 +51,7 @@ class PdfSpool final : public PrintSpool {
   }
 
  private:
+  std::string title_;
   ScratchFile file_;
   bool open_;
   cairo_surface_t *pdf_ = nullptr;
@@ -53,6 +59,6 @@ class PdfSpool final : public PrintSpool {
 
 }  // namespace
 
-std::unique_ptr<PrintSpool> NewPdfSpool(const std::string &target, const std::string &) {
-  return std::make_unique<PdfSpool>(target);
+std::unique_ptr<PrintSpool> NewPdfSpool(const std::string &target, const std::string &title) {
+  return std::make_unique<PdfSpool>(target, title);
 }
