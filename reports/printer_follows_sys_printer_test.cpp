@@ -62,8 +62,9 @@ class PrinterFollowsSysPrinterTest : public PrintDriverRuntimeTest {
     driver_->Open();
     return *driver_;
   }
-  std::vector<RecordedText> Page(int n) {
-    return TextsOfPage(TempDir::read(dir_ / ("record-" + std::to_string(n) + ".emf")));
+  std::vector<RecordedText> Page(int n) { return Page("record", n); }
+  std::vector<RecordedText> Page(const std::string &file, int n) {
+    return TextsOfPage(TempDir::read(dir_ / (file + "-" + std::to_string(n) + ".emf")));
   }
 
   struct SysApplication : AbsentApplication {
@@ -130,6 +131,33 @@ TEST_F(PrinterFollowsSysPrinterTest, EachPitchPrintsItsOwnCharactersToTheInch) {
   for (int y = 0; y < top.height(); ++y)
     for (int x = 0; x < top.width(); ++x) top.Set(x, y, page->Get(x, y));
   ExpectGolden(top, "reports/testdata/pitches_at_300_dpi.png", {48, 0.005});
+}
+
+// "??" items in elite and condensed print one after another: the second
+// starts at the cell after the first's ten characters, not over their end,
+// though the pitch's cell is a fraction of a dot wider than its characters
+// (17.045 dots against 17 at 300 to the inch; 8.33 against 8 and 5.68
+// against 5 at 100), and the console shows them on one line.
+TEST_F(PrinterFollowsSysPrinterTest, ItemsInAPitchFollowOneAnotherOnThePrinterAndTheConsole) {
+  const struct {
+    const char *printer, *file;
+    int pitch, secondAt;
+  } cases[] = {{"Fine Record", "fine", 2, 170}, {"Test Record", "record", 2, 56}, {"Test Record", "record", 1, 83}};
+  for (const auto &c : cases) {
+    const std::string label = std::string(c.printer) + " " + std::to_string(c.pitch);
+    RunCases({{std::string("_sys.printer.printerName = \"") + c.printer + "\"", ""},
+              {"_sys.printer.pitch = " + std::to_string(c.pitch), ""}});
+    // A line of its own on both, whatever the console held before.
+    const std::string shown =
+        RunProgram("set printer on;\n? \"\";\n?? \"abcdefghij\";\n?? \"X\";\nset printer off;\n");
+    EXPECT_EQ(shown.substr(shown.find_first_not_of('\n')), "abcdefghijX\n") << label;
+    DeletePrintDriver(DeviceReference(kPrinterDevice));
+    const std::vector<RecordedText> texts = Page(c.file, 1);
+    ASSERT_EQ(texts.size(), 2u) << label;
+    EXPECT_EQ(texts[0].text, "abcdefghij") << label;
+    EXPECT_EQ(texts[1].text, "X") << label;
+    EXPECT_EQ(texts[1].x, c.secondAt) << label << ": ten cells on";
+  }
 }
 
 TEST_F(PrinterFollowsSysPrinterTest, ThePageLengthComesFromThePrinterObjectAndGoesBackToIt) {

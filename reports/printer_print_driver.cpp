@@ -302,6 +302,7 @@ int CPrinterPrintDriver::Open() {
   ApplyDeviceSettings(kAllDeviceSettings);
   SelectObject(m_dc, GetStockObject(DEVICE_DEFAULT_FONT));
   m_defaultFont = true;
+  m_pitchFontWidth = 0;
   m_attributesSelected = false;
   TEXTMETRICA metrics{};
   GetTextMetrics(m_dc, &metrics);
@@ -333,6 +334,7 @@ void CPrinterPrintDriver::ReleaseDC() {
   if (m_font) DeleteObject(m_font);
   m_font = nullptr;
   m_defaultFont = true;
+  m_pitchFontWidth = 0;
   m_attributesSelected = false;
   DeleteDC(m_dc);
   m_dc = nullptr;
@@ -569,6 +571,7 @@ void CPrinterPrintDriver::SelectAttributes(const TextAttributes *given) {
   if (m_font) DeleteObject(m_font);
   m_font = font;
   m_defaultFont = font == nullptr;
+  m_pitchFontWidth = font && numbered == fonts.end() ? request.lfWidth : 0;
   m_currentAttributes = attributes;
   m_selectedPitchMode = m_pitchMode;
   m_attributesSelected = true;
@@ -592,10 +595,15 @@ int CPrinterPrintDriver::AddSegment(const char *bytes, size_t length, int x, con
   return width;
 }
 
+long double CPrinterPrintDriver::CellsOf(int width) const {
+  return m_pitchFontWidth > 0 ? static_cast<long double>(width) / m_pitchFontWidth : width / m_characterWidth;
+}
+
 int CPrinterPrintDriver::AddText(const char *bytes, size_t length, const TextAttributes *attributes) {
   if (length == 0) return 1;
-  const int width = AddSegment(bytes, length, GetDeviceColumn(), attributes ? *attributes : TextAttributes{});
-  m_column += width / m_characterWidth;
+  const TextAttributes given = attributes ? *attributes : TextAttributes{};
+  const int width = AddSegment(bytes, length, GetDeviceColumn(), given);
+  m_column += given.passThrough ? width / m_characterWidth : CellsOf(width);
   return 1;
 }
 
@@ -759,7 +767,7 @@ int CPrinterPrintDriver::TextAt(long double line, long double column, const char
   const BOOL drawn = TextOut(m_dc, x, y, bytes + start, static_cast<int>(length - start));
   SIZE extent{};
   GetTextExtentPoint32(m_dc, bytes + start, static_cast<int>(length - start), &extent);
-  m_column += extent.cx / m_characterWidth;
+  m_column += CellsOf(extent.cx);
   SetTextAlign(m_dc, alignment);
   return drawn ? 1 : 0;
 }

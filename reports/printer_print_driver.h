@@ -108,6 +108,13 @@ class CPrinterPrintDriver final : public IPrintDriver {
   bool DrawPrintLine(int x, int y);
   int AddSegment(const char *bytes, size_t length, int x, const TextAttributes &attributes);
   int AddText(const char *bytes, size_t length, const TextAttributes *attributes);
+  // The cells a text drawn `width` pixels wide in the selected font takes.
+  // Text in the pitch's own font takes one cell a character: that font is
+  // asked for the pitch's width in whole pixels, a hair narrower than a cell
+  // of 12 or 17.6 to the inch at most resolutions, and counting its pixels
+  // would lose a cell every few characters, the next piece drawn over the
+  // text's end. Any other font's pixels are counted in the pitch's cells.
+  long double CellsOf(int width) const;
   // The first refusal of the printer: not ready, and error 196.
   bool Refused();
   void ApplyDeviceSettings(uint32_t fieldMask);
@@ -149,6 +156,7 @@ class CPrinterPrintDriver final : public IPrintDriver {
   int m_fontHeight = 0;
   int m_lineHeight = 1;
   long double m_characterWidth = 1;
+  int m_pitchFontWidth = 0;  // the width the own pitch font asked for; 0 for any other font
   int m_loweredOffset = 0, m_raisedOffset = 0;
   std::string m_defaultFace;
   int m_pitchMode = 0;
