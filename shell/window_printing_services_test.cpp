@@ -1,7 +1,7 @@
 // Printing a document window through the services the shell installs: the
 // window layer's Print dialog asks, as a user answers it, which pages go to
-// the record printer; the run time's printer device and orientation are
-// what its printer reference and print state say.
+// the record printer; a job's name; the run time's printer device and
+// orientation are what its printer reference and print state say.
 #include "shell/window_printing_services.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "foundation/foundation_test_support.h"
 #include "foundation/frame_window_handles.h"
+#include "foundation/res_string.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/comdlg/common_dialog_ids.h"
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -121,6 +122,20 @@ TEST_F(ShellWindowPrinting, ThePrintDialogAsksWhichPagesGoToThePrinter) {
     EXPECT_TRUE(IsWindowEnabled(frame->m_hWnd));
   }
   EXPECT_EQ(PagesWritten(), 3) << "the record printer's pages of the largest job";
+}
+
+// A window printed straight to the run time's printer makes a job named by
+// the resource library's document name and the window's text, which the
+// PDF printer keeps as the file's title.
+TEST_F(ShellWindowPrinting, AWindowsJobIsNamedByTheDocumentNameAndTheWindowsText) {
+  CFilePrintDriver pdf;
+  pdf.SetDevice("Test PDF");
+  DeviceReference(kPrinterDevice) = &pdf;
+  child->PrintWindowToPrinter();
+  DeviceReference(kPrinterDevice) = nullptr;
+  session.Pump();
+  const std::string name = std::string(LoadResString(31255)) + " - [Orders]";
+  EXPECT_NE(TempDir::read(tmp.path() + "/out.pdf").find("/Title (" + name + ")"), std::string::npos) << name;
 }
 
 TEST_F(ShellWindowPrinting, TheRunTimesPrinterAndOrientationComeFromItsDeviceAndPrintState) {
