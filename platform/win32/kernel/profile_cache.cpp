@@ -32,7 +32,8 @@ struct ProfileFileIdentity {
 std::optional<ProfileFileIdentity> IdentityOf(const std::string &path, bool *ownerWrites = nullptr,
                                               bool directory = false) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) return std::nullopt;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
   if (ownerWrites) *ownerWrites = (st.st_mode & S_IWUSR) != 0;
   return ProfileFileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
@@ -80,7 +81,8 @@ std::shared_ptr<const IniText> ReadAndCacheProfile(const std::string &windowsNam
   auto lines = std::make_shared<const IniText>(contents);
   if (before && StampsSettled(*before) && IdentityOf(linuxPath) == before) {
     std::lock_guard<std::mutex> lock(cacheMutex);
-    cache[windowsName] = CachedProfile{linuxPath, {}, *before, DriveMapChanges(), lines, ownerWrites && lines->Text() == contents};
+    cache[windowsName] =
+        CachedProfile{linuxPath, {}, *before, DriveMapChanges(), lines, ownerWrites && lines->Text() == contents};
   }
   return lines;
 }
