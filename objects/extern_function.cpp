@@ -29,6 +29,32 @@ std::vector<CExternFunction *> &SlotTable() {
   return slots;
 }
 
+// How many slots a deletion left empty, so that the start's few hundred
+// declarations append without searching the table for a hole each time.
+size_t &EmptySlotCount() {
+  static size_t empty = 0;
+  return empty;
+}
+
+// How many declared functions each name id has, so that a declaration of a
+// new name (nearly all of them) skips the search for functions it replaces.
+std::vector<uint16_t> &DeclaredPerName() {
+  static std::vector<uint16_t> counts;
+  return counts;
+}
+
+bool NameHasDeclaredFunction(int16_t nameId) {
+  const auto &counts = DeclaredPerName();
+  return nameId >= 0 && static_cast<size_t>(nameId) < counts.size() && counts[static_cast<size_t>(nameId)] != 0;
+}
+
+void CountDeclaredName(int16_t nameId, int change) {
+  if (nameId < 0) return;
+  auto &counts = DeclaredPerName();
+  if (static_cast<size_t>(nameId) >= counts.size()) counts.resize(static_cast<size_t>(nameId) + 1, 0);
+  counts[static_cast<size_t>(nameId)] = static_cast<uint16_t>(counts[static_cast<size_t>(nameId)] + change);
+}
+
 int32_t WordsOf(int32_t type) {
   switch (type) {
     case kTypeDouble: case 15: return 2;
@@ -58,15 +84,17 @@ int16_t Declare(const char *scriptName, int32_t convention, NativeEntry target, 
                                                     thisInterface, varArgs, library, std::move(exportName),
                                                     std::move(database));
   auto &slots = SlotTable();
-  auto empty = std::find(slots.begin(), slots.end(), nullptr);
-  if (empty != slots.end())
-    *empty = function.get();
-  else
+  if (EmptySlotCount() != 0) {
+    *std::find(slots.begin(), slots.end(), nullptr) = function.get();
+    --EmptySlotCount();
+  } else {
     slots.push_back(function.get());
+  }
   DefineNativeFunction(nameId, function.get());
   if (library) library->AddFunction(function.get());
   if (IProcedureDatabase *owner = function->Database()) owner->RegisterNativeFunction(function.get());
   DeclaredFunctions().push_back(std::move(function));
+  CountDeclaredName(nameId, 1);
   return nameId;
 }
 
@@ -198,6 +226,7 @@ void DeclareExternOp() {
 }
 
 CExternFunction *FindNativeFunction(int16_t nameId) {
+  if (!NameHasDeclaredFunction(nameId)) return nullptr;
   for (const auto &function : DeclaredFunctions())
     if (function->NameId() == nameId) return function.get();
   return nullptr;
@@ -207,7 +236,12 @@ void DeleteNativeFunction(CExternFunction *function) {
   UndefineNativeFunction(function->NameId(), function);
   if (CLoadedDLL *library = function->Library()) library->RemoveFunction(function);
   auto &slots = SlotTable();
-  std::replace(slots.begin(), slots.end(), function, static_cast<CExternFunction *>(nullptr));
+  auto slot = std::find(slots.begin(), slots.end(), function);
+  if (slot != slots.end()) {
+    *slot = nullptr;
+    ++EmptySlotCount();
+  }
+  CountDeclaredName(function->NameId(), -1);
   auto &functions = DeclaredFunctions();
   functions.erase(std::find_if(functions.begin(), functions.end(),
                                [function](const auto &owned) { return owned.get() == function; }));
@@ -219,5 +253,7 @@ void FreeNativeFunctions() {
     if (CLoadedDLL *library = function->Library()) library->RemoveFunction(function.get());
   }
   SlotTable().clear();
+  EmptySlotCount() = 0;
+  DeclaredPerName().clear();
   DeclaredFunctions().clear();
 }

@@ -191,6 +191,33 @@ TEST_F(Velmo, RunsAScriptFileFromAFreshSettingsDirectory) {
   EXPECT_EQ(result.err, "");
 }
 
+// A run that shows no window never loads the X libraries nor cairo: they
+// load when a display is opened or something is first drawn. The loader's
+// own trace names every library it loads.
+TEST_F(Velmo, ARunWithoutWindowsLoadsNoXLibraryNorCairo) {
+  TempDir dir;
+  const std::string path = dir.write("count.js", "x = 0; while (x < 3) x += 1; ? x\n");
+  struct Case {
+    const char *what;
+    const char *display;  // null: unset
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"no DISPLAY", nullptr, {path}},
+      {"--no-display", ":0", {"--no-display", path}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv display("DISPLAY", c.display);
+    ScopedEnv trace("LD_DEBUG", "files");
+    const Result result = RunVelmo(c.arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "         3\n");
+    ASSERT_NE(result.err.find("file=libc.so.6"), std::string::npos) << "the loader's trace is missing";
+    for (const char *library : {"libxcb", "libX11", "libxkbcommon", "libcairo", "libfontconfig"})
+      EXPECT_EQ(result.err.find(std::string("file=") + library), std::string::npos) << library << " was loaded";
+  }
+}
+
 TEST_F(Velmo, TheApplicationObjectAnswersForInsertModeAndTheFramesBars) {
   WriteSettings("[Desktop]\nStatusBar=0\n");
   TempDir dir;

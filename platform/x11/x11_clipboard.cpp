@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_entries.h"
 
 namespace {
 
@@ -50,14 +51,14 @@ std::string Latin1ToUtf8(const std::string &text) {
 
 void X11Display::OfferClipboardText() {
   if (lost_) return;
-  xcb_set_selection_owner(connection_, selectionWindow_, Atom("CLIPBOARD"), XCB_CURRENT_TIME);
-  xcb_flush(connection_);
+  x11lib::xcb_set_selection_owner(connection_, selectionWindow_, Atom("CLIPBOARD"), XCB_CURRENT_TIME);
+  x11lib::xcb_flush(connection_);
   ownsClipboard_ = true;
 }
 
 xcb_window_t X11Display::ClipboardOwner() {
-  xcb_get_selection_owner_reply_t *owner =
-      xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, Atom("CLIPBOARD")), nullptr);
+  xcb_get_selection_owner_reply_t *owner = x11lib::xcb_get_selection_owner_reply(
+      connection_, x11lib::xcb_get_selection_owner(connection_, Atom("CLIPBOARD")), nullptr);
   const xcb_window_t window = owner ? owner->owner : XCB_NONE;
   std::free(owner);
   return window;
@@ -72,16 +73,16 @@ bool X11Display::OthersOwnClipboard() {
 std::optional<std::string> X11Display::FetchClipboardText() {
   if (!OthersOwnClipboard()) return std::nullopt;
   const xcb_atom_t clipboard = Atom("CLIPBOARD"), utf8 = Atom("UTF8_STRING"), into = Atom("VELMORA_CLIPBOARD");
-  xcb_convert_selection(connection_, selectionWindow_, clipboard, utf8, into, XCB_CURRENT_TIME);
-  xcb_flush(connection_);
+  x11lib::xcb_convert_selection(connection_, selectionWindow_, clipboard, utf8, into, XCB_CURRENT_TIME);
+  x11lib::xcb_flush(connection_);
   // Other events that come meanwhile are held for the next dispatch.
   xcb_selection_notify_event_t answer{};
   bool answered = false;
   for (int waited = 0; !answered && waited < kSelectionWaitMs;) {
-    xcb_generic_event_t *event = xcb_poll_for_event(connection_);
+    xcb_generic_event_t *event = x11lib::xcb_poll_for_event(connection_);
     if (!event) {
-      if (xcb_connection_has_error(connection_)) return std::nullopt;
-      pollfd wait{xcb_get_file_descriptor(connection_), POLLIN, 0};
+      if (x11lib::xcb_connection_has_error(connection_)) return std::nullopt;
+      pollfd wait{x11lib::xcb_get_file_descriptor(connection_), POLLIN, 0};
       poll(&wait, 1, 50);
       waited += 50;
       continue;
@@ -96,14 +97,14 @@ std::optional<std::string> X11Display::FetchClipboardText() {
     }
   }
   if (!answered || answer.property == XCB_NONE) return std::nullopt;
-  xcb_get_property_reply_t *property = xcb_get_property_reply(
-      connection_, xcb_get_property(connection_, 1, selectionWindow_, into, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24),
-      nullptr);
+  xcb_get_property_reply_t *property = x11lib::xcb_get_property_reply(
+      connection_,
+      x11lib::xcb_get_property(connection_, 1, selectionWindow_, into, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 24), nullptr);
   std::optional<std::string> text;
   // An INCR answer (a text handed over in parts) is not taken.
   if (property && property->format == 8 && (property->type == utf8 || property->type == XCB_ATOM_STRING)) {
-    std::string bytes(static_cast<const char *>(xcb_get_property_value(property)),
-                      static_cast<size_t>(xcb_get_property_value_length(property)));
+    std::string bytes(static_cast<const char *>(x11lib::xcb_get_property_value(property)),
+                      static_cast<size_t>(x11lib::xcb_get_property_value_length(property)));
     text = property->type == utf8 ? bytes : Latin1ToUtf8(bytes);
   }
   std::free(property);
@@ -119,15 +120,15 @@ void X11Display::AnswerSelectionRequest(const xcb_selection_request_event_t &req
     property = XCB_NONE;
   } else if (request.target == targets) {
     const xcb_atom_t offered[] = {targets, utf8, text, XCB_ATOM_STRING};
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 4,
-                        offered);
+    x11lib::xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 4,
+                                offered);
   } else if (request.target == utf8 || request.target == text) {
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8, 8,
-                        static_cast<uint32_t>(ours->size()), ours->data());
+    x11lib::xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8, 8,
+                                static_cast<uint32_t>(ours->size()), ours->data());
   } else if (request.target == XCB_ATOM_STRING) {
     const std::string latin = Utf8ToLatin1(*ours);
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_STRING, 8,
-                        static_cast<uint32_t>(latin.size()), latin.data());
+    x11lib::xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_STRING, 8,
+                                static_cast<uint32_t>(latin.size()), latin.data());
   } else {
     property = XCB_NONE;
   }
@@ -138,6 +139,7 @@ void X11Display::AnswerSelectionRequest(const xcb_selection_request_event_t &req
   notify.selection = request.selection;
   notify.target = request.target;
   notify.property = property;
-  xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&notify));
-  xcb_flush(connection_);
+  x11lib::xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                         reinterpret_cast<const char *>(&notify));
+  x11lib::xcb_flush(connection_);
 }

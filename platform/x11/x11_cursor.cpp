@@ -7,6 +7,7 @@
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/x11/x11_display.h"
+#include "platform/x11/x11_entries.h"
 
 namespace {
 
@@ -48,15 +49,15 @@ xcb_cursor_t X11Display::XCursorOf(HCURSOR cursor) {
   if (!cursor) return XCB_NONE;
   auto found = cursors_.find(cursor);
   if (found != cursors_.end()) return found->second;
-  xcb_cursor_t made = xcb_generate_id(connection_);
+  xcb_cursor_t made = x11lib::xcb_generate_id(connection_);
   bool standard = false;
   for (const FontCursor &font : kFontCursors) {
     if (LoadCursorA(nullptr, MAKEINTRESOURCEA(font.id)) != cursor) continue;
-    xcb_font_t glyphs = xcb_generate_id(connection_);
-    xcb_open_font(connection_, glyphs, 6, "cursor");
-    xcb_create_glyph_cursor(connection_, made, glyphs, glyphs, font.glyph, font.glyph + 1, 0, 0, 0, 0xFFFF, 0xFFFF,
-                            0xFFFF);
-    xcb_close_font(connection_, glyphs);
+    xcb_font_t glyphs = x11lib::xcb_generate_id(connection_);
+    x11lib::xcb_open_font(connection_, glyphs, 6, "cursor");
+    x11lib::xcb_create_glyph_cursor(connection_, made, glyphs, glyphs, font.glyph, font.glyph + 1, 0, 0, 0, 0xFFFF,
+                                    0xFFFF, 0xFFFF);
+    x11lib::xcb_close_font(connection_, glyphs);
     standard = true;
     break;
   }
@@ -66,26 +67,28 @@ xcb_cursor_t X11Display::XCursorOf(HCURSOR cursor) {
     const int width = shape.size.cx, height = shape.size.cy;
     // Where the AND plane is 0 the cursor is drawn: black where XOR is 0,
     // white where it is 1. Screen inversion (AND 1, XOR 1) shows as white.
-    std::vector<uint8_t> source = CursorBitmapRows(shape.xorPlane, width, height, true, xcb_get_setup(connection_));
-    std::vector<uint8_t> mask = CursorBitmapRows(shape.andPlane, width, height, true, xcb_get_setup(connection_));
-    const std::vector<uint8_t> inverting = CursorBitmapRows(shape.xorPlane, width, height, false,
-                                                            xcb_get_setup(connection_));
+    std::vector<uint8_t> source =
+        CursorBitmapRows(shape.xorPlane, width, height, true, x11lib::xcb_get_setup(connection_));
+    std::vector<uint8_t> mask =
+        CursorBitmapRows(shape.andPlane, width, height, true, x11lib::xcb_get_setup(connection_));
+    const std::vector<uint8_t> inverting =
+        CursorBitmapRows(shape.xorPlane, width, height, false, x11lib::xcb_get_setup(connection_));
     for (size_t i = 0; i < mask.size(); ++i) mask[i] |= inverting[i];
-    xcb_pixmap_t planes[2] = {xcb_generate_id(connection_), xcb_generate_id(connection_)};
+    xcb_pixmap_t planes[2] = {x11lib::xcb_generate_id(connection_), x11lib::xcb_generate_id(connection_)};
     const std::vector<uint8_t> *bits[2] = {&source, &mask};
-    xcb_gcontext_t gc = xcb_generate_id(connection_);
+    xcb_gcontext_t gc = x11lib::xcb_generate_id(connection_);
     for (int i = 0; i < 2; ++i) {
-      xcb_create_pixmap(connection_, 1, planes[i], screen_->root, static_cast<uint16_t>(width),
-                        static_cast<uint16_t>(height));
-      if (i == 0) xcb_create_gc(connection_, gc, planes[0], 0, nullptr);
-      xcb_put_image(connection_, XCB_IMAGE_FORMAT_XY_PIXMAP, planes[i], gc, static_cast<uint16_t>(width),
-                    static_cast<uint16_t>(height), 0, 0, 0, 1, static_cast<uint32_t>(bits[i]->size()),
-                    bits[i]->data());
+      x11lib::xcb_create_pixmap(connection_, 1, planes[i], screen_->root, static_cast<uint16_t>(width),
+                                static_cast<uint16_t>(height));
+      if (i == 0) x11lib::xcb_create_gc(connection_, gc, planes[0], 0, nullptr);
+      x11lib::xcb_put_image(connection_, XCB_IMAGE_FORMAT_XY_PIXMAP, planes[i], gc, static_cast<uint16_t>(width),
+                            static_cast<uint16_t>(height), 0, 0, 0, 1, static_cast<uint32_t>(bits[i]->size()),
+                            bits[i]->data());
     }
-    xcb_create_cursor(connection_, made, planes[0], planes[1], 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF,
-                      static_cast<uint16_t>(shape.hotSpot.x), static_cast<uint16_t>(shape.hotSpot.y));
-    xcb_free_gc(connection_, gc);
-    for (xcb_pixmap_t plane : planes) xcb_free_pixmap(connection_, plane);
+    x11lib::xcb_create_cursor(connection_, made, planes[0], planes[1], 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF,
+                              static_cast<uint16_t>(shape.hotSpot.x), static_cast<uint16_t>(shape.hotSpot.y));
+    x11lib::xcb_free_gc(connection_, gc);
+    for (xcb_pixmap_t plane : planes) x11lib::xcb_free_pixmap(connection_, plane);
   }
   cursors_[cursor] = made;
   return made;
@@ -97,15 +100,15 @@ void X11Display::ShowCursor(HCURSOR cursor) {
   if (shape == cursor_) return;
   cursor_ = shape;
   for (const auto &[hwnd, shown] : shown_)
-    if (shown.window) xcb_change_window_attributes(connection_, shown.window, XCB_CW_CURSOR, &cursor_);
-  xcb_flush(connection_);
+    if (shown.window) x11lib::xcb_change_window_attributes(connection_, shown.window, XCB_CW_CURSOR, &cursor_);
+  x11lib::xcb_flush(connection_);
 }
 
 void X11Display::GrabPointer(HWND capture) {
   if (lost_) return;
   if (!capture) {
-    xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
-    xcb_flush(connection_);
+    x11lib::xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+    x11lib::xcb_flush(connection_);
     return;
   }
   auto found = shown_.find(GetAncestor(capture, GA_ROOT));
@@ -113,11 +116,12 @@ void X11Display::GrabPointer(HWND capture) {
   // Events over the program's own windows still come as theirs; elsewhere
   // they come to the capturing window's X window, in root coordinates all
   // the same.
-  xcb_grab_pointer_reply_t *reply = xcb_grab_pointer_reply(
+  xcb_grab_pointer_reply_t *reply = x11lib::xcb_grab_pointer_reply(
       connection_,
-      xcb_grab_pointer(connection_, 1, found->second.window,
-                       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
-                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, cursor_, XCB_CURRENT_TIME),
+      x11lib::xcb_grab_pointer(
+          connection_, 1, found->second.window,
+          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, cursor_, XCB_CURRENT_TIME),
       nullptr);
   std::free(reply);
 }

@@ -1,9 +1,6 @@
 // The X11 back end's windows, presentation and events.
 #include "platform/x11/x11_display.h"
 
-#include <cairo-xcb.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +17,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_text.h"
+#include "platform/x11/x11_entries.h"
 
 namespace {
 
@@ -36,9 +34,10 @@ constexpr uint32_t kNoDecorations[5] = {2, 0, 0, 0, 0};
 constexpr uint32_t kUserPosition = 1, kUserSize = 2, kProgramPosition = 4, kProgramSize = 8;
 
 xcb_visualtype_t *RootVisual(xcb_screen_t *screen) {
-  for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen); depth.rem; xcb_depth_next(&depth))
-    for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
-         xcb_visualtype_next(&visual))
+  for (xcb_depth_iterator_t depth = x11lib::xcb_screen_allowed_depths_iterator(screen); depth.rem;
+       x11lib::xcb_depth_next(&depth))
+    for (xcb_visualtype_iterator_t visual = x11lib::xcb_depth_visuals_iterator(depth.data); visual.rem;
+         x11lib::xcb_visualtype_next(&visual))
       if (visual.data->visual_id == screen->root_visual) return visual.data;
   return nullptr;
 }
@@ -69,17 +68,18 @@ uint8_t ButtonKey(xcb_button_t button) {
 }  // namespace
 
 std::unique_ptr<X11Display> X11Display::Open(const char *name, std::string *error) {
+  if (!x11lib::LoadDisplayLibraries(error)) return nullptr;
   int screenNumber = 0;
-  xcb_connection_t *connection = xcb_connect(name, &screenNumber);
-  if (xcb_connection_has_error(connection)) {
-    xcb_disconnect(connection);
+  xcb_connection_t *connection = x11lib::xcb_connect(name, &screenNumber);
+  if (x11lib::xcb_connection_has_error(connection)) {
+    x11lib::xcb_disconnect(connection);
     if (error) *error = "cannot connect to the display";
     return nullptr;
   }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+  xcb_screen_iterator_t screens = x11lib::xcb_setup_roots_iterator(x11lib::xcb_get_setup(connection));
+  for (int i = 0; i < screenNumber && screens.rem; ++i) x11lib::xcb_screen_next(&screens);
   if (!screens.rem) {
-    xcb_disconnect(connection);
+    x11lib::xcb_disconnect(connection);
     if (error) *error = "the display has no such screen";
     return nullptr;
   }
@@ -97,34 +97,34 @@ std::unique_ptr<X11Display> X11Display::Open(const char *name, std::string *erro
 
 X11Display::X11Display(xcb_connection_t *connection, xcb_screen_t *screen)
     : connection_(connection), screen_(screen), visual_(RootVisual(screen)) {
-  selectionWindow_ = xcb_generate_id(connection_);
+  selectionWindow_ = x11lib::xcb_generate_id(connection_);
   const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, selectionWindow_, screen_->root, -1, -1, 1, 1, 0,
-                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-  xcb_flush(connection_);
+  x11lib::xcb_create_window(connection_, XCB_COPY_FROM_PARENT, selectionWindow_, screen_->root, -1, -1, 1, 1, 0,
+                            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+  x11lib::xcb_flush(connection_);
 }
 
 X11Display::~X11Display() {
   for (auto &[hwnd, shown] : shown_) Forget(shown);
-  for (auto &[handle, cursor] : cursors_) xcb_free_cursor(connection_, cursor);
+  for (auto &[handle, cursor] : cursors_) x11lib::xcb_free_cursor(connection_, cursor);
   for (xcb_generic_event_t *event : held_) std::free(event);
-  xcb_destroy_window(connection_, selectionWindow_);
-  xcb_flush(connection_);
-  xcb_disconnect(connection_);
+  x11lib::xcb_destroy_window(connection_, selectionWindow_);
+  x11lib::xcb_flush(connection_);
+  x11lib::xcb_disconnect(connection_);
 }
 
 xcb_atom_t X11Display::Atom(const char *name) {
   auto found = atoms_.find(name);
   if (found != atoms_.end()) return found->second;
-  xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-      connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  xcb_intern_atom_reply_t *reply = x11lib::xcb_intern_atom_reply(
+      connection_, x11lib::xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
   const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
   std::free(reply);
   atoms_[name] = atom;
   return atom;
 }
 
-int X11Display::EventDescriptor() const { return lost_ ? -1 : xcb_get_file_descriptor(connection_); }
+int X11Display::EventDescriptor() const { return lost_ ? -1 : x11lib::xcb_get_file_descriptor(connection_); }
 
 xcb_window_t X11Display::XWindowOf(HWND topLevel) const {
   auto found = shown_.find(topLevel);
@@ -159,13 +159,13 @@ void X11Display::Present() {
       Show(*top, shown_[*top]);
       if (shown_[*top].mapped) bottomFirst.push_back(*top);
     } else if (found != shown_.end() && found->second.mapped) {
-      xcb_unmap_window(connection_, found->second.window);
+      x11lib::xcb_unmap_window(connection_, found->second.window);
       found->second.mapped = false;
     }
   }
   FollowStacking(bottomFirst);
   FollowActivation();
-  xcb_flush(connection_);
+  x11lib::xcb_flush(connection_);
   NoticeLoss();
 }
 
@@ -173,7 +173,7 @@ void X11Display::Present() {
 // nothing more: the run goes on without a display, as one started without
 // it would, and its loop is woken to see that.
 void X11Display::NoticeLoss() {
-  if (lost_ || !xcb_connection_has_error(connection_)) return;
+  if (lost_ || !x11lib::xcb_connection_has_error(connection_)) return;
   lost_ = true;
   LogNonInteractive("The display's connection was lost: no window is shown and nobody is asked anything.");
   SetNonInteractiveMode(true);
@@ -191,7 +191,7 @@ void X11Display::Show(HWND hwnd, Shown &shown) {
   GetWindowTextA(hwnd, title, sizeof title);
   if (shown.title != title) SetTitle(shown, title);
   if (!shown.mapped) {
-    xcb_map_window(connection_, shown.window);
+    x11lib::xcb_map_window(connection_, shown.window);
     shown.mapped = true;
   }
   CopyChangedPixels(hwnd, shown);
@@ -199,45 +199,46 @@ void X11Display::Show(HWND hwnd, Shown &shown) {
 
 void X11Display::CreateXWindow(HWND hwnd, Shown &shown) {
   GetWindowRect(hwnd, &shown.rect);
-  shown.window = xcb_generate_id(connection_);
+  shown.window = x11lib::xcb_generate_id(connection_);
   const uint32_t values[] = {screen_->black_pixel, PassesWindowManager(hwnd) ? 1u : 0u, kXEvents,
                              cursor_ ? cursor_ : uint32_t{XCB_NONE}};
-  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, shown.window, screen_->root,
-                    static_cast<int16_t>(shown.rect.left), static_cast<int16_t>(shown.rect.top),
-                    static_cast<uint16_t>(Width(shown.rect)), static_cast<uint16_t>(Height(shown.rect)), 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
-                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
+  x11lib::xcb_create_window(connection_, XCB_COPY_FROM_PARENT, shown.window, screen_->root,
+                            static_cast<int16_t>(shown.rect.left), static_cast<int16_t>(shown.rect.top),
+                            static_cast<uint16_t>(Width(shown.rect)), static_cast<uint16_t>(Height(shown.rect)), 0,
+                            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                            XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK | XCB_CW_CURSOR, values);
   const xcb_atom_t deleteWindow = Atom("WM_DELETE_WINDOW");
-  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1,
-                      &deleteWindow);
+  x11lib::xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, Atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32,
+                              1, &deleteWindow);
   const xcb_atom_t motif = Atom("_MOTIF_WM_HINTS");
-  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, motif, motif, 32, 5, kNoDecorations);
+  x11lib::xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, motif, motif, 32, 5, kNoDecorations);
   // WM_NORMAL_HINTS: the place is the program's, not one to choose.
   uint32_t hints[18] = {kUserPosition | kUserSize | kProgramPosition | kProgramSize,
                         static_cast<uint32_t>(shown.rect.left), static_cast<uint32_t>(shown.rect.top),
                         static_cast<uint32_t>(Width(shown.rect)), static_cast<uint32_t>(Height(shown.rect))};
-  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, XCB_ATOM_WM_NORMAL_HINTS,
-                      XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+  x11lib::xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, XCB_ATOM_WM_NORMAL_HINTS,
+                              XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
   static constexpr char kClass[] = "velmora\0Velmora";
-  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                      sizeof kClass, kClass);
+  x11lib::xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                              sizeof kClass, kClass);
   if (HWND owner = GetWindow(hwnd, GW_OWNER)) {
     auto found = shown_.find(GetAncestor(owner, GA_ROOT));
     if (found != shown_.end() && found->second.window)
-      xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, XCB_ATOM_WM_TRANSIENT_FOR,
-                          XCB_ATOM_WINDOW, 32, 1, &found->second.window);
+      x11lib::xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                  XCB_ATOM_WINDOW, 32, 1, &found->second.window);
   }
-  shown.target = cairo_xcb_surface_create(connection_, shown.window, visual_, Width(shown.rect), Height(shown.rect));
+  shown.target =
+      x11lib::cairo_xcb_surface_create(connection_, shown.window, visual_, Width(shown.rect), Height(shown.rect));
 }
 
 void X11Display::PlaceXWindow(Shown &shown, const RECT &rect) {
   const uint32_t values[] = {static_cast<uint32_t>(rect.left), static_cast<uint32_t>(rect.top),
                              static_cast<uint32_t>(Width(rect)), static_cast<uint32_t>(Height(rect))};
-  xcb_configure_window(connection_, shown.window,
-                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                       values);
+  x11lib::xcb_configure_window(
+      connection_, shown.window,
+      XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
   if (Width(rect) != Width(shown.rect) || Height(rect) != Height(shown.rect)) {
-    cairo_xcb_surface_set_size(shown.target, Width(rect), Height(rect));
+    x11lib::cairo_xcb_surface_set_size(shown.target, Width(rect), Height(rect));
     shown.presented.clear();
   }
   shown.rect = rect;
@@ -246,8 +247,8 @@ void X11Display::PlaceXWindow(Shown &shown, const RECT &rect) {
 void X11Display::SetTitle(Shown &shown, const std::string &title) {
   // Window texts are in the ANSI set, whose printable part beyond ASCII is
   // Latin-1 for all but a few signs: WM_NAME is Latin-1 by definition.
-  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                      static_cast<uint32_t>(title.size()), title.data());
+  x11lib::xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, shown.window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                              static_cast<uint32_t>(title.size()), title.data());
   shown.title = title;
 }
 
@@ -275,22 +276,22 @@ void X11Display::CopyChangedPixels(HWND hwnd, Shown &shown) {
     std::memcpy(before, now, rowBytes);
   }
   if (bottom < 0) return;
-  cairo_surface_t *source = cairo_image_surface_create_for_data(surface->row(0), CAIRO_FORMAT_RGB24, width, height,
-                                                                surface->stride());
-  cairo_t *cr = cairo_create(shown.target);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, source, 0, 0);
-  cairo_rectangle(cr, left, top, right - left + 1, bottom - top + 1);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(shown.target);
-  cairo_surface_destroy(source);
+  cairo_surface_t *source =
+      cairo::cairo_image_surface_create_for_data(surface->row(0), CAIRO_FORMAT_RGB24, width, height, surface->stride());
+  cairo_t *cr = cairo::cairo_create(shown.target);
+  x11lib::cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo::cairo_set_source_surface(cr, source, 0, 0);
+  cairo::cairo_rectangle(cr, left, top, right - left + 1, bottom - top + 1);
+  cairo::cairo_fill(cr);
+  cairo::cairo_destroy(cr);
+  cairo::cairo_surface_flush(shown.target);
+  cairo::cairo_surface_destroy(source);
 }
 
 void X11Display::Forget(Shown &shown) {
   if (!shown.window) return;
-  cairo_surface_destroy(shown.target);
-  xcb_destroy_window(connection_, shown.window);
+  cairo::cairo_surface_destroy(shown.target);
+  x11lib::xcb_destroy_window(connection_, shown.window);
   shown.window = 0;
 }
 
@@ -306,7 +307,7 @@ void X11Display::FollowStacking(const std::vector<HWND> &bottomFirst) {
   while (same < before.size() && same < bottomFirst.size() && before[same] == bottomFirst[same]) ++same;
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   for (size_t i = same; i < bottomFirst.size(); ++i)
-    xcb_configure_window(connection_, shown_[bottomFirst[i]].window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    x11lib::xcb_configure_window(connection_, shown_[bottomFirst[i]].window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   stacked_ = bottomFirst;
 }
 
@@ -317,7 +318,7 @@ void X11Display::FollowActivation() {
   if (active == focused_) return;
   auto found = shown_.find(active);
   if (found == shown_.end() || !found->second.mapped) return;
-  xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, found->second.window, XCB_CURRENT_TIME);
+  x11lib::xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, found->second.window, XCB_CURRENT_TIME);
   focused_ = active;
 }
 
@@ -329,7 +330,7 @@ xcb_generic_event_t *X11Display::NextEvent() {
     held_.erase(held_.begin());
     return event;
   }
-  return xcb_poll_for_event(connection_);
+  return x11lib::xcb_poll_for_event(connection_);
 }
 
 bool X11Display::Dispatch() {
@@ -412,8 +413,8 @@ void X11Display::TakeConfigure(const xcb_configure_notify_event_t &event) {
   // A real event inside a window manager's frame is relative to the frame;
   // the synthetic one the manager sends is in root coordinates.
   if (!(event.response_type & 0x80)) {
-    xcb_translate_coordinates_reply_t *root = xcb_translate_coordinates_reply(
-        connection_, xcb_translate_coordinates(connection_, event.window, screen_->root, 0, 0), nullptr);
+    xcb_translate_coordinates_reply_t *root = x11lib::xcb_translate_coordinates_reply(
+        connection_, x11lib::xcb_translate_coordinates(connection_, event.window, screen_->root, 0, 0), nullptr);
     if (!root) return;
     x = root->dst_x, y = root->dst_y;
     std::free(root);
@@ -421,7 +422,7 @@ void X11Display::TakeConfigure(const xcb_configure_notify_event_t &event) {
   const RECT now{x, y, x + event.width, y + event.height};
   if (SameRect(now, shown.rect)) return;
   if (Width(now) != Width(shown.rect) || Height(now) != Height(shown.rect)) {
-    cairo_xcb_surface_set_size(shown.target, Width(now), Height(now));
+    x11lib::cairo_xcb_surface_set_size(shown.target, Width(now), Height(now));
     shown.presented.clear();
   }
   shown.rect = now;

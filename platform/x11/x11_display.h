@@ -24,7 +24,8 @@ typedef struct _cairo_surface cairo_surface_t;
 class X11Display final : public DisplayBackEnd {
  public:
   // Connects to the named display (null: $DISPLAY). Null with the reason in
-  // `error` when the server cannot be reached or lacks what we need.
+  // `error` when the X libraries cannot be loaded or the server cannot be
+  // reached or lacks what we need.
   static std::unique_ptr<X11Display> Open(const char *name, std::string *error);
   ~X11Display() override;
 

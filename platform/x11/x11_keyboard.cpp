@@ -2,10 +2,9 @@
 #include "platform/x11/x11_keyboard.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
-#include <xkbcommon/xkbcommon-x11.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include "platform/win32/user/virtual_keys.h"
+#include "platform/x11/x11_entries.h"
 
 namespace {
 
@@ -55,23 +54,24 @@ uint8_t VirtualKeyOfKeySymbol(uint32_t symbol) {
   return 0;
 }
 
-X11Keyboard::X11Keyboard() : context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
+X11Keyboard::X11Keyboard() : context_(x11lib::xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
 
 X11Keyboard::~X11Keyboard() {
-  xkb_keymap_unref(keymap_);
-  xkb_context_unref(context_);
+  x11lib::xkb_keymap_unref(keymap_);
+  x11lib::xkb_context_unref(context_);
 }
 
 bool X11Keyboard::Load(xcb_connection_t *connection) {
   if (!context_) return false;
-  if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+  if (!x11lib::xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                           XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
     return false;
-  const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+  const int32_t device = x11lib::xkb_x11_get_core_keyboard_device_id(connection);
   if (device < 0) return false;
-  xkb_keymap *keymap = xkb_x11_keymap_new_from_device(context_, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap *keymap =
+      x11lib::xkb_x11_keymap_new_from_device(context_, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
   if (!keymap) return false;
-  xkb_keymap_unref(keymap_);
+  x11lib::xkb_keymap_unref(keymap_);
   keymap_ = keymap;
   return true;
 }
@@ -80,6 +80,6 @@ uint8_t X11Keyboard::VirtualKeyOf(xcb_keycode_t code) const {
   if (!keymap_) return 0;
   const xkb_keysym_t *symbols = nullptr;
   // Level 0 of the first layout: the symbol the key shows unshifted.
-  const int count = xkb_keymap_key_get_syms_by_level(keymap_, code, 0, 0, &symbols);
+  const int count = x11lib::xkb_keymap_key_get_syms_by_level(keymap_, code, 0, 0, &symbols);
   return count > 0 ? VirtualKeyOfKeySymbol(symbols[0]) : 0;
 }

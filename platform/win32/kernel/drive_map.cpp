@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -172,30 +173,38 @@ void EnsureCurrentKnown(DriveMap &map) {
   map.currentVolume = "C:";
 }
 
+std::atomic<unsigned> driveMapChanges{0};
+
 }  // namespace
+
+unsigned DriveMapChanges() { return driveMapChanges.load(); }
 
 void ResetDriveMap() {
   DriveMap &map = TheMap();
   std::lock_guard<std::mutex> lock(map.mutex);
   LoadDefaults(map);
+  ++driveMapChanges;
 }
 
 void SetDriveRoot(char letter, const std::string &linuxRoot) {
   DriveMap &map = TheMap();
   std::lock_guard<std::mutex> lock(map.mutex);
   PutDrive(LoadedMap(), letter, linuxRoot);
+  ++driveMapChanges;
 }
 
 void SetNetworkShare(std::string_view server, std::string_view share, const std::string &linuxRoot) {
   DriveMap &map = TheMap();
   std::lock_guard<std::mutex> lock(map.mutex);
   PutShare(LoadedMap(), server, share, linuxRoot);
+  ++driveMapChanges;
 }
 
 bool SetVolumeMaxComponentLength(std::string_view root, DWORD length) {
   DriveMap &map = TheMap();
   std::lock_guard<std::mutex> lock(map.mutex);
   LoadedMap();
+  ++driveMapChanges;
   if (root.size() == 2 && root[1] == ':') {
     int index = AnsiToUpper(root[0]) - 'A';
     if (index < 0 || index >= 26 || !map.drives[index]) return false;

@@ -32,6 +32,10 @@ void SetNetworkShare(std::string_view server, std::string_view share, const std:
 // volume of 12 behaves as one without long names. False for an unknown root.
 bool SetVolumeMaxComponentLength(std::string_view root, DWORD length);
 
+// Counts the changes made by the four functions above, so that what was
+// worked out from a Windows name can tell it may now name another file.
+unsigned DriveMapChanges();
+
 std::optional<VolumeInfo> FindDrive(char letter);
 enum class ShareLookup { Found, NoServer, NoShare };
 ShareLookup FindShare(std::string_view server, std::string_view share, VolumeInfo &out);

@@ -5,9 +5,13 @@
 
 #include <cstdlib>
 
-void *OnDemandLibrary::Entry(const char *name) {
+bool OnDemandLibrary::Loaded() {
   std::call_once(loaded_, [this] { handle_ = dlopen(file_, RTLD_NOW | RTLD_LOCAL); });
-  void *entry = handle_ ? dlsym(handle_, name) : nullptr;
+  return handle_ != nullptr;
+}
+
+void *OnDemandLibrary::Entry(const char *name) {
+  void *entry = Loaded() ? dlsym(handle_, name) : nullptr;
   if (!entry) {
     fail_(file_, std::string(file_) + (handle_ ? " lacks " + std::string(name) + "." : " cannot be loaded."));
     std::abort();  // a failure that returned would leave the caller a null function

@@ -21,6 +21,12 @@ class OnDemandLibrary {
   // be had.
   void *Entry(const char *name);
 
+  // Loads the library now if it is not yet loaded; false when it cannot be,
+  // for a user that has a softer way to fail than the failure (a program
+  // that runs on without a display when the display's libraries are missing).
+  bool Loaded();
+  const char *File() const { return file_; }
+
  private:
   const char *file_;
   Failure fail_;

@@ -53,4 +53,14 @@ TEST(OnDemandLibrary, WhatCannotBeHadIsNamedToTheFailure) {
   }
 }
 
+TEST(OnDemandLibrary, LoadedAnswersWhetherTheLibraryCanBeHadWithoutCallingTheFailure) {
+  OnDemandLibrary absent("libvelmora-absent.so.0", ThrowMissing);
+  EXPECT_FALSE(absent.Loaded());
+  EXPECT_FALSE(absent.Loaded());
+  EXPECT_STREQ(absent.File(), "libvelmora-absent.so.0");
+  OnDemandLibrary present("libc.so.6", ThrowMissing);
+  EXPECT_TRUE(present.Loaded());
+  EXPECT_NE(present.Entry("strlen"), nullptr);
+}
+
 }  // namespace

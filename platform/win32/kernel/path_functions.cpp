@@ -77,7 +77,22 @@ std::optional<std::string> DirectoryFromEnvironment(const char *variable) {
   return full.text;
 }
 
-std::optional<std::string> WindowsDirectory() { return LinuxPathToWindowsName(SettingsDirectory()); }
+// The settings directory's Windows name, kept while neither the directory
+// nor the drive map changes: every profile function with a bare file name
+// asks for it, hundreds of times at start-up.
+std::optional<std::string> WindowsDirectory() {
+  thread_local std::string keptFor;
+  thread_local unsigned keptAt = 0;
+  thread_local std::optional<std::string> kept;
+  const std::string settings = SettingsDirectory();
+  const unsigned changes = DriveMapChanges();
+  if (!kept || settings != keptFor || changes != keptAt) {
+    kept = LinuxPathToWindowsName(settings);
+    keptFor = settings;
+    keptAt = changes;
+  }
+  return kept;
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,25 +75,25 @@ std::optional<size_t> FindKey(const IniText &ini, const SectionRange &range, std
 }
 
 // The full form of a profile's name. A name from a drive's root or a UNC
-// name depends on its text alone, so the last one is kept: start-up reads
-// one settings file over a hundred times under the same name. Other names
-// read the current directory and are worked out each time.
+// name depends on its text alone, so the last few are kept: start-up reads
+// the settings file and the printers' profile, in turns, hundreds of times.
+// Other names read the current directory and are worked out each time.
 DWORD FullPathOfProfile(const std::string &name, FullPath &full) {
   auto separator = [](char c) { return c == '\\' || c == '/'; };
   const bool rooted = name.size() >= 3 && ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':' &&
                       separator(name[2]);
   const bool unc = name.size() >= 2 && separator(name[0]) && separator(name[1]);
   if (!rooted && !unc) return MakeFullPath(name, full);
-  thread_local std::string lastName;
-  thread_local FullPath lastFull;
-  if (name != lastName) {
-    if (DWORD error = MakeFullPath(name, lastFull)) {
-      lastName.clear();
-      return error;
-    }
-    lastName = name;
+  constexpr size_t kKeptProfileNames = 8;
+  thread_local std::map<std::string, FullPath> kept;
+  auto found = kept.find(name);
+  if (found == kept.end()) {
+    FullPath made;
+    if (DWORD error = MakeFullPath(name, made)) return error;
+    if (kept.size() >= kKeptProfileNames) kept.clear();
+    found = kept.emplace(name, std::move(made)).first;
   }
-  full = lastFull;
+  full = found->second;
   return ERROR_SUCCESS;
 }
 
@@ -154,8 +155,10 @@ std::shared_ptr<const IniText> ReadIni(LPCSTR fileName) {
   std::shared_ptr<const IniText> read;
   // A file the resolution found missing reads as empty without an open that
   // would fail the same way.
-  if (ResolveFullPath(full, path) && path.exists)
-    read = ReadAndCacheProfile(full.text, path.linuxPath, NamedExactly(path));
+  if (!ResolveFullPath(full, path)) return std::make_shared<const IniText>(std::string());
+  if (!path.exists) return path.parentExists ? CacheMissingProfile(full.text, path.linuxPath)
+                                             : std::make_shared<const IniText>(std::string());
+  read = ReadAndCacheProfile(full.text, path.linuxPath, NamedExactly(path));
   return read ? read : std::make_shared<const IniText>(std::string());
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/win32/kernel/drive_map.h"
 #include "platform/win32/kernel/path_model.h"
 #include "platform/win32/kernel/text_store_file.h"
 
@@ -28,9 +29,11 @@ struct ProfileFileIdentity {
   }
 };
 
-std::optional<ProfileFileIdentity> IdentityOf(const std::string &path, bool *ownerWrites = nullptr) {
+std::optional<ProfileFileIdentity> IdentityOf(const std::string &path, bool *ownerWrites = nullptr,
+                                              bool directory = false) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return std::nullopt;
   if (ownerWrites) *ownerWrites = (st.st_mode & S_IWUSR) != 0;
   return ProfileFileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
@@ -39,7 +42,12 @@ bool StampsSettled(const ProfileFileIdentity &identity) { return StampsSettled(i
 
 struct CachedProfile {
   std::string linuxPath;
-  ProfileFileIdentity identity;
+  // For a file found missing, the directory it would lie in: while that
+  // directory is unchanged no entry was added to it, so the file is still
+  // missing under every spelling of its name. Empty for a file that exists.
+  std::string missingFrom;
+  ProfileFileIdentity identity;  // of the file, or of missingFrom
+  unsigned driveMapChanges;      // a changed drive map may put the name elsewhere
   std::shared_ptr<const IniText> lines;  // shared with readers still using an older entry
   bool settled;  // the text is the lines joined and the owner may write (a chmod changes the identity)
 };
@@ -53,7 +61,10 @@ std::shared_ptr<const IniText> FindCachedProfile(const std::string &windowsName,
   std::lock_guard<std::mutex> lock(cacheMutex);
   auto entry = cache.find(windowsName);
   if (entry == cache.end()) return nullptr;
-  if (IdentityOf(entry->second.linuxPath) != entry->second.identity) {
+  const CachedProfile &kept = entry->second;
+  const bool missing = !kept.missingFrom.empty();
+  if (kept.driveMapChanges != DriveMapChanges() ||
+      IdentityOf(missing ? kept.missingFrom : kept.linuxPath, nullptr, missing) != kept.identity) {
     cache.erase(entry);
     return nullptr;
   }
@@ -70,8 +81,26 @@ std::shared_ptr<const IniText> ReadAndCacheProfile(const std::string &windowsNam
   auto lines = std::make_shared<const IniText>(contents);
   if (before && StampsSettled(*before) && IdentityOf(linuxPath) == before) {
     std::lock_guard<std::mutex> lock(cacheMutex);
-    cache[windowsName] = CachedProfile{linuxPath, *before, lines, ownerWrites && lines->Text() == contents};
+    cache[windowsName] =
+        CachedProfile{linuxPath, {}, *before, DriveMapChanges(), lines, ownerWrites && lines->Text() == contents};
   }
+  return lines;
+}
+
+std::shared_ptr<const IniText> CacheMissingProfile(const std::string &windowsName, const std::string &linuxPath) {
+  auto lines = std::make_shared<const IniText>(std::string());
+  const size_t slash = linuxPath.rfind('/');
+  if (slash == std::string::npos) return lines;
+  const std::string directory = slash == 0 ? "/" : linuxPath.substr(0, slash);
+  const std::optional<ProfileFileIdentity> before = IdentityOf(directory, nullptr, true);
+  // A directory changed within a clock tick could change again under the same stamps.
+  struct stat st;
+  if (!before || !StampsSettled(*before) || lstat(linuxPath.c_str(), &st) == 0 ||
+      IdentityOf(directory, nullptr, true) != before)
+    return lines;
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  // Never settled: an edit must go the way that makes the file.
+  cache[windowsName] = CachedProfile{linuxPath, directory, *before, DriveMapChanges(), lines, false};
   return lines;
 }
 

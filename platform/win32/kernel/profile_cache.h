@@ -23,5 +23,11 @@ std::shared_ptr<const IniText> FindCachedProfile(const std::string &windowsName,
 std::shared_ptr<const IniText> ReadAndCacheProfile(const std::string &windowsName, const std::string &linuxPath,
                                                    bool cacheable);
 
+// Keeps, for windowsName, that the file at linuxPath is missing, while the
+// directory it would lie in stays unchanged (start-up asks a missing
+// settings file for its printers hundreds of times). Gives the empty lines
+// a missing file reads as.
+std::shared_ptr<const IniText> CacheMissingProfile(const std::string &windowsName, const std::string &linuxPath);
+
 // Drops what is kept for a file we are about to rewrite.
 void ForgetCachedProfile(const std::string &linuxPath);

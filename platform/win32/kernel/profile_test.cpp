@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/kernel/drive_map.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/path_functions.h"
@@ -283,6 +284,47 @@ TEST_F(ProfileTest, ChangesBehindACachedReadAreSeen) {
     EXPECT_EQ(Get("S", "k"), change.expected) << change.what;
     before = change.expected;
   }
+}
+
+// A file found missing is remembered while its directory stays unchanged;
+// every way of making it afterwards must be seen by the next read.
+TEST_F(ProfileTest, AFileMadeAfterAReadFoundItMissingIsSeen) {
+  const std::string dir = tmp.path();
+  const std::string absent = WindowsName(tmp / "absent.ini");
+  TempDir elsewhere;
+  // Where the same Windows name leads once its drive is mapped to `elsewhere`.
+  elsewhere.write(dir.substr(FindDrive(absent[0])->linuxRoot.size()) + "/absent.ini", "[S]\r\nk=moved\r\n");
+  struct Making {
+    const char *what;
+    std::function<void()> make;
+    std::string expected;
+  } makings[] = {
+      {"written under its own name", [&] { tmp.write("absent.ini", "[S]\r\nk=1\r\n"); }, "1"},
+      {"written under another case", [&] { tmp.write("ABSENT.INI", "[S]\r\nk=2\r\n"); }, "2"},
+      {"renamed into the directory",
+       [&] {
+         TempDir other;
+         other.write("absent.ini", "[S]\r\nk=3\r\n");
+         ASSERT_EQ(rename((other / "absent.ini").c_str(), (tmp / "absent.ini").c_str()), 0);
+       },
+       "3"},
+      {"written through the profile functions", [&] { WritePrivateProfileStringA("S", "k", "4", absent.c_str()); },
+       "4"},
+      {"its drive mapped to where it exists", [&] { SetDriveRoot(absent[0], elsewhere.path()); }, "moved"},
+  };
+  for (const Making &making : makings) {
+    ResetDriveMap();
+    for (const char *name : {"absent.ini", "ABSENT.INI"}) unlink((tmp / name).c_str());
+    // The directory's stamps settle past a clock tick, so the miss is kept.
+    timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), past, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    ASSERT_EQ(Get("S", "k", "dflt", 256, absent.c_str()), "dflt") << making.what;
+    ASSERT_EQ(Get("S", "k", "dflt", 256, absent.c_str()), "dflt") << making.what << " (second read, kept)";
+    making.make();
+    EXPECT_EQ(Get("S", "k", "dflt", 256, absent.c_str()), making.expected) << making.what;
+  }
+  ResetDriveMap();
 }
 
 // A write after a cached read may be settled from the cache when it would

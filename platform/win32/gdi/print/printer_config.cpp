@@ -2,7 +2,6 @@
 #include "platform/win32/gdi/print/printer_config.h"
 
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/win32/gdi/print/devmode.h"
 #include "platform/win32/kernel/ansi_text.h"
@@ -26,12 +25,20 @@ std::string Read(const std::string &section, const char *key, const char *fallba
   return value;
 }
 
+// The comma-separated parts of a profile value, blanks trimmed and blank
+// parts left out. Split by hand: a string stream's set-up cost more than
+// all the rest of reading a printer's entry, read many times at start-up.
 std::vector<std::string> SplitList(const std::string &text) {
   std::vector<std::string> parts;
-  std::stringstream stream(text);
-  for (std::string part; std::getline(stream, part, ',');) {
-    const size_t first = part.find_first_not_of(' '), last = part.find_last_not_of(' ');
-    if (first != std::string::npos) parts.push_back(part.substr(first, last - first + 1));
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const size_t first = text.find_first_not_of(' ', start);
+    if (first < end) {
+      const size_t last = text.find_last_not_of(' ', end - 1);
+      parts.push_back(text.substr(first, last - first + 1));
+    }
+    start = end + 1;
   }
   return parts;
 }
