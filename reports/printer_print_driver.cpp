@@ -1014,6 +1014,20 @@ void CreatePrinterPrintDriverFor(IPrintDriver *&reference, const char *driver, c
   });
 }
 
+void GetPrinterPort(IPrintDriver *reference, char *buffer, size_t size) {
+  const auto *printer = dynamic_cast<const CPrinterPrintDriver *>(reference);
+  CopyDriverText(printer ? printer->Port().c_str() : "", buffer, size);
+}
+
+void GetPrinterDriverAndDevice(IPrintDriver *&reference, char *driver, size_t driverSize, char *device,
+                               size_t deviceSize) {
+  EnsurePrinterDevice(reference);
+  const auto *printer = dynamic_cast<const CPrinterPrintDriver *>(reference);
+  CopyDriverText(printer ? printer->DriverName().c_str() : "", driver, driverSize);
+  if (reference) reference->GetDeviceName(device, deviceSize);
+  else CopyDriverText("", device, deviceSize);
+}
+
 void SetPrinterDriverDevicePort(IPrintDriver *&reference, const char *driver, const char *device, const char *port) {
   EnsurePrinterDevice(reference);
   if (!reference || !reference->SetDriverDeviceAndPort(driver, device, port))

@@ -184,6 +184,15 @@ void CreatePrinterPrintDriver(IPrintDriver *&reference, const char *port);
 void CreatePrinterPrintDriverFor(IPrintDriver *&reference, const char *driver, const char *device, const char *port);
 void CreateNetworkPrinterPrintDriver(IPrintDriver *&reference, const char *driver, const char *device,
                                      const char *remoteName, const char *localName);
+// The port of the printer driver in the reference, cut to size - 1; empty
+// for an empty reference or a driver that drives no printer.
+void GetPrinterPort(IPrintDriver *reference, char *buffer, size_t size);
+// The printer device made first when it is empty (run-time error 266 when
+// no printer is configured), then the driver's driver and device names, each
+// cut to its buffer's size - 1; a driver that drives no printer has no
+// driver name, an empty reference neither name.
+void GetPrinterDriverAndDevice(IPrintDriver *&reference, char *driver, size_t driverSize, char *device,
+                               size_t deviceSize);
 // Moves the driver in the reference (the printer device, made first from
 // the printer text when it is empty) to the driver, device and port; run-time
 // error 266 naming the driver when there is no driver or it cannot move.

@@ -314,4 +314,64 @@ TEST_F(PrinterDeviceTest, TheApplicationsPrinterMovesThePrinterDevice) {
   SetDefaultPrinterName("");
 }
 
+// The printer device's names make the device first, as every printer output
+// does (266 without a printer); its port is only read. Each is cut to its
+// buffer; a buffer of no bytes is left alone. A reference without a driver
+// has neither, and a driver of no printer has no driver name or port.
+TEST_F(PrinterDeviceTest, ThePrinterDevicesPortAndNamesAreCutToTheirBuffers) {
+  IPrintDriver *&device = DeviceReference(kPrinterDevice);
+  char driver[64], name[64], port[64];
+  EXPECT_EQ(RaisedError([&] { GetPrinterDriverAndDevice(device, driver, sizeof driver, name, sizeof name); }), 266);
+  EXPECT_EQ(device, nullptr);
+  std::strcpy(port, "?");
+  GetPrinterPort(device, port, sizeof port);
+  EXPECT_STREQ(port, "") << "no driver, no port";
+
+  SetDefaultPrinterName("Record,Test Record");
+  GetPrinterDriverAndDevice(device, driver, sizeof driver, name, sizeof name);
+  ASSERT_NE(device, nullptr) << "made from the printer text";
+  EXPECT_STREQ(driver, "Record");
+  EXPECT_STREQ(name, "Test Record");
+  GetPrinterPort(device, port, sizeof port);
+  EXPECT_STREQ(port, "") << "the device made from the printer text has no port of its own";
+  DeletePrintDriver(device);
+
+  CreatePrinterPrintDriverFor(device, "Record", "Test Record", "LPT1");
+  struct Case {
+    size_t size;
+    const char *driver, *name, *port;
+  } cases[] = {
+      {64, "Record", "Test Record", "LPT1"},
+      {5, "Reco", "Test", "LPT1"},
+      {4, "Rec", "Tes", "LPT"},
+      {1, "", "", ""},
+      {0, "?", "?", "?"},
+  };
+  for (const Case &c : cases) {
+    std::strcpy(driver, "?");
+    std::strcpy(name, "?");
+    std::strcpy(port, "?");
+    GetPrinterDriverAndDevice(device, driver, c.size, name, c.size);
+    GetPrinterPort(device, port, c.size);
+    EXPECT_STREQ(driver, c.driver) << c.size;
+    EXPECT_STREQ(name, c.name) << c.size;
+    EXPECT_STREQ(port, c.port) << c.size;
+  }
+  DeletePrintDriver(device);
+  SetDefaultPrinterName("");
+
+  IPrintDriver *none = nullptr;
+  GetPrinterDriverAndDevice(none, driver, sizeof driver, name, sizeof name);
+  EXPECT_EQ(none, nullptr) << "only the printer device is made on demand";
+  EXPECT_STREQ(driver, "");
+  EXPECT_STREQ(name, "");
+  CreateNullPrintDriver(none);
+  GetPrinterDriverAndDevice(none, driver, sizeof driver, name, sizeof name);
+  GetPrinterPort(none, port, sizeof port);
+  EXPECT_STREQ(driver, "");
+  EXPECT_STREQ(name, "NULL");
+  EXPECT_STREQ(port, "");
+  DeletePrintDriver(none);
+}
+
 }  // namespace

@@ -2,13 +2,10 @@
 // dialog and the report layer's printer device and print state.
 #include "shell/window_printing_services.h"
 
-#include <string>
-#include <vector>
-
 #include "platform/mfc/print_dialog.h"
 #include "reports/device_references.h"
 #include "reports/print_state.h"
-#include "reports/printer_registry.h"
+#include "reports/printer_print_driver.h"
 
 bool CShellWindowPrinting::RunPrintDialog(CPrintDialog &dialog, HWND owner) {
   dialog.m_pd.hwndOwner = owner;
@@ -18,15 +15,11 @@ bool CShellWindowPrinting::RunPrintDialog(CPrintDialog &dialog, HWND owner) {
 std::unique_ptr<IPrintAbortBox> CShellWindowPrinting::CreateAbortBox(HWND) { return nullptr; }
 
 bool CShellWindowPrinting::CurrentPrintDevice(PrintDevice &device) {
-  IPrintDriver *printer = DeviceReference(kPrinterDevice);
-  if (!printer) return false;
-  char name[260];
-  printer->GetDeviceName(name, sizeof name);
-  if (!IsPrinterName(name)) return false;
-  device.device = name;
-  device.driver = GetPrinterDriverName(name);
-  const std::vector<std::string> ports = GetPrinterPorts(name);
-  device.port = ports.empty() ? "" : ports.front();
+  IPrintDriver *&printer = DeviceReference(kPrinterDevice);
+  char driver[260], name[260], port[260];
+  GetPrinterDriverAndDevice(printer, driver, sizeof driver, name, sizeof name);
+  GetPrinterPort(printer, port, sizeof port);
+  device = {name, driver, port};
   return true;
 }
 

@@ -12,8 +12,8 @@ class CShellWindowPrinting : public IWindowPrinting {
   // The run time's printing-abort box belongs to the report layer's print
   // drivers; until they exist a window prints without one.
   std::unique_ptr<IPrintAbortBox> CreateAbortBox(HWND owner) override;
-  // The printer device reference's output when it names an installed
-  // printer: that printer, its driver and its first port.
+  // The printer device's printer, driver and port, the device made first
+  // like every printer output's (run-time error 266 without a printer).
   bool CurrentPrintDevice(PrintDevice &device) override;
   // Every orientation text but "LANDSCAPE" prints upright.
   bool PortraitOrientation() override;

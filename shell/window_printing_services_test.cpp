@@ -1,7 +1,8 @@
 // Printing a document window through the services the shell installs: the
 // window layer's Print dialog asks, as a user answers it, which pages go to
-// the record printer; a job's name; the run time's printer device and
-// orientation are what its printer reference and print state say.
+// the record printer; a window printed straight to the printer device, and
+// its job's name; the run time's printer device and orientation are what its
+// printer reference and print state say.
 #include "shell/window_printing_services.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,10 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 #include "reports/device_references.h"
-#include "reports/file_print_driver.h"
 #include "reports/print_state.h"
+#include "reports/printer_print_driver.h"
 #include "shell/frames/system_mdi_child.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "platform/win32/user/window_family.h"
 
 namespace {
@@ -124,16 +126,25 @@ TEST_F(ShellWindowPrinting, ThePrintDialogAsksWhichPagesGoToThePrinter) {
   EXPECT_EQ(PagesWritten(), 3) << "the record printer's pages of the largest job";
 }
 
-// A window printed straight to the run time's printer makes a job named by
-// the resource library's document name and the window's text, which the
-// PDF printer keeps as the file's title.
-TEST_F(ShellWindowPrinting, AWindowsJobIsNamedByTheDocumentNameAndTheWindowsText) {
-  CFilePrintDriver pdf;
-  pdf.SetDevice("Test PDF");
-  DeviceReference(kPrinterDevice) = &pdf;
+// A window printed straight to the run time's printer goes to the printer
+// the printer text names, the printer device made first as for every
+// printer output (266 while no printer is configured, nothing printed). Its
+// job is named by the resource library's document name and the window's
+// text, which the PDF printer keeps as the file's title.
+TEST_F(ShellWindowPrinting, AWindowPrintedToThePrinterIsAJobNamedByTheDocumentNameAndTheWindowsText) {
+  RuntimeReadyScope ready;
+  EXPECT_EQ(RaisedError([this] { child->PrintWindowToPrinter(); }), 266);
+  EXPECT_TRUE(child->printed.empty());
+  EXPECT_TRUE(IsWindowEnabled(frame->m_hWnd));
+  EXPECT_FALSE(fs::exists(tmp.path() + "/out.pdf"));
+
+  SetDefaultPrinterName("PDF,Test PDF");
   child->PrintWindowToPrinter();
-  DeviceReference(kPrinterDevice) = nullptr;
+  EXPECT_NE(DeviceReference(kPrinterDevice), nullptr) << "made from the printer text";
+  DeletePrintDriver(DeviceReference(kPrinterDevice));
+  SetDefaultPrinterName("");
   session.Pump();
+  EXPECT_EQ(child->printed, (std::vector<UINT>{1}));
   const std::string name = std::string(LoadResString(31255)) + " - [Orders]";
   EXPECT_NE(TempDir::read(tmp.path() + "/out.pdf").find("/Title (" + name + ")"), std::string::npos) << name;
 }
@@ -141,21 +152,14 @@ TEST_F(ShellWindowPrinting, AWindowsJobIsNamedByTheDocumentNameAndTheWindowsText
 TEST_F(ShellWindowPrinting, TheRunTimesPrinterAndOrientationComeFromItsDeviceAndPrintState) {
   CShellWindowPrinting printing;
   PrintDevice device;
-  EXPECT_FALSE(printing.CurrentPrintDevice(device)) << "no printer reference";
-  // Only the printer reference's device name matters: file drivers named so,
-  // never opened.
-  CFilePrintDriver file, pdf;
-  file.SetDevice("D:\\LIST.TXT");
-  pdf.SetDevice("Test PDF");
+  EXPECT_EQ(RaisedError([&] { printing.CurrentPrintDevice(device); }), 266) << "no printer configured";
   IPrintDriver *&printer = DeviceReference(kPrinterDevice);
-  printer = &file;
-  EXPECT_FALSE(printing.CurrentPrintDevice(device)) << "a file is no printer";
-  printer = &pdf;
-  ASSERT_TRUE(printing.CurrentPrintDevice(device));
-  printer = nullptr;
+  CreatePrinterPrintDriverFor(printer, "PDF", "Test PDF", "LPT1");
+  EXPECT_TRUE(printing.CurrentPrintDevice(device));
+  DeletePrintDriver(printer);
   EXPECT_EQ(device.device, "Test PDF");
   EXPECT_EQ(device.driver, "PDF");
-  EXPECT_EQ(device.port, WindowsName(tmp.path() + "/out.pdf"));
+  EXPECT_EQ(device.port, "LPT1") << "the printer device's own port";
 
   const std::string before = PrintOrientationText();
   for (const char *text : {"DEFAULT", "PORTRAIT", "LANDSCAPE"}) {

@@ -57,7 +57,8 @@ class IWindowPrinting {
   // chose to print (the dialog then holds the printer and the page range).
   virtual bool RunPrintDialog(CPrintDialog &dialog, HWND owner) = 0;
   virtual std::unique_ptr<IPrintAbortBox> CreateAbortBox(HWND owner) = 0;
-  // False without a current print driver.
+  // False without a current print driver; the installed services make the
+  // printer device first and raise its error when there is no printer.
   virtual bool CurrentPrintDevice(PrintDevice &device) = 0;
   // The run time's orientation setting is "PORTRAIT".
   virtual bool PortraitOrientation() = 0;

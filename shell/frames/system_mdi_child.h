@@ -49,7 +49,8 @@ class CSystemMDIChildWnd : public CMDIChildWnd, public IPaintView {
   // 2029: the print dialog, then the pages it chose.
   void OnFilePrint();
   // One page straight to the run time's printer; raises 131 without a print
-  // driver and 196 when its device cannot be opened.
+  // driver (the printing services' own error, 266, when they find no
+  // printer) and 196 when its device cannot be opened.
   void PrintWindowToPrinter();
   virtual CString GetPrintTitle();
   virtual BOOL OnPreparePrinting(CKXWPrintInfo *info);
