@@ -126,6 +126,8 @@ ISupports *CDefFormWind::Create(int16_t nameId) {
   form->m_view = std::make_unique<CKoralFormView>(*form, face);
   if (auto *font = static_cast<IFontProps *>(form->GetInterface(IID_IFontProps)))
     font->FontPointSize(kDesignFormPointSize, 1);
+  // The new cell holds from here on: the form keeps its 60 by 20 cells.
+  form->ApplyFontChange();
   return face;
 }
 
@@ -137,8 +139,9 @@ CDefFormWind::~CDefFormWind() {
   m_overlay.reset();
   if (lastActiveFormWindow == this) lastActiveFormWindow = nullptr;
   if (currentFormWindow == this) currentFormWindow = nullptr;
-  // The popups made for the form go with the window that designed it.
-  COrvikWinPopup::DestroyFormPopups(this);
+  // The popups made for the form go with the window that designed it;
+  // their owner is the view, the container the form's objects see.
+  COrvikWinPopup::DestroyFormPopups(m_view.get());
   if (ISupports *face = ScriptObject())
     if (auto *bag = GetInterfaceAs<IBDispatch>(face, IID_IBDispatch)) bag->Close();
   for (ISupports *&companion : m_companions) {

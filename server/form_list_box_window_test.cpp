@@ -201,6 +201,8 @@ TEST_F(FormListBoxWindow, MatchesItsPictureInItsOwnColours) {
 // the last item.
 TEST_F(FormListBoxWindow, ItsPaintViewDrawsTheRowsFromTheTopItemUnchosen) {
   Run("many = {\"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\", \"10\", \"11\", \"12\"}");
+  // No whole number of rows high: below the last row lies room to look at.
+  Run("l.height = 5.5");
   Run("f.open()");
   list->ColorHighLight("White/Maroon", 1);
   auto *view = static_cast<IControlPaintView *>(list->GetInterface(IID_IPaintView));

@@ -196,7 +196,8 @@ TEST_F(FormPopupMenu, ThePopupKeysAndCommand2330OpenItAtTheCurrentControl) {
 
 TEST_F(FormPopupMenu, TheFormsPopupsEndWithTheWindowThatDesignedIt) {
   ASSERT_EQ(Run("f.PopupMenu = p; keep = p; q = new Popup(f, \"ctx\")"), "");
-  COrvikWinPopup::DestroyFormPopups(form);
+  // The popups' owner is the container the form hands its controls.
+  COrvikWinPopup::DestroyFormPopups(static_cast<IControlContainer *>(form->GetInterface(IID_IControlContainer)));
   EXPECT_EQ(Run("? keep.Name").rfind("! ", 0), 0u);
   EXPECT_EQ(Run("? q.Name").rfind("! ", 0), 0u);
   EXPECT_EQ(Value("f.PopupMenu == null"), "true") << "the form lets go of the popup that went";

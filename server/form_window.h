@@ -567,6 +567,9 @@ class CDefWind : public CDisplayWindow,
 
   // Every control still listed ends with the form.
   void DestroyControls();
+  // After the form's font changed: the cell is measured again and the
+  // form keeps its width and height in its own units.
+  void ApplyFontChange();
   // The form object outlives its window: references, not the window, end it.
   void PostNcDestroy() override {}
 
@@ -595,9 +598,6 @@ class CDefWind : public CDisplayWindow,
   // holds it holds no control that went.
   void DropElements();
   void MeasureCell();
-  // After the form's font changed: the cell is measured again and the
-  // form keeps its width and height in its own units.
-  void ApplyFontChange();
   static void OnFormFontChanged(void *form, ISupports *font, int code);
   void OpenFormCore(bool showWithoutActivation, bool modal);
   void ModalReadLoop();
