@@ -413,7 +413,7 @@ TEST_F(FormDesignSurface, ADesignedFormShowsTheGridUnderItsControls) {
   Run("f.color = \"white\"");
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->SurfaceWindow();
   ASSERT_NE(window, nullptr);
   auto pixelAt = [&](int x, int y) {
     InvalidateRect(window, nullptr, TRUE);
@@ -449,7 +449,7 @@ TEST_F(FormDesignSurface, DestroyingOneOfTwoFormsRemovesTheMouseHookUntilTheNext
 
 TEST_F(FormDesignSurface, AParkedWindowReportsItsScreenRectangleBackOnTheScreen) {
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   struct Case {
     int left;
@@ -705,7 +705,7 @@ TEST_F(FormDesignCommands, ScrollingADesignedFormGoesByTheGridsSteps) {
   Run("a = new HTML(f, \"a\"); a.top = 437; a.left = 333; a.width = 20; a.height = 10");
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   CRecordingOverlay &overlay = *designer.lastOverlay;
   SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, 0);
@@ -859,7 +859,7 @@ TEST_F(FormDesignCommands, ToolsPalettesAndTheModeItemsAnswerTheDesigner) {
 TEST_F(FormDesignCommands, KeysGoToTheOverlayAndShiftF2SwitchesModes) {
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   CRecordingOverlay &overlay = *designer.lastOverlay;
   SendMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
@@ -881,7 +881,7 @@ TEST_F(FormDesignCommands, KeysGoToTheOverlayAndShiftF2SwitchesModes) {
 TEST_F(FormDesignCommands, MovingOrSizingADesignedFormChangesIt) {
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   CRecordingOverlay &overlay = *designer.lastOverlay;
   const int fitsBefore = overlay.fits;
@@ -914,9 +914,9 @@ TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
   EXPECT_EQ(Update(30001).text, "T: 0  L: 0  H: 0  W: 0");
   EXPECT_EQ(Update(30004).text, "");
   Run("f.open()");
-  ASSERT_NE(GetParent(form->GetOwnerWnd()), nullptr);
+  ASSERT_NE(GetParent(form->m_hWnd), nullptr);
   designer.inspected = nullptr;
-  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form->GetOwnerWnd()), 0);
+  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form->m_hWnd), 0);
   EXPECT_EQ(designer.inspected, form->ScriptObject());
   EXPECT_EQ(Update(30007).text, "Page 3");
   EXPECT_EQ(Update(30006).text, "Object 0");
@@ -1153,7 +1153,7 @@ TEST_F(FormDesignCommands, SystemMenuSessionEndAndPaletteMessagesOfADesignedForm
   Run("i = new Image(f, \"pic\"); i.width = 10; i.height = 4; h = new HTML(f, \"h\")");
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   SendMessageA(window, WM_SYSCOMMAND, 2561, 0);
   EXPECT_EQ(designer.saves, 1) << "running a designed form saves it first";
@@ -1232,16 +1232,16 @@ TEST_F(FormDesignCommands, SavingAsACustomClassWritesTheFormOrItsSelection) {
 // last active form window in either mode.
 TEST_F(FormDesignCommands, EscClosesARunningFormThatAllowsItAndTheFocusMarksTheLastActiveForm) {
   Run("f.MDI = false; f.EscExit = false; f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(form->HasWindow()) << "EscExit is false";
   CDefFormWind *other = MakeForm("g");
   Run("g.MDI = false; g.open()");
-  ASSERT_NE(other->GetOwnerWnd(), nullptr);
+  ASSERT_NE(other->m_hWnd, nullptr);
   SendMessageA(window, WM_SETFOCUS, 0, 0);
   EXPECT_EQ(CDefFormWind::LastActiveFormWindow(), form);
-  SendMessageA(other->GetOwnerWnd(), WM_SETFOCUS, 0, 0);
+  SendMessageA(other->m_hWnd, WM_SETFOCUS, 0, 0);
   EXPECT_EQ(CDefFormWind::LastActiveFormWindow(), other);
   Run("f.EscExit = true");
   SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -1249,7 +1249,7 @@ TEST_F(FormDesignCommands, EscClosesARunningFormThatAllowsItAndTheFocusMarksTheL
   // Designed, Esc is the overlay's (which closes the design window).
   Design();
   Run("f.open()");
-  SendMessageA(form->GetOwnerWnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+  SendMessageA(form->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(form->HasWindow());
   EXPECT_EQ(designer.lastOverlay->keys, std::vector<UINT>{VK_ESCAPE});
   Run("g.close()");

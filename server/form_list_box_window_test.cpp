@@ -285,9 +285,11 @@ class FormLineWindow : public FormWindowScriptTest {
     return true;
   }
   // The client area's corner inside the window's picture.
+  // The corner of the surface the lines are drawn on, in the window's
+  // picture.
   POINT ClientOrigin() {
     POINT corner{0, 0};
-    ClientToScreen(form->m_hWnd, &corner);
+    ClientToScreen(form->SurfaceWindow(), &corner);
     RECT window{};
     GetWindowRect(form->m_hWnd, &window);
     return POINT{corner.x - window.left, corner.y - window.top};

@@ -227,7 +227,7 @@ const char *CDefWind::Color(const char *value, int set) {
   if (set) {
     // The picture is drawn anew over the new colour.
     m_aggregate->DeleteBackgroundBitmap();
-    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (m_hWnd) ::InvalidateRect(SurfaceWindow(), nullptr, TRUE);
   }
   return answer;
 }
