@@ -29,6 +29,7 @@
 #include "foundation/name_table.h"
 #include "foundation/setting_keys.h"
 #include "platform/mfc/cmd_ui.h"
+#include "platform/mfc/doc_template.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
@@ -42,13 +43,17 @@
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
 #include "reports/table_script_fixture.h"
 #include "server/form_design_grid.h"
 #include "server/form_design_window.h"
+#include "server/form_templates.h"
+#include "server/form_view.h"
 #include "server/form_source_writer.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
@@ -402,6 +407,79 @@ TEST_F(FormDesignSurface, TheViewLeavesRoomForTheRulersInDesignModeOnly) {
   EXPECT_EQ(form->GetViewOrigin().y, 20);
   SetFormDesignerShowRuler(0);
   EXPECT_EQ(form->GetViewOrigin().x, 0);
+  SetFormDesignerShowRuler(ruler);
+}
+
+// The view's window lies in the form window at the view origin and 50
+// pixels past the client area, framed without the sunken edge, and holds
+// the controls' windows. Its document belongs to the template of the form's
+// mode (a running form's by its quick-form table) and goes with the window;
+// around the view the form window shows the button face.
+TEST_F(FormDesignSurface, TheViewWindowHoldsTheControlsAndItsDocumentBelongsToTheModesTemplate) {
+  auto makeTemplate = [] {
+    return std::make_unique<CMultiDocTemplate>(0, RUNTIME_CLASS(CKoralFormDoc), RUNTIME_CLASS(CDefFormWind),
+                                               RUNTIME_CLASS(CKoralFormView));
+  };
+  const std::unique_ptr<CMultiDocTemplate> designer = makeTemplate(), table = makeTemplate(), quick = makeTemplate(),
+                                           plain = makeTemplate();
+  const std::pair<FormTemplateRole, CMultiDocTemplate *> roles[] = {{FormTemplateRole::Designer, designer.get()},
+                                                                    {FormTemplateRole::TableRun, table.get()},
+                                                                    {FormTemplateRole::QuickRun, quick.get()},
+                                                                    {FormTemplateRole::PlainRun, plain.get()}};
+  for (const auto &[role, made] : roles) SetFormDocumentTemplate(role, made);
+  const int ruler = GetFormDesignerShowRuler();
+  SetFormDesignerShowRuler(1);
+  Run("b = new Button(f, \"ok\")");
+  CKoralFormView *view = form->FormView();
+  auto viewPlace = [&] {
+    RECT place{};
+    ::GetWindowRect(view->m_hWnd, &place);
+    ::MapWindowPoints(nullptr, form->m_hWnd, reinterpret_cast<POINT *>(&place), 2);
+    return place;
+  };
+  const struct {
+    const char *quickFormTable;
+    CMultiDocTemplate *expected;
+  } running[] = {{"", plain.get()}, {"0CUSTOMER.DBF", quick.get()}, {"1CUSTOMER.DBF", table.get()}};
+  for (const auto &c : running) {
+    SCOPED_TRACE(c.quickFormTable);
+    Run(std::string("f.__runTableInfo = \"") + c.quickFormTable + "\"; f.open()");
+    ASSERT_NE(view->m_hWnd, nullptr);
+    EXPECT_EQ(::GetParent(view->m_hWnd), form->m_hWnd);
+    EXPECT_EQ(::GetParent(form->GetControl(0)->Window()), view->m_hWnd);
+    RECT client{};
+    ::GetClientRect(form->m_hWnd, &client);
+    const RECT place = viewPlace();
+    EXPECT_EQ(place.left, 0);
+    EXPECT_EQ(place.top, 0);
+    EXPECT_EQ(place.right, client.right + 50);
+    EXPECT_EQ(place.bottom, client.bottom + 50);
+    EXPECT_NE(::GetWindowLongPtrA(view->m_hWnd, GWL_STYLE) & WS_BORDER, 0);
+    EXPECT_EQ(::GetWindowLongPtrA(view->m_hWnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+    ASSERT_EQ(c.expected->GetDocuments().size(), 1u);
+    EXPECT_EQ(view->GetDocument(), c.expected->GetDocuments()[0]);
+    EXPECT_NE(dynamic_cast<CKoralFormDoc *>(view->GetDocument()), nullptr);
+    Run("f.close()");
+    EXPECT_EQ(view->m_hWnd, nullptr);
+    EXPECT_TRUE(c.expected->GetDocuments().empty()) << "the document went with the view's window";
+  }
+  Run("f.__runTableInfo = \"\"");
+  Design();
+  Run("f.open()");
+  const RECT place = viewPlace();
+  EXPECT_EQ(place.left, 20);
+  EXPECT_EQ(place.top, 20);
+  EXPECT_EQ(designer->GetDocuments().size(), 1u);
+  EXPECT_EQ(static_cast<IDesignSurface *>(form->GetInterface(IID_IDesignSurface))->DocumentTemplate(), designer.get());
+  ::InvalidateRect(form->m_hWnd, nullptr, TRUE);
+  ::UpdateWindow(form->m_hWnd);
+  HDC dc = ::GetDC(form->m_hWnd);
+  EXPECT_EQ(::GetPixel(dc, 5, 5), ::GetSysColor(COLOR_BTNFACE)) << "where the rulers lie";
+  ::ReleaseDC(form->m_hWnd, dc);
+  form->SetRunMode(true);
+  Run("f.close()");
+  EXPECT_TRUE(designer->GetDocuments().empty());
+  for (const auto &[role, made] : roles) SetFormDocumentTemplate(role, nullptr);
   SetFormDesignerShowRuler(ruler);
 }
 
@@ -933,6 +1011,27 @@ TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
       << "characters with two decimals: " << Update(30001).text;
   CloseAsRunning();
   EXPECT_EQ(Update(30004).enables, 0) << "a running form leaves the panes";
+  SetFrameClientWindow(nullptr);
+  SetFrameWindow(nullptr);
+  frame->DestroyWindow();
+}
+
+// A running MDI form that loses the activation to another fires its onBlur
+// once: the frame's caption and the MDI activation both tell it.
+TEST_F(FormDesignCommands, AnMdiFormDeactivatedFiresOnBlurOnce) {
+  CMDIFrameWnd *frame = new CMDIFrameWnd;
+  ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
+  frame->ShowWindow(SW_SHOW);
+  SetFrameWindow(frame->m_hWnd);
+  SetFrameClientWindow(frame->m_hWndMDIClient);
+  CDefFormWind *other = MakeForm("g");
+  Run("blurred = 0; f.onBlur = {|| blurred = blurred + 1}; f.open(); g.open()");
+  ASSERT_NE(GetParent(form->m_hWnd), nullptr);
+  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form->m_hWnd), 0);
+  Run("blurred = 0");
+  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other->m_hWnd), 0);
+  EXPECT_EQ(Run("? blurred"), "         1\n");
+  Run("g.close(); f.close()");
   SetFrameClientWindow(nullptr);
   SetFrameWindow(nullptr);
   frame->DestroyWindow();

@@ -203,6 +203,13 @@ TEST_F(FormPopupMenu, TheFormsPopupsEndWithTheWindowThatDesignedIt) {
   EXPECT_EQ(Value("f.PopupMenu == null"), "true") << "the form lets go of the popup that went";
 }
 
+// A form that goes takes the popups made on it along.
+TEST_F(FormPopupMenu, AFormThatGoesEndsThePopupsMadeOnIt) {
+  ASSERT_EQ(Run("g = new Form(); r = new Popup(g, \"ctx\"); g.release(); g = null"), "");
+  EXPECT_EQ(Run("? r.Name").rfind("! ", 0), 0u);
+  Run("r = null");
+}
+
 TEST_F(FormPopupMenu, APopupItemsShortcutKeyRunsItUnlessTheFormsMenuHasTheKey) {
   ASSERT_EQ(Run("y = 0; z = 0; p.First.onClick = {|| y = y + 1}; p.First.ShortCut = \"CTRL+U\";"
                 "p.Second.ShortCut = \"CTRL+K\"; f.root = new Menu(f, \"root\"); new Menu(f.root, \"Keep\");"
