@@ -1,4 +1,5 @@
-// The form window `CDefWind`: the object behind every script `Form`. It is
+// The form window `CDefWind`: the run-time base of every script `Form`'s
+// window (the workspace's `CDefFormWind`) and of the image viewer. It is
 // listed in the program's form list from its construction, holds the form's
 // geometry in pixels and hands it to scripts in the form's scale unit, and
 // owns the form aggregate with the form's other properties.
