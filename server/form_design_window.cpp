@@ -216,6 +216,15 @@ void CDefFormWind::CreateDocumentAndView() {
     OnUpdateFrameMenu(TRUE, this, nullptr);
 }
 
+void CDefFormWind::OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAlt) {
+  CMDIFrameWnd *frame = m_mdiChild ? GetMDIFrame() : nullptr;
+  if (IsRunning() && frame && bActive && !hMenuAlt && !RootMenu() && BuiltApplicationMenu()) {
+    ShowMenuOnFrameBar(*frame, BuiltApplicationMenu(), nullptr);
+    return;
+  }
+  CDefWind::OnUpdateFrameMenu(bActive, pActivateWnd, hMenuAlt);
+}
+
 LRESULT CDefFormWind::OnDesignEraseBackground(WPARAM wParam, LPARAM) {
   auto dc = reinterpret_cast<HDC>(wParam);
   RECT region{};

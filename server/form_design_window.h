@@ -237,6 +237,9 @@ class CDefFormWind final : public CDefWind,
   HWND SurfaceWindow() const override { return m_view && m_view->m_hWnd ? m_view->m_hWnd : m_hWnd; }
   // The designer's grid over the form's colour while it is designed.
   void PaintFormSurface(HDC dc, const RECT &region) override;
+  // A running MDI form without a menu of its own shows the program's
+  // application menu before its template's.
+  void OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAlt) override;
 
   // The handles of the one selected control go to the overlay.
   void ShowDesignHandles(COrvikPanelObject &control, const RECT *handles) override;
