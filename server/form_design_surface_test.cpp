@@ -33,6 +33,7 @@
 #include "platform/mfc/mdi_wnd.h"
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
+#include "platform/win32/comctl/tab_control.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/global_memory.h"
@@ -481,6 +482,21 @@ TEST_F(FormDesignSurface, TheViewWindowHoldsTheControlsAndItsDocumentBelongsToTh
   EXPECT_TRUE(designer->GetDocuments().empty());
   for (const auto &[role, made] : roles) SetFormDocumentTemplate(role, nullptr);
   SetFormDesignerShowRuler(ruler);
+}
+
+// A tab control on the form hears of its changed selection from the view
+// as its private message 2024.
+TEST_F(FormDesignSurface, ATabControlsChangedSelectionComesBackToItAsMessage2024) {
+  Run("b = new Button(f, \"ok\"); f.open()");
+  HWND control = form->GetControl(0)->Window();
+  ASSERT_NE(control, nullptr);
+  NMHDR header{};
+  header.hwndFrom = control;
+  header.code = TCN_SELCHANGE;
+  ::SendMessageA(form->SurfaceWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  MSG message{};
+  EXPECT_TRUE(::PeekMessageA(&message, control, 2024, 2024, PM_REMOVE));
+  Run("f.close()");
 }
 
 // The designed form's window shows the grid's dots on the form's colour,
@@ -943,6 +959,13 @@ TEST_F(FormDesignCommands, KeysGoToTheOverlayAndShiftF2SwitchesModes) {
   SendMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
   SendMessageA(window, WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_EQ(overlay.keys, (std::vector<UINT>{VK_NEXT, VK_LEFT}));
+  // The focus given to a designed form goes on to its view, whose keys
+  // reach the overlay through the form.
+  ::SetFocus(window);
+  EXPECT_EQ(::GetFocus(), form->SurfaceWindow());
+  ASSERT_NE(form->SurfaceWindow(), window);
+  SendMessageA(::GetFocus(), WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(overlay.keys.back(), static_cast<UINT>(VK_UP));
   designer.allowModeSwitch = false;
   BYTE keys[256] = {};
   GetKeyboardState(keys);
