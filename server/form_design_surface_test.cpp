@@ -733,6 +733,21 @@ class FormDesignCommands : public FormDesignSurface {
     form->SetRunMode(true);
     Run("f.close()");
   }
+  // A shown MDI frame as the program's main frame; null when it cannot be
+  // made.
+  static CMDIFrameWnd *OpenMainFrame() {
+    auto *frame = new CMDIFrameWnd;
+    if (!frame->LoadFrame(999, WS_OVERLAPPEDWINDOW)) return nullptr;
+    frame->ShowWindow(SW_SHOW);
+    SetFrameWindow(frame->m_hWnd);
+    SetFrameClientWindow(frame->m_hWndMDIClient);
+    return frame;
+  }
+  static void CloseMainFrame(CMDIFrameWnd *frame) {
+    SetFrameClientWindow(nullptr);
+    SetFrameWindow(nullptr);
+    frame->DestroyWindow();
+  }
 };
 
 // The caption of a designed form names its file, or "Untitled", with the
@@ -1001,11 +1016,8 @@ TEST_F(FormDesignCommands, MovingOrSizingADesignedFormChangesIt) {
 // number, page and place. Activating the designed form shows it in the
 // inspector.
 TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
-  CMDIFrameWnd *frame = new CMDIFrameWnd;
-  ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
-  frame->ShowWindow(SW_SHOW);
-  SetFrameWindow(frame->m_hWnd);
-  SetFrameClientWindow(frame->m_hWndMDIClient);
+  CMDIFrameWnd *frame = OpenMainFrame();
+  ASSERT_NE(frame, nullptr);
   Run("f.metric = 6; f.top = 5; f.left = 7; f.height = 120; f.width = 240; f.pageno = 3");
   Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\"); b.top = 11; b.left = 12; b.height = 13; b.width = 14; "
       "b.pageno = 2");
@@ -1034,19 +1046,14 @@ TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
       << "characters with two decimals: " << Update(30001).text;
   CloseAsRunning();
   EXPECT_EQ(Update(30004).enables, 0) << "a running form leaves the panes";
-  SetFrameClientWindow(nullptr);
-  SetFrameWindow(nullptr);
-  frame->DestroyWindow();
+  CloseMainFrame(frame);
 }
 
 // A running MDI form that loses the activation to another fires its onBlur
 // once: the frame's caption and the MDI activation both tell it.
 TEST_F(FormDesignCommands, AnMdiFormDeactivatedFiresOnBlurOnce) {
-  CMDIFrameWnd *frame = new CMDIFrameWnd;
-  ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
-  frame->ShowWindow(SW_SHOW);
-  SetFrameWindow(frame->m_hWnd);
-  SetFrameClientWindow(frame->m_hWndMDIClient);
+  CMDIFrameWnd *frame = OpenMainFrame();
+  ASSERT_NE(frame, nullptr);
   CDefFormWind *other = MakeForm("g");
   Run("blurred = 0; f.onBlur = {|| blurred = blurred + 1}; f.open(); g.open()");
   ASSERT_NE(GetParent(form->m_hWnd), nullptr);
@@ -1055,9 +1062,7 @@ TEST_F(FormDesignCommands, AnMdiFormDeactivatedFiresOnBlurOnce) {
   ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other->m_hWnd), 0);
   EXPECT_EQ(Run("? blurred"), "         1\n");
   Run("g.close(); f.close()");
-  SetFrameClientWindow(nullptr);
-  SetFrameWindow(nullptr);
-  frame->DestroyWindow();
+  CloseMainFrame(frame);
 }
 
 // The clipboard holding the text, with the designer's mark beside it or
