@@ -342,9 +342,11 @@ TEST_F(ControlLinkTest, ConstructorArgumentsNameTheFormAndTheControl) {
   CVar::SetCString(*argument, "  ORDERS  ");
   IControlContainer *found = nullptr;
   EXPECT_EQ(RaisedError([&] { found = GetFormFromArgument(*argument); }), 0);
-  EXPECT_EQ(found, static_cast<IControlContainer *>(form));
+  // The container a form hands its controls.
+  auto *container = static_cast<IControlContainer *>(form->GetInterface(IID_IControlContainer));
+  EXPECT_EQ(found, container);
   CVar::SetObject(*argument, form->ScriptObject());
-  EXPECT_EQ(GetFormFromArgument(*argument), static_cast<IControlContainer *>(form));
+  EXPECT_EQ(GetFormFromArgument(*argument), container);
   CVar::SetCString(*argument, "nosuch");
   EXPECT_EQ(RaisedError([&] { GetFormFromArgument(*argument); }), 293);
 

@@ -101,7 +101,7 @@ const char *CFormAg::Background(const char *value, int set) {
   m_backgroundBitmap = bitmap;
   m_background = text;
   DeleteBackgroundBitmap();
-  if (m_owner.HasWindow()) ::InvalidateRect(m_owner.m_hWnd, nullptr, TRUE);
+  if (m_owner.HasWindow()) ::InvalidateRect(m_owner.SurfaceWindow(), nullptr, TRUE);
   return m_background.c_str();
 }
 

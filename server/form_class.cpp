@@ -15,6 +15,7 @@
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "server/form_aggregate.h"
+#include "server/form_design_window.h"
 #include "server/form_property_ids.h"
 #include "server/form_window.h"
 
@@ -199,8 +200,9 @@ ISupports *NewForm(int32_t count, ...) {
   va_end(list);
   if (arguments.Count() > 1) RaiseErrorText(kErrorFormNameCount, "1");
   const int16_t nameId = arguments.Count() ? FormNameFromValue(arguments[0]) : -1;
-  auto *form = new CDefWind(nameId);
-  form->Aggregate().ClientEdge(0, 1);
-  // The form's script face holds it from here on.
-  return HandOverToFace(*form, form->NewScriptFace());
+  // Every script form is a workspace form window, made in run mode; its
+  // script face holds it.
+  ISupports *face = CDefFormWind::Create(nameId);
+  GetInterfaceAs<CDefWind>(face, IID_CDefWind)->Aggregate().ClientEdge(0, 1);
+  return face;
 }

@@ -71,7 +71,7 @@ LRESULT CDefWind::OnControlColorMessage(WPARAM wParam, LPARAM lParam) {
   SetTextColor(dc, text);
   // Patterned fills line up with the form's client area, not the control's.
   POINT origin{0, 0};
-  MapWindowPoints(m_hWnd, child, &origin, 1);
+  MapWindowPoints(SurfaceWindow(), child, &origin, 1);
   SetBrushOrgEx(dc, origin.x, origin.y, nullptr);
   // An image paints its own background.
   if (control->Kind() == kControlImage) return 0;

@@ -161,8 +161,8 @@ TEST_F(FormControlWindows, APanesChildrenHaveTheirWindowsInTheFormsWindow) {
   session.Pump();
   ASSERT_NE(pane->Window(), nullptr);
   ASSERT_NE(field->Window(), nullptr);
-  EXPECT_EQ(GetParent(pane->Window()), form->m_hWnd);
-  EXPECT_EQ(GetParent(field->Window()), form->m_hWnd);
+  EXPECT_EQ(GetParent(pane->Window()), form->SurfaceWindow());
+  EXPECT_EQ(GetParent(field->Window()), form->SurfaceWindow());
   EXPECT_FALSE(IsWindowEnabled(pane->Window())) << "the pane takes no input";
   Run("f.close()");
   EXPECT_EQ(field->Window(), nullptr);

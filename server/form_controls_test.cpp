@@ -199,7 +199,7 @@ TEST_F(FormControlsTest, TheBaseAnswersItsPartsAndTheFormsAndKeepsItsTexts) {
     bool answered;
   } cases[] = {{IID_IControlProps2, true}, {IID_COrvikPanelObject, true}, {IID_IControlAggregateProps, true},
                {IID_IRunMode, true},       {IID_IContext, true},          {IID_IGetFormObj, true},
-               {IID_IPaintView, false},    {IID_IDesignSurface, false},   {IID_CDefFormWind, false}};
+               {IID_IPaintView, false},    {IID_IDesignSurface, false},   {IID_CDefFormWind, true}};
   for (const Case &c : cases) EXPECT_EQ(control->GetInterface(c.id) != nullptr, c.answered) << c.id;
   auto *registered = static_cast<IControlRegister *>(control->GetInterface(IID_IControlRegister));
   ASSERT_NE(registered, nullptr);

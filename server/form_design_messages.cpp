@@ -13,6 +13,7 @@
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/setting_keys.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr uint32_t kDesignKeyRunCommand = 2561, kDesignKeyDesignCommand = 2562;
 // Controls that draw pictures in the palette: images and kind 29.
 constexpr int32_t kPaletteControlKind = 29;
+// The view reaches this far past the client area, so that no edge of it
+// shows while the window is sized.
+constexpr int kViewOverhang = 50;
 
 }  // namespace
 
@@ -71,11 +75,28 @@ LRESULT CDefFormWind::OnDesignKeyDown(WPARAM wParam, LPARAM lParam) {
 LRESULT CDefFormWind::OnDesignSetFocus(WPARAM wParam, LPARAM lParam) {
   if (!m_mdiChild) ActivateDesign();
   MarkLastActiveFormWindow();
-  return OnSetFocusMessage(wParam, lParam);
+  const LRESULT answer = OnSetFocusMessage(wParam, lParam);
+  // A picture drawn with the palette of the window that had the focus
+  // draws again with this one's.
+  if (m_hWnd && !::IsIconic(m_hWnd)) {
+    for (int32_t index = 0; index < GetControlCount(); ++index) {
+      COrvikPanelObject *control = GetControl(index);
+      if (!control || (control->Kind() != kControlImage && control->Kind() != kPaletteControlKind)) continue;
+      if (HWND window = control->Window(); window && ::IsWindowVisible(window)) {
+        ::InvalidateRect(window, nullptr, TRUE);
+        break;
+      }
+    }
+  }
+  // A designed form's keys go through its view to the overlay.
+  if (!IsRunning() && m_view && m_view->m_hWnd) ::SetFocus(m_view->m_hWnd);
+  return answer;
 }
 
 LRESULT CDefFormWind::OnDesignSize(WPARAM wParam, LPARAM lParam) {
-  OnSize(static_cast<UINT>(wParam), static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+  const int width = static_cast<int16_t>(LOWORD(lParam)), height = static_cast<int16_t>(HIWORD(lParam));
+  OnSize(static_cast<UINT>(wParam), width, height);
+  if (m_view && m_view->m_hWnd) m_view->PlaceInFrame(GetViewOrigin(), width + kViewOverhang, height + kViewOverhang);
   if (IsRunning()) return 0;
   m_modified = true;
   if (m_overlay) m_overlay->FitToForm();
@@ -98,8 +119,8 @@ LRESULT CDefFormWind::OnDesignMdiActivate(WPARAM wParam, LPARAM lParam) {
   if (!IsRunning() && reinterpret_cast<HWND>(lParam) == m_hWnd) {
     SetActiveSession(Session());
     ActivateDesign();
-    ::InvalidateRect(m_hWnd, nullptr, TRUE);
-    ::UpdateWindow(m_hWnd);
+    ::InvalidateRect(SurfaceWindow(), nullptr, TRUE);
+    ::UpdateWindow(SurfaceWindow());
   }
   return OnMdiActivateMessage(wParam, lParam);
 }

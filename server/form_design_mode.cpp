@@ -173,7 +173,7 @@ void CDefFormWind::RepaintDesignRect(const RECT &before, const RECT &after, bool
       // Drawn by the form itself.
       RECT area{};
       control->GetRect(area);
-      ::InvalidateRect(m_hWnd, &area, TRUE);
+      ::InvalidateRect(SurfaceWindow(), &area, TRUE);
     }
   }
   m_overlay->InvalidateArea(after);
@@ -243,13 +243,13 @@ void CDefFormWind::ScreenRectangle(RECT &rectangle) {
 
 void CDefFormWind::PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                               int32_t verticalOffset) {
-  if (IsRunning() || !m_overlay || !GetFormDesignerShowGrid()) {
-    CDefWind::PaintCells(dc, font, client, update, horizontalOffset, verticalOffset);
-    return;
-  }
-  const RECT region = IsRectEmpty(&update) ? client : update;
-  const COLORREF background = BackgroundColor();
-  ::FillRect(*dc, &region, GetCachedSolidBrush(background));
-  DrawDesignGrid(*dc, region, m_overlay->GridSteps(), horizontalOffset != 0, verticalOffset != 0, background);
-  PaintContainer(*dc);
+  // The view paints the surface; only a form without one paints it here.
+  if (m_view && m_view->m_hWnd) return;
+  CDefWind::PaintCells(dc, font, client, IsRectEmpty(&update) ? client : update, horizontalOffset, verticalOffset);
+}
+
+void CDefFormWind::PaintFormSurface(HDC dc, const RECT &region) {
+  CDefWind::PaintFormSurface(dc, region);
+  if (IsRunning() || !m_overlay || !GetFormDesignerShowGrid()) return;
+  DrawDesignGrid(dc, region, m_overlay->GridSteps(), GetScrollX() != 0, GetScrollY() != 0, BackgroundColor());
 }

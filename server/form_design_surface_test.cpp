@@ -29,9 +29,11 @@
 #include "foundation/name_table.h"
 #include "foundation/setting_keys.h"
 #include "platform/mfc/cmd_ui.h"
+#include "platform/mfc/doc_template.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
+#include "platform/win32/comctl/tab_control.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/global_memory.h"
@@ -42,13 +44,17 @@
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/scroll_bar.h"
+#include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
 #include "reports/table_script_fixture.h"
 #include "server/form_design_grid.h"
 #include "server/form_design_window.h"
+#include "server/form_templates.h"
+#include "server/form_view.h"
 #include "server/form_source_writer.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
@@ -405,6 +411,94 @@ TEST_F(FormDesignSurface, TheViewLeavesRoomForTheRulersInDesignModeOnly) {
   SetFormDesignerShowRuler(ruler);
 }
 
+// The view's window lies in the form window at the view origin and 50
+// pixels past the client area, framed without the sunken edge, and holds
+// the controls' windows. Its document belongs to the template of the form's
+// mode (a running form's by its quick-form table) and goes with the window;
+// around the view the form window shows the button face.
+TEST_F(FormDesignSurface, TheViewWindowHoldsTheControlsAndItsDocumentBelongsToTheModesTemplate) {
+  auto makeTemplate = [] {
+    return std::make_unique<CMultiDocTemplate>(0, RUNTIME_CLASS(CKoralFormDoc), RUNTIME_CLASS(CDefFormWind),
+                                               RUNTIME_CLASS(CKoralFormView));
+  };
+  const std::unique_ptr<CMultiDocTemplate> designer = makeTemplate(), table = makeTemplate(), quick = makeTemplate(),
+                                           plain = makeTemplate();
+  const std::pair<FormTemplateRole, CMultiDocTemplate *> roles[] = {{FormTemplateRole::Designer, designer.get()},
+                                                                    {FormTemplateRole::TableRun, table.get()},
+                                                                    {FormTemplateRole::QuickRun, quick.get()},
+                                                                    {FormTemplateRole::PlainRun, plain.get()}};
+  for (const auto &[role, made] : roles) SetFormDocumentTemplate(role, made);
+  const int ruler = GetFormDesignerShowRuler();
+  SetFormDesignerShowRuler(1);
+  Run("b = new Button(f, \"ok\")");
+  CKoralFormView *view = form->FormView();
+  auto viewPlace = [&] {
+    RECT place{};
+    ::GetWindowRect(view->m_hWnd, &place);
+    ::MapWindowPoints(nullptr, form->m_hWnd, reinterpret_cast<POINT *>(&place), 2);
+    return place;
+  };
+  const struct {
+    const char *quickFormTable;
+    CMultiDocTemplate *expected;
+  } running[] = {{"", plain.get()}, {"0CUSTOMER.DBF", quick.get()}, {"1CUSTOMER.DBF", table.get()}};
+  for (const auto &c : running) {
+    SCOPED_TRACE(c.quickFormTable);
+    Run(std::string("f.__runTableInfo = \"") + c.quickFormTable + "\"; f.open()");
+    ASSERT_NE(view->m_hWnd, nullptr);
+    EXPECT_EQ(::GetParent(view->m_hWnd), form->m_hWnd);
+    EXPECT_EQ(::GetParent(form->GetControl(0)->Window()), view->m_hWnd);
+    RECT client{};
+    ::GetClientRect(form->m_hWnd, &client);
+    const RECT place = viewPlace();
+    EXPECT_EQ(place.left, 0);
+    EXPECT_EQ(place.top, 0);
+    EXPECT_EQ(place.right, client.right + 50);
+    EXPECT_EQ(place.bottom, client.bottom + 50);
+    EXPECT_NE(::GetWindowLongPtrA(view->m_hWnd, GWL_STYLE) & WS_BORDER, 0);
+    EXPECT_EQ(::GetWindowLongPtrA(view->m_hWnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);
+    ASSERT_EQ(c.expected->GetDocuments().size(), 1u);
+    EXPECT_EQ(view->GetDocument(), c.expected->GetDocuments()[0]);
+    EXPECT_NE(dynamic_cast<CKoralFormDoc *>(view->GetDocument()), nullptr);
+    Run("f.close()");
+    EXPECT_EQ(view->m_hWnd, nullptr);
+    EXPECT_TRUE(c.expected->GetDocuments().empty()) << "the document went with the view's window";
+  }
+  Run("f.__runTableInfo = \"\"");
+  Design();
+  Run("f.open()");
+  const RECT place = viewPlace();
+  EXPECT_EQ(place.left, 20);
+  EXPECT_EQ(place.top, 20);
+  EXPECT_EQ(designer->GetDocuments().size(), 1u);
+  EXPECT_EQ(static_cast<IDesignSurface *>(form->GetInterface(IID_IDesignSurface))->DocumentTemplate(), designer.get());
+  ::InvalidateRect(form->m_hWnd, nullptr, TRUE);
+  ::UpdateWindow(form->m_hWnd);
+  HDC dc = ::GetDC(form->m_hWnd);
+  EXPECT_EQ(::GetPixel(dc, 5, 5), ::GetSysColor(COLOR_BTNFACE)) << "where the rulers lie";
+  ::ReleaseDC(form->m_hWnd, dc);
+  form->SetRunMode(true);
+  Run("f.close()");
+  EXPECT_TRUE(designer->GetDocuments().empty());
+  for (const auto &[role, made] : roles) SetFormDocumentTemplate(role, nullptr);
+  SetFormDesignerShowRuler(ruler);
+}
+
+// A tab control on the form hears of its changed selection from the view
+// as its private message 2024.
+TEST_F(FormDesignSurface, ATabControlsChangedSelectionComesBackToItAsMessage2024) {
+  Run("b = new Button(f, \"ok\"); f.open()");
+  HWND control = form->GetControl(0)->Window();
+  ASSERT_NE(control, nullptr);
+  NMHDR header{};
+  header.hwndFrom = control;
+  header.code = TCN_SELCHANGE;
+  ::SendMessageA(form->SurfaceWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+  MSG message{};
+  EXPECT_TRUE(::PeekMessageA(&message, control, 2024, 2024, PM_REMOVE));
+  Run("f.close()");
+}
+
 // The designed form's window shows the grid's dots on the form's colour,
 // and none once the grid is switched off.
 TEST_F(FormDesignSurface, ADesignedFormShowsTheGridUnderItsControls) {
@@ -413,7 +507,7 @@ TEST_F(FormDesignSurface, ADesignedFormShowsTheGridUnderItsControls) {
   Run("f.color = \"white\"");
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->SurfaceWindow();
   ASSERT_NE(window, nullptr);
   auto pixelAt = [&](int x, int y) {
     InvalidateRect(window, nullptr, TRUE);
@@ -449,7 +543,7 @@ TEST_F(FormDesignSurface, DestroyingOneOfTwoFormsRemovesTheMouseHookUntilTheNext
 
 TEST_F(FormDesignSurface, AParkedWindowReportsItsScreenRectangleBackOnTheScreen) {
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   struct Case {
     int left;
@@ -639,6 +733,21 @@ class FormDesignCommands : public FormDesignSurface {
     form->SetRunMode(true);
     Run("f.close()");
   }
+  // A shown MDI frame as the program's main frame; null when it cannot be
+  // made.
+  static CMDIFrameWnd *OpenMainFrame() {
+    auto *frame = new CMDIFrameWnd;
+    if (!frame->LoadFrame(999, WS_OVERLAPPEDWINDOW)) return nullptr;
+    frame->ShowWindow(SW_SHOW);
+    SetFrameWindow(frame->m_hWnd);
+    SetFrameClientWindow(frame->m_hWndMDIClient);
+    return frame;
+  }
+  static void CloseMainFrame(CMDIFrameWnd *frame) {
+    SetFrameClientWindow(nullptr);
+    SetFrameWindow(nullptr);
+    frame->DestroyWindow();
+  }
 };
 
 // The caption of a designed form names its file, or "Untitled", with the
@@ -705,7 +814,7 @@ TEST_F(FormDesignCommands, ScrollingADesignedFormGoesByTheGridsSteps) {
   Run("a = new HTML(f, \"a\"); a.top = 437; a.left = 333; a.width = 20; a.height = 10");
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   CRecordingOverlay &overlay = *designer.lastOverlay;
   SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, 0);
@@ -859,12 +968,19 @@ TEST_F(FormDesignCommands, ToolsPalettesAndTheModeItemsAnswerTheDesigner) {
 TEST_F(FormDesignCommands, KeysGoToTheOverlayAndShiftF2SwitchesModes) {
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   CRecordingOverlay &overlay = *designer.lastOverlay;
   SendMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
   SendMessageA(window, WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_EQ(overlay.keys, (std::vector<UINT>{VK_NEXT, VK_LEFT}));
+  // The focus given to a designed form goes on to its view, whose keys
+  // reach the overlay through the form.
+  ::SetFocus(window);
+  EXPECT_EQ(::GetFocus(), form->SurfaceWindow());
+  ASSERT_NE(form->SurfaceWindow(), window);
+  SendMessageA(::GetFocus(), WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(overlay.keys.back(), static_cast<UINT>(VK_UP));
   designer.allowModeSwitch = false;
   BYTE keys[256] = {};
   GetKeyboardState(keys);
@@ -881,7 +997,7 @@ TEST_F(FormDesignCommands, KeysGoToTheOverlayAndShiftF2SwitchesModes) {
 TEST_F(FormDesignCommands, MovingOrSizingADesignedFormChangesIt) {
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   CRecordingOverlay &overlay = *designer.lastOverlay;
   const int fitsBefore = overlay.fits;
@@ -900,11 +1016,8 @@ TEST_F(FormDesignCommands, MovingOrSizingADesignedFormChangesIt) {
 // number, page and place. Activating the designed form shows it in the
 // inspector.
 TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
-  CMDIFrameWnd *frame = new CMDIFrameWnd;
-  ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
-  frame->ShowWindow(SW_SHOW);
-  SetFrameWindow(frame->m_hWnd);
-  SetFrameClientWindow(frame->m_hWndMDIClient);
+  CMDIFrameWnd *frame = OpenMainFrame();
+  ASSERT_NE(frame, nullptr);
   Run("f.metric = 6; f.top = 5; f.left = 7; f.height = 120; f.width = 240; f.pageno = 3");
   Run("a = new HTML(f, \"a\"); b = new HTML(f, \"b\"); b.top = 11; b.left = 12; b.height = 13; b.width = 14; "
       "b.pageno = 2");
@@ -914,9 +1027,9 @@ TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
   EXPECT_EQ(Update(30001).text, "T: 0  L: 0  H: 0  W: 0");
   EXPECT_EQ(Update(30004).text, "");
   Run("f.open()");
-  ASSERT_NE(GetParent(form->GetOwnerWnd()), nullptr);
+  ASSERT_NE(GetParent(form->m_hWnd), nullptr);
   designer.inspected = nullptr;
-  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form->GetOwnerWnd()), 0);
+  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form->m_hWnd), 0);
   EXPECT_EQ(designer.inspected, form->ScriptObject());
   EXPECT_EQ(Update(30007).text, "Page 3");
   EXPECT_EQ(Update(30006).text, "Object 0");
@@ -933,9 +1046,23 @@ TEST_F(FormDesignCommands, StatusPanesShowTheSelectedControlOrTheForm) {
       << "characters with two decimals: " << Update(30001).text;
   CloseAsRunning();
   EXPECT_EQ(Update(30004).enables, 0) << "a running form leaves the panes";
-  SetFrameClientWindow(nullptr);
-  SetFrameWindow(nullptr);
-  frame->DestroyWindow();
+  CloseMainFrame(frame);
+}
+
+// A running MDI form that loses the activation to another fires its onBlur
+// once: the frame's caption and the MDI activation both tell it.
+TEST_F(FormDesignCommands, AnMdiFormDeactivatedFiresOnBlurOnce) {
+  CMDIFrameWnd *frame = OpenMainFrame();
+  ASSERT_NE(frame, nullptr);
+  CDefFormWind *other = MakeForm("g");
+  Run("blurred = 0; f.onBlur = {|| blurred = blurred + 1}; f.open(); g.open()");
+  ASSERT_NE(GetParent(form->m_hWnd), nullptr);
+  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(form->m_hWnd), 0);
+  Run("blurred = 0");
+  ::SendMessageA(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(other->m_hWnd), 0);
+  EXPECT_EQ(Run("? blurred"), "         1\n");
+  Run("g.close(); f.close()");
+  CloseMainFrame(frame);
 }
 
 // The clipboard holding the text, with the designer's mark beside it or
@@ -1153,7 +1280,7 @@ TEST_F(FormDesignCommands, SystemMenuSessionEndAndPaletteMessagesOfADesignedForm
   Run("i = new Image(f, \"pic\"); i.width = 10; i.height = 4; h = new HTML(f, \"h\")");
   Design();
   Run("f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   SendMessageA(window, WM_SYSCOMMAND, 2561, 0);
   EXPECT_EQ(designer.saves, 1) << "running a designed form saves it first";
@@ -1232,16 +1359,16 @@ TEST_F(FormDesignCommands, SavingAsACustomClassWritesTheFormOrItsSelection) {
 // last active form window in either mode.
 TEST_F(FormDesignCommands, EscClosesARunningFormThatAllowsItAndTheFocusMarksTheLastActiveForm) {
   Run("f.MDI = false; f.EscExit = false; f.open()");
-  HWND window = form->GetOwnerWnd();
+  HWND window = form->m_hWnd;
   ASSERT_NE(window, nullptr);
   SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(form->HasWindow()) << "EscExit is false";
   CDefFormWind *other = MakeForm("g");
   Run("g.MDI = false; g.open()");
-  ASSERT_NE(other->GetOwnerWnd(), nullptr);
+  ASSERT_NE(other->m_hWnd, nullptr);
   SendMessageA(window, WM_SETFOCUS, 0, 0);
   EXPECT_EQ(CDefFormWind::LastActiveFormWindow(), form);
-  SendMessageA(other->GetOwnerWnd(), WM_SETFOCUS, 0, 0);
+  SendMessageA(other->m_hWnd, WM_SETFOCUS, 0, 0);
   EXPECT_EQ(CDefFormWind::LastActiveFormWindow(), other);
   Run("f.EscExit = true");
   SendMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -1249,7 +1376,7 @@ TEST_F(FormDesignCommands, EscClosesARunningFormThatAllowsItAndTheFocusMarksTheL
   // Designed, Esc is the overlay's (which closes the design window).
   Design();
   Run("f.open()");
-  SendMessageA(form->GetOwnerWnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+  SendMessageA(form->m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0);
   EXPECT_TRUE(form->HasWindow());
   EXPECT_EQ(designer.lastOverlay->keys, std::vector<UINT>{VK_ESCAPE});
   Run("g.close()");

@@ -20,7 +20,13 @@
 #include "data/access/query_object.h"
 #include "platform/mfc/cmd_ui.h"
 #include "script/vm/program_files.h"
+#include "platform/mfc/doc_template.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/system_colors.h"
+#include "platform/win32/user/window_geometry.h"
 #include "server/form_aggregate.h"
+#include "server/form_templates.h"
 
 namespace {
 
@@ -49,8 +55,11 @@ bool CDefFormWind::MouseHookInstalled() { return formMouseHook != nullptr; }
 // (form_design_edit_commands.cpp), the design commands and panes
 // (form_design_commands.cpp) and the design side's messages
 // (form_design_messages.cpp).
+IMPLEMENT_DYNAMIC(CDefFormWind, CSystemMDIChildWnd)
+
 BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
   ON_MESSAGE(WM_CLOSE, OnCloseMessage)
+  ON_MESSAGE(WM_ERASEBKGND, OnDesignEraseBackground)
   ON_MESSAGE(WM_KEYDOWN, OnDesignKeyDown)
   ON_MESSAGE(WM_SIZE, OnDesignSize)
   ON_MESSAGE(WM_MOVE, OnDesignMove)
@@ -123,9 +132,11 @@ ISupports *CDefFormWind::Create(int16_t nameId) {
   ISupports *face = form->NewScriptFace();
   // The script object's reference keeps the window from here on.
   form->Release();
-  form->m_view = std::make_unique<CKoralFormView>(*form, face);
+  form->m_view = std::make_unique<CKoralFormView>(*form);
   if (auto *font = static_cast<IFontProps *>(form->GetInterface(IID_IFontProps)))
     font->FontPointSize(kDesignFormPointSize, 1);
+  // The new cell holds from here on: the form keeps its 60 by 20 cells.
+  form->ApplyFontChange();
   return face;
 }
 
@@ -137,8 +148,9 @@ CDefFormWind::~CDefFormWind() {
   m_overlay.reset();
   if (lastActiveFormWindow == this) lastActiveFormWindow = nullptr;
   if (currentFormWindow == this) currentFormWindow = nullptr;
-  // The popups made for the form go with the window that designed it.
-  COrvikWinPopup::DestroyFormPopups(this);
+  // The popups made for the form go with the window that designed it;
+  // their owner is the view, the container the form's objects see.
+  COrvikWinPopup::DestroyFormPopups(m_view.get());
   if (ISupports *face = ScriptObject())
     if (auto *bag = GetInterfaceAs<IBDispatch>(face, IID_IBDispatch)) bag->Close();
   for (ISupports *&companion : m_companions) {
@@ -150,7 +162,6 @@ CDefFormWind::~CDefFormWind() {
     m_notify->Release();
     m_notify = nullptr;
   }
-  if (m_view) m_view->ForgetScriptObject();
   DestroyControls();
   if (m_view) m_view->ForgetForm();
   // The menus made on the form have the view as their owner (it is the
@@ -175,6 +186,51 @@ void *CDefFormWind::GetInterface(int id) {
     case IID_IControlContainer: return m_view ? static_cast<IControlContainer *>(m_view.get()) : nullptr;
     default: return CDefWind::GetInterface(id);
   }
+}
+
+CDocTemplate *CDefFormWind::FormTemplate() {
+  if (!IsRunning()) return FormDocumentTemplate(FormTemplateRole::Designer);
+  return FormDocumentTemplate(RunTemplateRole(Aggregate().RunTableInfo(nullptr, 0)));
+}
+
+CDocTemplate *CDefFormWind::DocumentTemplate() { return FormDocumentTemplate(FormTemplateRole::Designer); }
+
+void CDefFormWind::CreateDocumentAndView() {
+  if (!m_hWnd || !m_view || m_view->m_hWnd) return;
+  CDocTemplate *docTemplate = FormTemplate();
+  if (auto *multi = dynamic_cast<CMultiDocTemplate *>(docTemplate)) {
+    m_hMenuShared = multi->m_hMenuShared;
+    m_hAccelShared = multi->m_hAccelTable;
+  }
+  CDocument *document = docTemplate ? docTemplate->CreateNewDocument() : new CKoralFormDoc;
+  if (!document) return;
+  document->OnNewDocument();
+  if (!m_view->CreateViewWindow(document, *this, GetViewOrigin())) {
+    // A document without its view serves nothing.
+    delete document;
+    return;
+  }
+  SetActiveView(m_view.get(), FALSE);
+  // The window became the active child before it had its template's menu.
+  if (CMDIFrameWnd *frame = GetMDIFrame(); frame && m_mdiChild && frame->MDIGetActive() == this)
+    OnUpdateFrameMenu(TRUE, this, nullptr);
+}
+
+void CDefFormWind::OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAlt) {
+  CMDIFrameWnd *frame = m_mdiChild ? GetMDIFrame() : nullptr;
+  if (IsRunning() && frame && bActive && !hMenuAlt && !RootMenu() && BuiltApplicationMenu()) {
+    ShowMenuOnFrameBar(*frame, BuiltApplicationMenu(), nullptr);
+    return;
+  }
+  CDefWind::OnUpdateFrameMenu(bActive, pActivateWnd, hMenuAlt);
+}
+
+LRESULT CDefFormWind::OnDesignEraseBackground(WPARAM wParam, LPARAM) {
+  auto dc = reinterpret_cast<HDC>(wParam);
+  RECT region{};
+  if (::GetClipBox(dc, &region) == NULLREGION || ::IsRectEmpty(&region)) ::GetClientRect(m_hWnd, &region);
+  ::FillRect(dc, &region, ::GetSysColorBrush(COLOR_BTNFACE));
+  return 1;
 }
 
 void CDefFormWind::SetFileName(const std::string &name) {

@@ -19,6 +19,7 @@
 #include "server/form_window.h"
 
 class CCmdUI;
+class CDocTemplate;
 class CNotify;
 class CPrintInfo;
 
@@ -78,6 +79,8 @@ class IDesignSurface {
   virtual int32_t InspectorOption() = 0;
   // 0: the inspector shows all its tabs.
   virtual int32_t SinglePageInspector() = 0;
+  // The designer's document template; null until the workspace gave it.
+  virtual CDocTemplate *DocumentTemplate() = 0;
 
  protected:
   ~IDesignSurface() = default;
@@ -142,6 +145,7 @@ class CDefFormWind final : public CDefWind,
   void ScreenRectangle(RECT &rectangle) override;
   int32_t InspectorOption() override { return 1; }
   int32_t SinglePageInspector() override { return 0; }
+  CDocTemplate *DocumentTemplate() override;
 
   // ---- IContainer, IFileDependency, IFinalStream ----
   int32_t Query() override { return 0; }
@@ -223,6 +227,19 @@ class CDefFormWind final : public CDefWind,
   // The view's top-left corner in the window: room for the rulers in
   // design mode while they are shown.
   POINT GetViewOrigin() const;
+  // The document and the view's window for the window just made: the
+  // designer's template in design mode, else the running form's by its
+  // quick-form table text; the template's menu and keys become the
+  // window's while it is active.
+  void CreateDocumentAndView();
+  // The template CreateDocumentAndView chooses for the window now.
+  CDocTemplate *FormTemplate();
+  HWND SurfaceWindow() const override { return m_view && m_view->m_hWnd ? m_view->m_hWnd : m_hWnd; }
+  // The designer's grid over the form's colour while it is designed.
+  void PaintFormSurface(HDC dc, const RECT &region) override;
+  // A running MDI form without a menu of its own shows the program's
+  // application menu before its template's.
+  void OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAlt) override;
 
   // The handles of the one selected control go to the overlay.
   void ShowDesignHandles(COrvikPanelObject &control, const RECT *handles) override;
@@ -338,5 +355,10 @@ class CDefFormWind final : public CDefWind,
   std::unique_ptr<CKoralFormView> m_view;
   std::unique_ptr<IFormDesignOverlay> m_overlay;
 
+  void OnFormWindowCreated() override { CreateDocumentAndView(); }
+  // Under the view: the button face, where the rulers lie in design mode.
+  LRESULT OnDesignEraseBackground(WPARAM wParam, LPARAM lParam);
+
   DECLARE_MESSAGE_MAP()
+  DECLARE_DYNAMIC(CDefFormWind)
 };

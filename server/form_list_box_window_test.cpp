@@ -201,6 +201,8 @@ TEST_F(FormListBoxWindow, MatchesItsPictureInItsOwnColours) {
 // the last item.
 TEST_F(FormListBoxWindow, ItsPaintViewDrawsTheRowsFromTheTopItemUnchosen) {
   Run("many = {\"1\", \"2\", \"3\", \"4\", \"5\", \"6\", \"7\", \"8\", \"9\", \"10\", \"11\", \"12\"}");
+  // No whole number of rows high: below the last row lies room to look at.
+  Run("l.height = 5.5");
   Run("f.open()");
   list->ColorHighLight("White/Maroon", 1);
   auto *view = static_cast<IControlPaintView *>(list->GetInterface(IID_IPaintView));
@@ -283,9 +285,11 @@ class FormLineWindow : public FormWindowScriptTest {
     return true;
   }
   // The client area's corner inside the window's picture.
+  // The corner of the surface the lines are drawn on, in the window's
+  // picture.
   POINT ClientOrigin() {
     POINT corner{0, 0};
-    ClientToScreen(form->m_hWnd, &corner);
+    ClientToScreen(form->SurfaceWindow(), &corner);
     RECT window{};
     GetWindowRect(form->m_hWnd, &window);
     return POINT{corner.x - window.left, corner.y - window.top};

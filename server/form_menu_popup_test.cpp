@@ -196,10 +196,18 @@ TEST_F(FormPopupMenu, ThePopupKeysAndCommand2330OpenItAtTheCurrentControl) {
 
 TEST_F(FormPopupMenu, TheFormsPopupsEndWithTheWindowThatDesignedIt) {
   ASSERT_EQ(Run("f.PopupMenu = p; keep = p; q = new Popup(f, \"ctx\")"), "");
-  COrvikWinPopup::DestroyFormPopups(form);
+  // The popups' owner is the container the form hands its controls.
+  COrvikWinPopup::DestroyFormPopups(static_cast<IControlContainer *>(form->GetInterface(IID_IControlContainer)));
   EXPECT_EQ(Run("? keep.Name").rfind("! ", 0), 0u);
   EXPECT_EQ(Run("? q.Name").rfind("! ", 0), 0u);
   EXPECT_EQ(Value("f.PopupMenu == null"), "true") << "the form lets go of the popup that went";
+}
+
+// A form that goes takes the popups made on it along.
+TEST_F(FormPopupMenu, AFormThatGoesEndsThePopupsMadeOnIt) {
+  ASSERT_EQ(Run("g = new Form(); r = new Popup(g, \"ctx\"); g.release(); g = null"), "");
+  EXPECT_EQ(Run("? r.Name").rfind("! ", 0), 0u);
+  Run("r = null");
 }
 
 TEST_F(FormPopupMenu, APopupItemsShortcutKeyRunsItUnlessTheFormsMenuHasTheKey) {

@@ -57,7 +57,8 @@ TEST_F(FormMouse, ButtonsAndMovesBecomeTheFormsEvents) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Run("seen = \"\"");
-    session.Click(form->m_hWnd, c.at, c.button);
+    // On the form's surface, where its controls lie.
+    session.Click(form->SurfaceWindow(), c.at, c.button);
     EXPECT_EQ(Seen(), c.seen);
     // The position arrives in the form's unit.
     EXPECT_EQ(Run("? lastX"), Run("? " + std::to_string(static_cast<double>(form->PixelsToUnitsX(c.at.x)))));

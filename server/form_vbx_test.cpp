@@ -73,7 +73,7 @@ TEST_F(FormVbx, AControlOnAnOpenFormIsAChildOfItsWindow) {
   EXPECT_EQ(control->Kind(), kControlVbx);
   ASSERT_NE(control->Window(), nullptr);
   EXPECT_EQ(control->Window(), VBXGetHwnd(control->HostControl()));
-  EXPECT_EQ(GetParent(control->Window()), form->m_hWnd);
+  EXPECT_EQ(GetParent(control->Window()), form->SurfaceWindow());
   EXPECT_FALSE(control->IsParked());
   EXPECT_EQ(WindowText(control->Window()), "Gauge1") << "named after the class";
   EXPECT_EQ(Run("? g.className, g.name"), "Gauge Gauge1\n");
@@ -96,7 +96,7 @@ TEST_F(FormVbx, AControlMadeBeforeItsFormsWindowWaitsUnderTheParkingWindow) {
   EXPECT_FALSE(IsWindowVisible(limbo));
   ASSERT_EQ(Run("f.open()"), "");
   EXPECT_FALSE(control->IsParked());
-  EXPECT_EQ(GetParent(control->Window()), form->m_hWnd) << "moved under the form when it shows";
+  EXPECT_EQ(GetParent(control->Window()), form->SurfaceWindow()) << "moved under the form when it shows";
   EXPECT_TRUE(IsWindowVisible(control->Window()));
   HCTL host = control->HostControl();
   Run("f.close()");

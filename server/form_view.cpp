@@ -2,7 +2,21 @@
 // window, and a view whose form went answers as an empty container.
 #include "server/form_view.h"
 
+#include "foundation/interface_ids.h"
 #include "server/form_window.h"
+
+IMPLEMENT_DYNCREATE(CKoralFormDoc, COleDocument)
+IMPLEMENT_DYNAMIC(CKoralFormView, CScrollView)
+
+CKoralFormView::~CKoralFormView() {
+  // The window goes with the object that answers it.
+  if (m_hWnd) DestroyWindow();
+}
+
+void *CKoralFormView::GetInterface(int id) {
+  if (id == IID_IControlContainer) return static_cast<IControlContainer *>(this);
+  return CScrollView::GetInterface(id);
+}
 
 int32_t CKoralFormView::GetControlCount() { return m_form ? m_form->GetControlCount() : 0; }
 
@@ -37,6 +51,8 @@ int32_t CKoralFormView::GetCharWidth() { return m_form ? m_form->GetCharWidth() 
 int CKoralFormView::HasControlNamed(const char *name) { return m_form ? m_form->HasControlNamed(name) : 0; }
 
 int32_t CKoralFormView::GetPageNo() { return m_form ? m_form->GetPageNo() : 1; }
+
+ISupports *CKoralFormView::GetObjectOfView() { return m_form ? m_form->GetObjectOfView() : nullptr; }
 
 int32_t CKoralFormView::GetMetric() { return m_form ? m_form->GetMetric() : 0; }
 

@@ -227,7 +227,7 @@ const char *CDefWind::Color(const char *value, int set) {
   if (set) {
     // The picture is drawn anew over the new colour.
     m_aggregate->DeleteBackgroundBitmap();
-    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (m_hWnd) ::InvalidateRect(SurfaceWindow(), nullptr, TRUE);
   }
   return answer;
 }
@@ -348,6 +348,9 @@ int32_t CDefWind::CheckedPixelOffset(int32_t pixels) {
 bool CDefWind::WindowInNormalState() const { return m_hWnd && !::IsZoomed(m_hWnd) && !::IsIconic(m_hWnd); }
 
 void CDefWind::RefreshRectFromWindow() {
+  // A font change still pending moves the rectangle to keep the form's
+  // size in its units: that comes before the rectangle is read.
+  ApplyFontChange();
   if (!WindowInNormalState()) return;
   RECT window{}, client{};
   ::GetWindowRect(m_hWnd, &window);

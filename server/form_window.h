@@ -1,4 +1,5 @@
-// The form window `CDefWind`: the object behind every script `Form`. It is
+// The form window `CDefWind`: the run-time base of every script `Form`'s
+// window (the workspace's `CDefFormWind`) and of the image viewer. It is
 // listed in the program's form list from its construction, holds the form's
 // geometry in pixels and hands it to scripts in the form's scale unit, and
 // owns the form aggregate with the form's other properties.
@@ -222,7 +223,7 @@ class CDefWind : public CDisplayWindow,
   // A control's notification goes back to the control, a command of the
   // form's window menu to RunMenuCommand.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  HWND GetOwnerWnd() override { return m_hWnd; }
+  HWND GetOwnerWnd() override { return SurfaceWindow(); }
   COrvikPanelObject *GetCurrentControl() override { return m_currentControl; }
   void SetCurrentControl(HWND window) override;
   HBRUSH GetBackgroundBrush() override;
@@ -382,6 +383,9 @@ class CDefWind : public CDisplayWindow,
   void FocusFirstControl();
   // Enabled, with a visible window, and of a kind that takes the focus.
   bool ControlTakesFocus(COrvikPanelObject *control);
+  // The current control (the first that takes it when none is) gets the
+  // focus when it is enabled and shown.
+  void FocusCurrentControl();
   // The background colour of the form's colour text.
   COLORREF BackgroundColor();
 
@@ -426,10 +430,17 @@ class CDefWind : public CDisplayWindow,
   // The form's surface behind its control windows: the background picture
   // and the windowless lines and shapes of the current page.
   void PaintContainer(HDC dc);
+  // The form's colour over the region, under what PaintContainer draws.
+  virtual void PaintFormSurface(HDC dc, const RECT &region);
+  // The window the control windows lie in and the surface is painted on:
+  // the form window itself, or the view a workspace form hosts them in.
+  virtual HWND SurfaceWindow() const { return m_hWnd; }
 
  protected:
   // Drops one of the references an open took on the script object.
   void DropOpenHold();
+  // Once the window is made, before its controls' windows.
+  virtual void OnFormWindowCreated() {}
   // The form's background and nothing of the character cells
   // (form_window_paint.cpp), then its surface behind the control windows.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
@@ -475,9 +486,6 @@ class CDefWind : public CDisplayWindow,
   LRESULT OnEnterIdleMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommandMessage(WPARAM wParam, LPARAM lParam);
   // form_window_messages.cpp
-  // The current control (the first that takes it when none is) gets the
-  // focus when it is enabled and shown.
-  void FocusCurrentControl();
   // The form's onFocus, once at a time, and the script tasks it queued.
   void FireFormOnFocus();
   LRESULT OnSetFocusMessage(WPARAM wParam, LPARAM lParam);
@@ -567,6 +575,9 @@ class CDefWind : public CDisplayWindow,
 
   // Every control still listed ends with the form.
   void DestroyControls();
+  // After the form's font changed: the cell is measured again and the
+  // form keeps its width and height in its own units.
+  void ApplyFontChange();
   // The form object outlives its window: references, not the window, end it.
   void PostNcDestroy() override {}
 
@@ -595,9 +606,6 @@ class CDefWind : public CDisplayWindow,
   // holds it holds no control that went.
   void DropElements();
   void MeasureCell();
-  // After the form's font changed: the cell is measured again and the
-  // form keeps its width and height in its own units.
-  void ApplyFontChange();
   static void OnFormFontChanged(void *form, ISupports *font, int code);
   void OpenFormCore(bool showWithoutActivation, bool modal);
   void ModalReadLoop();

@@ -113,7 +113,7 @@ LRESULT CDefWind::OnSysColorChangeMessage(WPARAM, LPARAM) {
     const std::string color = control->Color(nullptr, 0);
     control->Color(color.c_str(), 1);
   }
-  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  if (m_hWnd) ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   return 0;
 }
 

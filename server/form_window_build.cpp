@@ -172,7 +172,8 @@ LRESULT CDefWind::OnSysKeyDownMessage(WPARAM, LPARAM) {
 
 LRESULT CDefWind::OnSetCursorMessage(WPARAM wParam, LPARAM lParam) {
   // The form's pointer over its own client area; the frame keeps its own.
-  if (LOWORD(lParam) != HTCLIENT || reinterpret_cast<HWND>(wParam) != m_hWnd) return Default();
+  const auto over = reinterpret_cast<HWND>(wParam);
+  if (LOWORD(lParam) != HTCLIENT || (over != m_hWnd && over != SurfaceWindow())) return Default();
   ::SetCursor(m_cursor);
   return TRUE;
 }

@@ -113,6 +113,7 @@ bool CDefWind::CreateFormWindow(bool modal, UINT id, void *parameter) {
   EnableWindow(!m_runMode || (m_options & kFormOptionEnabled) != 0);
   InstallPopupMenuKeys();
   ActivateContext();
+  OnFormWindowCreated();
   if (m_windowState != 0 && m_runMode) {
     ShowWindow(m_windowState == 2 ? SW_SHOWMAXIMIZED : SW_SHOWMINIMIZED);
     if (!show) ShowWindow(SW_HIDE);
@@ -128,7 +129,7 @@ bool CDefWind::CreateFormWindow(bool modal, UINT id, void *parameter) {
 HWND CDefWind::ControlWindowHandle(COrvikPanelObject *control) const {
   if (!m_hWnd || !control) return nullptr;
   if (HWND own = control->Window()) return own;
-  return ::GetDlgItem(m_hWnd, control->WindowId());
+  return ::GetDlgItem(SurfaceWindow(), control->WindowId());
 }
 
 void CDefWind::RestackControlWindows() {

@@ -39,7 +39,8 @@ namespace {
 
 int32_t nextLifecycleWindowId = 100;
 
-// A control whose window is a plain child of the form under its window id.
+// A control whose window is a plain child of the form's surface under its
+// window id.
 class CWindowedTestControl : public COrvikPanelObject {
  public:
   CWindowedTestControl(CDefWind *form, const char *className)
@@ -47,10 +48,10 @@ class CWindowedTestControl : public COrvikPanelObject {
     SetWindowId(nextLifecycleWindowId++);
   }
   void CreateControlWindow() override {
-    if (!m_form->HasWindow() || ::GetDlgItem(m_form->m_hWnd, WindowId())) return;
+    if (!m_form->HasWindow() || ::GetDlgItem(m_form->SurfaceWindow(), WindowId())) return;
     // One under the other, in list order.
     const int top = 10 + 30 * m_form->FindControlIndex(this);
-    ::CreateWindowExA(0, m_className, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, top, 80, 24, m_form->m_hWnd,
+    ::CreateWindowExA(0, m_className, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, top, 80, 24, m_form->SurfaceWindow(),
                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(WindowId())), nullptr, nullptr);
   }
 
@@ -374,7 +375,7 @@ TEST_F(FormWindowProperties, AutoSizeFitsTheFormTwoCellsBeyondItsControls) {
   ASSERT_EQ(form->GetControlCount(), 2);
   RECT low{};
   ::GetWindowRect(form->GetControl(1)->Window(), &low);
-  ::MapWindowPoints(nullptr, form->m_hWnd, reinterpret_cast<POINT *>(&low), 2);
+  ::MapWindowPoints(nullptr, form->SurfaceWindow(), reinterpret_cast<POINT *>(&low), 2);
   ASSERT_GT(low.bottom, 20) << "the low control reaches below the wide one";
   RECT client{};
   ::GetClientRect(form->m_hWnd, &client);

@@ -15,8 +15,12 @@
 #include "server/form_window.h"
 
 void CDefWind::PaintCells(CDC *dc, HFONT, const RECT &, const RECT &update, int32_t, int32_t) {
-  ::FillRect(*dc, &update, GetCachedSolidBrush(BackgroundColor()));
+  PaintFormSurface(*dc, update);
   PaintContainer(*dc);
+}
+
+void CDefWind::PaintFormSurface(HDC dc, const RECT &region) {
+  ::FillRect(dc, &region, GetCachedSolidBrush(BackgroundColor()));
 }
 
 void CDefWind::PaintContainer(HDC dc) {
@@ -48,7 +52,7 @@ void CDefWind::PaintControlBackground(COrvikPanelObject *control, HDC dc) {
   // corner shows the part behind it.
   POINT corner{0, 0};
   ::ClientToScreen(window, &corner);
-  ::ScreenToClient(m_hWnd, &corner);
+  ::ScreenToClient(SurfaceWindow(), &corner);
   POINT before{};
   ::OffsetViewportOrgEx(dc, -corner.x, -corner.y, &before);
   m_aggregate->PaintBackground(dc);
@@ -63,6 +67,7 @@ COLORREF CDefWind::BackgroundColor() {
 
 void CFormAg::PaintBackground(HDC dc) {
   if (!m_backgroundBitmap || !m_owner.HasWindow()) return;
+  // Stretched over the form window's client area, which is what shows.
   HWND window = m_owner.m_hWnd;
   RECT client{};
   ::GetClientRect(window, &client);

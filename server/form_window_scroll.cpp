@@ -54,7 +54,7 @@ RECT CDefWind::GetControlsBounds() {
     RECT place{};
     if (HWND window = ControlWindowHandle(control)) {
       ::GetWindowRect(window, &place);
-      ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT *>(&place), 2);
+      ::MapWindowPoints(nullptr, SurfaceWindow(), reinterpret_cast<POINT *>(&place), 2);
       ::OffsetRect(&place, m_horizontalOffset, m_verticalOffset);
     } else {
       control->GetStoredRect(place);
@@ -72,7 +72,7 @@ void CDefWind::ScrollFormTo(int32_t x, int32_t y) {
   if (dx == 0 && dy == 0) return;
   m_horizontalOffset = x;
   m_verticalOffset = y;
-  ::ScrollWindow(m_hWnd, dx, dy, nullptr, nullptr);
+  ::ScrollWindow(SurfaceWindow(), dx, dy, nullptr, nullptr);
 }
 
 void CDefWind::UpdateScrollBars() {
@@ -128,7 +128,7 @@ void CDefWind::ShowCurrentPage() {
         RECT place{};
         control->GetStoredRect(place);
         ::InflateRect(&place, 2, 2);
-        ::InvalidateRect(m_hWnd, &place, TRUE);
+        ::InvalidateRect(SurfaceWindow(), &place, TRUE);
       }
       continue;
     }

@@ -132,6 +132,9 @@ TEST_F(FormWindowTest, AFormStartsSixtyCellsWideAndTwentyRowsHigh) {
   EXPECT_EQ(form->Height(0, 0), 20);
   EXPECT_EQ(form->Top(0, 0), 0);
   EXPECT_EQ(form->GetRowHeight() * 20, form->UnitsToPixelsY(20));
+  // The 12-point form font: a cell of 9 by 21 pixels.
+  EXPECT_EQ(form->GetCharWidth(), 9);
+  EXPECT_EQ(form->GetRowHeight(), 21);
 }
 
 // The form's font gives its character cell; a new font keeps the form's
@@ -142,10 +145,11 @@ TEST_F(FormWindowTest, AFontChangeKeepsTheSizeInTheFormsUnit) {
   ASSERT_NE(form, nullptr);
   const int32_t narrowCell = form->GetCharWidth();
   const int32_t narrowPixels = form->UnitsToPixelsX(60);
-  EXPECT_EQ(Run("? f.scaleFontName + \" \" + f.scaleFontSize"), "Arial 10.00\n");
+  EXPECT_EQ(Run("? f.scaleFontName + \" \" + f.scaleFontSize"), "Arial 12.00\n");
   EXPECT_EQ(Run("f.scaleFontSize = 20"), "");
-  EXPECT_GT(form->GetCharWidth(), narrowCell);
+  // The first read after the change already sees the new cell.
   EXPECT_EQ(Run("? f.width"), "        60.00\n");
+  EXPECT_GT(form->GetCharWidth(), narrowCell);
   EXPECT_GT(form->UnitsToPixelsX(60), narrowPixels);
   EXPECT_EQ(Run("f.scaleFontSize = 0"), Error(192, "The font size must be greater than 0"));
   Run("f.metric = 6");

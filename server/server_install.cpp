@@ -9,6 +9,7 @@
 #include "forms/control_args.h"
 #include "forms/html_filing.h"
 #include "foundation/html_writer.h"
+#include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
@@ -49,7 +50,9 @@ void InstallFormServices() {
       CDefWind *form = GetFormWindowAt(i);
       if (form->NameId() >= 1 && form->ServedSessionId() == servedSession &&
           strcasecmp(NameText(form->NameId()), name) == 0)
-        return form;
+        // The container the form hands its controls (a workspace form's
+        // view), as a form given by object does.
+        return static_cast<IControlContainer *>(form->GetInterface(IID_IControlContainer));
     }
     return nullptr;
   });

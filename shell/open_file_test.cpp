@@ -34,6 +34,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
+#include "server/form_templates.h"
 #include "server/form_window.h"
 #include "server/server_install.h"
 #include "shell/doc_templates.h"
@@ -114,9 +115,11 @@ class StartupPicture : public ScriptRuntimeTest {
     frame->ShowWindow(SW_SHOW);
     RegisterFrameTemplateClasses();
     RegisterImageViewerClasses();
+    RegisterFormTemplateClasses();
     CreateDocTemplates();
     viewerTemplate = FindDocTemplate(1131);
     SetImageViewerTemplate(viewerTemplate);
+    SetFormDocumentTemplate(FormTemplateRole::PlainRun, FindDocTemplate(1124));
     InstallTemplateActivation();
     ShowTemplateBars(GenericDocTemplate(), true);
     SetPreviousDocTemplate(GenericDocTemplate());
@@ -245,8 +248,8 @@ TEST_F(StartupPicture, InTheWorkspaceTheViewerShowsItsTemplatesMenuAndBar) {
 }
 
 // The active window's own menu comes before the application menu: the
-// viewer shows its template's, a form its bar; only a form with neither
-// shows the application's.
+// viewer shows its template's, a form its bar; a form with neither shows
+// the application's, and without one its template's.
 TEST_F(StartupPicture, TheApplicationMenuShowsOnlyForAWindowWithoutItsOwn) {
   OpenWorkspace();
   ASSERT_NE(viewerTemplate, nullptr);
@@ -281,7 +284,15 @@ TEST_F(StartupPicture, TheApplicationMenuShowsOnlyForAWindowWithoutItsOwn) {
   session.Pump();
   EXPECT_EQ(frameMenu(), viewerTemplate->m_hMenuShared);
 
-  ASSERT_EQ(Run("f.close(); g.close(); f = null; g = null; a = null; app = null"), "");
+  // Without the application menu a running form shows its template's.
+  ASSERT_EQ(Run("f.close(); a.release()"), "");
+  CDefWind *plain = GetFormWindowAt(FormWindowCount() - 2);
+  frame->MDIActivate(plain);
+  session.Pump();
+  EXPECT_EQ(frameMenu(), FindDocTemplate(1124)->m_hMenuShared);
+  ASSERT_NE(frameMenu(), nullptr);
+
+  ASSERT_EQ(Run("g.close(); f = null; g = null; a = null; app = null"), "");
   CloseAllFormWindows();
   session.Pump();
   SetMainFrameObject(nullptr);

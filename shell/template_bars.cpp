@@ -15,6 +15,7 @@
 #include "platform/win32/user/window_text.h"
 #include "images/viewer/image_viewer_view.h"
 #include "reports/engine/report_output_window.h"
+#include "server/form_templates.h"
 #include "shell/frame_window.h"
 #include "shell/frames/frame_services.h"
 #include "shell/system_tool_bars.h"
@@ -231,5 +232,8 @@ void DestroyToolBars() {
   DestroySystemToolBars();
   SetReportOutputTemplate(nullptr);
   SetImageViewerTemplate(nullptr);
+  for (FormTemplateRole role :
+       {FormTemplateRole::Designer, FormTemplateRole::TableRun, FormTemplateRole::QuickRun, FormTemplateRole::PlainRun})
+    SetFormDocumentTemplate(role, nullptr);
   DeleteDocTemplates();
 }

@@ -8,6 +8,7 @@
 #include "foundation/startup_switches.h"
 #include "images/viewer/image_viewer_view.h"
 #include "reports/engine/report_output_window.h"
+#include "server/form_templates.h"
 #include "shell/doc_templates.h"
 #include "shell/frames/template_classes.h"
 #include "shell/command_window.h"
@@ -35,9 +36,16 @@ class ShellWorkspaceTools : public AbsentWorkspaceTools {
     RegisterScriptPadClasses();
     RegisterReportOutputClasses();
     RegisterImageViewerClasses();
+    RegisterFormTemplateClasses();
     CreateDocTemplates();
     SetReportOutputTemplate(FindDocTemplate(1125));
     SetImageViewerTemplate(FindDocTemplate(1131));
+    // The first template of each id is the form window's (the table
+    // designer's, the inspector's and the procedure editor's share ids).
+    SetFormDocumentTemplate(FormTemplateRole::Designer, FindDocTemplate(1106));
+    SetFormDocumentTemplate(FormTemplateRole::TableRun, FindDocTemplate(1126));
+    SetFormDocumentTemplate(FormTemplateRole::QuickRun, FindDocTemplate(1135));
+    SetFormDocumentTemplate(FormTemplateRole::PlainRun, FindDocTemplate(1124));
     InstallTemplateActivation();
     return GenericDocTemplate() != nullptr;
   }
