@@ -22,7 +22,9 @@ fs::path ArtifactDirectory() {
   return dir && *dir ? fs::path(dir) : fs::path("test-artifacts");
 }
 
-std::unique_ptr<Surface> ReadPng(const fs::path &path) {
+}  // namespace
+
+std::unique_ptr<Surface> ReadPng(const std::string &path) {
   cairo_surface_t *png = cairo_image_surface_create_from_png(path.c_str());
   if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(png);
@@ -39,6 +41,8 @@ std::unique_ptr<Surface> ReadPng(const fs::path &path) {
   cairo_surface_destroy(png);
   return picture;
 }
+
+namespace {
 
 int ChannelDistance(uint32_t a, uint32_t b) {
   int worst = 0;

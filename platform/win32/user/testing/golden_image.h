@@ -22,5 +22,8 @@ struct GoldenTolerance {
 // with the caret drawn in its "on" phase when `caret` asks and the window's
 // tree owns it. Pump first: this takes the surface as it stands.
 std::unique_ptr<Surface> CaptureWindow(HWND hwnd, bool caret = false);
+// A PNG file as a picture (a printed page, say); null when it cannot be
+// read.
+std::unique_ptr<Surface> ReadPng(const std::string &path);
 // `golden` is a path below the source tree (VELMORA_TEST_SOURCE_DIR).
 void ExpectGolden(Surface &picture, const std::string &golden, GoldenTolerance tolerance = {});
