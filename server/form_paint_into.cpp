@@ -8,6 +8,8 @@
 #include "platform/mfc/dc.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 #include "server/form_window.h"
 
 long double CDefWind::PaintZoomX() { return PaintScalingSet() ? HorizontalFactor() : GetCharWidth(); }
@@ -44,7 +46,7 @@ void CDefWind::PaintChildWindows(HDC dc, UINT flags) {
     view->SetPaintInfo(nullptr, PaintZoomX(), PaintZoomY());
     RECT place{};
     view->GetPixelRect(place);
-    if (::GetWindowLongA(window, GWL_STYLE) & WS_BORDER) {
+    if (::GetWindowLongPtrA(window, GWL_STYLE) & WS_BORDER) {
       ::FrameRect(dc, &place, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
       ::InflateRect(&place, -1, -1);
     }
