@@ -12,6 +12,7 @@
 #include "objects/dispatch_bag.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/window.h"
 #include "server/form_window_test_fixture.h"
 #include "shell/frames/system_mdi_child.h"
