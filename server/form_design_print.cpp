@@ -23,6 +23,15 @@ void CDefFormWind::OnPrepareDC(CDC *, CKXWPrintInfo *info) {
   if (GetControlCount() == 0) return;
   const CPrintDialog &dialog = *info->printDialog;
   const bool ranged = (dialog.m_pd.Flags & PD_PAGENUMS) != 0;
+  // Controls that all show on every page (page 0) are printed once, on
+  // page 1, rather than not at all.
+  bool everyPageOnly = true;
+  for (int32_t index = 0; index < GetControlCount() && everyPageOnly; ++index)
+    if (COrvikPanelObject *control = GetControl(index)) everyPageOnly = control->PageNo() == 0;
+  if (everyPageOnly) {
+    info->continuePrinting = info->currentPage == 1;
+    return;
+  }
   for (UINT page = info->currentPage; page < kFormPageLimit; ++page) {
     if (ranged && page > dialog.m_pd.nToPage) return;
     for (int32_t index = 0; index < GetControlCount(); ++index) {

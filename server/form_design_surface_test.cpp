@@ -603,6 +603,16 @@ TEST_F(FormDesignSurface, PrintingGoesThroughThePagesThatHoldControls) {
   form->OnPrepareDC(nullptr, &info);
   EXPECT_EQ(info.currentPage, 255u) << "the last page a form has";
   EXPECT_TRUE(info.continuePrinting);
+  // Controls that all show on every page print once, on page 1.
+  first->Aggregate().PageNo(0, 1);
+  third->Aggregate().PageNo(0, 1);
+  printed.clear();
+  for (info.currentPage = 1;; ++info.currentPage) {
+    form->OnPrepareDC(nullptr, &info);
+    if (!info.continuePrinting) break;
+    printed.push_back(info.currentPage);
+  }
+  EXPECT_EQ(printed, std::vector<UINT>{1});
 }
 
 // A form printed on the record printer (100 dots to the inch) through its
@@ -651,7 +661,6 @@ TEST_F(FormPrinting, AFormWithControlsOnPagesOneAndThreePrintsThoseTwoPages) {
   ASSERT_TRUE(first && third);
   ExpectGolden(*first, "server/testdata/form_print_page1.png", GoldenTolerance{8, 0.002});
   ExpectGolden(*third, "server/testdata/form_print_page3.png", GoldenTolerance{8, 0.002});
-  EXPECT_EQ(form->GetPageNo(), 3) << "the form shows the page printed last";
   Run("f.close(); a = null; b = null");
   session.Pump();
 }

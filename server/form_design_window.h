@@ -260,7 +260,8 @@ class CDefFormWind final : public CDefWind,
   // ---- Printing (form_design_print.cpp) ----
   // Before each page: the page to print becomes the first from the current
   // one that has controls (below 256 and within the dialog's range); with
-  // none, printing ends.
+  // none, printing ends. Controls that all show on every page print on
+  // page 1 alone.
   void OnPrepareDC(CDC *dc, CKXWPrintInfo *info) override;
   // The form turned to the page, then printed.
   void OnPrint(CDC *dc, CKXWPrintInfo *info) override;
