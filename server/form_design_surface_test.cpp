@@ -645,12 +645,13 @@ class FormPrinting : public FormDesignSurface {
 };
 
 // Controls on pages 1 and 3 print two pages, page 2 (empty) left out, each
-// showing its own page's controls at the printer's scale.
+// showing its own page's controls (a rule of page 1 too) at the printer's
+// scale.
 TEST_F(FormPrinting, AFormWithControlsOnPagesOneAndThreePrintsThoseTwoPages) {
   ASSERT_EQ(Run("a = new HTML(f, \"a\"); a.text = \"<font size=6>First page</font>\"; a.left = 2; a.top = 1; "
                 "a.width = 40; a.height = 3; b = new HTML(f, \"b\"); b.pageno = 3; "
                 "b.text = \"<font size=6>Third page</font>\"; b.left = 20; b.top = 5; b.width = 40; b.height = 3; "
-                "f.open()"),
+                "r = new Rule(f); r.left = 2; r.top = 5; r.right = 40; r.size = 2; f.open()"),
             "");
   session.Pump();
   PrintForm();
@@ -661,7 +662,7 @@ TEST_F(FormPrinting, AFormWithControlsOnPagesOneAndThreePrintsThoseTwoPages) {
   ASSERT_TRUE(first && third);
   ExpectGolden(*first, "server/testdata/form_print_page1.png", GoldenTolerance{8, 0.002});
   ExpectGolden(*third, "server/testdata/form_print_page3.png", GoldenTolerance{8, 0.002});
-  Run("f.close(); a = null; b = null");
+  Run("f.close(); a = null; b = null; r = null");
   session.Pump();
 }
 
