@@ -5,6 +5,7 @@
 #include "data/access/rowset.h"
 #include "foundation/interface_ids.h"
 #include "objects/child_objects.h"
+#include "platform/mfc/supports.h"
 #include "server/form_design_window.h"
 
 void CDefFormWind::ActivateChildQueries(ISupports *object) {

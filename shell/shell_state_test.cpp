@@ -14,6 +14,7 @@
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
 #include "server/form_window_test_fixture.h"
 #include "shell/frames/system_mdi_child.h"
 
