@@ -69,8 +69,9 @@ class COrvikLine final : public COrvikPanelObject, public IWndPosition {
   // Draws the line at its top in its colour with its pen (solid from a
   // width of 2 on); on a form a white line goes one pixel under it.
   // Without a form window the ends are device units. Nothing before the
-  // line is shown, nor while a running form hides it. Mode 1 scales the
-  // form's pixels to the paint info's zoom.
+  // line is shown, nor while a running form hides it. Mode
+  // kLinePaintZoomed scales the form's pixels to the paint info's zoom.
+  static constexpr int kLinePaintZoomed = 1;
   void Paint(HDC dc, int mode) override;
   // The painter on report pages (its aggregate's render callback): 0 when
   // the line starts outside the area (twips); with flag 2 the rule filed

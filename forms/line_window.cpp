@@ -14,8 +14,6 @@
 
 namespace {
 
-// Painting at the paint info's zoom.
-constexpr int kLinePaintZoomed = 1;
 // The zoom's extents are whole numbers: both sides are taken this many
 // times over.
 constexpr int kLineZoomScale = 1000;

@@ -96,4 +96,7 @@ void CDefFormWind::CloseDesignWindow() {
   // The reference the open took, which kept the designed form alive; it
   // may be the last, so nothing of the window is touched after it.
   DropOpenHold();
+  // As after a running form's close, the shell sees that a window may be
+  // left to the user.
+  NotifyAfterFormRun(true);
 }

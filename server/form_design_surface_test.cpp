@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,14 @@
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
 #include "platform/win32/comctl/tab_control.h"
+#include "platform/win32/gdi/print/print.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/user/dialog/dialog.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/comdlg/print_dialog.h"
+#include "tests/support/platform/temp_dir.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/global_memory.h"
@@ -629,28 +638,161 @@ TEST_F(FormDesignSurface, ALabelWithoutAFontGetsOnlyItsColour) {
   face->Release();
 }
 
-// The pages a form prints are those with controls on them.
+// A designed form's queries activated as a designer shows them: the rowset
+// standing past the end of its empty set shows a blank row (its end is
+// false, its fields read as blanks of their kinds, none takes a value);
+// the one editing a row keeps its row and its edit. Closing ends the
+// blank row.
+TEST_F(FormDesignSurface, ActivatedQueriesShowABlankRowOnlyWhereTheirSetHasNone) {
+  Design();
+  RunCases({
+      {"f.empty = new Query(\"select * from orders\")", ""},
+      {"f.people = new Query(\"select * from people\")", ""},
+      {"f.note = \"not a query\"", ""},
+      {"f.people.rowset.beginEdit(); f.people.rowset.fields[\"NAME\"].value = \"Abe\"", ""},
+      {"? f.empty.rowset.endOfSet", "true\n"},
+  });
+  EXPECT_EQ(Run("? f.empty.rowset.fields[\"AMOUNT\"].value").rfind("! ", 0), 0u) << "no row to read yet";
+  form->ActivateChildQueries(form->ScriptObject());
+  RunCases({
+      {"? f.empty.rowset.endOfSet", "false\n"},
+      {"? type(\"f.empty.rowset.fields['AMOUNT'].value\")", "N\n"},
+      {"? type(\"f.empty.rowset.fields['NAME'].value\")", "C\n"},
+      {"? f.people.rowset.endOfSet", "false\n"},
+      {"? f.people.rowset.state", "         2\n"},
+      {"? f.people.rowset.fields[\"NAME\"].value", "Abe\n"},
+  });
+  EXPECT_EQ(Run("f.empty.rowset.fields[\"NAME\"].value = \"Zed\"").rfind("! ", 0), 0u)
+      << "a blank row shown takes no value";
+  RunCases({
+      {"f.empty.active = false; f.empty.active = true", ""},
+      {"? f.empty.rowset.endOfSet", "true\n"},
+      {"f.people.rowset.abandon()", ""},
+  });
+}
+
+// The page walk before each printed page: the pages with controls, none at
+// or past 256, none past the last page of a range the print dialog set.
 TEST_F(FormDesignSurface, PrintingGoesThroughThePagesThatHoldControls) {
   auto *first = new CLinkedControl(form->FormView(), kControlEntry, "a");
   auto *third = new CLinkedControl(form->FormView(), kControlEntry, "b");
   first->Aggregate().PageNo(1, 1);
   third->Aggregate().PageNo(3, 1);
-  CPrintInfo info;
+  CKXWPrintInfo info;
   std::vector<UINT> printed;
-  for (info.m_nCurPage = 1;; ++info.m_nCurPage) {
-    form->PreparePrinting(info);
-    if (!info.m_bContinuePrinting) break;
-    form->BeginPrintPage(info);
-    printed.push_back(info.m_nCurPage);
-    EXPECT_EQ(form->GetPageNo(), static_cast<int32_t>(info.m_nCurPage));
+  for (info.currentPage = 1;; ++info.currentPage) {
+    form->OnPrepareDC(nullptr, &info);
+    if (!info.continuePrinting) break;
+    printed.push_back(info.currentPage);
   }
   EXPECT_EQ(printed, (std::vector<UINT>{1, 3}));
   // A range that ends at page 2 prints page 1 only.
-  info.m_pPD->m_pd.Flags |= PD_PAGENUMS;
-  info.m_pPD->m_pd.nToPage = 2;
-  info.m_nCurPage = 2;
-  form->PreparePrinting(info);
-  EXPECT_FALSE(info.m_bContinuePrinting);
+  info.printDialog->m_pd.Flags |= PD_PAGENUMS;
+  info.printDialog->m_pd.nToPage = 2;
+  info.currentPage = 2;
+  form->OnPrepareDC(nullptr, &info);
+  EXPECT_FALSE(info.continuePrinting);
+  third->Aggregate().PageNo(255, 1);
+  info.printDialog->m_pd.Flags = 0;
+  info.currentPage = 2;
+  form->OnPrepareDC(nullptr, &info);
+  EXPECT_EQ(info.currentPage, 255u) << "the last page a form has";
+  EXPECT_TRUE(info.continuePrinting);
+  // Controls that all show on every page print once, on page 1.
+  first->Aggregate().PageNo(0, 1);
+  third->Aggregate().PageNo(0, 1);
+  printed.clear();
+  for (info.currentPage = 1;; ++info.currentPage) {
+    form->OnPrepareDC(nullptr, &info);
+    if (!info.continuePrinting) break;
+    printed.push_back(info.currentPage);
+  }
+  EXPECT_EQ(printed, std::vector<UINT>{1});
+}
+
+// A form printed on the record printer (100 dots to the inch) through its
+// print command and the print dialog, as a user prints it.
+class FormPrinting : public FormDesignSurface {
+ protected:
+  void SetUp() override {
+    const std::string port = WindowsName(printers_ / "page");
+    printers_.write("win.ini", "[windows]\ndevice=Test Record,Record," + port + "\n[devices]\nTest Record=Record," +
+                                   port + "\n[Test Record," + port + "]\nResolution=100\nPapers=1\n");
+    FormDesignSurface::SetUp();
+  }
+  // The print command with OK pressed in the dialog: every page.
+  void PrintForm() {
+    session.OnModal([&](HWND dialog) {
+      SetFocus(GetDlgItem(dialog, IDOK));
+      session.Key(VK_RETURN);
+    });
+    SendMessageA(form->m_hWnd, WM_COMMAND, kFilePrintCommand, 0);
+    session.Pump();
+  }
+  std::string Page(int n) { return printers_ / ("page-" + std::to_string(n) + ".png"); }
+  // The printer's device context, asked of as the page loop asks.
+  HDC PrinterDC() { return CreateDC("Record", "Test Record", WindowsName(printers_ / "page").c_str(), nullptr); }
+
+  static constexpr UINT kFilePrintCommand = 2029;
+  TempDir printers_;
+  ScopedEnv profile_{"VELMORA_SETTINGS_DIR", printers_.path().c_str()};
+  WindowTestSession session;
+};
+
+// Controls on pages 1 and 3 print two pages, page 2 (empty) left out, each
+// showing its own page's controls (a rule of page 1 too) at the printer's
+// scale.
+TEST_F(FormPrinting, AFormWithControlsOnPagesOneAndThreePrintsThoseTwoPages) {
+  ASSERT_EQ(Run("a = new HTML(f, \"a\"); a.text = \"<font size=6>First page</font>\"; a.left = 2; a.top = 1; "
+                "a.width = 40; a.height = 3; b = new HTML(f, \"b\"); b.pageno = 3; "
+                "b.text = \"<font size=6>Third page</font>\"; b.left = 20; b.top = 5; b.width = 40; b.height = 3; "
+                "r = new Rule(f); r.left = 2; r.top = 5; r.right = 40; r.size = 2; f.open()"),
+            "");
+  session.Pump();
+  PrintForm();
+  ASSERT_TRUE(std::filesystem::exists(Page(1)));
+  ASSERT_TRUE(std::filesystem::exists(Page(2)));
+  EXPECT_FALSE(std::filesystem::exists(Page(3))) << "page 2 of the form holds nothing";
+  std::unique_ptr<Surface> first = ReadPng(Page(1)), third = ReadPng(Page(2));
+  ASSERT_TRUE(first && third);
+  ExpectGolden(*first, "server/testdata/form_print_page1.png", GoldenTolerance{8, 0.002});
+  ExpectGolden(*third, "server/testdata/form_print_page3.png", GoldenTolerance{8, 0.002});
+  Run("f.close(); a = null; b = null; r = null");
+  session.Pump();
+}
+
+// The controls that paint themselves are shrunk by one figure to fit the
+// printable part of the page, measured from the form's corner (where the
+// painting starts); a form that fits keeps its factors.
+TEST_F(FormPrinting, ScalingToThePageFitsTheControlsFromTheFormsCorner) {
+  ASSERT_EQ(Run("a = new HTML(f, \"a\"); a.left = 1; a.top = 1; a.width = 10; a.height = 2"), "");
+  HDC printer = PrinterDC();
+  ASSERT_NE(printer, nullptr);
+  CDC dc;
+  dc.Attach(printer);
+  const long double width = dc.GetDeviceCaps(HORZRES) - dc.GetDeviceCaps(PHYSICALOFFSETX);
+  const long double height = dc.GetDeviceCaps(VERTRES) - dc.GetDeviceCaps(PHYSICALOFFSETY);
+  struct Case {
+    const char *place;
+    long double expected;  // the figure both factors are multiplied by
+  } cases[] = {
+      {"a.left = 1; a.width = 10", 1.0L},
+      // 160 characters of 10 dots reach past the page: fitted by their far
+      // edge, not by the control's own width.
+      {"a.left = 150; a.width = 10", width / 1600.0L},
+      {"a.left = 1; a.width = 10; a.top = 200; a.height = 10", height / (210.0L * 10.0L)},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Run(c.place), "") << c.place;
+    form->SetPaintScaling(nullptr, 10.0L, 10.0L, 0, 0);
+    form->ScaleToPage(&dc);
+    EXPECT_NEAR(static_cast<double>(form->HorizontalFactor()), static_cast<double>(10.0L * c.expected), 1e-9) << c.place;
+    EXPECT_NEAR(static_cast<double>(form->VerticalFactor()), static_cast<double>(10.0L * c.expected), 1e-9) << c.place;
+    form->ClearPaintScaling();
+  }
+  dc.Detach();
+  DeleteDC(printer);
+  Run("a = null");
 }
 
 // Black dots at the crossings on the form's colour; steps of 1 draw none.
@@ -791,12 +933,17 @@ TEST_F(FormDesignCommands, ClosingADesignedFormLetsItsFileGoWithoutAskingTheRunn
   form->SelectObjectControl(form->GetControl(0)->ScriptFace());
   ASSERT_FALSE(designer.lastOverlay->selected.empty());
   designer.inspected = nullptr;
+  static std::vector<bool> afterRuns;
+  afterRuns.clear();
+  SetAfterFormRunHandler([](bool reshow) { afterRuns.push_back(reshow); });
   Command(2028);
+  SetAfterFormRunHandler(nullptr);
   EXPECT_FALSE(form->HasWindow());
   EXPECT_FALSE(GetFileNameManager()->IsRegistered(fileName.c_str()));
   EXPECT_FALSE(designer.lastOverlay->orderMode);
   EXPECT_TRUE(designer.lastOverlay->selected.empty());
   EXPECT_EQ(designer.inspected, form->ScriptObject()) << "the inspector was told";
+  EXPECT_EQ(afterRuns, std::vector<bool>{true}) << "the shell may show the program's window menu again";
   form->SetRunMode(true);
 }
 

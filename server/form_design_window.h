@@ -21,7 +21,6 @@
 class CCmdUI;
 class CDocTemplate;
 class CNotify;
-class CPrintInfo;
 
 // The mouse hook of the workspace's form windows: every mouse message
 // passes on unchanged to the hook put in before it.
@@ -224,6 +223,10 @@ class CDefFormWind final : public CDefWind,
   void RefreshDesignSelection();
   // Releases the control (a companion icon) that stands for the object.
   void ReleaseObjectControl(ISupports *object);
+  // The rowsets of the object's queries that stand past the end of their
+  // sets show a blank row (form_child_queries.cpp); a query without a
+  // rowset is passed over.
+  void ActivateChildQueries(ISupports *object);
   // The view's top-left corner in the window: room for the rulers in
   // design mode while they are shown.
   POINT GetViewOrigin() const;
@@ -272,10 +275,17 @@ class CDefFormWind final : public CDefWind,
   void WriteCustomFormClass(const std::string &fileName, const std::string &className);
 
   // ---- Printing (form_design_print.cpp) ----
-  // Continue-printing answered for the first page from the current one that
-  // has controls (below 256 and within the dialog's range).
-  void PreparePrinting(CPrintInfo &info);
-  void BeginPrintPage(CPrintInfo &info);
+  // Before each page: the page to print becomes the first from the current
+  // one that has controls (below 256 and within the dialog's range); with
+  // none, printing ends. Controls that all show on every page print on
+  // page 1 alone.
+  void OnPrepareDC(CDC *dc, CKXWPrintInfo *info) override;
+  // The form turned to the page, then printed.
+  void OnPrint(CDC *dc, CKXWPrintInfo *info) override;
+  // Both paint factors shrink by the one figure that fits the painting
+  // controls on the printable part of the page; a form that fits keeps
+  // them.
+  void ScaleToPage(CDC *dc) override;
 
   // Whether a form window's mouse hook is installed: from the first window
   // made until any of them goes.

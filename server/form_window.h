@@ -436,6 +436,17 @@ class CDefWind : public CDisplayWindow,
   // the form window itself, or the view a workspace form hosts them in.
   virtual HWND SurfaceWindow() const { return m_hWnd; }
 
+  // ---- Painting into another device context (form_paint_into.cpp) ----
+  // The form as a printer gets it, from its own corner whatever the
+  // scrolling: its lines of the current page, then the shown windows of
+  // the controls that paint themselves, each at its place at the form's
+  // paint factors.
+  void PaintInto(CDC *dc, const RECT *rectangle, UINT flags) override;
+  // Device pixels per form unit: the paint scaling's factors while it is
+  // set, else the character cell.
+  long double PaintZoomX();
+  long double PaintZoomY();
+
  protected:
   // Drops one of the references an open took on the script object.
   void DropOpenHold();
@@ -445,6 +456,8 @@ class CDefWind : public CDisplayWindow,
   // (form_window_paint.cpp), then its surface behind the control windows.
   void PaintCells(CDC *dc, HFONT font, const RECT &client, const RECT &update, int32_t horizontalOffset,
                   int32_t verticalOffset) override;
+  void PaintFormContents(HDC dc);
+  void PaintChildWindows(HDC dc, UINT flags);
   void OnClose();
   // The form's OnSize and OnMove hear the new client size and place in the
   // form's unit, scrolled contents included.

@@ -249,7 +249,7 @@ void CXenoRowSet::ReadCurrentRow() {
 void CXenoRowSet::EnsureCurrentRow() {
   if (!m_cursor) RaiseError(kRowsetClosedError);
   if (m_linkPending) ApplyPendingLink();
-  if (m_rowRead || m_status == kRowAppending) return;
+  if (m_rowRead || m_status == kRowAppending || ShowsBlankRow()) return;
   FreeAllBlobs();
   const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, m_record.data(), &m_recordProperties);
   m_rowRead = result == 0;
@@ -304,6 +304,7 @@ bool CXenoRowSet::WritePendingRow(bool force) {
 int32_t CXenoRowSet::EndOfSet() {
   if (!m_cursor) return 1;
   EnsureCurrentRow();
+  if (ShowsBlankRow()) return 0;
   return m_status == kRowBeforeFirst || m_status == kRowAfterLast;
 }
 
@@ -615,7 +616,7 @@ void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
   // Past either end of the set there is no row to read: never a value left
   // in the buffer from the row before.
   const bool noRow = OffTheRows();
-  if (noRow && !rowsetError65Suppressed) RaiseError(kNoRowError);
+  if (noRow && !rowsetError65Suppressed && !ShowsBlankRow()) RaiseError(kNoRowError);
   const CVar &reference = m_fieldRefs[number];
   CVar value;
   if (noRow) {
@@ -819,6 +820,7 @@ bool CXenoRowSet::ApplyCachedUpdates(int32_t how) {
 }
 
 void CXenoRowSet::ReleaseOpenData() {
+  m_blankRowMode = false;
   m_record.clear();
   m_descriptors.clear();
   for (CVar &cell : m_fieldRefs) CVar::Release(cell);

@@ -159,6 +159,11 @@ class IRowSetActivate {
   // Closes; a final close asks nobody and forgets the field objects, yet
   // writes a modified row first and reports what fails.
   virtual bool CloseRowset(bool final) = 0;
+  // On: a rowset standing past either end of its set shows a blank row
+  // until it closes or is turned off (a designer shows an empty set so):
+  // endOfSet answers false and its fields read as blanks of their kinds.
+  // A rowset on a row, appending or holding a form is left as it is.
+  virtual void SetBlankRowMode(bool on) = 0;
 
  protected:
   ~IRowSetActivate() = default;
@@ -254,6 +259,8 @@ class CXenoRowSet : public CSupports,
 
   bool OpenOnCursor(ENGHandle cursor, const SessionDatabase &database, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
+  void SetBlankRowMode(bool on) override { m_blankRowMode = on && m_cursor && OffTheRows(); }
+  bool BlankRowMode() const { return m_blankRowMode; }
   // Whether the opens that follow keep the changes in the engine's cache
   // (the owner's database caches updates).
   void SetCacheUpdates(bool cache) { m_cacheUpdates = cache; }
@@ -419,6 +426,8 @@ class CXenoRowSet : public CSupports,
   bool OffTheRows() const {
     return !FormPending() && m_status != kRowAppending && (m_status == kRowBeforeFirst || m_status == kRowAfterLast);
   }
+  // Off the rows in blank-row mode: a blank row is shown instead.
+  bool ShowsBlankRow() const { return m_blankRowMode && OffTheRows(); }
   void LeaveForm();
   bool BeginForm(bool locate);
   bool ApplyForm(bool locate);
@@ -538,6 +547,7 @@ class CXenoRowSet : public CSupports,
   std::vector<uint16_t> m_detailLinkFields;  // this rowset's fields of the same names
   int32_t m_linkOptions = 0;
   bool m_linkPending = false;
+  bool m_blankRowMode = false;
   std::vector<CXenoRowSet *> m_details;
   // While the engine asks canGetRow about a record: that record, and what
   // the callback set aside.

@@ -61,6 +61,9 @@ class CSystemMDIChildWnd : public CMDIChildWnd, public IPaintView {
   virtual void OnPrepareDC(CDC *dc, CKXWPrintInfo *info);
   // Paints the window into the page at the printer's resolution.
   virtual void OnPrint(CDC *dc, CKXWPrintInfo *info);
+  // Between setting the page's paint scaling and painting: a window that
+  // fits its contents to the page changes the factors; the base keeps them.
+  virtual void ScaleToPage(CDC *) {}
 
   // ---- Painting ----
   CRect PaintRect() override;
@@ -74,6 +77,11 @@ class CSystemMDIChildWnd : public CMDIChildWnd, public IPaintView {
   void DrawFrame(CDC *dc) override;
 
   bool PaintScalingSet() const { return m_scalingSet; }
+  // Both factors multiplied by one figure, the rest of the scaling kept.
+  void MultiplyPaintFactors(long double factor) {
+    m_horizontalFactor *= factor;
+    m_verticalFactor *= factor;
+  }
   long double HorizontalFactor() const { return m_horizontalFactor; }
   long double VerticalFactor() const { return m_verticalFactor; }
 

@@ -90,6 +90,7 @@ void CSystemMDIChildWnd::OnPrint(CDC *dc, CKXWPrintInfo *info) {
   const long double horizontal = dc->GetDeviceCaps(LOGPIXELSX) * 7.2L / 72.0L;
   const long double vertical = dc->GetDeviceCaps(LOGPIXELSY) * 12.0L / 72.0L;
   SetPaintScaling(nullptr, horizontal, vertical, 0, 0);
+  ScaleToPage(dc);
   info->continuePrinting = true;
   const int saved = dc->SaveDC();
   try {

@@ -99,6 +99,9 @@ Surface *DeviceContext::Target() {
 
 Region DeviceContext::Clip() {
   Surface *target = Target();
+  // A record printer's open page is recorded rather than drawn into, yet
+  // what may be drawn there is the page as on every other printer.
+  if (!target && kind == DcKind::Printer && job && job->page) target = job->page.get();
   Region clip(RECT{0, 0, target ? target->width() : 0, target ? target->height() : 0});
   if (system) clip.Intersect(*system);
   if (state.clip) clip.Intersect(*state.clip);

@@ -369,6 +369,30 @@ TEST_F(PrintTest, RecordPrinterPlaysAPageWhateverStateItEndsIn) {
   EXPECT_EQ(DifferingPrintedPixels(Linux("left-1.png"), Linux("plain-1.png")), 0);
 }
 
+// What may be drawn on an open page is the page, narrowed by the clip
+// rectangles given, on the record printer as on a drawing one.
+TEST_F(PrintTest, AnOpenPagesClipIsThePageOnEveryPrinter) {
+  for (const char *printer : {"Test Record", "Office PDF"}) {
+    HDC dc = CreateDC("WINSPOOL", printer, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const std::string output = Out(std::string(printer) == "Office PDF" ? "clip.pdf" : "clip");
+    DOCINFOA doc{sizeof(DOCINFOA), "Clip", output.c_str(), nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION) << printer;
+    EXPECT_EQ(box.right, GetDeviceCaps(dc, HORZRES)) << printer;
+    EXPECT_EQ(box.bottom, GetDeviceCaps(dc, VERTRES)) << printer;
+    IntersectClipRect(dc, 10, 20, 50, 40);
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION) << printer;
+    EXPECT_EQ(box.left, 10) << printer;
+    EXPECT_EQ(box.bottom, 40) << printer;
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+  }
+}
+
 // The state a page opens with is part of its recording: a mapping, a pen
 // and colours set before StartPage print as if set on the page.
 TEST_F(PrintTest, RecordPrinterKeepsTheStateAPageOpensWith) {
