@@ -65,8 +65,9 @@ SaveEntry &PushSaveEntryMakingRoom();
   return *++stack.top;
 }
 
-// Opens a frame's declarations.
-inline void PushFrameMark() {
+// Opens a frame's declarations. Every call does: inlined whatever the
+// compiler's size heuristics say.
+[[gnu::always_inline]] inline void PushFrameMark() {
   SaveEntry &mark = PushSaveEntry();
   mark.name = kSaveFrameMark;
   mark.second = -1;
