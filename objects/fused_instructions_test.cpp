@@ -80,7 +80,7 @@ TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
                    OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
                    OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
                    OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT, OP_VAR_METHOD,
-                   OP_ADD_ELEMENT_TO_VAR})
+                   OP_ADD_ELEMENT_TO_VAR, OP_COUNT_THEN_CALL})
     EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
 
   const uint8_t *poolEnd = block.pool.data() + block.pool.size();
