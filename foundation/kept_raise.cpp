@@ -10,9 +10,7 @@
 namespace {
 
 struct KeptRaiseState {
-  int depth = 0;
   int runs = 0;
-  int number = 0;
   std::string text;
   CVar exception{};
   bool positioned = false;  // where the error was kept, when a script ran
@@ -26,20 +24,22 @@ KeptRaiseState &Kept() {
 
 }  // namespace
 
-CKeepRaises::CKeepRaises() { ++Kept().depth; }
+KeptRaiseCounts theKeptRaiseCounts;
 
-CKeepRaises::~CKeepRaises() { --Kept().depth; }
+CKeepRaises::CKeepRaises() { ++theKeptRaiseCounts.depth; }
+
+CKeepRaises::~CKeepRaises() { --theKeptRaiseCounts.depth; }
 
 CScriptRunForKeptRaises::CScriptRunForKeptRaises() { ++Kept().runs; }
 
 CScriptRunForKeptRaises::~CScriptRunForKeptRaises() { --Kept().runs; }
 
-bool KeepingRaises() { return Kept().depth > 0 && Kept().runs > 0; }
+bool KeepingRaises() { return theKeptRaiseCounts.depth > 0 && Kept().runs > 0; }
 
 void KeepRaise(int number, const char *text, CVar *exception) {
   KeptRaiseState &state = Kept();
-  if (state.number == 0) {
-    state.number = number;
+  if (theKeptRaiseCounts.number == 0) {
+    theKeptRaiseCounts.number = number;
     state.text = text ? text : "";
     state.position = ErrorPosition{};
     state.positioned = RuntimeHost().GetRunPosition(&state.position);
@@ -52,17 +52,15 @@ void KeepRaise(int number, const char *text, CVar *exception) {
   throw CKeptRaiseException{};
 }
 
-bool KeptRaiseWaiting() { return Kept().number != 0 && Kept().depth == 0; }
-
 void RaiseKeptError() {
   if (!KeptRaiseWaiting()) return;
   KeptRaiseState &state = Kept();
-  const int number = state.number;
+  const int number = theKeptRaiseCounts.number;
   const std::string text = state.text;
   CVar exception = state.exception;
   const bool positioned = state.positioned;
   const ErrorPosition position = state.position;
-  state.number = 0;
+  theKeptRaiseCounts.number = 0;
   state.text.clear();
   state.positioned = false;
   CVar::Init(state.exception);

@@ -34,7 +34,15 @@ bool KeepingRaises();
 // Keeps the error (the first one only; an Exception object in `exception`
 // moves here) and throws CKeptRaiseException.
 [[noreturn]] void KeepRaise(int number, const char *text, CVar *exception);
+// The kept error's number (0: none) and how many destructions keep raises
+// now: the interpreter asks between instructions whether one waits, so the
+// two are read inline.
+struct KeptRaiseCounts {
+  int depth = 0;
+  int number = 0;
+};
+extern KeptRaiseCounts theKeptRaiseCounts;
 // Whether an error is kept and no destruction is still keeping.
-bool KeptRaiseWaiting();
+inline bool KeptRaiseWaiting() { return theKeptRaiseCounts.number != 0 && theKeptRaiseCounts.depth == 0; }
 // Raises the kept error and forgets it; nothing when none waits.
 void RaiseKeptError();

@@ -80,7 +80,7 @@ TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
                    OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
                    OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
                    OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT, OP_VAR_METHOD,
-                   OP_ADD_ELEMENT_TO_VAR})
+                   OP_ADD_ELEMENT_TO_VAR, OP_COUNT_THEN_CALL})
     EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
 
   const uint8_t *poolEnd = block.pool.data() + block.pool.size();
@@ -188,6 +188,11 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
        "for (i = 0; i < 2; i++) s = i\n? missing\n? i\n", "         2\n", 2},
       {"a loop body entered by the loop test's jump", "for (i = 0; i < 2; i++)\n   s = missing\n? i\n",
        "         2\n", 2},
+      {"calls of a script function, a native function and a method, a variable its callee changes, a missing callee",
+       "function add1(n) { return n + 1 }\nfunction bump(x) { x = x + 1 }\n"
+       "class C {\n   function twice(i) { return i * 2 }\n}\n"
+       "o = new C()\ns = 1\nbump(s)\n? add1(2), len(\"abc\"), o.twice(s), s\n? missing(1)\n? add1(add1(0))\n",
+       "         3          3          4          2\n         2\n", 11},
       {"an ignored error skips the rest of a statement of runs",
        "i = 1\nx = missing + (i + 1) - 2\n? 2, x\n", "         2 false\n", 2},
   };

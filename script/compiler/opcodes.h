@@ -346,6 +346,8 @@ enum FusedOpcode : uint16_t {
   // PUSH_VAR_REF s; PUSH_VAR_COPY s; PUSH_VAR_COPY a; PUSH_VAR_COPY i;
   // PUSH_INT16 1; PUSH_ELEMENT_VALUE; ADD; ASSIGN 0 line: s = s + a[i]
   OP_ADD_ELEMENT_TO_VAR,
+  // PUSH_INT16 n; CALL: a call of n arguments
+  OP_COUNT_THEN_CALL,
   OP_FUSED_END
 };
 constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
@@ -364,6 +366,7 @@ inline constexpr uint16_t kFusedFirstOpcode[kFusedOpcodeCount] = {
     OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,
     OP_PUSH_VAR_COPY,                                                                  // a method for a call
     OP_PUSH_VAR_REF,                                                                   // an element summed
+    OP_PUSH_INT16,                                                                     // a call's count
 };
 
 // The opcode an opcode word of loaded code stands for: the word itself, or

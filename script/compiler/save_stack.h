@@ -65,8 +65,9 @@ SaveEntry &PushSaveEntryMakingRoom();
   return *++stack.top;
 }
 
-// Opens a frame's declarations.
-inline void PushFrameMark() {
+// Opens a frame's declarations. Every call does: inlined whatever the
+// compiler's size heuristics say.
+[[gnu::always_inline]] inline void PushFrameMark() {
   SaveEntry &mark = PushSaveEntry();
   mark.name = kSaveFrameMark;
   mark.second = -1;
@@ -90,8 +91,9 @@ int SaveName(int16_t name, int16_t second);
 // reads it from its own registers on every call, without asking the host).
 int SaveNameInCall(int16_t name, int16_t second, bool insideCall);
 // The same for a name the caller knows no entry of the current frame holds
-// (a parameter of a fresh call): the frame is not searched.
-inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
+// (a parameter of a fresh call): the frame is not searched. Inlined
+// wherever it is used: calls save names with it.
+[[gnu::always_inline]] inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
   const RuntimeModeRecord &mode = CurrentRuntimeMode();
   insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
   if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;

@@ -19,9 +19,11 @@ namespace {
 
 // A call reads its function's opening parameter statement as the compiler
 // writes it (calls.cpp, MakeCallPlan): no run starts with one of its
-// opcodes, so it never meets a rewritten word.
+// opcodes, so it never meets a rewritten word. Its count (PUSH_INT16) is
+// followed by the bind, never by the call that the one run starting with a
+// PUSH_INT16 needs.
 static_assert(std::none_of(std::begin(kFusedFirstOpcode), std::end(kFusedFirstOpcode), [](uint16_t opcode) {
-  return opcode == OP_PUSH_NAME_INDEX || opcode == OP_PUSH_INT16 || opcode == OP_BIND_PARAMETERS;
+  return opcode == OP_PUSH_NAME_INDEX || opcode == OP_BIND_PARAMETERS;
 }));
 
 class CRunFinder {
@@ -94,6 +96,7 @@ class CRunFinder {
             Word(at + 3) == Word(at + 1) && Word(at + 9) == 1 && Word(at + 13) == 0)
           return OP_ADD_ELEMENT_TO_VAR;
         return Holds(at, {OP_PUSH_VAR_REF, OP_PUSH_VAR_COPY}) ? OP_VAR_REF_VAR_COPY : 0;
+      case OP_PUSH_INT16: return Holds(at, {OP_PUSH_INT16, OP_CALL}) ? OP_COUNT_THEN_CALL : 0;
       case OP_ADD: return Holds(at, {OP_ADD, OP_ASSIGN}) && Word(at + 2) == 0 ? OP_ADD_THEN_ASSIGN : 0;
       case OP_SUB: return Holds(at, {OP_SUB, OP_ASSIGN}) && Word(at + 2) == 0 ? OP_SUB_THEN_ASSIGN : 0;
       default: return 0;

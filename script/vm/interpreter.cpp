@@ -702,6 +702,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_STEP_THEN_JUMP_NE] = &&stepThenJumpNe;
     handlers[OP_VAR_METHOD] = &&varMethod;
     handlers[OP_ADD_ELEMENT_TO_VAR] = &&addElementToVar;
+    handlers[OP_COUNT_THEN_CALL] = &&countThenCall;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -1300,9 +1301,33 @@ pushFuncRef:
   NEXT(OP_PUSH_FUNC_REF);
 call:
   SAVE();
-  if (!EnterScriptFunction() && !CallNativeWithPlainValues()) CallOp();
+  if (EnterScriptFunction<true>(sp[-1].w0.n)) {
+    LOAD();
+    goto stopTest;
+  }
+callOther:
+  SAVE();
+  if (!CallNativeWithPlainValues()) CallOp();
   LOAD();
   goto stopTest;
+  // PUSH_INT16 n; CALL: a script function's call made without pushing the
+  // count (the room for it asked all the same); any other call has it
+  // pushed as PUSH_INT16 pushes it and goes on as OP_CALL's other callees.
+countThenCall:
+  if (sp < R.pushLimit) {
+    SAVE();
+    R.ip = ip + 2;
+    if (EnterScriptFunction<false>(SignedW(1))) {
+      LOAD();
+      goto stopTest;
+    }
+    CVar *count = NewTopCell(sp);
+    count->tag = TAG_RAW;
+    count->w0.n = SignedW(1);
+    ip += 2;
+    goto callOther;
+  }
+  goto pushInt16;
 returnValue:
   SAVE();
   if (ReturnFromScriptFunction(true, W(1))) {

@@ -153,7 +153,7 @@ inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
 // Whether a name passed as an argument is `this` or `super` (in any case),
 // which name the caller's object. The name table keeps each spelling apart,
 // so `super` is told by its text, read in place.
-inline bool NamesCallersObject(int16_t name) {
+VELMO_IN_LOOP bool NamesCallersObject(int16_t name) {
   if (name == ThisNameId()) return true;
   const char *text = GetNameEntry(name).text;
   // Letter by letter, each compared only when the ones before matched: a
@@ -238,6 +238,36 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
   return n == 1 ? BindPlainNames<1>(names, arguments, 1) : BindPlainNames<0>(names, arguments, n);
 }
 
+// The sharing binder (calls.h) for a plan of one parameter, inlined in the
+// loop's call: a method called with a variable passed by name (`o.m(s)`)
+// has it bound here, by the same rules and with the same saves.
+VELMO_IN_LOOP bool BindOneSharingParameter(const CallPlan &plan, CVar *arguments, int argc) {
+  assert(plan.sharingCount == 1 && plan.parameters.size() == 1);
+  if (argc < 1) return false;
+  const int16_t parameter = plan.parameters.data()[0];
+  if (GetNameEntry(parameter).flags[0] & kScopeProtected) return false;
+  CVar &argument = arguments[0];
+  int16_t passed = -1;
+  CVar *cell = &argument;
+  if (!TakenAsItLies(argument)) {
+    // A variable name that has a variable, is not protected and names no
+    // object of the caller's; any other argument is the general binder's.
+    if (!IsVariableNameRef(argument)) return false;
+    passed = NameRefId(argument);
+    // Reading the variable may make a pending holder, which interns no name.
+    cell = NameVariable(GetNameEntry(passed));
+    if (!cell || (GetNameEntry(passed).flags[0] & kScopeProtected) || NamesCallersObject(passed)) return false;
+  }
+  SaveNewNamesInCall(&parameter, &passed, 1);
+  cell->readOnly = 0;
+  cell->marks &= static_cast<uint8_t>(~kMarkWatched);
+  if (passed >= 0) GetNameEntry(passed).flags[0] = kScopePassed;
+  NameEntry &entry = GetNameEntry(parameter);
+  entry.variable = cell;
+  entry.flags[0] = passed < 0 ? kScopeByValue : kScopeByReference;
+  return true;
+}
+
 // The holder of the current frame's `argc` arguments made in the holder
 // name's variable, with the member names the plan keeps; both paths build it
 // here.
@@ -268,16 +298,19 @@ VELMO_IN_LOOP void BuildLoopCallArguments(const CallPlan &plan, int argc) {
 // plan was made under the current name table: the call's frame, its scope
 // (`this` bound to the callee's object when it has one), its `arguments` and
 // its opening parameters, IP after the parameter statement. The register
-// set is the truth (the loop saved its own copies). False, having changed
-// nothing, for any other call: the general path makes it, and raises the
-// errors a call can meet before its frame exists.
-VELMO_IN_LOOP bool EnterScriptFunction() {
+// set is the truth (the loop saved its own copies), IP at the call. The
+// count of `argc` arguments lies on top when `kCountPushed`; otherwise the
+// call's count instruction (PUSH_INT16 before it) has not pushed it, and the
+// room is asked as if it had. False, having changed nothing, for any other
+// call: the general path makes it, and raises the errors a call can meet
+// before its frame exists.
+template <bool kCountPushed>
+VELMO_IN_LOOP bool EnterScriptFunction(int argc) {
   InterpreterRegisters &r = Registers();
   // What the callee is comes first: a native function or a method of a
   // built-in class leaves here at once.
-  const int argc = r.sp[-1].w0.n;
   if (argc > kMaxCallArguments) return false;
-  CVar &callee = r.sp[-2 - argc];
+  CVar &callee = r.sp[(kCountPushed ? -2 : -1) - argc];
   if (callee.tag != TAG_FUNCTION) return false;
   const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
   if (name < 0) return false;
@@ -301,12 +334,12 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   // cell more room, as the reserve leaves it): a planned frame fits in the
   // reserve.
   assert(plan.frameSize < kCallStackReserve + kCellBytes);
-  if (ValueStackRoom() < kCallStackReserve) return false;
+  if (ValueStackRoom() < kCallStackReserve + (kCountPushed ? 0 : kCellBytes)) return false;
   // Every frame takes at least kFrameBytes of the 16 KB: while the reserve is
   // left, the frame table has room too.
   static_assert((kValueStackBytes - kCallStackReserve) / kFrameBytes < kMaxCallFrames);
   assert(r.fp < OutermostFrame() + kMaxCallFrames);
-  --r.sp;
+  if (kCountPushed) --r.sp;
   LoadedProgram *program = definition->program;
 
   // The callee's cell becomes the call marker; the reference of the bound
@@ -353,7 +386,10 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     if (r.sp + n < r.pushLimit) {
       const uint16_t *bind = start + plan.bindAt;
       r.ip = bind;  // an error while binding is the bind's own
-      if (!BindPlainParameters(plan, r.fp->returnTop, argc) && !BindSharingParameters(plan, r.fp->returnTop, argc))
+      CVar *arguments = r.fp->returnTop;
+      if (!BindPlainParameters(plan, arguments, argc) &&
+          !(plan.sharingCount == 1 ? BindOneSharingParameter(plan, arguments, argc)
+                                   : BindSharingParameters(plan, arguments, argc)))
         BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
       const uint16_t *body = bind + OpcodeInfo[OP_BIND_PARAMETERS].length;
       r.statementPointer = body;
