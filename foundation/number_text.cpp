@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "foundation/math_error.h"
 #include "foundation/runtime_settings.h"
@@ -260,4 +261,40 @@ std::string FormatPaddedInt(long value, int width, char pad) {
   if (value < 0) digits.insert(digits.begin(), '-');
   if (static_cast<int>(digits.size()) >= width) return digits;
   return std::string(width - digits.size(), pad) + digits;
+}
+
+long double ReadDecimalText(const char *text) {
+  // The quick reading needs a significand that holds any 19-digit integer.
+  static_assert(std::numeric_limits<long double>::digits >= 64);
+  constexpr int kMostDigits = 19;
+  constexpr int kMostDecimals = 27;  // 10^27 = 2^27 * 5^27, and 5^27 < 2^64
+  const char *at = text;
+  while (*at == ' ') ++at;
+  const bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  uint64_t digits = 0;
+  int significant = 0, decimals = 0;
+  bool anyDigit = false, point = false;
+  for (;; ++at) {
+    if (*at >= '0' && *at <= '9') {
+      anyDigit = true;
+      if (point) ++decimals;
+      if (digits == 0 && *at == '0') continue;  // leading zeros count for nothing
+      if (++significant > kMostDigits) return std::strtold(text, nullptr);
+      digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+    } else if (*at == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  // Anything after the number (an exponent, blanks, other characters) and
+  // anything unusual before it is left to the C library.
+  if (*at != '\0' || !anyDigit || decimals > kMostDecimals) return std::strtold(text, nullptr);
+  long double scale = 1.0L;
+  for (int i = 0; i < decimals; ++i) scale *= 10.0L;
+  // The sign goes on before the one rounding: rounding up or down is not
+  // the same for a number and its negative.
+  const long double magnitude = static_cast<long double>(digits);
+  return (negative ? -magnitude : magnitude) / scale;
 }

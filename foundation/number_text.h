@@ -27,6 +27,12 @@ std::string FormatNumber(long double x, int width, int decimals);
 // "-", digits with one decimal point ("." or the settings' point); reading
 // stops at any other character. An empty text formats as 0.
 std::string FormatNumberString(const char *text, int width, int decimals);
+// The value of a number text as strtold reads it (leading white space, a
+// sign, digits with a point, an exponent, and so on). A plain decimal of at
+// most 19 significant digits and 27 decimals, after blanks and a sign, is
+// read without the C library: its digits and its power of ten are exact, so
+// the one rounding of their quotient gives strtold's own result.
+long double ReadDecimalText(const char *text);
 // Blanks ending in "0", or in "0", the point and `decimals` zeros; at least
 // `width` characters.
 std::string FormatZero(int width, int decimals);

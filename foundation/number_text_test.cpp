@@ -183,6 +183,46 @@ TEST(NumberText, MantissaDigitsAreTheFormattersDigits) {
   }
 }
 
+// A table's number texts read to the same bits as the C library reads
+// them: the quick plain-decimal reading included, at its limits and past
+// them, and every rounding mode.
+TEST(NumberText, DecimalTextReadsAsTheCLibraryReadsIt) {
+  auto same = [](const char *text) {
+    const long double ours = ReadDecimalText(text), theirs = std::strtold(text, nullptr);
+    const bool equal = (ours == theirs && std::signbit(ours) == std::signbit(theirs)) ||
+                       (std::isnan(ours) && std::isnan(theirs));
+    return ::testing::AssertionResult(equal) << "\"" << text << "\": " << static_cast<double>(ours) << " against "
+                                             << static_cast<double>(theirs);
+  };
+  const char *texts[] = {
+      "   283.25", "-0.00", "  -0", "+7", "1.", ".5", "0.05", ".", "-", "", "      ", "  12  ", "1.5.", "1e3",
+      "  -1.25E-2", "\t42", "inf", "nan", "0x1p3", "***", "12*", "0000000000000000000000012.5",
+      "9999999999999999999",                     // 19 significant digits: the quick reading's most
+      "18446744073709551615", "99999999999999999999",  // 20: the C library's
+      "0.000000000000000000000000001",          // 27 decimals
+      "0.0000000000000000000000000001",         // 28
+      "1234567890.123456789", "0.1", "0.3", "2.675", "-922337203685477580.7",
+  };
+  for (const char *text : texts) EXPECT_TRUE(same(text));
+  // Random decimals of every length around the limits, in each rounding
+  // mode: any double rounding in the quick reading would show.
+  std::mt19937_64 random(90);
+  const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+  for (int mode : modes) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (int i = 0; i < 5000; ++i) {
+      std::string text(random() % 3, ' ');
+      if (random() % 4 == 0) text += '-';
+      const int whole = static_cast<int>(random() % 21), decimals = static_cast<int>(random() % 30);
+      for (int d = 0; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+      if (decimals > 0 || random() % 2) text += '.';
+      for (int d = 0; d < decimals; ++d) text += static_cast<char>('0' + random() % 10);
+      ASSERT_TRUE(same(text.c_str())) << "rounding mode " << mode;
+    }
+  }
+  std::fesetround(FE_TONEAREST);
+}
+
 TEST(NumberText, ZeroAndPaddedIntegers) {
   EXPECT_EQ(FormatZero(5, 0), "    0");
   EXPECT_EQ(FormatZero(2, 3), "0.000");

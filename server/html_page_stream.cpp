@@ -50,7 +50,9 @@ void HtmlPageStream::FlushPageBuffer(bool force) {
   if (m_fill == 4 && !force) return;
   m_buffer[m_fill++] = 0;
   StorePageLengthWord(m_buffer, static_cast<uint32_t>(m_fill - 4));
-  if (Send(m_buffer, 4)) Send(m_buffer + 4, m_fill - 4);
+  // The length word sits before the text in the buffer: one write carries
+  // the whole chunk.
+  Send(m_buffer, m_fill);
   m_fill = 4;
 }
 

@@ -2,7 +2,6 @@
 #include "data/access/object_array.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -117,8 +116,11 @@ void *CObjectArray::GetInterface(int id) {
 
 std::string CObjectArray::Key(const char *name) const {
   std::string key = name ? name : "";
+  // Letters a to z only, as the C library's toupper does in the program's
+  // locale, without a call for each character of every field looked up.
   if (!m_caseSensitive)
-    for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char &c : key)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return key;
 }
 

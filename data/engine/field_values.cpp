@@ -76,7 +76,7 @@ int32_t ParseDateDigits(const uint8_t *text) {
 long double ParseDecimal(const uint8_t *bytes, uint16_t width) {
   char text[kNumberTextSize] = {};
   std::memcpy(text, bytes, std::min<size_t>(width, kNumberTextSize - 1));
-  return std::strtold(text, nullptr);
+  return ReadDecimalText(text);
 }
 
 bool AllBlanks(const uint8_t *bytes, size_t n) {

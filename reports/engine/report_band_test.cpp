@@ -178,6 +178,28 @@ TEST_F(ReportBandTest, ARenderAskedForDuringTheRenderIsRefused) {
   // Once it is over, the report renders again.
   ASSERT_EQ(Run("t1.text = \"D\"; trail = \"\""), "");
   EXPECT_EQ(Render(), log);
+  // The report's own preRender, before any page or row: its render is
+  // refused and the render under way prints every row once.
+  ASSERT_EQ(Run("trail = \"\"; refused = \"\"; began = 0; "
+                "r.preRender = {; began++; try { r.render() } catch (Exception e) { refused = refused + e.code + \" \" }}"),
+            "");
+  EXPECT_EQ(Render(), log);
+  EXPECT_EQ(Value("refused"), "240 ");
+  EXPECT_EQ(Value("began"), "1");
+  // Left uncaught, the refusal is alerted and ends the handler; the render
+  // under way still prints every row once.
+  ASSERT_EQ(Run("trail = \"\"; began = 0; r.preRender = {; began++; r.render(); began = 100}"), "");
+  {
+    ErrorHostScope<> errors;
+    EXPECT_EQ(Render(), log);
+    EXPECT_EQ(errors.presenter.dialogs + errors.presenter.boxes, 1);
+    const std::string said = errors.presenter.dialogMessage + errors.presenter.boxText;
+    EXPECT_NE(said.find("Report is already running"), std::string::npos) << said;
+  }
+  EXPECT_EQ(Value("began"), "1");
+  // Without the handler the report renders again.
+  ASSERT_EQ(Run("r.preRender = null; trail = \"\""), "");
+  EXPECT_EQ(Render(), log);
 }
 
 TEST_F(ReportBandTest, AggregatesTotalTheGroupsRowsAndHeadersKnowThemFirst) {

@@ -3,8 +3,10 @@
 // the conversion of the page chunks into the HTML file.
 #include "reports/engine/report_device.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/error_mappings.h"
@@ -60,38 +62,80 @@ void WriteHtmlFileText(CFile &file, const std::string &text) {
   if (!text.empty()) file.Write(text.data(), static_cast<UINT>(text.size()));
 }
 
-// Reads exactly `count` bytes; false at the end of the file.
-bool ReadPageStreamBytes(CFile &file, void *into, UINT count) {
-  auto *bytes = static_cast<char *>(into);
-  while (count > 0) {
-    const UINT got = file.Read(bytes, count);
-    if (got == 0) return false;
-    bytes += got;
-    count -= got;
-  }
-  return true;
-}
+// The scratch file holds thousands of small chunks: it is read in large
+// blocks rather than a read for each length word and each chunk.
+constexpr size_t kPageStreamBlock = 64 * 1024;
 
-bool ReadPageChunkLength(CFile &file, uint32_t &length) {
-  unsigned char word[4];
-  if (!ReadPageStreamBytes(file, word, sizeof word)) return false;
-  length = word[0] | (word[1] << 8) | (word[2] << 16) | (static_cast<uint32_t>(word[3]) << 24);
-  return true;
-}
+class PageStreamReader {
+ public:
+  explicit PageStreamReader(CFile &file) : m_file(file), m_block(kPageStreamBlock) {}
 
-// One text of the stream: the run of chunks up to the one ending in NUL.
-bool ReadPageText(CFile &file, std::string &text) {
-  text.clear();
-  for (;;) {
-    uint32_t length = 0;
-    if (!ReadPageChunkLength(file, length) || length == kPageStreamEnd) return false;
-    std::vector<char> chunk(length);
-    if (length && !ReadPageStreamBytes(file, chunk.data(), length)) return false;
-    const bool ends = length > 0 && chunk.back() == '\0';
-    text.append(chunk.data(), ends ? length - 1 : length);
-    if (ends) return true;
+  // Reads exactly `count` bytes; false at the end of the file.
+  bool Read(void *into, size_t count) {
+    auto *bytes = static_cast<char *>(into);
+    while (count > 0) {
+      if (m_at == m_end) {
+        m_at = 0;
+        m_end = m_file.Read(m_block.data(), static_cast<UINT>(m_block.size()));
+        if (m_end == 0) return false;
+      }
+      const size_t taken = std::min(count, m_end - m_at);
+      std::memcpy(bytes, m_block.data() + m_at, taken);
+      m_at += taken;
+      bytes += taken;
+      count -= taken;
+    }
+    return true;
   }
-}
+
+  bool ReadChunkLength(uint32_t &length) {
+    unsigned char word[4];
+    if (!Read(word, sizeof word)) return false;
+    length = word[0] | (word[1] << 8) | (word[2] << 16) | (static_cast<uint32_t>(word[3]) << 24);
+    return true;
+  }
+
+  // One text of the stream: the run of chunks up to the one ending in NUL.
+  bool ReadText(std::string &text) {
+    text.clear();
+    for (;;) {
+      uint32_t length = 0;
+      if (!ReadChunkLength(length) || length == kPageStreamEnd) return false;
+      m_chunk.resize(length);
+      if (length && !Read(m_chunk.data(), length)) return false;
+      const bool ends = length > 0 && m_chunk.back() == '\0';
+      text.append(m_chunk.data(), ends ? length - 1 : length);
+      if (ends) return true;
+    }
+  }
+
+ private:
+  CFile &m_file;
+  std::vector<char> m_block;
+  size_t m_at = 0;
+  size_t m_end = 0;
+  std::vector<char> m_chunk;
+};
+
+// The page's text goes into the HTML file in large writes, not one for
+// each chunk.
+class HtmlFileGather {
+ public:
+  explicit HtmlFileGather(CFile &file) : m_file(file) { m_pending.reserve(kPageStreamBlock); }
+
+  void Put(const char *bytes, size_t count) {
+    m_pending.append(bytes, count);
+    if (m_pending.size() >= kPageStreamBlock) Flush();
+  }
+  void Flush() {
+    WriteHtmlFileText(m_file, m_pending);
+    m_pending.clear();
+  }
+
+ private:
+  CFile &m_file;
+  std::string m_pending;
+};
 
 }  // namespace
 
@@ -110,29 +154,31 @@ void WriteHtmlHead(CFile &file, const char *title) {
 
 void ConvertHtmlFile(CFile &pageStream, CFile &html) {
   pageStream.SeekToBegin();
+  PageStreamReader reader(pageStream);
   // Title, head tag, colour, background image, link colours, body tag,
   // client script: the file uses the title, colour and background.
   std::string fields[8];
-  for (std::string &field : fields) ReadPageText(pageStream, field);
+  for (std::string &field : fields) reader.ReadText(field);
   WriteHtmlHead(html, fields[0].c_str());
   std::string body = "<body";
   if (!fields[2].empty()) body += " bgcolor=\"" + fields[2] + "\"";
   if (!fields[3].empty()) body += " background=\"" + fields[3] + "\"";
-  WriteHtmlFileText(html, body + ">\n");
-  WriteHtmlFileText(html, "<form>");
+  HtmlFileGather out(html);
+  body += ">\n<form>";
+  out.Put(body.data(), body.size());
   std::vector<char> chunk;
   for (;;) {
     uint32_t length = 0;
-    if (!ReadPageChunkLength(pageStream, length) || length == kPageStreamEnd) break;
+    if (!reader.ReadChunkLength(length) || length == kPageStreamEnd) break;
     chunk.resize(length);
-    if (length && !ReadPageStreamBytes(pageStream, chunk.data(), length)) break;
+    if (length && !reader.Read(chunk.data(), length)) break;
     // The NUL that ends a text is no part of the page.
-    const UINT count = length > 0 && chunk.back() == '\0' ? length - 1 : length;
-    if (count) html.Write(chunk.data(), count);
+    const size_t count = length > 0 && chunk.back() == '\0' ? length - 1 : length;
+    out.Put(chunk.data(), count);
   }
-  WriteHtmlFileText(html, "\n</form>");
-  WriteHtmlFileText(html, "\n</body>");
-  WriteHtmlFileText(html, "\n</html>");
+  const std::string_view end = "\n</form>\n</body>\n</html>";
+  out.Put(end.data(), end.size());
+  out.Flush();
 }
 
 // ---- CPrintDevice ----

@@ -178,6 +178,42 @@ TEST_F(ReportRenderTest, LongTextsSpanChunksAndAreWrittenWhole) {
   EXPECT_EQ(written.find(script.substr(0, 100)), std::string::npos);
 }
 
+// Thousands of small texts over several hundred kilobytes: chunk
+// boundaries fall anywhere in the blocks the scratch file is read in and
+// the file is written in; every byte arrives once and in order.
+TEST_F(ReportRenderTest, APageOfManyChunksIsWrittenWholeAndInOrder) {
+  CFile stream;
+  std::string name = scratch_ / "VLMRXXXXXX";
+  ASSERT_EQ(CreateUniqueFile(&name, stream), 0);
+  std::string rows;
+  {
+    HandlePageOutput output(stream.m_hFile);
+    HtmlPageStream page(&output);
+    for (const char *field : {"Rows", "", "", "", "", "", "", ""}) page.PutText(field);
+    page.SetBuffering(true);
+    for (int i = 0; i < 30000; ++i) {
+      const std::string row = "\n<tr><td>" + std::to_string(i) + "</td></tr>";
+      page.PutText(row);
+      rows += row;
+      // Now and then a text longer than a chunk, streamed in pieces.
+      if (i % 5000 == 4999) {
+        const std::string longText(20000 + i, static_cast<char>('a' + i % 26));
+        page.PutText(longText);
+        rows += longText;
+      }
+    }
+    page.FlushPageBuffer(false);
+    page.WriteU32(0xFFFFFFFF);
+  }
+  CFile html(std::string(files_ / "rows.htm").c_str(), CFile::modeCreate | CFile::modeReadWrite);
+  ConvertHtmlFile(stream, html);
+  html.Close();
+  stream.Close();
+  ASSERT_GT(rows.size(), 500000u);
+  EXPECT_EQ(TempDir::read(files_ / "rows.htm"),
+            "<html>\n<head>\n<title>Rows</title>\n</head>\n<body>\n<form>" + rows + "\n</form>\n</body>\n</html>");
+}
+
 TEST_F(ReportRenderTest, ElementEventsDecideWhatIsDrawn) {
   struct Case {
     const char *setup;
