@@ -191,8 +191,8 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
       {"calls of a script function, a native function and a method, a variable its callee changes, a missing callee",
        "function add1(n) { return n + 1 }\nfunction bump(x) { x = x + 1 }\n"
        "class C {\n   function twice(i) { return i * 2 }\n}\n"
-       "o = new C()\ns = 1\nbump(s)\n? add1(2), len(\"abc\"), o.twice(s), s\n? missing(1)\n? add1(add1(0))\n",
-       "         3          3          4          2\n         2\n", 11},
+       "o = new C()\ns = 1\nbump(s)\n? add1(2), upper(\"abc\"), o.twice(s), s\n? missing(1)\n? add1(add1(0))\n",
+       "         3 ABC          4          2\n         2\n", 10},
       {"an ignored error skips the rest of a statement of runs",
        "i = 1\nx = missing + (i + 1) - 2\n? 2, x\n", "         2 false\n", 2},
   };
