@@ -108,6 +108,10 @@ X11Display::~X11Display() {
   for (auto &[hwnd, shown] : shown_) Forget(shown);
   for (auto &[handle, cursor] : cursors_) xcb_free_cursor(connection_, cursor);
   for (xcb_generic_event_t *event : held_) std::free(event);
+  if (device_) {
+    cairo_device_finish(device_);
+    cairo_device_destroy(device_);
+  }
   xcb_destroy_window(connection_, selectionWindow_);
   xcb_flush(connection_);
   xcb_disconnect(connection_);
@@ -228,6 +232,8 @@ void X11Display::CreateXWindow(HWND hwnd, Shown &shown) {
                           XCB_ATOM_WINDOW, 32, 1, &found->second.window);
   }
   shown.target = cairo_xcb_surface_create(connection_, shown.window, visual_, Width(shown.rect), Height(shown.rect));
+  if (!device_ && cairo_surface_status(shown.target) == CAIRO_STATUS_SUCCESS)
+    device_ = cairo_device_reference(cairo_surface_get_device(shown.target));
 }
 
 void X11Display::PlaceXWindow(Shown &shown, const RECT &rect) {
