@@ -7,6 +7,8 @@
 #include "script/compiler/object_file_writer.h"
 
 #include "foundation/file_name.h"
+#include "platform/mfc/file_call_table.h"
+#include "platform/win32/kernel/last_error.h"
 #include "objects/error_test_fixture.h"
 #include "tests/support/objects/compiler_runtime.h"
 #include "tests/support/platform/temp_dir.h"
@@ -621,6 +623,67 @@ TEST_F(ObjectFileTest, AnObjectFileThatCannotBeCreatedRaisesTheFileError) {
   });
   EXPECT_EQ(failure.number, 1) << "cannot create";
   EXPECT_EQ(failure.text, dir_ / "missing/prog.jO");
+}
+
+// The writes of CFile, counted, with every write from the `failingFrom`-th
+// on refused as a full disk refuses it (0: none is refused).
+int objectFileWrites = 0;
+int objectFileWritesFailingFrom = 0;
+
+BOOL WriteFileUntilTheDiskIsFull(HANDLE file, LPCVOID bytes, DWORD count, LPDWORD written, LPOVERLAPPED overlapped) {
+  ++objectFileWrites;
+  if (objectFileWritesFailingFrom && objectFileWrites >= objectFileWritesFailingFrom) {
+    if (written) *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return KernelFileCalls().pfnWriteFile(file, bytes, count, written, overlapped);
+}
+
+class ObjectFileDiskFullFrom {
+ public:
+  explicit ObjectFileDiskFullFrom(int failingFrom) : before_(CurrentFileCalls()) {
+    objectFileWrites = 0;
+    objectFileWritesFailingFrom = failingFrom;
+    FileCallTable table = before_;
+    table.pfnWriteFile = WriteFileUntilTheDiskIsFull;
+    InstallFileCallTable(table);
+  }
+  ~ObjectFileDiskFullFrom() { InstallFileCallTable(before_); }
+  ObjectFileDiskFullFrom(const ObjectFileDiskFullFrom &) = delete;
+  ObjectFileDiskFullFrom &operator=(const ObjectFileDiskFullFrom &) = delete;
+
+ private:
+  FileCallTable before_;
+};
+
+// A full disk at any write of a compile (the header placeholder, a block,
+// the public table, the header, the move of the blocks): the error names the
+// object file, which stays as it was before (another process may be running
+// it), and no twin is left.
+TEST_F(ObjectFileTest, AWriteThatFailsLeavesTheOldObjectFileAsItWas) {
+  const std::string source = Assignments(400) + "function f() {\n return v1\n}\n";
+  const std::string object = ObjectName("prog.js");
+  int writes = 0;
+  {
+    ObjectFileDiskFullFrom counting(0);
+    WriteObject(source, object);
+    writes = objectFileWrites;
+  }
+  const std::string before = TempDir::read(object);
+  ASSERT_GE(writes, 8) << "the placeholder, the blocks, the public table, the header and the blocks moved down";
+  for (int failing = 1; failing <= writes; ++failing) {
+    SCOPED_TRACE("failing from write " + std::to_string(failing) + " of " + std::to_string(writes));
+    Raised failure;
+    {
+      ObjectFileDiskFullFrom full(failing);
+      failure = Raise([&] { WriteObject(source, object); });
+    }
+    EXPECT_EQ(failure.number, 29) << "disk full";
+    EXPECT_EQ(failure.text, object);
+    EXPECT_EQ(FilesIn(dir_.path()), std::vector<std::string>{"prog.jO"}) << "no twin is left behind";
+    EXPECT_TRUE(TempDir::read(object) == before) << "the old object file is unchanged";
+  }
 }
 
 // ---- Golden files ----

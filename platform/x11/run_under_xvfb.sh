@@ -33,6 +33,9 @@ manager=
 if command -v twm >/dev/null 2>&1; then
   twm >/dev/null 2>&1 &
   manager=$!
+  # The programs wait until it runs or has given up before showing windows.
+  VELMORA_X11_TEST_MANAGER=$manager
+  export VELMORA_X11_TEST_MANAGER
 fi
 "$@"
 status=$?

@@ -108,6 +108,10 @@ X11Display::~X11Display() {
   for (auto &[hwnd, shown] : shown_) Forget(shown);
   for (auto &[handle, cursor] : cursors_) x11lib::xcb_free_cursor(connection_, cursor);
   for (xcb_generic_event_t *event : held_) std::free(event);
+  if (device_) {
+    x11lib::cairo_device_finish(device_);
+    x11lib::cairo_device_destroy(device_);
+  }
   x11lib::xcb_destroy_window(connection_, selectionWindow_);
   x11lib::xcb_flush(connection_);
   x11lib::xcb_disconnect(connection_);
@@ -229,6 +233,8 @@ void X11Display::CreateXWindow(HWND hwnd, Shown &shown) {
   }
   shown.target =
       x11lib::cairo_xcb_surface_create(connection_, shown.window, visual_, Width(shown.rect), Height(shown.rect));
+  if (!device_ && cairo::cairo_surface_status(shown.target) == CAIRO_STATUS_SUCCESS)
+    device_ = x11lib::cairo_device_reference(x11lib::cairo_surface_get_device(shown.target));
 }
 
 void X11Display::PlaceXWindow(Shown &shown, const RECT &rect) {

@@ -20,6 +20,7 @@
 #include "platform/x11/x11_keyboard.h"
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_device cairo_device_t;
 
 class X11Display final : public DisplayBackEnd {
  public:
@@ -76,6 +77,11 @@ class X11Display final : public DisplayBackEnd {
   xcb_connection_t *connection_;
   xcb_screen_t *screen_;
   xcb_visualtype_t *visual_ = nullptr;
+  // The drawing library's state for this connection, which it keeps in a
+  // list by the connection's address: finished before the connection ends,
+  // or a later connection at the same address would inherit it (graphics
+  // contexts of a client gone, so its drawing is lost).
+  cairo_device_t *device_ = nullptr;
   xcb_window_t selectionWindow_ = 0;  // owns CLIPBOARD for the program
   X11Keyboard keyboard_;
   std::map<HWND, Shown> shown_;

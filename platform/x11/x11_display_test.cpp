@@ -331,6 +331,38 @@ class X11DisplayTest : public ::testing::Test {
     return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
   }
 
+  // The window's pixels as the window layer drew them.
+  static std::vector<uint32_t> Rendered(HWND window) {
+    std::unique_ptr<Surface> capture = CaptureWindow(window);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < capture->height(); ++y)
+      for (int x = 0; x < capture->width(); ++x) pixels.push_back(capture->Get(x, y));
+    return pixels;
+  }
+  // The window's pixels as the server shows them.
+  std::vector<uint32_t> Shown(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return peer_.Pixels(display_->XWindowOf(window), rect.right - rect.left, rect.bottom - rect.top);
+  }
+  // Waits until the server shows what the window layer drew; says how many
+  // pixels differ when it does not.
+  void ExpectShownAsRendered(HWND window) {
+    std::vector<uint32_t> rendered;
+    std::vector<uint32_t> shown;
+    // The window manager may still be taking the window in: its pixels come
+    // once it is shown where it stays.
+    EXPECT_TRUE(PumpUntil([&] {
+      rendered = Rendered(window);
+      shown = Shown(window);
+      return shown == rendered;
+    }));
+    ASSERT_EQ(shown.size(), rendered.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != rendered[i];
+    EXPECT_EQ(differing, 0u) << "of " << rendered.size() << " pixels";
+  }
+
   WindowTestSession session_;
   std::unique_ptr<X11Display> display_;
   XPeer peer_;
@@ -343,35 +375,33 @@ class X11DisplayTest : public ::testing::Test {
 // drew, pixel for pixel, frame and caption included.
 TEST_F(X11DisplayTest, TheShownWindowEqualsItsHeadlessRender) {
   HWND dialog = ShowDialog(POINT{100, 80});
-  RECT rect;
-  GetWindowRect(dialog, &rect);
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  std::vector<uint32_t> rendered;
-  std::vector<uint32_t> shown;
-  // The window manager may still be taking the window in: its pixels come
-  // once it is shown where it stays.
-  EXPECT_TRUE(PumpUntil([&] {
-    GetWindowRect(dialog, &rect);
-    std::unique_ptr<Surface> capture = CaptureWindow(dialog);
-    rendered.clear();
-    for (int y = 0; y < capture->height(); ++y)
-      for (int x = 0; x < capture->width(); ++x) rendered.push_back(capture->Get(x, y));
-    shown = peer_.Pixels(display_->XWindowOf(dialog), capture->width(), capture->height());
-    return shown == rendered;
-  }));
-  ASSERT_EQ(shown.size(), rendered.size());
-  size_t differing = 0;
-  for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != rendered[i];
-  EXPECT_EQ(differing, 0u) << "of " << width << " x " << height;
+  ExpectShownAsRendered(dialog);
+  const std::vector<uint32_t> rendered = Rendered(dialog);
   // A change drawn later reaches the server too.
   SetDlgItemTextA(dialog, kButton, "Pressed?");
   EXPECT_TRUE(PumpUntil([&] {
-    std::unique_ptr<Surface> capture = CaptureWindow(dialog);
-    std::vector<uint32_t> now;
-    for (int y = 0; y < capture->height(); ++y)
-      for (int x = 0; x < capture->width(); ++x) now.push_back(capture->Get(x, y));
-    return now != rendered && peer_.Pixels(display_->XWindowOf(dialog), capture->width(), capture->height()) == now;
+    const std::vector<uint32_t> now = Rendered(dialog);
+    return now != rendered && Shown(dialog) == now;
   }));
+}
+
+// A display opened after another was closed (a new connection, often at
+// the old one's address) shows its windows as drawn too: nothing of the
+// closed connection's drawing state is taken for the new one's.
+TEST_F(X11DisplayTest, ADisplayOpenedAfterAnotherClosedShowsItsWindowsAsDrawn) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ExpectShownAsRendered(ShowDialog(POINT{100 + 20 * round, 80}));
+    DestroyWindow(dialog_);
+    dialog_ = nullptr;
+    session_.Pump();
+    AttachDisplayBackEnd(nullptr);
+    display_.reset();
+    std::string error;
+    display_ = X11Display::Open(nullptr, &error);
+    ASSERT_TRUE(display_) << error;
+    AttachDisplayBackEnd(display_.get());
+  }
 }
 
 TEST_F(X11DisplayTest, AClickOnTheServerClicksTheButton) {

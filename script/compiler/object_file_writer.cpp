@@ -259,11 +259,14 @@ void CObjectFileWriter::MoveBlocksDown(uint32_t removed) {
 // ---- Failure ----
 
 void CObjectFileWriter::Abandon() {
-  m_file.Abort();
-  DeleteFileA(m_twin);
+  DropTwin();
   // The old object file belongs to a source that no longer compiles as it
   // was; leaving it would run stale code.
   DeleteFileA(m_target);
+}
+
+void CObjectFileWriter::DropTwin() {
+  DiscardTwin(m_file, m_twin);
   m_open = false;
 }
 
@@ -271,7 +274,12 @@ void CObjectFileWriter::RaiseFileError(int cause) {
   RaiseErrorText(FileErrorToRuntimeError(cause, kCreateFlags), m_target);
 }
 
+// The file error is the disk's or the folder's, not the source's: the old
+// object file is whole (the twin never replaced it) and may be in use by
+// another process running the program, so it stays. A run that needs the
+// new one gets the error; the next run compiles again, the source being
+// newer than the object file.
 void CObjectFileWriter::Fail(const CFileException &e) {
-  Abandon();
+  DropTwin();
   RaiseFileError(e.m_cause);
 }

@@ -2,8 +2,10 @@
 // by block as the emitter fills its buffers, then finished with the public
 // table and the header. The file is built in a temporary twin beside the
 // object file and replaces it in one rename when it is complete, so that a
-// reader never sees half a file; a compile that does not finish leaves no
-// object file at all.
+// reader never sees half a file. A compile that does not finish (its source
+// no longer compiles) leaves no object file at all; a file that cannot be
+// written (a full disk, a refused write or rename) leaves the object file as
+// it was, which another process may be running, and raises the error.
 #pragma once
 
 #include "platform/mfc/file.h"
@@ -18,8 +20,8 @@
 class CObjectFileWriter : public ICodeBlockOutput {
  public:
   CObjectFileWriter() = default;
-  // A writer that was begun and not finished removes its twin and the
-  // object file it was to replace.
+  // A writer that was begun and not finished (the compile stopped) removes
+  // its twin and the object file it was to replace.
   ~CObjectFileWriter();
   CObjectFileWriter(const CObjectFileWriter &) = delete;
   CObjectFileWriter &operator=(const CObjectFileWriter &) = delete;
@@ -63,11 +65,14 @@ class CObjectFileWriter : public ICodeBlockOutput {
   void WriteHeaderArea(const ObjectFileHeader &header, uint32_t removed);
   // Moves everything after the full header area down by `removed` bytes.
   void MoveBlocksDown(uint32_t removed);
-  // Closes and deletes the twin and deletes the object file.
+  // Closes and deletes the twin and deletes the object file: for a compile
+  // that stopped.
   void Abandon();
+  // Closes and deletes the twin; the object file stays as it was.
+  void DropTwin();
   // The file error of a cause, raised with the object file's name.
   void RaiseFileError(int cause);
-  // Abandons the file, then raises its file error.
+  // Drops the twin, then raises its file error.
   void Fail(const CFileException &e);
 
   CString m_target;
