@@ -212,13 +212,19 @@ TEST(TextExtents, AnExtentIsTheSumOfAdvancesPlusCharacterExtraAndJustification) 
   EXPECT_EQ(font.Width(""), 0);
 }
 
-// Heights in twips on a report DC come back in twips.
-TEST(TextExtents, MappedDCsMeasureInTheirLogicalUnits) {
-  FontDC pixels("Arial", -16);
+// A display information context mapped to twips, as a report's DC is.
+HDC TwipsInformationContext() {
   HDC dc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
   SetMapMode(dc, MM_ANISOTROPIC);
   SetWindowExtEx(dc, 1440, 1440, nullptr);
   SetViewportExtEx(dc, 96, 96, nullptr);
+  return dc;
+}
+
+// Heights in twips on a report DC come back in twips.
+TEST(TextExtents, MappedDCsMeasureInTheirLogicalUnits) {
+  FontDC pixels("Arial", -16);
+  HDC dc = TwipsInformationContext();
   HFONT twips = CreateFont(-240, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
   HGDIOBJ old = SelectObject(dc, twips);
   TEXTMETRICA tm;
@@ -281,10 +287,7 @@ TEST(CharacterWidth, AWidthAskedForScalesEveryAdvanceAndNoHeight) {
 
 // On a twips DC the width asked for is in twips, as the height is.
 TEST(CharacterWidth, AMappedDCTakesTheWidthInItsLogicalUnits) {
-  HDC dc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
-  SetMapMode(dc, MM_ANISOTROPIC);
-  SetWindowExtEx(dc, 1440, 1440, nullptr);
-  SetViewportExtEx(dc, 96, 96, nullptr);
+  HDC dc = TwipsInformationContext();
   HFONT elite = CreateFont(-255, 120, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
   HGDIOBJ old = SelectObject(dc, elite);
   TEXTMETRICA tm;
