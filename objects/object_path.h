@@ -27,6 +27,14 @@ class IProcedureManager {
  public:
   // 0 when the form does not define the function.
   virtual int DefinesFunction(int16_t functionNameId) = 0;
+  // A procedure under a new unique name, opened in the procedure editor.
+  virtual void NewProcedure() = 0;
+  // The event dialog over the form's design surface; on OK the chosen
+  // procedure is linked to the chosen event.
+  virtual void LinkProcedureToEvent(int32_t index) = 0;
+  // The unlink dialog for the procedure at the index, titled with its name;
+  // each event ticked there is set to false on its object.
+  virtual void UnlinkProcedure(int32_t index) = 0;
 
  protected:
   ~IProcedureManager() = default;

@@ -64,6 +64,9 @@
 #include "server/form_design_window.h"
 #include "server/form_templates.h"
 #include "server/form_view.h"
+#include "objects/object_path.h"
+#include "forms/ole_control.h"
+#include "forms/control_container.h"
 #include "server/form_source_writer.h"
 #include "server/linked_control_fixture.h"
 #include "server/server_install.h"
@@ -181,6 +184,17 @@ class CTestDesignerServices final : public IFormDesignerServices {
     clipSources.push_back(source);
     return runClipSource ? runClipSource(source) : false;
   }
+  void SetupCustomComponents(CDefFormWind &form) override { dialogs.push_back({"setup", &form}); }
+  void ShowActiveXProperties(COrvikPanelObject &control) override {
+    dialogs.push_back({"activex", &control});
+  }
+  void ShowFormsInspector(CDefFormWind &form) override { dialogs.push_back({"forms inspector", &form}); }
+  HWND ToolWindowShowing(FormDesignTool tool, ISupports *form, RECT &proposed) override {
+    const ToolPlace &place = tool == FormDesignTool::Inspector ? inspectorPlace : editorPlace;
+    toolsAsked.emplace_back(tool, form);
+    proposed = place.proposed;
+    return place.window;
+  }
   CScheme CurrentScheme() override { return scheme; }
   std::string SchemeImage(const std::string &image) override { return image.empty() ? "" : "filename " + image; }
 
@@ -201,6 +215,17 @@ class CTestDesignerServices final : public IFormDesignerServices {
   std::vector<std::string> designerLog;
   bool flushSucceeds = true;
   std::optional<CCustomClassChoice> customChoice;
+  // The dialogs opened, with the form window or control they were opened
+  // for.
+  std::vector<std::pair<std::string, const void *>> dialogs;
+  // A tool's window while it shows the form (null: it does not), and the
+  // place it proposes.
+  struct ToolPlace {
+    HWND window = nullptr;
+    RECT proposed{};
+  };
+  ToolPlace inspectorPlace, editorPlace;
+  std::vector<std::pair<FormDesignTool, ISupports *>> toolsAsked;
 };
 
 // The designer's write of a form's source, as a test sees it: the file
@@ -1528,6 +1553,183 @@ TEST_F(FormDesignCommands, EscClosesARunningFormThatAllowsItAndTheFocusMarksTheL
   EXPECT_EQ(designer.lastOverlay->keys, std::vector<UINT>{VK_ESCAPE});
   Run("g.close()");
   CloseAsRunning();
+}
+
+// The designer's procedure manager as a test sees it: the procedure
+// operations the window asked for, and the references it holds.
+class CRecordingProcedureManager final : public CSupports, public IProcedureManager {
+ public:
+  void *GetInterface(int id) override { return id == IID_IProcedureManager ? static_cast<IProcedureManager *>(this) : nullptr; }
+  int DefinesFunction(int16_t) override { return 0; }
+  void NewProcedure() override { calls.push_back("new"); }
+  void LinkProcedureToEvent(int32_t index) override { calls.push_back("link " + std::to_string(index)); }
+  void UnlinkProcedure(int32_t index) override { calls.push_back("unlink " + std::to_string(index)); }
+  int32_t References() const { return m_refCount; }
+
+  std::vector<std::string> calls;
+};
+
+// The designer's dialogs open for the designed form: component setup, the
+// forms inspector (two commands) and the properties of one selected
+// ActiveX control, no other selection; without the designer each is not
+// available, and a running form takes none of them.
+TEST_F(FormDesignCommands, TheDesignersDialogsOpenForTheDesignedForm) {
+  Run("h = new HTML(f, \"h\")");
+  auto *ocx = new COrvikOcx(GetInterfaceAs<IControlContainer>(form, IID_IControlContainer), -1);
+  COrvikPanelObject *html = form->GetControl(0);
+  ASSERT_EQ(form->FindControlIndex(ocx), 1);
+  Design();
+  struct DialogCase {
+    UINT id;
+    std::vector<COrvikPanelObject *> selected;
+    const char *opened;  // null: nothing opens
+    const void *openedFor;
+  };
+  const DialogCase cases[] = {
+      {2553, {}, "setup", form},
+      {2212, {}, "forms inspector", form},
+      {2331, {ocx}, "forms inspector", form},
+      {2200, {ocx}, "activex", ocx},
+      {2200, {html}, nullptr, nullptr},
+      {2200, {}, nullptr, nullptr},
+      {2200, {ocx, html}, nullptr, nullptr},
+  };
+  for (const DialogCase &c : cases) {
+    designer.dialogs.clear();
+    Command(2555);
+    for (COrvikPanelObject *control : c.selected) control->SetFlag(kControlSelected, true);
+    Command(c.id);
+    if (!c.opened) {
+      EXPECT_TRUE(designer.dialogs.empty()) << c.id << " with " << c.selected.size() << " selected";
+      continue;
+    }
+    ASSERT_EQ(designer.dialogs.size(), 1u) << c.id;
+    EXPECT_EQ(designer.dialogs[0].first, c.opened) << c.id;
+    EXPECT_EQ(designer.dialogs[0].second, c.openedFor) << c.id;
+  }
+  // Without the designer none of them is available.
+  Command(2555);
+  SetFormDesignerServices(nullptr);
+  ocx->SetFlag(kControlSelected, true);
+  for (UINT id : {2553u, 2212u, 2331u, 2200u})
+    EXPECT_EQ(RaisedError([&] { Command(id); }), kErrorServiceMissing) << id;
+  SetFormDesignerServices(&designer);
+  designer.dialogs.clear();
+  form->SetRunMode(true);
+  for (UINT id : {2553u, 2212u, 2331u, 2200u, 2260u}) Command(id);
+  EXPECT_TRUE(designer.dialogs.empty()) << "a running form takes none";
+  EXPECT_TRUE(designer.toolsAsked.empty());
+  form->SetRunMode(false);
+  ocx->SetFlag(kControlSelected, false);
+  ocx->DestroyControl();
+  CloseAsRunning();
+}
+
+// The procedure commands go to the form's procedure manager in design mode
+// and do nothing without one or on a running form; new procedure and link
+// are always enabled and unlink never, in both modes. The window answers
+// the manager's interfaces and lets it go when replaced or closed.
+TEST_F(FormDesignCommands, ProcedureCommandsGoToTheFormsProcedureManager) {
+  struct UpdateCase {
+    UINT id;
+    bool enabled;
+  };
+  const UpdateCase rules[] = {{4350, true}, {4353, true}, {4355, false}};
+  const auto checkRules = [&](const char *when) {
+    for (const UpdateCase &rule : rules) {
+      const CDesignCommandUI ui = Update(rule.id);
+      EXPECT_EQ(ui.enables, 1) << rule.id << " " << when;
+      EXPECT_EQ(ui.enabled, rule.enabled) << rule.id << " " << when;
+    }
+  };
+  checkRules("running, no manager");
+  Design();
+  checkRules("designed, no manager");
+  for (UINT id : {4350u, 4353u, 4355u}) Command(id);
+  EXPECT_EQ(form->GetInterface(IID_IProcedureManager), nullptr);
+
+  auto *manager = new CRecordingProcedureManager;
+  form->AttachProcedureManager(manager);
+  EXPECT_EQ(manager->References(), 2);
+  EXPECT_EQ(form->GetInterface(IID_IProcedureManager), static_cast<IProcedureManager *>(manager));
+  checkRules("designed, with a manager");
+  for (UINT id : {4350u, 4353u, 4355u}) Command(id);
+  EXPECT_EQ(manager->calls, (std::vector<std::string>{"new", "link 0", "unlink 0"}));
+  form->SetRunMode(true);
+  checkRules("running, with a manager");
+  for (UINT id : {4350u, 4353u, 4355u}) Command(id);
+  EXPECT_EQ(manager->calls.size(), 3u) << "a running form takes none";
+  form->SetRunMode(false);
+
+  auto *next = new CRecordingProcedureManager;
+  form->AttachProcedureManager(next);
+  EXPECT_EQ(manager->References(), 1) << "the replaced manager is let go";
+  manager->Release();
+  EXPECT_EQ(next->References(), 2);
+  CloseAsRunning();
+  Run("f = null");
+  form = nullptr;
+  EXPECT_EQ(next->References(), 1) << "the window let it go when it went";
+  next->Release();
+}
+
+// Arranging the design workspace: the maximised form window restored at the
+// size of its properties, the tools that show the form moved to the places
+// they propose, every other window of the workspace minimised, and the form
+// active again.
+TEST_F(FormDesignCommands, ArrangingTheWorkspacePlacesTheToolsAndMinimisesTheRest) {
+  CMDIFrameWnd *frame = OpenMainFrame();
+  ASSERT_NE(frame, nullptr);
+  CDefFormWind *other = MakeForm("g");
+  CDefFormWind *inspector = MakeForm("i");
+  CDefFormWind *editor = MakeForm("e");
+  Run("f.metric = 6; f.width = 200; f.height = 120; f.open(); g.open(); i.open(); e.open()");
+  HWND client = frame->m_hWndMDIClient;
+  ASSERT_EQ(GetParent(form->m_hWnd), client);
+  Design();
+  const long double width = form->Width(0, 0), height = form->Height(0, 0);
+  ::ShowWindow(form->m_hWnd, SW_MAXIMIZE);
+  ASSERT_TRUE(::IsZoomed(form->m_hWnd));
+  ::ShowWindow(inspector->m_hWnd, SW_MINIMIZE);
+  designer.inspectorPlace = {inspector->m_hWnd, RECT{300, 10, 500, 210}};
+  designer.editorPlace = {editor->m_hWnd, RECT{20, 250, 420, 400}};
+  Command(2260);
+  EXPECT_FALSE(::IsZoomed(form->m_hWnd));
+  EXPECT_FALSE(::IsIconic(form->m_hWnd));
+  EXPECT_EQ(form->Width(0, 0), width);
+  EXPECT_EQ(form->Height(0, 0), height);
+  ASSERT_EQ(designer.toolsAsked.size(), 2u);
+  EXPECT_EQ(designer.toolsAsked[0].first, FormDesignTool::Inspector);
+  EXPECT_EQ(designer.toolsAsked[1].first, FormDesignTool::CodeEditor);
+  EXPECT_EQ(designer.toolsAsked[0].second, form->ScriptObject());
+  const auto placeOf = [&](HWND window) {
+    RECT place{};
+    ::GetWindowRect(window, &place);
+    ::MapWindowPoints(nullptr, client, reinterpret_cast<POINT *>(&place), 2);
+    return std::vector<LONG>{place.left, place.top, place.right, place.bottom};
+  };
+  EXPECT_FALSE(::IsIconic(inspector->m_hWnd)) << "the minimised inspector is restored";
+  EXPECT_EQ(placeOf(inspector->m_hWnd), (std::vector<LONG>{300, 10, 500, 210}));
+  EXPECT_EQ(placeOf(editor->m_hWnd), (std::vector<LONG>{20, 250, 420, 400}));
+  EXPECT_FALSE(::IsIconic(editor->m_hWnd));
+  EXPECT_TRUE(::IsIconic(other->m_hWnd)) << "the rest make room";
+  EXPECT_EQ(reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), form->m_hWnd);
+
+  // A tool that shows another object stays where it is.
+  ::ShowWindow(other->m_hWnd, SW_RESTORE);
+  designer.inspectorPlace = {};
+  designer.editorPlace = {};
+  Command(2260);
+  EXPECT_TRUE(::IsIconic(inspector->m_hWnd)) << "not the form's tool: minimised with the rest";
+  EXPECT_TRUE(::IsIconic(other->m_hWnd));
+  EXPECT_FALSE(::IsIconic(form->m_hWnd));
+  // Without the designer no tool can be asked.
+  SetFormDesignerServices(nullptr);
+  EXPECT_EQ(RaisedError([&] { Command(2260); }), kErrorServiceMissing);
+  SetFormDesignerServices(&designer);
+  Run("g.close(); i.close(); e.close(); i = null; e = null");
+  CloseAsRunning();
+  CloseMainFrame(frame);
 }
 
 }  // namespace

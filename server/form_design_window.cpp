@@ -85,6 +85,17 @@ BEGIN_MESSAGE_MAP(CDefFormWind, CDefWind)
   ON_COMMAND_RANGE(2328, 2329, OnDesignCommand)
   ON_COMMAND_RANGE(4898, 4898, OnDesignCommand)
   ON_COMMAND_RANGE(3102, 3103, OnDesignCommand)
+  ON_COMMAND_RANGE(2200, 2200, OnDesignToolCommand)
+  ON_COMMAND_RANGE(2212, 2212, OnDesignToolCommand)
+  ON_COMMAND_RANGE(2260, 2260, OnDesignToolCommand)
+  ON_COMMAND_RANGE(2331, 2331, OnDesignToolCommand)
+  ON_COMMAND_RANGE(2553, 2553, OnDesignToolCommand)
+  ON_COMMAND_RANGE(4350, 4350, OnDesignToolCommand)
+  ON_COMMAND_RANGE(4353, 4353, OnDesignToolCommand)
+  ON_COMMAND_RANGE(4355, 4355, OnDesignToolCommand)
+  ON_UPDATE_COMMAND_UI(4350, OnUpdateProcedureCommand)
+  ON_UPDATE_COMMAND_UI(4353, OnUpdateProcedureCommand)
+  ON_UPDATE_COMMAND_UI(4355, OnUpdateProcedureCommand)
   ON_UPDATE_COMMAND_UI_RANGE(2555, 2555, OnUpdateDesignCommand)
   ON_UPDATE_COMMAND_UI_RANGE(2561, 2564, OnUpdateDesignCommand)
   ON_UPDATE_COMMAND_UI_RANGE(2571, 2574, OnUpdateDesignCommand)
@@ -157,6 +168,7 @@ CDefFormWind::~CDefFormWind() {
     if (companion) companion->Release();
     companion = nullptr;
   }
+  AttachProcedureManager(nullptr);
   if (m_notify) {
     m_notify->NotifyOwnerGone();
     m_notify->Release();
@@ -184,7 +196,10 @@ void *CDefFormWind::GetInterface(int id) {
     case IID_IFinalStream: return static_cast<IFinalStream *>(this);
     case IID_IStreamInstance: return static_cast<IStreamInstance *>(this);
     case IID_IControlContainer: return m_view ? static_cast<IControlContainer *>(m_view.get()) : nullptr;
-    default: return CDefWind::GetInterface(id);
+    default:
+      if (m_procedureManager)
+        if (void *answer = m_procedureManager->GetInterface(id)) return answer;
+      return CDefWind::GetInterface(id);
   }
 }
 

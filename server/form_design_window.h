@@ -255,6 +255,18 @@ class CDefFormWind final : public CDefWind,
   // Shows the page (0 to 255): the form changed, the inspector told.
   void SetDesignPage(int32_t page);
 
+  // ---- The designer's tools and the procedure manager (form_design_tools.cpp) ----
+  // The designer's procedure manager of the form (a counted reference kept
+  // until replaced or the window goes; null for none). Interfaces the
+  // window does not answer itself are asked of it first.
+  void AttachProcedureManager(ISupports *manager);
+  ISupports *ProcedureManager() const { return m_procedureManager; }
+  // Restores the form window to the size of its properties, places the
+  // inspector and the procedure editor showing the form where they propose,
+  // minimises every other visible window of the workspace and activates the
+  // form.
+  void ArrangeDesignWorkspace();
+
   // ---- The base form class (form_base_class.cpp) ----
   // Asks for the base class and changes to it; the form's own file and
   // class are refused.
@@ -332,6 +344,12 @@ class CDefFormWind final : public CDefWind,
   void ChangeDesignOrder(UINT id);
   void OnUpdateDesignCommand(CCmdUI *pCmdUI);
   void OnUpdateDesignPane(CCmdUI *pCmdUI);
+  // form_design_tools.cpp
+  void OnDesignToolCommand(UINT id);
+  void OnUpdateProcedureCommand(CCmdUI *pCmdUI);
+  // A tool window showing the form goes to the place the tool proposes;
+  // null when none does.
+  HWND PlaceDesignTool(FormDesignTool tool);
   // form_design_messages.cpp
   int32_t UserScrollStep(bool across) override;
   void AfterUserScroll() override;
@@ -362,6 +380,7 @@ class CDefFormWind final : public CDefWind,
   bool m_customClass = false;
   CNotify *m_notify = nullptr;  // made on the first request for 19
   ISupports *m_companions[kCompanionSlots] = {};
+  ISupports *m_procedureManager = nullptr;
   std::unique_ptr<CKoralFormView> m_view;
   std::unique_ptr<IFormDesignOverlay> m_overlay;
 

@@ -28,6 +28,10 @@ class MissingFormDesignerServices final : public IFormDesignerServices {
     FailMissingService(kErrorServiceMissing);
   }
   bool RunClipSource(CDefFormWind &, const std::string &) override { FailMissingService(kErrorServiceMissing); }
+  void SetupCustomComponents(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
+  void ShowActiveXProperties(COrvikPanelObject &) override { FailMissingService(kErrorServiceMissing); }
+  void ShowFormsInspector(CDefFormWind &) override { FailMissingService(kErrorServiceMissing); }
+  HWND ToolWindowShowing(FormDesignTool, ISupports *, RECT &) override { FailMissingService(kErrorServiceMissing); }
   CScheme CurrentScheme() override { FailMissingService(kErrorServiceMissing); }
   std::string SchemeImage(const std::string &) override { FailMissingService(kErrorServiceMissing); }
 };

@@ -143,6 +143,18 @@ class IFormDesignerServices {
   // argument, which makes the controls it describes; false when it could
   // not be run.
   virtual bool RunClipSource(CDefFormWind &form, const std::string &source) = 0;
+  // The custom component setup dialog, through the procedure service: the
+  // component files loaded at start-up, which feed the control palettes.
+  virtual void SetupCustomComponents(CDefFormWind &form) = 0;
+  // The property dialog of an ActiveX control.
+  virtual void ShowActiveXProperties(COrvikPanelObject &control) = 0;
+  // The forms inspector dialog for the window.
+  virtual void ShowFormsInspector(CDefFormWind &form) = 0;
+  // The tool's window while it shows the form's script object, with the
+  // rectangle the tool proposes for that form (in the coordinates of the
+  // tool window's parent); null while it shows another object or is not
+  // open.
+  virtual HWND ToolWindowShowing(FormDesignTool tool, ISupports *form, RECT &proposed) = 0;
   virtual CScheme CurrentScheme() = 0;
   // The picture reference a scheme's form image stands for.
   virtual std::string SchemeImage(const std::string &image) = 0;
