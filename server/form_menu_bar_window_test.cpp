@@ -191,30 +191,13 @@ class FormMenuOnFrame : public FormMenuBarWindow {
  protected:
   void SetUp() override {
     FormMenuBarWindow::SetUp();
-    frame = new CMDIFrameWnd;
-    ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
-    // The frame's own menu, which shows while no form's does.
-    frame->m_hMenuDefault = CreateMenu();
-    AppendMenuA(frame->m_hMenuDefault, MF_STRING, 4000, "Workspace");
-    ::SetMenu(frame->m_hWnd, frame->m_hMenuDefault);
-    SetFrameWindow(frame->m_hWnd);
-    frame->MoveWindow(0, 0, 360, 240);
-    frame->ShowWindow(SW_SHOW);
-    session.Pump();
-    // The frame's script object, as the shell makes it, held by "app".
-    frameObject = new CBDispatchBag;
-    SetMainFrameObject(frameObject);
-    Run("app = 0");
-    CVar::SetObject(*NameVariable(LookupName("app")), frameObject);
+    OpenMainFrame({0, 0, 360, 240});
   }
   void TearDown() override {
     CloseAllFormWindows();
     session.Pump();
-    Run("app = null; a = null; keep = null");
-    SetMainFrameObject(nullptr);
-    frameObject->Release();
-    SetFrameWindow(nullptr);
-    frame->DestroyWindow();
+    Run("a = null; keep = null");
+    CloseMainFrame();
     FormMenuBarWindow::TearDown();
   }
   std::string FrameBarText(int position) {
@@ -222,9 +205,6 @@ class FormMenuOnFrame : public FormMenuBarWindow {
     GetMenuStringA(GetMenu(frame->m_hWnd), static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
     return text;
   }
-
-  CMDIFrameWnd *frame = nullptr;
-  CBDispatchBag *frameObject = nullptr;
 };
 
 TEST_F(FormMenuOnFrame, AnActiveChildsBarShowsOnTheFrameAndItsCommandsComeBack) {

@@ -7,7 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "forms/application_menu.h"
 #include "forms/panel_object.h"
+#include "foundation/frame_window_handles.h"
+#include "foundation/name_table.h"
+#include "foundation/var.h"
+#include "objects/dispatch_bag.h"
+#include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "script/vm/schedule_koral.h"
@@ -38,6 +44,36 @@ class FormWindowScriptTest : public ScriptRuntimeTest {
     return Run("? seen + \"|\"");
   }
 
+  // The program's main frame as the shell makes it: an MDI frame with a menu
+  // of its own, which shows while no form's does, placed where `placement`
+  // says unless it is empty, and its script object held by "app".
+  void OpenMainFrame(const RECT &placement = {}) {
+    frame = new CMDIFrameWnd;
+    ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
+    frame->m_hMenuDefault = CreateMenu();
+    AppendMenuA(frame->m_hMenuDefault, MF_STRING, 4000, "Workspace");
+    ::SetMenu(frame->m_hWnd, frame->m_hMenuDefault);
+    SetFrameWindow(frame->m_hWnd);
+    if (placement.right > placement.left)
+      frame->MoveWindow(placement.left, placement.top, placement.right - placement.left,
+                        placement.bottom - placement.top);
+    frame->ShowWindow(SW_SHOW);
+    session.Pump();
+    frameObject = new CBDispatchBag;
+    SetMainFrameObject(frameObject);
+    Run("app = 0");
+    CVar::SetObject(*NameVariable(LookupName("app")), frameObject);
+  }
+  void CloseMainFrame() {
+    Run("app = null");
+    SetMainFrameObject(nullptr);
+    frameObject->Release();
+    SetFrameWindow(nullptr);
+    frame->DestroyWindow();
+  }
+
   WindowTestSession session;
   CDefWind *form = nullptr;
+  CMDIFrameWnd *frame = nullptr;
+  CBDispatchBag *frameObject = nullptr;
 };

@@ -24,30 +24,13 @@ class ShellAfterRun : public FormWindowScriptTest {
  protected:
   void SetUp() override {
     FormWindowScriptTest::SetUp();
-    frame = new CMDIFrameWnd;
-    ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
-    frame->m_hMenuDefault = CreateMenu();
-    AppendMenuA(frame->m_hMenuDefault, MF_STRING, 4000, "Workspace");
-    ::SetMenu(frame->m_hWnd, frame->m_hMenuDefault);
-    SetFrameWindow(frame->m_hWnd);
-    frame->ShowWindow(SW_SHOW);
-    frameObject = new CBDispatchBag;
-    SetMainFrameObject(frameObject);
-    Run("app = 0");
-    CVar::SetObject(*NameVariable(LookupName("app")), frameObject);
-    session.Pump();
+    OpenMainFrame();
   }
   void TearDown() override {
-    Run("app = null; a = null");
-    SetMainFrameObject(nullptr);
-    frameObject->Release();
-    SetFrameWindow(nullptr);
-    frame->DestroyWindow();
+    Run("a = null");
+    CloseMainFrame();
     FormWindowScriptTest::TearDown();
   }
-
-  CMDIFrameWnd *frame = nullptr;
-  CBDispatchBag *frameObject = nullptr;
 };
 
 TEST_F(ShellAfterRun, TheProgramsMenuTakesTheBarOnlyWhenAskedAndNoDocumentWindowShows) {
