@@ -15,6 +15,8 @@
 #include "objects/dispatch_bag.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
