@@ -17,6 +17,8 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
