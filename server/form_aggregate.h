@@ -143,8 +143,9 @@ class CFormAg final : public ISupports,
   // used.
   void RenderHtmlImage(int32_t parameter) override;
 
-  // The icon the Icon text names; null for the program's default.
-  HICON IconHandle() const { return m_icon; }
+  // The icon the Icon text names, else the program's icon (icon 1 of its
+  // resource library; null without one).
+  HICON IconHandle() const;
   int32_t GetMetric() const { return m_metric; }
   int32_t GetPageNo() const { return m_pageNo; }
   bool GetServerEcho() const { return m_serverEcho; }

@@ -25,6 +25,9 @@ constexpr int kErrorBackgroundUnreadable = 233;
 constexpr size_t kIconDirectoryBytes = 6;
 constexpr size_t kIconEntryBytes = 16;
 constexpr DWORD kIconFormatVersion = 0x00030000;
+// The program's icon in its resource library, every form's until its Icon
+// names another.
+constexpr UINT kProgramIconId = 1;
 
 uint32_t IconFileWord(const std::vector<uint8_t> &bytes, size_t at, size_t size) {
   uint32_t value = 0;
@@ -70,6 +73,11 @@ HICON LoadIconFromText(const char *text) {
   HICON icon = ReadIconFile(described.name);
   if (!icon) RaiseErrorText(kErrorIconUnreadable, described.name.c_str());
   return icon;
+}
+
+HICON CFormAg::IconHandle() const {
+  if (m_icon) return m_icon;
+  return ResourceModule() ? LoadIconA(ResourceModule(), MAKEINTRESOURCEA(kProgramIconId)) : nullptr;
 }
 
 const char *CFormAg::Icon(const char *value, int set) {

@@ -4,10 +4,19 @@
 // holding the list of windows. The frame lets go of a built menu before the
 // form destroys it.
 #include "forms/menu.h"
+#include "forms/panel_object.h"
+#include "foundation/frame_window_handles.h"
+#include "foundation/interface_ids.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
 #include "server/form_window.h"
+
+namespace {
+
+constexpr UINT kFormFrameKeyTable = 1145;
+
+}  // namespace
 
 // The window list always goes into a menu that outlives the bar's: the
 // bar's own window menu, else the frame's.
@@ -23,15 +32,27 @@ void CDefWind::OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAl
   CMDIFrameWnd *frame = GetMDIFrame();
   if (frame && bActive && !hMenuAlt && m_windowsMenu && m_rootMenu) {
     ShowMenuOnFrameBar(*frame, m_windowsMenu, m_rootMenu->WindowMenuDropDown());
-    return;
-  }
-  // A form without a menu of its own shows the application's; a window
-  // with its template's menu shows that.
-  if (frame && bActive && !hMenuAlt && !m_rootMenu && !m_hMenuShared && BuiltApplicationMenu()) {
+  } else if (frame && bActive && !hMenuAlt && !m_rootMenu && !m_hMenuShared && BuiltApplicationMenu()) {
+    // A form without a menu of its own shows the application's; a window
+    // with its template's menu shows that.
     ShowMenuOnFrameBar(*frame, BuiltApplicationMenu(), nullptr);
-    return;
+  } else {
+    CDisplayWindow::OnUpdateFrameMenu(bActive, pActivateWnd, hMenuAlt);
   }
-  CDisplayWindow::OnUpdateFrameMenu(bActive, pActivateWnd, hMenuAlt);
+  UpdateFrameKeys();
+}
+
+void CDefWind::UpdateFrameKeys() {
+  auto *frame = dynamic_cast<CMDIFrameWnd *>(CWnd::FromHandlePermanent(GetFrameWindow()));
+  if (!frame) return;
+  bool formKeys = false;
+  for (int32_t i = 0; i < FormWindowCount() && !formKeys; ++i) {
+    CDefWind *form = GetFormWindowAt(i);
+    formKeys = form->HasWindow() && !form->m_mdiChild && !form->GetInterface(IID_COrvikPanelObject);
+  }
+  if (auto *active = dynamic_cast<CDefWind *>(frame->MDIGetActive()); active && active->ShowsMenuOnFrame())
+    formKeys = true;
+  frame->ReplaceAccelTable(formKeys ? kFormFrameKeyTable : frame->FrameResourceId());
 }
 
 void CDefWind::SetFrameMenu() {
@@ -43,6 +64,7 @@ void CDefWind::DetachMenuBar() {
   CMDIFrameWnd *frame = m_mdiChild && m_windowsMenu ? GetMDIFrame() : nullptr;
   if (!frame || ::GetMenu(frame->GetSafeHwnd()) != m_windowsMenu) return;
   ShowMenuOnFrameBar(*frame, frame->m_hMenuDefault, nullptr);
+  UpdateFrameKeys();
 }
 
 bool CDefWind::ShowsMenuOnFrame() {

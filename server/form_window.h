@@ -283,6 +283,12 @@ class CDefWind : public CDisplayWindow,
   // Whether the frame's bar shows this form's menu (or the application's
   // for it) now.
   bool ShowsMenuOnFrame();
+  // The main frame's key table: under a running form's menu its own keys
+  // would run the workspace's commands, so while the active MDI child shows
+  // a form's menu on the frame's bar, or a form has a popup window of its
+  // own, the frame holds its small table of window keys (1145); its own
+  // table otherwise.
+  static void UpdateFrameKeys();
 
   // ---- Popup menus and the popup keys (form_popup_menu.cpp) ----
   // The form's PopupMenu opened at a point of the client area in pixels;

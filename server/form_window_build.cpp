@@ -363,6 +363,7 @@ void CDefWind::DestroyFormWindow() {
   // The object outlives its window (PostNcDestroy keeps it); the hold the
   // open took goes with the window, and may be the form's last reference.
   DestroyWindow();
+  UpdateFrameKeys();
   if (m_runMode) DropOpenHold();
 }
 

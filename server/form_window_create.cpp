@@ -111,6 +111,7 @@ bool CDefWind::CreateFormWindow(bool modal, UINT id, void *parameter) {
   RefreshMenu();
   SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font->GetFont()), FALSE);
   EnableWindow(!m_runMode || (m_options & kFormOptionEnabled) != 0);
+  UpdateFrameKeys();
   InstallPopupMenuKeys();
   ActivateContext();
   OnFormWindowCreated();

@@ -88,7 +88,8 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentW
   if (!Create(cs.lpszClass, cs.lpszName, DWORD(cs.style), rect, pParentWnd, MAKEINTRESOURCEA(nIDResource), 0,
               pContext))
     return FALSE;
-  LoadAccelTable(MAKEINTRESOURCEA(nIDResource));
+  m_nIDFrameResource = nIDResource;
+  if (LoadAccelTable(MAKEINTRESOURCEA(nIDResource))) m_nIDAccelTable = nIDResource;
   if (!pContext) SendMessage(WM_INITIALUPDATE);
   return TRUE;
 }
@@ -119,6 +120,13 @@ BOOL CFrameWnd::LoadAccelTable(LPCSTR lpszResourceName) {
   if (m_hAccelTable) return FALSE;
   m_hAccelTable = ::LoadAcceleratorsA(AfxGetResourceHandle(), lpszResourceName);
   return m_hAccelTable != nullptr;
+}
+
+void CFrameWnd::ReplaceAccelTable(UINT nIDResource) {
+  if (m_hAccelTable && m_nIDAccelTable == nIDResource) return;
+  if (m_hAccelTable) ::DestroyAcceleratorTable(m_hAccelTable);
+  m_hAccelTable = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+  m_nIDAccelTable = nIDResource;
 }
 
 CCreateContext *CFrameWnd::ContextOf(LPCREATESTRUCTA lpcs) {

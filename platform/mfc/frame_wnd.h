@@ -93,6 +93,12 @@ class CFrameWnd : public CWnd {
               const RECT &rect = rectDefault, CWnd *pParentWnd = nullptr, LPCSTR lpszMenuName = nullptr,
               DWORD dwExStyle = 0, CCreateContext *pContext = nullptr);
   BOOL LoadAccelTable(LPCSTR lpszResourceName);
+  // Drops the frame's key table and takes the table of the id instead (none
+  // when the library has no such table); nothing when the frame holds that
+  // id's table already. The id LoadFrame was given brings the frame's own
+  // table back.
+  void ReplaceAccelTable(UINT nIDResource);
+  UINT FrameResourceId() const { return m_nIDFrameResource; }
 
   // Control bars take their strips (WM_SIZEPARENT to each child whose id
   // lies in nIDFirst..nIDLast), the child nIDLeftOver gets the rest.
@@ -173,6 +179,8 @@ class CFrameWnd : public CWnd {
   std::vector<CMiniDockFrameWnd *> m_floatingFrames;  // owned: destroyed with the frame
   UINT m_nIDTracking = 0;     // the item the menu has selected, for its prompt
   UINT m_nIDLastMessage = 0;  // the prompt shown
+  UINT m_nIDFrameResource = 0;  // LoadFrame's id: the frame's own key table
+  UINT m_nIDAccelTable = 0;     // the id whose key table the frame holds
 
   DECLARE_MESSAGE_MAP()
 };

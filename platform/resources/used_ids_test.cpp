@@ -30,7 +30,7 @@ TEST(UsedIds, EveryIdTheProgramLoadsResolves) {
     fields >> kind >> first;
     if (!(fields >> last)) last = first;
     ASSERT_TRUE(kind == "string" || kind == "bitmap" || kind == "rcdata" || kind == "dialog" ||
-                kind == "binary" || kind == "menu")
+                kind == "binary" || kind == "menu" || kind == "accelerators" || kind == "icon")
         << line;
     for (unsigned id = first; id <= last; ++id, ++checked) {
       if (kind == "string") {
@@ -41,6 +41,8 @@ TEST(UsedIds, EveryIdTheProgramLoadsResolves) {
                       : kind == "dialog" ? RT_DIALOG
                       : kind == "binary" ? "BINARY"
                       : kind == "menu"   ? RT_MENU
+                      : kind == "icon"   ? RT_GROUP_ICON
+                      : kind == "accelerators" ? RT_ACCELERATOR
                                          : RT_RCDATA;
         HRSRC found = FindResourceA(library, MAKEINTRESOURCEA(id), type);
         EXPECT_TRUE(found && SizeofResource(library, found) > 0) << kind << " " << id;
