@@ -9,6 +9,7 @@
 #include <string>
 
 #include "forms/panel_aggregate.h"
+#include "foundation/foundation_test_support.h"
 #include "foundation/name_table.h"
 #include "reports/table_script_fixture.h"
 #include "server/form_aggregate.h"
@@ -18,6 +19,7 @@
 #include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/icon.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_geometry.h"
 
@@ -207,6 +209,42 @@ TEST_F(FormAggregateTest, AnOpenFormShowsItsIconAndItsPictureStretchedOverItsCol
   Run("f.background = \"\"");
   EXPECT_EQ(pixelAt(client.right - 3, client.bottom / 2), 0xC0C0C0u);
   Run("f.close()");
+}
+
+TEST_F(FormAggregateTest, AFormCarriesTheProgramsIconUntilItsIconNamesAnother) {
+  WindowTestSession session;
+  ScopedResourceLibrary resources;
+  const HICON program = LoadIconA(ResourceModule(), MAKEINTRESOURCEA(1));
+  ASSERT_NE(program, nullptr) << "the library holds the program's icon";
+  const HICON designer = LoadIconA(ResourceModule(), MAKEINTRESOURCEA(31234));
+  ASSERT_NE(designer, nullptr);
+  const std::string file = File("one.ico", OnePixelIcon());
+  auto classIcon = [&] {
+    return form->HasWindow() ? reinterpret_cast<HICON>(GetClassLongPtrA(form->m_hWnd, GCLP_HICON)) : nullptr;
+  };
+  struct Case {
+    std::string icon;  // the Icon text set before the form opens
+    HICON shown;       // null: the file's icon, which no other holds
+  } cases[] = {
+      {"", program},
+      {"filename " + file, nullptr},
+      {"resource 31234", designer},
+      {"", program},  // an empty text gives the program's icon back
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.icon);
+    ASSERT_EQ(Run("f.Icon = \"" + c.icon + "\"; f.open()"), "");
+    session.Pump();
+    ASSERT_TRUE(form->HasWindow());
+    const HICON shown = classIcon();
+    EXPECT_EQ(shown, form->Aggregate().IconHandle());
+    if (c.shown)
+      EXPECT_EQ(shown, c.shown);
+    else
+      EXPECT_TRUE(shown != nullptr && shown != program && shown != designer);
+    ASSERT_EQ(Run("f.close()"), "");
+    session.Pump();
+  }
 }
 
 TEST_F(FormAggregateTest, ThePageCountIsTheLargestControlPage) {

@@ -102,6 +102,12 @@ void CDefFormWind::SetDesignPage(int32_t page) {
 }
 
 void CDefFormWind::OnDesignCommand(UINT id) {
+  // Close is the close request in either mode, as the frame's Close item
+  // and its window key ask it of the active window.
+  if (id == kDesignCloseCommand) {
+    OnCloseMessage(0, 0);
+    return;
+  }
   if (IsRunning()) {
     // Of these only the palettes answer a running form.
     if (id == kDesignControlPaletteCommand) FormDesignerServices().TogglePalette(FormDesignPalette::Controls);
@@ -114,7 +120,6 @@ void CDefFormWind::OnDesignCommand(UINT id) {
     case kDesignSaveAsCommand:
       if (SaveAsPrompt(true)) FormSourceWriter().WriteFormSource(*this, RuntimeHost().IsAtCommandLevel());
       break;
-    case kDesignCloseCommand: OnCloseMessage(0, 0); break;
     case kDesignSelectNoneCommand: SelectNoControl(); break;
     case kDesignBaseClassCommand: OnSetBaseFormClass(); break;
     case kDesignCustomClassCommand: OnSaveAsCustomClass(); break;

@@ -12,14 +12,17 @@
 #include "forms/application_menu.h"
 #include "forms/menu.h"
 #include "forms/panel_object.h"
+#include "foundation/foundation_test_support.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/name_table.h"
 #include "foundation/var.h"
 #include "objects/dispatch_bag.h"
 #include "platform/mfc/mdi_wnd.h"
+#include "platform/mfc/resource_handle.h"
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/icon.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/menu.h"
@@ -28,7 +31,10 @@
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/win_help.h"
+#include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
+#include "platform/win32/user/window_procedure.h"
 #include "server/form_pending_error.h"
 #include "server/form_window_test_fixture.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -433,6 +439,114 @@ TEST_F(FormMenuOnFrame, NoApplicationMenuItemGetsTheCommandOfThePopupKeys) {
     outOfRange |= id < 1 || id > 32765 || id == 2330;
   }
   EXPECT_FALSE(outOfRange);
+}
+
+// The commands accelerators sent to the frame, as its window received them.
+std::vector<WPARAM> frameKeyCommands;
+WNDPROC frameProcedureBeforeRecording = nullptr;
+
+LRESULT CALLBACK RecordFrameKeyCommands(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && HIWORD(wParam) == 1) frameKeyCommands.push_back(LOWORD(wParam));
+  return CallWindowProcA(frameProcedureBeforeRecording, hwnd, message, wParam, lParam);
+}
+
+// The main frame loaded with the program's resources, so that it holds the
+// workspace's key table, and the keys offered to the windows from the
+// focused one up as the program's message loop offers them.
+class FormKeysOnFrame : public FormMenuBarWindow {
+ protected:
+  void SetUp() override {
+    FormMenuBarWindow::SetUp();
+    AfxSetResourceHandle(ResourceModule());
+    OpenMainFrame({0, 0, 360, 240}, kWorkspaceKeys);
+    frameProcedureBeforeRecording = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordFrameKeyCommands)));
+  }
+  void TearDown() override {
+    CloseAllFormWindows();
+    session.Pump();
+    CloseMainFrame();
+    AfxSetResourceHandle(nullptr);
+    frameKeyCommands.clear();
+    FormMenuBarWindow::TearDown();
+  }
+  // The commands the frame's keys sent for Ctrl and the key, typed in the
+  // focused window.
+  std::vector<WPARAM> CtrlKey(BYTE key) {
+    frameKeyCommands.clear();
+    for (auto [code, down] : {std::pair<BYTE, bool>{VK_CONTROL, true}, {key, true}, {key, false}, {VK_CONTROL, false}})
+      InjectKey(code, down);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      bool taken = false;
+      for (HWND window = msg.hwnd; window && !taken; window = ::GetParent(window)) {
+        CWnd *object = CWnd::FromHandlePermanent(window);
+        taken = object && ::IsWindowEnabled(window) && object->PreTranslateMessage(&msg);
+      }
+      if (taken) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    GetTaskQueue()->RunAll();
+    return frameKeyCommands;
+  }
+
+  static constexpr UINT kWorkspaceKeys = 1100;
+  static constexpr WPARAM kOpenCommand = 2015, kCloseWindowCommand = 2028;
+  ScopedResourceLibrary resources;
+};
+
+TEST_F(FormKeysOnFrame, TheFrameTakesTheFormKeyTableWhileAFormsMenuIsOnItsBar) {
+  ASSERT_NE(frame->m_hAccelTable, nullptr) << "the workspace's keys";
+  using Commands = std::vector<WPARAM>;
+  ASSERT_EQ(Run("w = new Form(); w.open()"), "");
+  session.Pump();
+  CDefWind *plain = GetFormWindowAt(FormWindowCount() - 1);
+  ::SetFocus(plain->m_hWnd);
+  EXPECT_EQ(CtrlKey('O'), Commands{kOpenCommand}) << "a form without a menu keeps the workspace's keys";
+
+  BuildForm(true);
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  ASSERT_TRUE(form->ShowsMenuOnFrame());
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(form->m_hWnd, GCLP_HICON)),
+            LoadIconA(ResourceModule(), MAKEINTRESOURCEA(1)))
+      << "an MDI child carries the program's icon";
+  ::SetFocus(form->m_hWnd);
+  EXPECT_EQ(CtrlKey('O'), Commands{}) << "the workspace's key is not the form's";
+  EXPECT_EQ(CtrlKey(VK_F4), Commands{kCloseWindowCommand}) << "the frame's window key reaches its command";
+  session.Pump();
+  EXPECT_FALSE(form->HasWindow()) << "the command closed the active window";
+
+  // With the form's menu gone the workspace's keys come back.
+  ::SetFocus(plain->m_hWnd);
+  EXPECT_EQ(CtrlKey('O'), Commands{kOpenCommand});
+  // Another child's menu on the bar gives them back too.
+  ASSERT_EQ(Run("f.open()"), "");
+  session.Pump();
+  ASSERT_TRUE(form->ShowsMenuOnFrame());
+  frame->MDIActivate(plain);
+  session.Pump();
+  EXPECT_EQ(CtrlKey('O'), Commands{kOpenCommand});
+  Run("f.close(); w.close(); w = null");
+}
+
+TEST_F(FormKeysOnFrame, APopupFormsWindowHoldsTheFormKeyTableWhileItIsOpen) {
+  using Commands = std::vector<WPARAM>;
+  ASSERT_EQ(Run("p = new Form(); p.MDI = false; p.open()"), "");
+  session.Pump();
+  CDefWind *popup = GetFormWindowAt(FormWindowCount() - 1);
+  ::SetFocus(popup->m_hWnd);
+  EXPECT_EQ(CtrlKey('O'), Commands{}) << "the key stays the popup form's";
+  ASSERT_EQ(Run("q = new Form(); q.MDI = false; q.open(); q.close()"), "");
+  session.Pump();
+  ::SetFocus(popup->m_hWnd);
+  EXPECT_EQ(CtrlKey('O'), Commands{}) << "another popup's close leaves the table while one is open";
+  ASSERT_EQ(Run("p.close()"), "");
+  session.Pump();
+  ::SetFocus(frame->m_hWnd);
+  EXPECT_EQ(CtrlKey('O'), Commands{kOpenCommand});
+  Run("p = null; q = null");
 }
 
 }  // namespace

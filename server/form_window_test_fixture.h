@@ -50,10 +50,11 @@ class FormWindowScriptTest : public ScriptRuntimeTest {
 
   // The program's main frame as the shell makes it: an MDI frame with a menu
   // of its own, which shows while no form's does, placed where `placement`
-  // says unless it is empty, and its script object held by "app".
-  void OpenMainFrame(const RECT &placement = {}) {
+  // says unless it is empty, and its script object held by "app". The
+  // resource id gives its key table.
+  void OpenMainFrame(const RECT &placement = {}, UINT resourceId = 999) {
     frame = new CMDIFrameWnd;
-    ASSERT_TRUE(frame->LoadFrame(999, WS_OVERLAPPEDWINDOW));
+    ASSERT_TRUE(frame->LoadFrame(resourceId, WS_OVERLAPPEDWINDOW));
     frame->m_hMenuDefault = CreateMenu();
     AppendMenuA(frame->m_hMenuDefault, MF_STRING, 4000, "Workspace");
     ::SetMenu(frame->m_hWnd, frame->m_hMenuDefault);
