@@ -96,6 +96,7 @@ LRESULT CDefFormWind::OnDesignSetFocus(WPARAM wParam, LPARAM lParam) {
 LRESULT CDefFormWind::OnDesignSize(WPARAM wParam, LPARAM lParam) {
   const int width = static_cast<int16_t>(LOWORD(lParam)), height = static_cast<int16_t>(HIWORD(lParam));
   OnSize(static_cast<UINT>(wParam), width, height);
+  if (IsRunning() && wParam == SIZE_RESTORED) FocusControlAfterSizing();
   if (m_view && m_view->m_hWnd) m_view->PlaceInFrame(GetViewOrigin(), width + kViewOverhang, height + kViewOverhang);
   if (IsRunning()) return 0;
   m_modified = true;

@@ -392,6 +392,11 @@ class CDefWind : public CDisplayWindow,
   // The current control (the first that takes it when none is) gets the
   // focus when it is enabled and shown.
   void FocusCurrentControl();
+  // After the window was restored or sized normally while running: the
+  // current control (the first that takes the focus on the current page
+  // when none is) gets the focus when its window shows and lacks it. The
+  // window layer activates the form's top-level window with it.
+  void FocusControlAfterSizing();
   // The background colour of the form's colour text.
   COLORREF BackgroundColor();
 
@@ -405,6 +410,9 @@ class CDefWind : public CDisplayWindow,
   // The current page's control windows shown and the others hidden; the
   // focus leaves a control that went.
   void ShowCurrentPage();
+  // The first control in list order that takes the focus and shows on the
+  // current page (of a radio group only the checked button); null for none.
+  COrvikPanelObject *FindFirstFocusableControl();
 
   // ---- Row notices (form_row_notices.cpp) ----
   // After the outermost queued script task: the notices it put off, the

@@ -42,6 +42,13 @@ void CDefWind::FocusCurrentControl() {
   if (window && ::IsWindowEnabled(window) && ::IsWindowVisible(window)) ::SetFocus(window);
 }
 
+void CDefWind::FocusControlAfterSizing() {
+  if (!m_runMode || !m_hWnd || m_buildingControls) return;
+  if (!m_currentControl) m_currentControl = FindFirstFocusableControl();
+  HWND window = ControlWindowHandle(m_currentControl);
+  if (window && ::IsWindowVisible(window) && ::GetFocus() != window) ::SetFocus(window);
+}
+
 LRESULT CDefWind::OnSetFocusMessage(WPARAM, LPARAM) {
   if (formSetFocusRunning || !m_runMode) return Default();
   LRESULT answer = 0;

@@ -275,6 +275,58 @@ TEST_F(FormWindowMessages, AFormFiresItsOnFocusEachTimeItTakesTheFocus) {
   Run("f.close()");
 }
 
+TEST_F(FormWindowMessages, AFormSizedNormallyPutsTheFocusInItsCurrentControl) {
+  OpenPlainForm();
+  HWND button = form->GetControl(0)->Window();
+  Run("g = new Form(); g.MDI = false; g.text = \"Other\"; g.width = 20; g.height = 4; g.left = 40");
+  CDefWind *other = GetFormWindowAt(FormWindowCount() - 1);
+  Run("gb = new Button(g, \"gb\"); gb.text = \"Other\"; g.open()");
+  session.Pump();
+  HWND otherButton = other->GetControl(0)->Window();
+  ASSERT_EQ(::GetFocus(), otherButton);
+
+  // The user drags the background form's corner: it comes forward with the
+  // focus in its control.
+  RECT frame{};
+  ::GetWindowRect(form->m_hWnd, &frame);
+  InjectMouseButton(VK_LBUTTON, true, {frame.right - 2, frame.bottom - 2});
+  InjectMouseMove({frame.right + 20, frame.bottom + 10});
+  InjectMouseButton(VK_LBUTTON, false, {frame.right + 20, frame.bottom + 10});
+  session.Pump();
+  RECT sized{};
+  ::GetWindowRect(form->m_hWnd, &sized);
+  EXPECT_EQ(sized.right - sized.left, frame.right - frame.left + 22);
+  EXPECT_EQ(::GetActiveWindow(), form->m_hWnd);
+  EXPECT_EQ(::GetFocus(), button);
+
+  // A script that sizes a form behind the one the user works in brings it
+  // forward with the focus in its control (the window layer's focus
+  // activates the form's window), and the form the user worked in blurs.
+  ::SetFocus(otherButton);
+  session.Pump();
+  ASSERT_EQ(Run("blurs = 0; g.onBlur = {|| blurs = blurs + 1}"), "");
+  ASSERT_EQ(Run("f.width = 36"), "");
+  session.Pump();
+  GetTaskQueue()->RunAll();
+  EXPECT_EQ(::GetActiveWindow(), form->m_hWnd);
+  EXPECT_EQ(::GetFocus(), button);
+  EXPECT_EQ(Value("blurs"), "1");
+
+  // A hidden form, or one sized to its largest, takes nothing.
+  ::SetFocus(otherButton);
+  ASSERT_EQ(Run("f.visible = false; f.width = 40; f.height = 7"), "");
+  session.Pump();
+  EXPECT_EQ(::GetFocus(), otherButton);
+  ASSERT_EQ(Run("f.visible = true"), "");
+  ::SetFocus(otherButton);
+  session.Pump();
+  ::SendMessageA(form->m_hWnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(200, 100));
+  EXPECT_EQ(::GetFocus(), otherButton);
+  ::SendMessageA(form->m_hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
+  EXPECT_EQ(::GetFocus(), otherButton);
+  Run("g.close(); f.close(); g = null; gb = null; blurs = null");
+}
+
 TEST_F(FormWindowMessages, TheMessagesOfLosingTheActivationCloseTheSelectsLists) {
   OpenPlainForm("colours = {\"red\", \"green\"}; s = new Select(f, \"s\"); s.options = \"array colours\"; s.top = 3");
   HWND select = form->GetControl(1)->Window();

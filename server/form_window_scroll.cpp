@@ -142,14 +142,20 @@ void CDefWind::ShowCurrentPage() {
   if (!m_runMode) return;
   HWND current = ControlWindowHandle(m_currentControl);
   if (current && ::IsWindowVisible(current)) return;
+  if (COrvikPanelObject *control = FindFirstFocusableControl()) {
+    m_currentControl = control;
+    ::SetFocus(ControlWindowHandle(control));
+  }
+}
+
+COrvikPanelObject *CDefWind::FindFirstFocusableControl() {
   for (COrvikPanelObject *control : m_controls) {
     if (!control->IsOnCurrentPage() || !ControlTakesFocus(control)) continue;
     // Of a radio group only the checked button takes the focus here.
     if (control->Kind() == kControlRadio && !FormRadioIsChecked(*control)) continue;
-    m_currentControl = control;
-    ::SetFocus(ControlWindowHandle(control));
-    return;
+    return control;
   }
+  return nullptr;
 }
 
 LRESULT CDefWind::OnFormScroll(int bar, WPARAM wParam, LPARAM lParam) {
