@@ -31,6 +31,7 @@
 #include "foundation/setting_keys.h"
 #include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/doc_template.h"
+#include "platform/mfc/win_app.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
@@ -516,6 +517,29 @@ TEST_F(FormDesignSurface, TheViewWindowHoldsTheControlsAndItsDocumentBelongsToTh
   EXPECT_TRUE(designer->GetDocuments().empty());
   for (const auto &[role, made] : roles) SetFormDocumentTemplate(role, nullptr);
   SetFormDesignerShowRuler(ruler);
+}
+
+// The application's idle pass reaches a running form's document, which
+// follows whether the form window showing its view is shown.
+TEST_F(FormDesignSurface, TheIdlePassTellsTheFormsDocumentWhetherItsViewShows) {
+  CMultiDocTemplate plain(0, RUNTIME_CLASS(CKoralFormDoc), RUNTIME_CLASS(CDefFormWind), RUNTIME_CLASS(CKoralFormView));
+  SetFormDocumentTemplate(FormTemplateRole::PlainRun, &plain);
+  CWinApp app;
+  Run("b = new Button(f, \"ok\"); f.__runTableInfo = \"\"; f.open()");
+  ASSERT_EQ(plain.GetDocuments().size(), 1u);
+  auto *document = dynamic_cast<CKoralFormDoc *>(plain.GetDocuments()[0]);
+  ASSERT_NE(document, nullptr);
+  EXPECT_FALSE(document->ViewsShown()) << "nothing told before the first idle pass";
+  for (const char *visible : {"true", "false", "true"}) {
+    SCOPED_TRACE(visible);
+    Run(std::string("f.visible = ") + visible);
+    app.OnIdle(0);
+    EXPECT_EQ(document->ViewsShown() != FALSE, std::string(visible) == "true");
+  }
+  Run("f.close()");
+  app.OnIdle(0);
+  EXPECT_TRUE(plain.GetDocuments().empty());
+  SetFormDocumentTemplate(FormTemplateRole::PlainRun, nullptr);
 }
 
 // A tab control on the form hears of its changed selection from the view

@@ -13,14 +13,35 @@
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
 
+namespace {
+
+std::vector<CDocTemplate *> &LiveDocTemplates() {
+  static std::vector<CDocTemplate *> templates;
+  return templates;
+}
+
+}  // namespace
+
 CDocTemplate::CDocTemplate(UINT nIDResource, CRuntimeClass *pDocClass, CRuntimeClass *pFrameClass,
                            CRuntimeClass *pViewClass)
     : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass) {
   m_strDocStrings.LoadString(nIDResource);
+  LiveDocTemplates().push_back(this);
 }
 
 CDocTemplate::~CDocTemplate() {
+  std::erase(LiveDocTemplates(), this);
   for (CDocument *doc : m_docList) doc->m_pDocTemplate = nullptr;
+}
+
+std::vector<CDocTemplate *> CDocTemplate::ExistingTemplates() { return LiveDocTemplates(); }
+
+void CDocTemplate::OnIdle() {
+  // A document's notice may close documents: only those still open are
+  // asked.
+  const std::vector<CDocument *> documents = m_docList;
+  for (CDocument *doc : documents)
+    if (std::find(m_docList.begin(), m_docList.end(), doc) != m_docList.end()) doc->OnIdle();
 }
 
 BOOL CDocTemplate::GetDocString(CString &rString, enum DocStringIndex index) const {

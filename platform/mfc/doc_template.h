@@ -47,6 +47,11 @@ class CDocTemplate : public CCmdTarget {
   virtual void AddDocument(CDocument *pDoc);
   virtual void RemoveDocument(CDocument *pDoc);
   const std::vector<CDocument *> &GetDocuments() const { return m_docList; }
+  // The idle processing of the template's open documents (CDocument::OnIdle).
+  virtual void OnIdle();
+  // Every template that exists, in the order they were made: the
+  // application's idle processing walks them.
+  static std::vector<CDocTemplate *> ExistingTemplates();
 
  protected:
   CDocTemplate(UINT nIDResource, CRuntimeClass *pDocClass, CRuntimeClass *pFrameClass, CRuntimeClass *pViewClass);

@@ -83,3 +83,17 @@ BOOL CDocument::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
   if (CCmdTarget::OnCmdMsg(nMessage, nID, nCode, pExtra)) return TRUE;
   return nMessage == WM_COMMAND && m_pDocTemplate && m_pDocTemplate->OnCmdMsg(nMessage, nID, nCode, pExtra);
 }
+
+void COleDocument::OnIdle() {
+  BOOL visible = FALSE;
+  for (CView *view : m_viewList) {
+    CFrameWnd *frame = view->GetParentFrame();
+    if (frame && frame->m_hWnd && (frame->GetStyle() & WS_VISIBLE)) {
+      visible = TRUE;
+      break;
+    }
+  }
+  if (visible == m_bLastVisible) return;
+  m_bLastVisible = visible;
+  OnShowViews(visible);
+}

@@ -1,7 +1,7 @@
 // CDocument: the data one or more views show. It keeps its views, its title
 // and path, the modified flag and the template that made it, and is the
-// next stop of a command after its active view. COleDocument is the base
-// some of the system's documents name; it adds nothing here.
+// next stop of a command after its active view. COleDocument, the base
+// some of the system's documents name, follows whether its views show.
 #pragma once
 
 #include <vector>
@@ -50,6 +50,9 @@ class CDocument : public CCmdTarget {
 
   // The route after the document: its template.
   BOOL OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) override;
+  // The application's idle processing reaches each open document through
+  // its template; by default nothing happens.
+  virtual void OnIdle() {}
 
   BOOL m_bAutoDelete = TRUE;
 
@@ -64,4 +67,17 @@ class CDocument : public CCmdTarget {
 
 class COleDocument : public CDocument {
   DECLARE_DYNAMIC(COleDocument)
+ public:
+  // Whether any view lies in a visible frame window (a view without a
+  // frame counts for none); when the answer changed since the last pass,
+  // OnShowViews hears it.
+  void OnIdle() override;
+  // The views became shown (TRUE) or hidden (FALSE) in their frames;
+  // nothing by default.
+  virtual void OnShowViews(BOOL) {}
+  // The answer of the last idle pass; FALSE before the first.
+  BOOL ViewsShown() const { return m_bLastVisible; }
+
+ protected:
+  BOOL m_bLastVisible = FALSE;
 };

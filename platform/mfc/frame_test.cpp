@@ -79,6 +79,16 @@ BEGIN_MESSAGE_MAP(TextDoc, CDocument)
   ON_COMMAND(kRotate, OnRotate)
 END_MESSAGE_MAP()
 
+// The show-views notices an idle pass gave, in order.
+std::vector<BOOL> shownViews;
+
+class ShownDoc : public COleDocument {
+  DECLARE_DYNCREATE(ShownDoc)
+ public:
+  void OnShowViews(BOOL bVisible) override { shownViews.push_back(bVisible); }
+};
+IMPLEMENT_DYNCREATE(ShownDoc, COleDocument)
+
 class PictureDoc : public CDocument {
   DECLARE_DYNCREATE(PictureDoc)
 };
@@ -610,4 +620,42 @@ TEST_F(FrameTest, AFrameOrViewWhoseWindowFailsIsGoneAndTheDocumentWithIt) {
     EXPECT_TRUE(failing.GetDocuments().empty());
     EXPECT_EQ(Active(), nullptr);
   }
+}
+
+TEST_F(FrameTest, TheIdlePassTellsADocumentWhenItsViewsShowOrHide) {
+  CMultiDocTemplate shown(101, RUNTIME_CLASS(ShownDoc), RUNTIME_CLASS(TracedChild), RUNTIME_CLASS(TextView));
+  shownViews.clear();
+  auto *document = dynamic_cast<ShownDoc *>(shown.OpenDocumentFile(nullptr));
+  ASSERT_NE(document, nullptr);
+  CMDIChildWnd *window = Active();
+  session.Pump();
+  using Notices = std::vector<BOOL>;
+  app.OnIdle(0);
+  EXPECT_EQ(shownViews, Notices{TRUE});
+  app.OnIdle(0);
+  app.OnIdle(1);
+  EXPECT_EQ(shownViews, Notices{TRUE}) << "told only when the answer changes";
+  window->ShowWindow(SW_HIDE);
+  app.OnIdle(0);
+  EXPECT_EQ(shownViews, (Notices{TRUE, FALSE}));
+  EXPECT_FALSE(document->ViewsShown());
+
+  // A view outside any frame counts for none, shown or not.
+  CWnd holder;
+  ASSERT_TRUE(holder.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr));
+  CCreateContext context;
+  context.m_pCurrentDoc = document;
+  auto *loose = new TextView;
+  ASSERT_TRUE(loose->Create(nullptr, "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 50, 30}, &holder, 1, &context));
+  ASSERT_EQ(loose->GetParentFrame(), nullptr);
+  app.OnIdle(0);
+  EXPECT_EQ(shownViews, (Notices{TRUE, FALSE}));
+  window->ShowWindow(SW_SHOW);
+  app.OnIdle(0);
+  EXPECT_EQ(shownViews, (Notices{TRUE, FALSE, TRUE}));
+  holder.DestroyWindow();
+  document->OnCloseDocument();
+  app.OnIdle(0);  // the closed document is no longer walked
+  EXPECT_EQ(shownViews, (Notices{TRUE, FALSE, TRUE}));
+  session.Pump();
 }

@@ -3,8 +3,11 @@
 #include "platform/mfc/win_app.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/mfc/doc_template.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/profile.h"
 #include "platform/win32/user/cursor.h"
@@ -22,6 +25,19 @@ CWinApp::CWinApp() : m_pszProfileName(nullptr) { theApp = this; }
 CWinApp::~CWinApp() {
   std::free(const_cast<char *>(m_pszProfileName));
   if (theApp == this) theApp = nullptr;
+}
+
+BOOL CWinApp::OnIdle(LONG lCount) {
+  const BOOL more = CWinThread::OnIdle(lCount);
+  if (lCount <= 0) {
+    // A document's notice may end templates: only those still made are
+    // walked.
+    for (CDocTemplate *docTemplate : CDocTemplate::ExistingTemplates()) {
+      const std::vector<CDocTemplate *> existing = CDocTemplate::ExistingTemplates();
+      if (std::find(existing.begin(), existing.end(), docTemplate) != existing.end()) docTemplate->OnIdle();
+    }
+  }
+  return more;
 }
 
 CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) {

@@ -35,6 +35,10 @@ class CWinApp : public CWinThread {
   // Writes the number as "%d".
   BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
 
+  // Count 0: the thread's idle pass, then the idle processing of every
+  // template's open documents; later counts as the thread's.
+  BOOL OnIdle(LONG lCount) override;
+
   // 1 begins a wait (the first shows the wait cursor and keeps the cursor
   // it replaced), -1 ends one (the last puts the kept cursor back), 0 shows
   // the wait cursor again while a wait is on.
