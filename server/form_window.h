@@ -395,7 +395,8 @@ class CDefWind : public CDisplayWindow,
   // After the window was restored or sized normally while running: the
   // current control (the first that takes the focus on the current page
   // when none is) gets the focus when its window shows and lacks it. The
-  // window layer activates the form's top-level window with it.
+  // form comes forward with it: the window layer activates a popup's window,
+  // an MDI child behind the active one is made the active one.
   void FocusControlAfterSizing();
   // The background colour of the form's colour text.
   COLORREF BackgroundColor();

@@ -9,6 +9,7 @@
 #include "foundation/frame_window_handles.h"
 #include "foundation/runtime_host.h"
 #include "objects/event_firing.h"
+#include "platform/mfc/mdi_wnd.h"
 #include "platform/mfc/message_map.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
@@ -46,7 +47,13 @@ void CDefWind::FocusControlAfterSizing() {
   if (!m_runMode || !m_hWnd || m_buildingControls) return;
   if (!m_currentControl) m_currentControl = FindFirstFocusableControl();
   HWND window = ControlWindowHandle(m_currentControl);
-  if (window && ::IsWindowVisible(window) && ::GetFocus() != window) ::SetFocus(window);
+  if (!window || !::IsWindowVisible(window) || ::GetFocus() == window) return;
+  // The focus moving into a document window behind the active one would
+  // leave the keys going where the caption says they do not: the window
+  // comes forward first, as a popup form's does with its focus.
+  if (CMDIFrameWnd *frame = m_mdiChild ? GetMDIFrame() : nullptr; frame && frame->MDIGetActive() != this)
+    frame->MDIActivate(this);
+  if (::GetFocus() != window) ::SetFocus(window);
 }
 
 LRESULT CDefWind::OnSetFocusMessage(WPARAM, LPARAM) {

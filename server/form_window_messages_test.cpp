@@ -327,6 +327,24 @@ TEST_F(FormWindowMessages, AFormSizedNormallyPutsTheFocusInItsCurrentControl) {
   Run("g.close(); f.close(); g = null; gb = null; blurs = null");
 }
 
+TEST_F(FormWindowMessages, AnMdiFormSizedBehindTheActiveOneComesForwardWithTheFocus) {
+  OpenMainFrame({0, 0, 640, 400});
+  Run("f = new Form(); f.width = 30; f.height = 6; fb = new Button(f, \"fb\"); f.open()");
+  form = GetFormWindowAt(FormWindowCount() - 1);
+  Run("g = new Form(); g.width = 30; g.height = 6; g.top = 5; gb = new Button(g, \"gb\"); g.open()");
+  CDefWind *front = GetFormWindowAt(FormWindowCount() - 1);
+  session.Pump();
+  ASSERT_EQ(frame->MDIGetActive(), front);
+  ASSERT_EQ(::GetFocus(), front->GetControl(0)->Window());
+  ASSERT_EQ(Run("f.width = 36"), "");
+  session.Pump();
+  EXPECT_EQ(frame->MDIGetActive(), form) << "the keys go to the window the caption shows active";
+  EXPECT_EQ(::GetFocus(), form->GetControl(0)->Window());
+  Run("g.close(); f.close(); f = null; g = null; fb = null; gb = null");
+  session.Pump();
+  CloseMainFrame();
+}
+
 TEST_F(FormWindowMessages, TheMessagesOfLosingTheActivationCloseTheSelectsLists) {
   OpenPlainForm("colours = {\"red\", \"green\"}; s = new Select(f, \"s\"); s.options = \"array colours\"; s.top = 3");
   HWND select = form->GetControl(1)->Window();
