@@ -216,8 +216,10 @@ TEST_F(FormAggregateTest, AFormCarriesTheProgramsIconUntilItsIconNamesAnother) {
   ScopedResourceLibrary resources;
   const HICON program = LoadIconA(ResourceModule(), MAKEINTRESOURCEA(1));
   ASSERT_NE(program, nullptr) << "the library holds the program's icon";
+  // The main frame's icons, the designer's and the server agent's.
   const HICON designer = LoadIconA(ResourceModule(), MAKEINTRESOURCEA(31234));
   ASSERT_NE(designer, nullptr);
+  EXPECT_NE(LoadIconA(ResourceModule(), MAKEINTRESOURCEA(140)), nullptr);
   const std::string file = File("one.ico", OnePixelIcon());
   auto classIcon = [&] {
     return form->HasWindow() ? reinterpret_cast<HICON>(GetClassLongPtrA(form->m_hWnd, GCLP_HICON)) : nullptr;
