@@ -50,8 +50,10 @@ void CDefWind::FocusControlAfterSizing() {
   if (!window || !::IsWindowVisible(window) || ::GetFocus() == window) return;
   // The focus moving into a document window behind the active one would
   // leave the keys going where the caption says they do not: the window
-  // comes forward first, as a popup form's does with its focus.
-  if (CMDIFrameWnd *frame = m_mdiChild ? GetMDIFrame() : nullptr; frame && frame->MDIGetActive() != this)
+  // comes forward first, as a popup form's does with its focus. Under a
+  // modal window (the frame disabled) neither moves.
+  if (CMDIFrameWnd *frame = m_mdiChild ? GetMDIFrame() : nullptr;
+      frame && frame->MDIGetActive() != this && ::IsWindowEnabled(frame->m_hWnd))
     frame->MDIActivate(this);
   if (::GetFocus() != window) ::SetFocus(window);
 }

@@ -336,6 +336,15 @@ TEST_F(FormWindowMessages, AnMdiFormSizedBehindTheActiveOneComesForwardWithTheFo
   session.Pump();
   ASSERT_EQ(frame->MDIGetActive(), front);
   ASSERT_EQ(::GetFocus(), front->GetControl(0)->Window());
+  // Under a modal window (the frame disabled, as a modal read leaves it)
+  // neither the activation nor the focus moves.
+  HWND frontButton = front->GetControl(0)->Window();
+  frame->EnableWindow(FALSE);
+  ASSERT_EQ(Run("f.width = 34"), "");
+  session.Pump();
+  EXPECT_EQ(frame->MDIGetActive(), front);
+  EXPECT_EQ(::GetFocus(), frontButton);
+  frame->EnableWindow(TRUE);
   ASSERT_EQ(Run("f.width = 36"), "");
   session.Pump();
   EXPECT_EQ(frame->MDIGetActive(), form) << "the keys go to the window the caption shows active";
