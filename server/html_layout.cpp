@@ -15,8 +15,9 @@ int32_t BoundsEnd(const HtmlBounds &bounds) { return bounds.start + bounds.exten
 // The columns or rows being laid out, and the lookup of the first of them
 // that starts at a place. They are added in the items' order, so their
 // starts go up and a binary search finds the first (a page of many rows
-// would otherwise scan them all for each item); a rectangle of negative
-// size can make a start go down, and from then on they are scanned.
+// would otherwise scan them all for each item). A rectangle of negative
+// size, or one so far to a side that the row order no longer follows the
+// tops, can make a start go down: from then on they are scanned.
 class LayoutBoundsList {
  public:
   explicit LayoutBoundsList(std::vector<HtmlBounds> &bounds) : m_bounds(bounds) { m_bounds.clear(); }
@@ -29,6 +30,8 @@ class LayoutBoundsList {
   // The index of the first bounds that start at start, else -1.
   int32_t FindStarting(int32_t start) const {
     if (m_ascending) {
+      // Past the last start: a new column or row, the usual miss.
+      if (m_bounds.empty() || m_bounds.back().start < start) return -1;
       const auto found = std::lower_bound(m_bounds.begin(), m_bounds.end(), start,
                                           [](const HtmlBounds &b, int32_t value) { return b.start < value; });
       return found != m_bounds.end() && found->start == start ? static_cast<int32_t>(found - m_bounds.begin()) : -1;
