@@ -155,7 +155,7 @@ TEST(HtmlLayout, SpansLowerTheCellColumnsOfTheItemsTheyCover) {
 }  // namespace
 
 // Random pages, some with rectangles of no or negative size or far off to
-// either side (a script can give a control any size and place): each item
+// either side (the layout takes any rectangle it is given): each item
 // lands in the first column that starts at its left and the first row that
 // starts at its top, so the same rectangles always give the same table.
 TEST(HtmlLayout, EachItemTakesTheFirstColumnAndRowStartingAtItsCorner) {
