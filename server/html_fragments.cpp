@@ -20,19 +20,20 @@ int32_t fragmentImageCounter = 0;
 
 std::string FragmentNumber(int32_t value) { return std::to_string(value); }
 
-const char *HorizontalAlignName(int32_t style) {
-  if (style & kHtmlAlignLeft) return "left";
-  if (style & kHtmlAlignRight) return "right";
-  if (style & kHtmlAlignCenter) return "center";
-  if (style & kHtmlAlignJustify) return "justify";
-  return nullptr;
+// The cell attributes of a text's alignment, empty when it has none.
+std::string_view HorizontalAlignAttribute(int32_t style) {
+  if (style & kHtmlAlignLeft) return " align=left";
+  if (style & kHtmlAlignRight) return " align=right";
+  if (style & kHtmlAlignCenter) return " align=center";
+  if (style & kHtmlAlignJustify) return " align=justify";
+  return {};
 }
 
-const char *VerticalAlignName(int32_t style) {
-  if (style & kHtmlAlignTop) return "top";
-  if (style & kHtmlAlignMiddle) return "middle";
-  if (style & kHtmlAlignBottom) return "bottom";
-  return nullptr;
+std::string_view VerticalAlignAttribute(int32_t style) {
+  if (style & kHtmlAlignTop) return " valign=top";
+  if (style & kHtmlAlignMiddle) return " valign=middle";
+  if (style & kHtmlAlignBottom) return " valign=bottom";
+  return {};
 }
 
 // The label of a check box or radio button inside its colour and style tags.
@@ -98,8 +99,15 @@ std::string OpenFontColorTag(uint32_t color) { return color ? "<font color=" + F
 std::string CloseFontColorTag(uint32_t color) { return color ? "</font>" : ""; }
 
 std::string BuildStyledTextHtml(std::string_view text, int32_t style, uint32_t color) {
-  return OpenTextStyleTags(style) + OpenFontColorTag(color) + std::string(text) + CloseFontColorTag(color) +
-         CloseTextStyleTags(style);
+  // Every text of a served page or report passes here: one string, most
+  // often with no tags at all.
+  std::string html;
+  if (style & (kHtmlStyleBold | kHtmlStyleItalic | kHtmlStyleHeading)) html = OpenTextStyleTags(style);
+  if (color) html += OpenFontColorTag(color);
+  html += text;
+  if (color) html += CloseFontColorTag(color);
+  if (style & (kHtmlStyleBold | kHtmlStyleItalic | kHtmlStyleHeading)) html += CloseTextStyleTags(style);
+  return html;
 }
 
 void CHtmlFragments::FileCell(int32_t top, int32_t left, int32_t width, int32_t height, std::string html) {
@@ -124,10 +132,8 @@ bool CHtmlFragments::IsMsie() {
 
 void CHtmlFragments::AddTextItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string_view text,
                                  int32_t style, uint32_t color) {
-  const char *align = HorizontalAlignName(style);
-  const char *valign = VerticalAlignName(style);
   m_writer.AddItem(top, left, width, height, BuildStyledTextHtml(text, style, color), false, true,
-                   align ? std::string(" align=") + align : "", valign ? std::string(" valign=") + valign : "");
+                   HorizontalAlignAttribute(style), VerticalAlignAttribute(style));
 }
 
 void CHtmlFragments::AddEntryFieldItem(int32_t top, int32_t left, int32_t width, int32_t height,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 void PrintTo(const HtmlBounds &bounds, std::ostream *out) { *out << "{" << bounds.start << "," << bounds.extent << "}"; }
@@ -152,3 +153,40 @@ TEST(HtmlLayout, SpansLowerTheCellColumnsOfTheItemsTheyCover) {
 }
 
 }  // namespace
+
+// Random pages, some with rectangles of no or negative size or far off to
+// either side (the layout takes any rectangle it is given): each item
+// lands in the first column that starts at its left and the first row that
+// starts at its top, so the same rectangles always give the same table.
+TEST(HtmlLayout, EachItemTakesTheFirstColumnAndRowStartingAtItsCorner) {
+  std::mt19937 random(90);
+  for (int page = 0; page < 300; ++page) {
+    SCOPED_TRACE(page);
+    std::vector<CDeferItem> items(1 + random() % 60);
+    std::vector<CDeferItem *> work;
+    const bool oddSizes = page % 3 == 1;
+    const bool oddPlaces = page % 3 == 2;
+    for (CDeferItem &item : items) {
+      item.top = static_cast<int32_t>(random() % 40) * 10;
+      item.left = static_cast<int32_t>(random() % 12) * 25;
+      if (oddPlaces && random() % 4 == 0) item.left += random() % 2 ? 2000000 : -2000000;
+      item.width = static_cast<int32_t>(random() % 8) * 20 - (oddSizes ? 60 : 0);
+      item.height = static_cast<int32_t>(random() % 6) * 10 - (oddSizes ? 30 : 0);
+      work.push_back(&item);
+    }
+    HtmlTableLayout layout;
+    SortItemsByLeft(work);
+    ComputeColumns(work, layout);
+    SortItemsByRowThenColumn(work);
+    ComputeRows(work, layout);
+    auto firstStarting = [](const std::vector<HtmlBounds> &bounds, int32_t start) {
+      for (size_t i = 0; i < bounds.size(); ++i)
+        if (bounds[i].start == start) return static_cast<int32_t>(i);
+      return -1;
+    };
+    for (const CDeferItem &item : items) {
+      ASSERT_EQ(item.column, firstStarting(layout.columns, item.left));
+      ASSERT_EQ(item.row, firstStarting(layout.rows, item.top));
+    }
+  }
+}

@@ -2,6 +2,7 @@
 // gathered in the page buffer, the filed fragments laid out as a table.
 #include "server/html_writer.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,13 @@ namespace {
 // Written before the unpositioned items and before the table.
 constexpr UINT kBeforeUnpositionedText = 35504;
 constexpr UINT kBeforeTableText = 35505;
+
+// Appends the decimal digits of n, as std::to_string writes them.
+void AppendCellNumber(std::string &text, int32_t n) {
+  char digits[16];
+  const auto written = std::to_chars(digits, digits + sizeof digits, n);
+  text.append(digits, written.ptr);
+}
 
 std::string FormatPageNumbers(const char *format, int32_t a, int32_t b = 0) {
   char text[96];
@@ -61,17 +69,16 @@ void CHTML::BeginBody() {
 }
 
 void CHTML::AddItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string html, bool headerCell,
-                    bool positioned, std::string align, std::string valign) {
-  auto item = std::make_unique<CDeferItem>();
-  item->html = std::move(html);
-  item->top = top;
-  item->left = left;
-  item->width = width;
-  item->height = height;
-  item->headerCell = headerCell;
-  item->align = std::move(align);
-  item->valign = valign.empty() ? " valign=top" : std::move(valign);
-  (positioned ? m_positioned : m_unpositioned).push_back(std::move(item));
+                    bool positioned, std::string_view align, std::string_view valign) {
+  CDeferItem &item = (positioned ? m_positioned : m_unpositioned).emplace_back();
+  item.html = std::move(html);
+  item.top = top;
+  item.left = left;
+  item.width = width;
+  item.height = height;
+  item.headerCell = headerCell;
+  item.align = align;
+  item.valign = valign.empty() ? std::string_view(" valign=top") : valign;
 }
 
 void CHTML::WriteHeaderFields(int32_t color, int32_t backgroundImage, const char *title, std::string_view headTag,
@@ -131,22 +138,28 @@ void CHTML::WriteCell(CDeferItem &item, std::vector<CDeferItem *> &work) {
   AdvanceToCell(item);
   const int32_t columnSpan = CountColumnSpan(item, m_layout);
   const int32_t rowSpan = CountRowSpan(item, m_layout);
-  // Every cell of every page passes here: its numbers are put in without
-  // the formatter.
-  std::string cell;
-  cell.reserve(64 + item.align.size() + item.valign.size());
+  // Every cell of every page passes here: its tag is built in one buffer
+  // the writer keeps, its numbers put in without the formatter.
+  std::string &cell = m_cellTag;
+  cell.clear();
   cell += item.headerCell ? "\n\t<th" : "\n\t<td";
   if (rowSpan > 1) {
-    cell += " rowspan=" + std::to_string(rowSpan);
+    cell += " rowspan=";
+    AppendCellNumber(cell, rowSpan);
     AdjustForRowspan(item, columnSpan, work);
   }
   cell += item.align;
   cell += item.valign;
-  cell += " width=" + std::to_string(item.width) + " height=" + std::to_string(item.height);
+  cell += " width=";
+  AppendCellNumber(cell, item.width);
+  cell += " height=";
+  AppendCellNumber(cell, item.height);
   if (columnSpan < 2) {
     cell += ">";
   } else {
-    cell += " colspan=" + std::to_string(columnSpan) + ">";
+    cell += " colspan=";
+    AppendCellNumber(cell, columnSpan);
+    cell += ">";
     AdjustForColspan(item, columnSpan - 1, work);
   }
   m_stream.PutText(cell);
@@ -162,7 +175,8 @@ void CHTML::WriteBody(int32_t border, std::string_view trailer) {
     return;
   }
   std::vector<CDeferItem *> work;
-  for (auto &item : m_positioned) work.push_back(item.get());
+  work.reserve(m_positioned.size());
+  for (CDeferItem &item : m_positioned) work.push_back(&item);
   SortItemsByLeft(work);
   ComputeColumns(work, m_layout);
   SortItemsByRowThenColumn(work);
@@ -170,9 +184,9 @@ void CHTML::WriteBody(int32_t border, std::string_view trailer) {
 
   WriteSessionFields();
   m_stream.PutText(LoadResourceText(kBeforeUnpositionedText, 127));
-  for (auto &item : m_unpositioned) {
+  for (const CDeferItem &item : m_unpositioned) {
     m_stream.PutText("\n");
-    m_stream.PutText(item->html);
+    m_stream.PutText(item.html);
   }
   m_stream.PutText("\n");
   m_currentRow = -1;

@@ -42,7 +42,7 @@ class CHTML {
   // Files one fragment; positioned ones go into the table, the others
   // before it in filing order.
   void AddItem(int32_t top, int32_t left, int32_t width, int32_t height, std::string html, bool headerCell,
-               bool positioned, std::string align, std::string valign);
+               bool positioned, std::string_view align, std::string_view valign);
   // backgroundImage: the background's image handle, else kNoBackgroundImage.
   void WriteHeaderFields(int32_t color, int32_t backgroundImage, const char *title, std::string_view headTag,
                          std::string_view linkColor, std::string_view visitedLinkColor, std::string_view bodyTag,
@@ -83,8 +83,11 @@ class CHTML {
   bool m_spacerImages = true;
   int32_t m_currentColumn = 0;
   int32_t m_currentRow = -1;
-  std::vector<std::unique_ptr<CDeferItem>> m_positioned;
-  std::vector<std::unique_ptr<CDeferItem>> m_unpositioned;
+  // The items of the page being filed; the layout points into them only
+  // once filing is over, and their room is kept for the next page.
+  std::vector<CDeferItem> m_positioned;
+  std::vector<CDeferItem> m_unpositioned;
+  std::string m_cellTag;
   HtmlTableLayout m_layout;
 };
 

@@ -105,6 +105,36 @@ TEST_F(HtmlWriterTest, FixtureFormPageMatchesItsGolden) {
   EXPECT_FALSE(writer_.InBody());
 }
 
+// The writer keeps its items' room and its cell buffer from page to page:
+// a page after another, with more items and spans of its own, is the same
+// page as when written first.
+TEST_F(HtmlWriterTest, APageAfterAnotherIsLaidOutFromItsOwnItemsOnly) {
+  writer_.Session().sessionId = 12;
+  writer_.Session().formHandle = 3;
+  auto writeOrdersPage = [this] {
+    writer_.BeginBody();
+    FileFixtureItems(writer_, "orders_page_items.txt");
+    writer_.WriteHeaderFields(0x0000FF, 7, "Orders", "<meta name=\"x\">", "", "#800080", "<body text=black>",
+                              "function Form1_onClick() { }\n");
+    writer_.WriteBody(1, "<script = javascript>Form1_onLoad();</script>");
+    writer_.EndPage();
+  };
+  writeOrdersPage();
+  const std::string first = output_.bytes_;
+  writer_.BeginBody();
+  for (int i = 0; i < 40; ++i)
+    writer_.AddItem(i * 7, (i % 5) * 60, 150, 30, "cell " + std::to_string(i), i % 4 == 0, i % 9 != 0,
+                    " align=right", "");
+  writer_.WriteHeaderFields(kNoHtmlColor, kNoBackgroundImage, "Other", "", "", "", "<body>", "");
+  writer_.WriteBody(0, "");
+  writer_.EndPage();
+  output_.bytes_.clear();
+  writeOrdersPage();
+  EXPECT_FALSE(writer_.AnswerBroken());
+  EXPECT_EQ(output_.bytes_, first);
+  EXPECT_EQ(DescribePage(ReadWrittenPage(output_.bytes_)), ReadServerTestData("orders_page.golden"));
+}
+
 // The header fields go out one chunk run each, so an empty one is its own
 // [1][NUL], and a script too large for the buffer streams in pieces.
 TEST_F(HtmlWriterTest, HeaderFieldsAreEachTheirOwnChunkRun) {
