@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/access/query_object.h"
 #include "data/engine/clipboard_formats.h"
 #include "forms/control_font.h"
 #include "forms/panel_aggregate.h"
@@ -69,6 +70,7 @@
 #include "forms/control_container.h"
 #include "server/form_source_writer.h"
 #include "server/linked_control_fixture.h"
+#include "script/vm/schedule_koral.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 
@@ -139,6 +141,7 @@ class CTestDesignerServices final : public IFormDesignerServices {
   }
   bool Save(CDefFormWind &) override {
     ++saves;
+    tasksRanWhileSaving = GetTaskQueue()->IsRunning() != 0;
     return false;
   }
   void OpenFormDesigner(const std::string &fileName, int flags) override {
@@ -197,6 +200,11 @@ class CTestDesignerServices final : public IFormDesignerServices {
   }
   CScheme CurrentScheme() override { return scheme; }
   std::string SchemeImage(const std::string &image) override { return image.empty() ? "" : "filename " + image; }
+  void ShowFileTitleInTools(const std::string &fileTitle) override { toolTitles.push_back(fileTitle); }
+  void ToolsObjectGone(ISupports *object) override { goneFromTools.push_back(object); }
+  void SetFieldPaletteSession(int32_t session) override { fieldPaletteSessions.push_back(session); }
+  void SetFieldPaletteSource(IDesignSurface *surface) override { fieldPaletteSource = surface; }
+  IDesignSurface *FieldPaletteSource() override { return fieldPaletteSource; }
 
   CRecordingOverlay *lastOverlay = nullptr;
   int saves = 0;
@@ -226,6 +234,11 @@ class CTestDesignerServices final : public IFormDesignerServices {
   };
   ToolPlace inspectorPlace, editorPlace;
   std::vector<std::pair<FormDesignTool, ISupports *>> toolsAsked;
+  bool tasksRanWhileSaving = false;
+  std::vector<std::string> toolTitles;
+  std::vector<ISupports *> goneFromTools;
+  std::vector<int32_t> fieldPaletteSessions;
+  IDesignSurface *fieldPaletteSource = nullptr;
 };
 
 // The designer's write of a form's source, as a test sees it: the file
@@ -307,19 +320,86 @@ TEST_F(FormDesignSurface, TheSurfaceAnswersInDesignModeAndTheWritersPartsInBoth)
   EXPECT_TRUE(designer.lastOverlay->orderMode);
   EXPECT_EQ(form->OnModeCommand(2563), 1);
   EXPECT_FALSE(designer.lastOverlay->orderMode);
-  // Running from design mode first saves; a cancelled save keeps the mode.
+  // Running from design mode first saves, with the script tasks held; a
+  // cancelled save keeps the mode and lets the tasks run again.
+  ASSERT_TRUE(GetTaskQueue()->IsRunning());
   EXPECT_EQ(form->OnModeCommand(2561), 0);
+  EXPECT_FALSE(designer.tasksRanWhileSaving);
+  EXPECT_TRUE(GetTaskQueue()->IsRunning());
   EXPECT_FALSE(form->IsRunning());
   EXPECT_EQ(form->OnModeCommand(2562), 0) << "a designed form is not designed again";
+}
+
+// The tool windows take a form's file title and let go of a form that
+// goes; the field palettes follow the designed form that became active or
+// changed, and forget one that goes.
+TEST_F(FormDesignSurface, ToolsAndFieldPalettesFollowTheDesignedForms) {
+  SetFormDesignerServices(&designer);
+  form->SetFileName("/data/sales.jfm");
+  EXPECT_EQ(designer.toolTitles, std::vector<std::string>{"sales.jfm"});
+  CDefFormWind *other = MakeForm("g");
+  EXPECT_EQ(designer.toolTitles.back(), "") << "a form made at the prompt has no file";
+  form->OnUpdateFrameMenu(TRUE, form, nullptr);
+  EXPECT_TRUE(designer.fieldPaletteSessions.empty()) << "a running form leaves the palettes";
+  Design();
+  form->OnUpdateFrameMenu(TRUE, form, nullptr);
+  EXPECT_EQ(designer.fieldPaletteSessions, std::vector<int32_t>{form->Session()});
+  auto *surface = static_cast<IDesignSurface *>(form);
+  EXPECT_EQ(designer.fieldPaletteSource, surface);
+  designer.fieldPaletteSource = nullptr;
+  surface->FieldsChanged();
+  EXPECT_EQ(designer.fieldPaletteSource, surface) << "a change lists the form's fields again";
+  EXPECT_TRUE(form->IsModified());
+  ISupports *otherFace = other->ScriptObject();
+  Run("g = null");
+  EXPECT_EQ(designer.goneFromTools, std::vector<ISupports *>{otherFace});
+  EXPECT_EQ(designer.fieldPaletteSource, surface) << "another form's end leaves the palette";
+  ISupports *face = form->ScriptObject();
+  Run("f = null");
+  form = nullptr;
+  EXPECT_EQ(designer.goneFromTools.back(), face);
+  EXPECT_EQ(designer.fieldPaletteSource, nullptr);
+}
+
+// The designers route commands through the surface and collect the form's
+// data objects of a class from it.
+TEST_F(FormDesignSurface, TheSurfaceRoutesCommandsAndCollectsTheFormsObjectsOfAClass) {
+  Run("f.q1 = new Query(); f.q2 = new Query(); f.db = new Database()");
+  Design();
+  auto *surface = static_cast<IDesignSurface *>(form->GetInterface(IID_IDesignSurface));
+  ASSERT_NE(surface, nullptr);
+  ISupports *before = form->ScriptObject();
+  std::vector<ISupports *> objects{before};
+  surface->CollectChildObjects("QUERY", objects);
+  ASSERT_EQ(objects.size(), 3u) << "appended after what the array held";
+  EXPECT_EQ(objects[0], before);
+  Run("q = f.q1");
+  EXPECT_EQ(objects[1], CVar::GetObject(*NameVariable(LookupName("q"))));
+  Run("q = null");
+  surface->CollectChildObjects("Database", objects);
+  EXPECT_EQ(objects.size(), 4u);
+  ASSERT_EQ(form->GetPageNo(), 1);
+  EXPECT_TRUE(surface->RouteCommand(WM_COMMAND, 2571, CN_COMMAND, nullptr));
+  EXPECT_EQ(form->GetPageNo(), 0) << "the window's own handler turned the page";
+  EXPECT_FALSE(surface->RouteCommand(WM_COMMAND, 1, CN_COMMAND, nullptr)) << "no handler";
 }
 
 // A running untitled form goes back to the designer only once saved; a
 // cancelled save leaves it running.
 TEST_F(FormDesignSurface, ACancelledSaveKeepsAnUntitledFormRunning) {
   SetFormDesignerServices(&designer);
+  // A control no member of the form holds any more becomes its member again
+  // before the save writes the source, which would otherwise lose it; one
+  // the form holds keeps its members.
+  Run("a = new HTML(f, \"a\"); f.a = null; f.mine = new HTML(f, \"b\"); f.b = null");
   EXPECT_EQ(form->OnModeCommand(2562), 1);
+  EXPECT_EQ(designer.saves, 1);
   EXPECT_TRUE(form->IsRunning());
   EXPECT_EQ(designer.lastOverlay, nullptr);
+  RunCases({
+      {"? f.a == a, f.mine.name", "true b\n"},
+      {"? f.b == null", "true\n"},
+  });
 }
 
 // A form whose file another window holds is not taken to the designer.
@@ -384,6 +464,13 @@ TEST_F(FormDesignSurface, SelectingAnObjectSelectsItsControlOnThisFormOnly) {
   surface->SelectObject(form->ScriptObject());
   EXPECT_TRUE(overlay.selected.empty());
   EXPECT_EQ(designer.inspected, form->ScriptObject());
+  // A data object is selected through its icon.
+  ISupports *query = CreateQueryObject(3, form->ScriptObject(), "people", "select * from people", false);
+  query->Release();
+  ASSERT_EQ(form->GetControl(1)->Kind(), kControlCompanion);
+  surface->SelectObject(query);
+  ASSERT_EQ(overlay.selected.size(), 1u);
+  EXPECT_EQ(overlay.selected[0], form->GetControl(1));
 }
 
 // A selection change repaints where the selection went; an unchanged
@@ -969,6 +1056,26 @@ TEST_F(FormDesignCommands, ClosingADesignedFormLetsItsFileGoWithoutAskingTheRunn
   EXPECT_TRUE(designer.lastOverlay->selected.empty());
   EXPECT_EQ(designer.inspected, form->ScriptObject()) << "the inspector was told";
   EXPECT_EQ(afterRuns, std::vector<bool>{true}) << "the shell may show the program's window menu again";
+  form->SetRunMode(true);
+}
+
+// The data objects shown by icons on a designed form leave its members
+// when it closes; the icons keep their objects until they go.
+TEST_F(FormDesignCommands, ADesignedFormsDataObjectsLeaveItWhenItCloses) {
+  Run("f.MDI = false; f.open()");
+  ISupports *query = CreateQueryObject(3, form->ScriptObject(), "people", "select * from people", false);
+  query->Release();
+  Run("f.kept = 7");
+  Design();
+  ASSERT_EQ(form->GetControlCount(), 1);
+  EXPECT_EQ(Run("? type(\"f.people\")"), "O\n");
+  Command(2028);
+  EXPECT_FALSE(form->HasWindow());
+  RunCases({
+      {"? type(\"f.people\")", "U\n"},
+      {"? f.kept", "         7\n"},
+  });
+  EXPECT_EQ(form->GetControl(0)->ScriptFace(), query);
   form->SetRunMode(true);
 }
 
