@@ -20,6 +20,8 @@
 #include "data/access/query_object.h"
 #include "data/engine/clipboard_formats.h"
 #include "forms/control_font.h"
+#include "forms/control_window_test_form.h"
+#include "forms/designer_services.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/dispatch.h"
 #include "foundation/current_directory.h"
@@ -65,6 +67,7 @@
 #include "server/form_design_window.h"
 #include "server/form_templates.h"
 #include "server/form_view.h"
+#include "objects/control_registry.h"
 #include "objects/object_path.h"
 #include "forms/ole_control.h"
 #include "forms/control_container.h"
@@ -508,6 +511,35 @@ TEST_F(FormDesignSurface, ANewControlTakesTheCurrentSchemeAndItsPlace) {
   EXPECT_EQ(rectangle.top, 20);
   EXPECT_EQ(designer.lastOverlay->fits, 1);
   face->Release();
+}
+
+// A data object dropped from the palette on a designed form is placed by
+// the form: its icon where it was dropped, in its own size, with a window,
+// the object told its place in form units; a form that is not a workspace
+// form places nothing.
+TEST_F(FormDesignSurface, APaletteObjectIsPlacedOnTheDesignedForm) {
+  Run("f.metric = 6; f.MDI = false; f.open()");
+  Design();
+  ControlFactory factory = ControlFactoryOfClass("Session");
+  ASSERT_NE(factory, nullptr);
+  ISupports *session = factory(form->ScriptObject(), RECT{30, 40, 31, 41}, POINT{0, 0});
+  ASSERT_NE(session, nullptr);
+  ASSERT_EQ(form->GetControlCount(), 1);
+  COrvikPanelObject *icon = form->GetControl(0);
+  EXPECT_NE(icon->Window(), nullptr) << "a designed form shows the icon";
+  const RECT &place = icon->PixelRect();
+  EXPECT_EQ(place.left, 30);
+  EXPECT_EQ(place.top, 40);
+  EXPECT_GT(place.right - place.left, 1) << "the icon's own size";
+  EXPECT_EQ(Run("? f.session1.left == 30, f.session1.top == 40"), "true true\n");
+  EXPECT_EQ(designer.lastOverlay->fits, 1);
+  CWindowTestForm other;
+  COrvikPanelObject *stray = new CLinkedControl(&other, kControlCheckBox, "stray");
+  EXPECT_EQ(RaisedError([&] { ControlPlacementServices().PlaceNewControl(*stray, RECT{}, POINT{}); }),
+            kErrorServiceMissing);
+  other.DropControls();
+  ::SendMessageA(form->m_hWnd, WM_CLOSE, 1, 0);
+  form->SetRunMode(true);
 }
 
 // A data object taken off the form takes the control that stands for it.

@@ -22,6 +22,10 @@ class CCmdUI;
 class CDocTemplate;
 class CNotify;
 
+// Controls that the palettes make are placed on their workspace form
+// (`CDefFormWind::PlaceNewControl`) from here on.
+void InstallWorkspaceFormPlacement();
+
 // The mouse hook of the workspace's form windows: every mouse message
 // passes on unchanged to the hook put in before it.
 LRESULT CALLBACK FormHook(int code, WPARAM wParam, LPARAM lParam);

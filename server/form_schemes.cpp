@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "forms/control_container.h"
 #include "forms/control_font.h"
+#include "forms/designer_services.h"
 #include "forms/html_text_control.h"
 #include "forms/panel_object.h"
 #include "foundation/interface_ids.h"
+#include "foundation/missing_service.h"
 #include "foundation/name_table.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/text_helpers.h"
@@ -58,7 +61,25 @@ void SetTitleText(COrvikText &title) {
   title.TextValue(*heading, 1);
 }
 
+// The form window floor places what the palettes make: on the workspace
+// form that shows the control. A control on anything else (a report page)
+// is not placed here.
+class WorkspaceFormPlacement final : public IControlPlacementServices {
+ public:
+  void PlaceNewControl(COrvikPanelObject &control, const RECT &rect, POINT point) override {
+    IControlContainer *container = control.Container();
+    auto *form = container ? GetInterfaceAs<CDefFormWind>(container->GetTopObject(), IID_CDefFormWind) : nullptr;
+    if (!form) FailMissingService(kErrorServiceMissing);
+    form->PlaceNewControl(rect, point, control);
+  }
+};
+
 }  // namespace
+
+void InstallWorkspaceFormPlacement() {
+  static WorkspaceFormPlacement placement;
+  SetControlPlacementServices(&placement);
+}
 
 void CDefFormWind::ApplySchemeToControl(COrvikPanelObject &control, const CScheme &scheme) {
   const SchemeRole role = SchemeRoleOf(control);
