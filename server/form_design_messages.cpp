@@ -96,6 +96,7 @@ LRESULT CDefFormWind::OnDesignSetFocus(WPARAM wParam, LPARAM lParam) {
 LRESULT CDefFormWind::OnDesignSize(WPARAM wParam, LPARAM lParam) {
   const int width = static_cast<int16_t>(LOWORD(lParam)), height = static_cast<int16_t>(HIWORD(lParam));
   OnSize(static_cast<UINT>(wParam), width, height);
+  if (IsRunning() && wParam == SIZE_RESTORED) FocusControlAfterRestore();
   if (m_view && m_view->m_hWnd) m_view->PlaceInFrame(GetViewOrigin(), width + kViewOverhang, height + kViewOverhang);
   if (IsRunning()) return 0;
   m_modified = true;
@@ -157,3 +158,11 @@ LRESULT CDefFormWind::OnDesignPaletteChanged(WPARAM, LPARAM) {
 }
 
 LRESULT CDefFormWind::OnDesignQueryNewPalette(WPARAM, LPARAM) { return InvalidatePaletteControls() > 0 ? TRUE : FALSE; }
+
+void CDefFormWind::FocusControlAfterRestore() {
+  COrvikPanelObject *control = CurrentControl();
+  for (int32_t index = 0; !control && index < GetControlCount(); ++index)
+    if (ControlTakesFocus(GetControl(index))) control = GetControl(index);
+  HWND window = control ? ControlWindowHandle(control) : nullptr;
+  if (window && ::IsWindowVisible(window) && ::GetFocus() != window) ::SetFocus(window);
+}

@@ -1694,6 +1694,35 @@ TEST_F(FormDesignCommands, EscClosesARunningFormThatAllowsItAndTheFocusMarksTheL
   CloseAsRunning();
 }
 
+// A running form restored or sized gives the focus to its current control,
+// or the first on its page that takes it; a minimised one leaves it.
+TEST_F(FormDesignCommands, ARestoredRunningFormFocusesItsControl) {
+  Run("a = new Text(f, \"a\"); b = new Text(f, \"b\"); b.top = 3; f.MDI = false; f.open()");
+  HWND window = form->m_hWnd;
+  ASSERT_NE(window, nullptr);
+  HWND first = form->GetControl(0)->Window(), second = form->GetControl(1)->Window();
+  ASSERT_NE(first, nullptr);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  const LPARAM size = MAKELPARAM(client.right, client.bottom);
+  // The focus elsewhere: a form without controls keeps it.
+  CDefFormWind *other = MakeForm("g");
+  Run("g.MDI = false; g.open()");
+  HWND elsewhere = other->m_hWnd;
+  ::SetFocus(elsewhere);
+  ASSERT_EQ(::GetFocus(), elsewhere);
+  form->SetCurrentControl(static_cast<COrvikPanelObject *>(nullptr));
+  SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, size);
+  EXPECT_EQ(::GetFocus(), elsewhere) << "minimised";
+  SendMessageA(window, WM_SIZE, SIZE_RESTORED, size);
+  EXPECT_EQ(::GetFocus(), first) << "the first control that takes the focus";
+  form->SetCurrentControl(form->GetControl(1));
+  ::SetFocus(elsewhere);
+  SendMessageA(window, WM_SIZE, SIZE_RESTORED, size);
+  EXPECT_EQ(::GetFocus(), second) << "the current control";
+  Run("g.close(); f.close()");
+}
+
 // The designer's procedure manager as a test sees it: the procedure
 // operations the window asked for, and the references it holds.
 class CRecordingProcedureManager final : public CSupports, public IProcedureManager {

@@ -373,6 +373,9 @@ class CDefFormWind final : public CDefWind,
   void AfterUserScroll() override;
   LRESULT OnDesignKeyDown(WPARAM wParam, LPARAM lParam);
   LRESULT OnDesignSize(WPARAM wParam, LPARAM lParam);
+  // A running form restored or sized gives the focus to its current
+  // control, or to the first on its page that takes it.
+  void FocusControlAfterRestore();
   LRESULT OnDesignMove(WPARAM wParam, LPARAM lParam);
   LRESULT OnDesignMdiActivate(WPARAM wParam, LPARAM lParam);
   LRESULT OnDesignSysCommand(WPARAM wParam, LPARAM lParam);
