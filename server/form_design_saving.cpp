@@ -90,6 +90,7 @@ void CDefFormWind::CloseDesignWindow() {
   if (m_overlay) {
     if (m_overlay->ControlOrderMode()) m_overlay->SetControlOrderMode(false);
     m_overlay->ClearSelection();
+    m_overlay->ClearLastDragSource();
   }
   RefreshInspector();
   // Left registered, the file would be refused as open elsewhere when it is

@@ -115,6 +115,7 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void SelectAll() override { log.push_back("select all"); }
   void SelectLastCreated() override { log.push_back("select last"); }
   void MarkChildProperties() override { log.push_back("mark"); }
+  void ClearLastDragSource() override { log.push_back("drag source cleared"); }
 
   int fits = 0;
   int selectionRepaints = 0;
@@ -1086,6 +1087,7 @@ TEST_F(FormDesignCommands, ClosingADesignedFormLetsItsFileGoWithoutAskingTheRunn
   EXPECT_FALSE(GetFileNameManager()->IsRegistered(fileName.c_str()));
   EXPECT_FALSE(designer.lastOverlay->orderMode);
   EXPECT_TRUE(designer.lastOverlay->selected.empty());
+  EXPECT_EQ(designer.lastOverlay->log, std::vector<std::string>{"drag source cleared"});
   EXPECT_EQ(designer.inspected, form->ScriptObject()) << "the inspector was told";
   EXPECT_EQ(afterRuns, std::vector<bool>{true}) << "the shell may show the program's window menu again";
   form->SetRunMode(true);

@@ -83,6 +83,8 @@ class IFormDesignOverlay {
   virtual void SelectLastCreated() = 0;
   // Marks the form's members that hold its child objects.
   virtual void MarkChildProperties() = 0;
+  // Forgets the control a drag last started from (the form is closing).
+  virtual void ClearLastDragSource() = 0;
 };
 
 // The designer's tool windows that show one form.
