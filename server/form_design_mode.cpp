@@ -80,6 +80,25 @@ bool MemberOfParentHolds(ISupports *parent, COrvikPanelObject &control) {
   return held;
 }
 
+// The script task queue held while a form changes mode, so that no queued
+// task runs between the design window's close and the run; released again
+// afterwards when it was running.
+class FormModeSwitchTaskHold {
+ public:
+  FormModeSwitchTaskHold() : m_tasks(GetTaskQueue()), m_wasRunning(m_tasks && m_tasks->IsRunning()) {
+    if (m_tasks) m_tasks->Pause();
+  }
+  ~FormModeSwitchTaskHold() {
+    if (m_wasRunning) m_tasks->Resume();
+  }
+  FormModeSwitchTaskHold(const FormModeSwitchTaskHold &) = delete;
+  FormModeSwitchTaskHold &operator=(const FormModeSwitchTaskHold &) = delete;
+
+ private:
+  IKoralSchedule *m_tasks;
+  bool m_wasRunning;
+};
+
 }  // namespace
 
 int32_t CDefFormWind::OnModeCommand(uint32_t command) {
@@ -108,27 +127,6 @@ int32_t CDefFormWind::OnModeCommand(uint32_t command) {
   if (!handled) UpdateTitle();
   return handled;
 }
-
-// The script task queue held while a form changes mode, so that no queued
-// task runs between the design window's close and the run; released again
-// afterwards when it was running.
-namespace {
-class FormModeSwitchTaskHold {
- public:
-  FormModeSwitchTaskHold() : m_tasks(GetTaskQueue()), m_wasRunning(m_tasks && m_tasks->IsRunning()) {
-    if (m_tasks) m_tasks->Pause();
-  }
-  ~FormModeSwitchTaskHold() {
-    if (m_wasRunning) m_tasks->Resume();
-  }
-  FormModeSwitchTaskHold(const FormModeSwitchTaskHold &) = delete;
-  FormModeSwitchTaskHold &operator=(const FormModeSwitchTaskHold &) = delete;
-
- private:
-  IKoralSchedule *m_tasks;
-  bool m_wasRunning;
-};
-}  // namespace
 
 int32_t CDefFormWind::RunForm() {
   CWaitCursor wait;
