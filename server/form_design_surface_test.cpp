@@ -31,9 +31,11 @@
 #include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"
 #include "foundation/name_table.h"
+#include "foundation/notify.h"
 #include "foundation/setting_keys.h"
 #include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/doc_template.h"
+#include "platform/mfc/exception.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
@@ -86,7 +88,7 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void RepaintSelection() override { ++selectionRepaints; }
   void RedrawSelectionFrames() override {}
   bool HasSelection() override { return !selected.empty(); }
-  ISupports *SelectionObject() override { return nullptr; }
+  ISupports *SelectionObject() override { return selectionObject; }
   void ClearSelection() override { selected.clear(); }
   void Select(COrvikPanelObject &control) override { selected.push_back(&control); }
   void SetArrowCursor() override {}
@@ -117,6 +119,7 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void MarkChildProperties() override { log.push_back("mark"); }
   void ClearLastDragSource() override { log.push_back("drag source cleared"); }
 
+  ISupports *selectionObject = nullptr;
   int fits = 0;
   int selectionRepaints = 0;
   int updates = 0;
@@ -770,6 +773,27 @@ TEST_F(FormDesignSurface, SchemesDressTitlesAndLabelsAndLeaveOtherControls) {
   for (const Case &c : cases) EXPECT_EQ(Run(std::string("? ") + c.expression), std::string(c.expected) + "\n") << c.expression;
   EXPECT_EQ(entry.Color(nullptr, 0), entryColor) << "an entry field has no role in a scheme";
   EXPECT_TRUE(form->IsModified());
+}
+
+// A listener of the selection that fails when told of the scheme is
+// reported; the scheme stays applied and the form changed.
+TEST_F(FormDesignSurface, ASchemeStaysWhenTheSelectionsListenerFails) {
+  Design();
+  Run("c = new HTML(f, \"caption\"); sel = new Object()");
+  ISupports *selection = CVar::GetObject(*NameVariable(LookupName("sel")));
+  auto *notices = GetInterfaceAs<INotify>(selection, IID_INotify);
+  ASSERT_NE(notices, nullptr);
+  notices->Advise(kNotifyChanges, [](void *, ISupports *, int) { throw CNotSupportedException(); }, nullptr);
+  designer.lastOverlay->selectionObject = selection;
+  RecordingPresenter presenter;
+  IErrorPresenter *previous = SetErrorPresenter(&presenter);
+  EXPECT_NO_THROW(form->ApplySchemeToAll(CScheme{"", "", "", "", "", "green/white", ""}));
+  SetErrorPresenter(previous);
+  EXPECT_FALSE(presenter.boxText.empty()) << "the failure is shown";
+  EXPECT_EQ(Run("? c.color"), "green/white\n");
+  EXPECT_TRUE(form->IsModified());
+  designer.lastOverlay->selectionObject = nullptr;
+  Run("sel = null");
 }
 
 // A label whose script object has no font part gets the label colour and

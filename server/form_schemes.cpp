@@ -13,8 +13,10 @@
 #include "forms/html_text_control.h"
 #include "forms/panel_object.h"
 #include "foundation/interface_ids.h"
+#include "foundation/interpreter_exceptions.h"
 #include "foundation/missing_service.h"
 #include "foundation/name_table.h"
+#include "foundation/prompts.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/text_helpers.h"
 #include "foundation/var.h"
@@ -26,6 +28,8 @@
 namespace {
 
 enum class SchemeRole { kNone, kTitle, kLabel };
+
+constexpr UINT kSchemeErrorTextLength = 256;
 
 // The kinds that show a caption as labels do: check boxes, radio buttons
 // and the two other caption kinds, 12 and 29.
@@ -107,7 +111,18 @@ void CDefFormWind::ApplySchemeToAll(const CScheme &scheme) {
     if (COrvikPanelObject *control = GetControl(index)) ApplySchemeToControl(*control, scheme);
   SetModified();
   ISupports *selection = m_overlay ? m_overlay->SelectionObject() : nullptr;
-  if (auto *bag = selection ? GetInterfaceAs<IBDispatch>(selection, IID_IBDispatch) : nullptr) bag->NotifyChanged();
+  auto *bag = selection ? GetInterfaceAs<IBDispatch>(selection, IID_IBDispatch) : nullptr;
+  if (!bag) return;
+  try {
+    bag->NotifyChanged();
+  } catch (const CEndApplicationException &) {
+    throw;
+  } catch (const CException &error) {
+    // A listener's failure is shown; the scheme stays applied.
+    char text[kSchemeErrorTextLength] = "";
+    error.GetErrorMessage(text, sizeof text);
+    ShowErrorBox(text, m_hWnd);
+  }
 }
 
 void CDefFormWind::PlaceNewControl(const RECT &rectangle, POINT reference, COrvikPanelObject &control) {
