@@ -219,6 +219,24 @@ TEST_F(BuilderTest, TheTextBuilderEditsAStringTextInTheFormattedTextToolAndRefus
   EXPECT_EQ(builders.seen, (std::vector<std::string>{"text: HTML", "text: <B>Sales</B>"}));
 }
 
+// The `text` row's builder is the control's own: the text control edits its
+// text; a control without a text builder reports no change, so the
+// inspector marks nothing and the form is not made modified by a button
+// that did nothing.
+TEST_F(BuilderTest, TheTextRowsBuilderIsTheControlsOwnAndTheBaseReportsNoChange) {
+  ScriptedBuilders builders;
+  SetPropertyBuilderServices(&builders);
+  form.topObject = inspected;
+  CWindowTestControl *button = form.Add(kControlButton, RECT{10, 10, 50, 30});
+  EXPECT_EQ(ControlTextBuilder(static_cast<COrvikPanelObject *>(button), inspected), 0);
+  EXPECT_TRUE(inspected->marked.empty());
+  EXPECT_TRUE(builders.seen.empty()) << "no tool opened";
+  COrvikPanelObject *text = new COrvikText(&form, -1);
+  EXPECT_EQ(ControlTextBuilder(text, inspected), 1);
+  EXPECT_EQ(builders.seen, std::vector<std::string>{"text: HTML"});
+  EXPECT_EQ(inspected->marked.size(), 1u);
+}
+
 TEST_F(BuilderTest, BuildersAreNotAvailableWhileTheirServiceIsMissing) {
   auto *font = new COrvikFont;
   CWindowTestControl *control = form.Add(kControlButton, RECT{10, 10, 50, 30});

@@ -7,6 +7,7 @@
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "foundation/scoped_cell.h"
 #include "objects/object_path.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/window.h"
@@ -28,8 +29,7 @@ class CompanionIconMaker final : public ICompanionIconMaker {
     return false;
   }
   void MakeCompanionIcon(ISupports *owner, ISupports *object, int32_t bitmap) override {
-    auto *container = GetInterfaceAs<IControlContainer>(owner, IID_IControlContainer);
-    if (container) lastCreatedCompanion = new COrvikCompanion(container, object, bitmap);
+    CreateCompanionWindow(GetInterfaceAs<IControlContainer>(owner, IID_IControlContainer), object, bitmap);
   }
 };
 
@@ -75,14 +75,44 @@ void COrvikCompanion::RemoveCompanionMember() {
   ISupports *view = Container()->GetObjectOfView();
   auto *bag = GetInterfaceAs<IBDispatch>(view, IID_IBDispatch);
   auto *members = GetInterfaceAs<IBDispatchBag>(view, IID_IBDispatchBag);
+  if (!bag || bag->IsReleased()) return;
+  ForgetFormRowsetOf(*bag);
   uint32_t handle = 0;
-  if (bag && members && !bag->IsReleased() && bag->FindMember(id, &handle, 0)) members->DeleteMember(handle);
+  if (members && bag->FindMember(id, &handle, 0)) members->DeleteMember(handle);
+}
+
+void COrvikCompanion::ForgetFormRowsetOf(IBDispatch &form) {
+  uint32_t rowsetHandle = 0;
+  if (!form.FindMember(LookupName("rowset"), &rowsetHandle, 0)) return;
+  ScopedCell rowset;
+  form.GetValue(rowsetHandle, *rowset);
+  if (rowset->tag != TAG_OBJECT) return;
+  // The object's own rowset, when it is a query.
+  ISupports *ownRowset = nullptr;
+  auto *object = GetInterfaceAs<IBDispatch>(m_object, IID_IBDispatch);
+  uint32_t ownHandle = 0;
+  ScopedCell own;
+  if (object && object->FindMember(LookupName("rowset"), &ownHandle, 0)) {
+    object->GetValue(ownHandle, *own);
+    if (own->tag == TAG_OBJECT) ownRowset = CVar::GetObject(*own);
+  }
+  ISupports *formRowset = CVar::GetObject(*rowset);
+  if (formRowset != m_object && formRowset != ownRowset) return;
+  ScopedCell none;
+  CVar::SetTag(*none, TAG_NULL);
+  form.PutValue(rowsetHandle, *none);
 }
 
 void InstallCompanionIconMaker() {
   static CompanionIconMaker maker;
   SetCompanionIconMaker(&maker);
   RegisterCompanionPaletteEntries();
+}
+
+COrvikCompanion *CreateCompanionWindow(IControlContainer *container, ISupports *object, int32_t bitmap) {
+  if (!container) return nullptr;
+  lastCreatedCompanion = new COrvikCompanion(container, object, bitmap);
+  return lastCreatedCompanion;
 }
 
 COrvikCompanion *LastCreatedCompanion() { return lastCreatedCompanion; }

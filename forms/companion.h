@@ -9,6 +9,8 @@
 
 #include "forms/panel_object.h"
 
+class IBDispatch;
+
 class COrvikCompanion final : public COrvikPanelObject {
  public:
   // Enters the container; holds the object for its own life. The icon
@@ -26,7 +28,9 @@ class COrvikCompanion final : public COrvikPanelObject {
   // ends; answers 0.
   int32_t ReleaseByScript() override;
   // Deletes the form's member that names the object (by the object's name),
-  // unless the form's property bag is released.
+  // unless the form's property bag is released. A form whose rowset is the
+  // object, or the rowset of the query going, is left without one rather
+  // than showing rows of a query it no longer holds.
   void RemoveCompanionMember();
 
   // No window while the form runs; on a designed form the icon stands
@@ -46,6 +50,7 @@ class COrvikCompanion final : public COrvikPanelObject {
 
  private:
   void PaintIcon();
+  void ForgetFormRowsetOf(IBDispatch &form);
 
   ISupports *m_object;
   int32_t m_bitmap;
@@ -59,6 +64,9 @@ void InstallCompanionIconMaker();
 // The palette entries "Query", "StoredProc", "Database" and "Session",
 // each with its factory; entered once.
 void RegisterCompanionPaletteEntries();
+// A new icon for the object in the container (null without one), recorded
+// as the icon made last.
+COrvikCompanion *CreateCompanionWindow(IControlContainer *container, ISupports *object, int32_t bitmap);
 // The icon the maker made last (null once it went, or after a clear), which
 // the palette's factories place.
 COrvikCompanion *LastCreatedCompanion();

@@ -100,7 +100,7 @@ ISupports *OpenDefaultDatabase() {
   return isActive && !PaletteMemberText(database, "databaseName").empty() ? database : nullptr;
 }
 
-ISupports *MakeDatabaseCompanion(IControlContainer &container, const RECT &rect, POINT point, const char *alias) {
+ISupports *CreateDatabaseCompanion(IControlContainer &container, const RECT &rect, POINT point, const char *alias) {
   ISupports *owner = container.GetTopObject();
   ClearLastCreatedCompanion();
   ISupports *database = NewDatabaseObject(alias);
@@ -131,7 +131,8 @@ void LinkNewQuery(IControlContainer &container, ISupports *query, const RECT &re
   }
   ISupports *standard = OpenDefaultDatabase();
   if (!standard) return;
-  ISupports *database = MakeDatabaseCompanion(container, rect, point, PaletteMemberText(standard, "databaseName").c_str());
+  const std::string alias = PaletteMemberText(standard, "databaseName");
+  ISupports *database = CreateDatabaseCompanion(container, rect, point, alias.c_str());
   SetPaletteMemberObject(query, "database", database);
   if (COrvikCompanion *icon = LastCreatedCompanion()) OffsetOverlappingControl(*icon);
 }
@@ -162,10 +163,10 @@ ISupports *CreateStoredProcPaletteObject(ISupports *container, const RECT &rect,
 
 ISupports *CreateDatabasePaletteObject(ISupports *containerObject, const RECT &rect, POINT point) {
   auto *container = GetInterfaceAs<IControlContainer>(containerObject, IID_IControlContainer);
-  return container ? MakeDatabaseCompanion(*container, rect, point, "") : nullptr;
+  return container ? CreateDatabaseCompanion(*container, rect, point, "") : nullptr;
 }
 
-ISupports *CreateSessionPaletteObject(ISupports *containerObject, const RECT &rect, POINT point) {
+ISupports *CreateSessionCompanion(ISupports *containerObject, const RECT &rect, POINT point) {
   auto *container = GetInterfaceAs<IControlContainer>(containerObject, IID_IControlContainer);
   if (!container) return nullptr;
   ClearLastCreatedCompanion();
@@ -183,7 +184,7 @@ void RegisterCompanionPaletteEntries() {
     RegisterControlEntry("Query", kQueryPaletteOffset, &CreateQueryPaletteObject);
     RegisterControlEntry("StoredProc", kStoredProcPaletteOffset, &CreateStoredProcPaletteObject);
     RegisterControlEntry("Database", kDatabasePaletteOffset, &CreateDatabasePaletteObject);
-    RegisterControlEntry("Session", kSessionPaletteOffset, &CreateSessionPaletteObject);
+    RegisterControlEntry("Session", kSessionPaletteOffset, &CreateSessionCompanion);
     return true;
   }();
   (void)registered;

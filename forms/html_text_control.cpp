@@ -204,12 +204,9 @@ PropertyDescriptor htmlFontStrikeoutRow =
     HtmlTextRow<&IFontProps::FontStrikeout>(kPropIdHtmlFontStrikeout, "fontStrikeout", kPropTypeLogical, IID_IFontProps);
 PropertyDescriptor htmlFontUnderlineRow =
     HtmlTextRow<&IFontProps::FontUnderline>(kPropIdHtmlFontUnderline, "fontUnderline", kPropTypeLogical, IID_IFontProps);
-int HtmlTextBuilder(void *control, ISupports *inspected) {
-  return static_cast<COrvikText *>(static_cast<COrvikPanelObject *>(control))->TextBuilder(inspected);
-}
-
 PropertyDescriptor htmlTextRow = WithBuilder(
-    PlainPropertyRow(kPropIdHtmlText, "text", kPropTypeValue, 0, IID_IControlProps2, HtmlTextAccessor), HtmlTextBuilder);
+    PlainPropertyRow(kPropIdHtmlText, "text", kPropTypeValue, 0, IID_IControlProps2, HtmlTextAccessor),
+    ControlTextBuilder);
 
 PropertyDescriptor *const htmlTextProperties[] = {
     &htmlHeightRow,           &htmlLeftRow,          &htmlTopRow,

@@ -95,7 +95,7 @@ class COrvikText final : public COrvikPanelObject, public ITextElement, public I
   // The formatted-text tool on a text that is a string, with the form as
   // its context; any other text is refused with a message. 1 when the text
   // was changed.
-  int TextBuilder(ISupports *inspected);
+  int TextBuilder(ISupports *inspected) override;
   // The text a page or a report shows: the evaluated expression or the
   // value, a memo's text (at most 32,000 characters), a blank value's empty
   // text, else the value's display text under the template.

@@ -131,6 +131,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // A linked text goes through the field picker, else a designed form's
   // queries offer their field objects; 1 when the link was changed.
   int DataLinkBuilder(ISupports *inspected);
+  // The builder of the `text` row. The base has none: it answers 0, so the
+  // inspector marks no change (and no form modified) where nothing
+  // changed; the text control edits its text here.
+  virtual int TextBuilder(ISupports *) { return 0; }
   void SetRegistryName(const char *name) { m_registryName = name ? name : ""; }
 
   // ---- Painting at a zoom (panel_geometry.cpp) ----

@@ -58,6 +58,9 @@ PropertyDescriptor ControlPageNoRow =
 int ControlDataLinkBuilder(void *control, ISupports *inspected) {
   return static_cast<COrvikPanelObject *>(control)->DataLinkBuilder(inspected);
 }
+int ControlTextBuilder(void *control, ISupports *inspected) {
+  return static_cast<COrvikPanelObject *>(control)->TextBuilder(inspected);
+}
 
 PropertyDescriptor ControlDataLinkRow = WithBuilder(
     BaseRow<&COrvikPanelObject::DataLink>(kPropIdControlDataLink, "dataLink", kPropTypeValue), ControlDataLinkBuilder);

@@ -46,6 +46,8 @@ constexpr PropertyDescriptor WithBuilder(PropertyDescriptor row, PropertyBuilder
 }
 // The builder of every control's `dataLink` row (the field pickers).
 int ControlDataLinkBuilder(void *control, ISupports *inspected);
+// The builder of a `text` row: the control's own text builder.
+int ControlTextBuilder(void *control, ISupports *inspected);
 
 // `text`: any value, shown as its display text; read as that text.
 extern PropertyDescriptor ControlTextRow;

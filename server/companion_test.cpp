@@ -12,6 +12,7 @@
 #include "foundation/name_table.h"
 #include "foundation/scoped_cell.h"
 #include "reports/table_script_fixture.h"
+#include "server/form_aggregate.h"
 #include "server/form_window.h"
 #include "server/server_install.h"
 
@@ -94,6 +95,25 @@ TEST_F(CompanionTest, AQueryMadeForAFormIsNamedShownAndHeldThere) {
   EXPECT_EQ(form->GetControlCount(), 2);
   // A query without an owner that cannot open is not left behind.
   EXPECT_NE(RaisedError([&] { CreateQueryObject(3, nullptr, nullptr, "select * from missing", false); }), 0);
+}
+
+// Taking a query's icon off a form takes the form's rowset with it when the
+// rowset is that query's; a rowset of another query stays.
+TEST_F(CompanionTest, ReleasingAQuerysIconLetsGoOfTheFormsRowsetItGave) {
+  Run("f = new Form()");
+  CDefWind *form = GetFormWindowAt(0);
+  ASSERT_NE(form, nullptr);
+  ISupports *formFace = form->ScriptObject();
+  for (const char *name : {"people", "others"})
+    CreateQueryObject(3, formFace, name, "select * from people", false)->Release();
+  ASSERT_EQ(form->GetControlCount(), 2);
+  Run("f.rowset = f.others.rowset");
+  ASSERT_EQ(form->GetControl(0)->Aggregate().ReleaseControl(), 0);
+  EXPECT_EQ(MemberOf(formFace, "people"), 0u);
+  EXPECT_NE(form->Aggregate().Rowset(nullptr, 0), nullptr) << "another query's rowset";
+  ASSERT_EQ(form->GetControl(0)->Aggregate().ReleaseControl(), 0);
+  EXPECT_EQ(MemberOf(formFace, "others"), 0u);
+  EXPECT_EQ(form->Aggregate().Rowset(nullptr, 0), nullptr);
 }
 
 // `new Query(text)` in a form's code joins the form it runs for: named

@@ -10,13 +10,17 @@
 #include "forms/panel_aggregate.h"
 #include "forms/panel_object.h"
 #include "foundation/current_directory.h"
+#include "foundation/dispatch.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/interface_ids.h"
 #include "foundation/notify.h"
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
+#include "foundation/scoped_cell.h"
 #include "foundation/setting_keys.h"
 #include "foundation/source_string.h"
+#include "objects/class_descriptor.h"
+#include "objects/enum_props.h"
 #include "objects/procedure_service.h"
 #include "platform/mfc/cmd_target.h"
 #include "platform/mfc/dc.h"
@@ -28,6 +32,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/command_strings.h"
+#include "script/vm/schedule_koral.h"
 #include "server/form_aggregate.h"
 #include "server/form_brushes.h"
 #include "server/form_design_grid.h"
@@ -55,6 +60,44 @@ bool FileDeclaresNoClass(const std::string &fileName) {
   return !fileName.empty() && FileExists(fileName.c_str()) &&
          GetProcedureService().CountFileClasses(fileName.c_str(), nullptr) == 0;
 }
+
+// Whether a member of the parent that its source keeps holds the control;
+// computed properties that only answer a control (the first, the active
+// one) are never written and do not count.
+bool MemberOfParentHolds(ISupports *parent, COrvikPanelObject &control) {
+  auto *bag = GetInterfaceAs<IBDispatch>(parent, IID_IBDispatch);
+  ISupports *enumerator = bag ? bag->NewEnumerator() : nullptr;
+  auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
+  bool held = false;
+  for (int more = members ? members->GoFirst() : 0; more && !members->AtEnd() && !held; members->Skip(1)) {
+    if (members->GetFlags() & kPropNeverStreamed) continue;
+    ScopedCell value;
+    members->GetValue(*value);
+    held = value->tag == TAG_OBJECT &&
+           GetInterfaceAs<COrvikPanelObject>(CVar::GetObject(*value), IID_COrvikPanelObject) == &control;
+  }
+  if (enumerator) enumerator->Release();
+  return held;
+}
+
+// The script task queue held while a form changes mode, so that no queued
+// task runs between the design window's close and the run; released again
+// afterwards when it was running.
+class FormModeSwitchTaskHold {
+ public:
+  FormModeSwitchTaskHold() : m_tasks(GetTaskQueue()), m_wasRunning(m_tasks && m_tasks->IsRunning()) {
+    if (m_tasks) m_tasks->Pause();
+  }
+  ~FormModeSwitchTaskHold() {
+    if (m_wasRunning) m_tasks->Resume();
+  }
+  FormModeSwitchTaskHold(const FormModeSwitchTaskHold &) = delete;
+  FormModeSwitchTaskHold &operator=(const FormModeSwitchTaskHold &) = delete;
+
+ private:
+  IKoralSchedule *m_tasks;
+  bool m_wasRunning;
+};
 
 }  // namespace
 
@@ -87,6 +130,7 @@ int32_t CDefFormWind::OnModeCommand(uint32_t command) {
 
 int32_t CDefFormWind::RunForm() {
   CWaitCursor wait;
+  FormModeSwitchTaskHold tasksHeld;
   if (!FormDesignerServices().Save(*this)) return 0;
   if (m_untitled) {
     SetRunMode(false);
@@ -122,7 +166,17 @@ int32_t CDefFormWind::DesignForm(bool inPlace) {
     return 0;
   }
   const bool wasUntitled = m_untitled;
-  if (wasUntitled && !FormDesignerServices().Save(*this)) return 1;
+  if (wasUntitled) {
+    // The source the save writes holds the controls its members hold: a
+    // control made at the prompt and held by no property of its parent
+    // would be lost.
+    for (int32_t index = 0; index < GetControlCount(); ++index) {
+      COrvikPanelObject *control = GetControl(index);
+      IControlContainer *parent = control ? control->Container() : nullptr;
+      if (parent && !MemberOfParentHolds(parent->GetObjectOfView(), *control)) control->RegisterInForm();
+    }
+    if (!FormDesignerServices().Save(*this)) return 1;
+  }
   if (m_untitled) return 1;
   const std::string fileName = m_fileName;
   if (wasUntitled) GetFileNameManager()->Release(fileName.c_str());
@@ -180,9 +234,20 @@ void CDefFormWind::RepaintDesignRect(const RECT &before, const RECT &after, bool
   m_overlay->UpdateNow();
 }
 
+// The icon that shows a data object on the form; null for none.
+COrvikPanelObject *CDefFormWind::CompanionOf(ISupports *object) {
+  for (int32_t index = 0; index < GetControlCount(); ++index) {
+    COrvikPanelObject *control = GetControl(index);
+    if (control && control->Kind() == kControlCompanion && control->ScriptFace() == object) return control;
+  }
+  return nullptr;
+}
+
 void CDefFormWind::SelectObjectControl(ISupports *object) {
   if (!object || IsRunning() || !m_overlay) return;
   auto *control = GetInterfaceAs<COrvikPanelObject>(object, IID_COrvikPanelObject);
+  // A data object is selected through the icon that shows it.
+  if (!control && GetInterfaceAs<void>(object, IID_CCompanionPositionObject)) control = CompanionOf(object);
   const bool isThisForm = GetInterfaceAs<CDefWind>(object, IID_CDefWind) == this;
   if (!isThisForm && (!control || FindControlIndex(control) < 0)) return;
   m_overlay->ClearSelection();

@@ -3,10 +3,13 @@
 // the close that asks it.
 #include <string>
 
+#include "data/access/companion_position.h"
+#include "forms/panel_object.h"
 #include "foundation/file_name.h"
 #include "foundation/file_name_dialogs.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/file_types.h"
+#include "foundation/interface_ids.h"
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_host.h"
@@ -87,11 +90,13 @@ void CDefFormWind::CloseDesignWindow() {
   if (m_overlay) {
     if (m_overlay->ControlOrderMode()) m_overlay->SetControlOrderMode(false);
     m_overlay->ClearSelection();
+    m_overlay->ClearLastDragSource();
   }
   RefreshInspector();
   // Left registered, the file would be refused as open elsewhere when it is
   // run or designed again.
   if (!m_untitled) GetFileNameManager()->Release(m_fileName.c_str());
+  NotifyCompanionsOfDesignClose();
   DestroyFormWindow();
   // The reference the open took, which kept the designed form alive; it
   // may be the last, so nothing of the window is touched after it.
@@ -99,4 +104,16 @@ void CDefFormWind::CloseDesignWindow() {
   // As after a running form's close, the shell sees that a window may be
   // left to the user.
   NotifyAfterFormRun(true);
+}
+
+void CDefFormWind::NotifyCompanionsOfDesignClose() {
+  ISupports *formFace = ScriptObject();
+  for (int32_t index = 0; index < GetControlCount(); ++index) {
+    COrvikPanelObject *control = GetControl(index);
+    ISupports *object = control ? control->ScriptFace() : nullptr;
+    // The icons' data objects leave the members of the form that goes; the
+    // icon holds its object for as long as it stands.
+    if (auto *position = GetInterfaceAs<ICompanionPositionObject>(object, IID_CCompanionPositionObject))
+      position->RemoveFromOwner(object, formFace);
+  }
 }

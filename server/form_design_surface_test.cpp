@@ -17,8 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "data/access/query_object.h"
 #include "data/engine/clipboard_formats.h"
 #include "forms/control_font.h"
+#include "forms/control_window_test_form.h"
+#include "forms/designer_services.h"
 #include "forms/panel_aggregate.h"
 #include "foundation/dispatch.h"
 #include "foundation/current_directory.h"
@@ -28,10 +31,12 @@
 #include "foundation/interface_ids.h"
 #include "foundation/missing_service.h"
 #include "foundation/name_table.h"
+#include "foundation/notify.h"
 #include "foundation/setting_keys.h"
 #include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/doc_template.h"
 #include "platform/mfc/win_app.h"
+#include "platform/mfc/exception.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/print_info.h"
@@ -65,11 +70,13 @@
 #include "server/form_design_window.h"
 #include "server/form_templates.h"
 #include "server/form_view.h"
+#include "objects/control_registry.h"
 #include "objects/object_path.h"
 #include "forms/ole_control.h"
 #include "forms/control_container.h"
 #include "server/form_source_writer.h"
 #include "server/linked_control_fixture.h"
+#include "script/vm/schedule_koral.h"
 #include "server/server_install.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 
@@ -82,7 +89,7 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void RepaintSelection() override { ++selectionRepaints; }
   void RedrawSelectionFrames() override {}
   bool HasSelection() override { return !selected.empty(); }
-  ISupports *SelectionObject() override { return nullptr; }
+  ISupports *SelectionObject() override { return selectionObject; }
   void ClearSelection() override { selected.clear(); }
   void Select(COrvikPanelObject &control) override { selected.push_back(&control); }
   void SetArrowCursor() override {}
@@ -111,7 +118,9 @@ class CRecordingOverlay final : public IFormDesignOverlay {
   void SelectAll() override { log.push_back("select all"); }
   void SelectLastCreated() override { log.push_back("select last"); }
   void MarkChildProperties() override { log.push_back("mark"); }
+  void ClearLastDragSource() override { log.push_back("drag source cleared"); }
 
+  ISupports *selectionObject = nullptr;
   int fits = 0;
   int selectionRepaints = 0;
   int updates = 0;
@@ -140,6 +149,7 @@ class CTestDesignerServices final : public IFormDesignerServices {
   }
   bool Save(CDefFormWind &) override {
     ++saves;
+    tasksRanWhileSaving = GetTaskQueue()->IsRunning() != 0;
     return false;
   }
   void OpenFormDesigner(const std::string &fileName, int flags) override {
@@ -198,6 +208,11 @@ class CTestDesignerServices final : public IFormDesignerServices {
   }
   CScheme CurrentScheme() override { return scheme; }
   std::string SchemeImage(const std::string &image) override { return image.empty() ? "" : "filename " + image; }
+  void ShowFileTitleInTools(const std::string &fileTitle) override { toolTitles.push_back(fileTitle); }
+  void ToolsObjectGone(ISupports *object) override { goneFromTools.push_back(object); }
+  void SetFieldPaletteSession(int32_t session) override { fieldPaletteSessions.push_back(session); }
+  void SetFieldPaletteSource(IDesignSurface *surface) override { fieldPaletteSource = surface; }
+  IDesignSurface *FieldPaletteSource() override { return fieldPaletteSource; }
 
   CRecordingOverlay *lastOverlay = nullptr;
   int saves = 0;
@@ -227,6 +242,11 @@ class CTestDesignerServices final : public IFormDesignerServices {
   };
   ToolPlace inspectorPlace, editorPlace;
   std::vector<std::pair<FormDesignTool, ISupports *>> toolsAsked;
+  bool tasksRanWhileSaving = false;
+  std::vector<std::string> toolTitles;
+  std::vector<ISupports *> goneFromTools;
+  std::vector<int32_t> fieldPaletteSessions;
+  IDesignSurface *fieldPaletteSource = nullptr;
 };
 
 // The designer's write of a form's source, as a test sees it: the file
@@ -308,19 +328,86 @@ TEST_F(FormDesignSurface, TheSurfaceAnswersInDesignModeAndTheWritersPartsInBoth)
   EXPECT_TRUE(designer.lastOverlay->orderMode);
   EXPECT_EQ(form->OnModeCommand(2563), 1);
   EXPECT_FALSE(designer.lastOverlay->orderMode);
-  // Running from design mode first saves; a cancelled save keeps the mode.
+  // Running from design mode first saves, with the script tasks held; a
+  // cancelled save keeps the mode and lets the tasks run again.
+  ASSERT_TRUE(GetTaskQueue()->IsRunning());
   EXPECT_EQ(form->OnModeCommand(2561), 0);
+  EXPECT_FALSE(designer.tasksRanWhileSaving);
+  EXPECT_TRUE(GetTaskQueue()->IsRunning());
   EXPECT_FALSE(form->IsRunning());
   EXPECT_EQ(form->OnModeCommand(2562), 0) << "a designed form is not designed again";
+}
+
+// The tool windows take a form's file title and let go of a form that
+// goes; the field palettes follow the designed form that became active or
+// changed, and forget one that goes.
+TEST_F(FormDesignSurface, ToolsAndFieldPalettesFollowTheDesignedForms) {
+  SetFormDesignerServices(&designer);
+  form->SetFileName("/data/sales.jfm");
+  EXPECT_EQ(designer.toolTitles, std::vector<std::string>{"sales.jfm"});
+  CDefFormWind *other = MakeForm("g");
+  EXPECT_EQ(designer.toolTitles.back(), "") << "a form made at the prompt has no file";
+  form->OnUpdateFrameMenu(TRUE, form, nullptr);
+  EXPECT_TRUE(designer.fieldPaletteSessions.empty()) << "a running form leaves the palettes";
+  Design();
+  form->OnUpdateFrameMenu(TRUE, form, nullptr);
+  EXPECT_EQ(designer.fieldPaletteSessions, std::vector<int32_t>{form->Session()});
+  auto *surface = static_cast<IDesignSurface *>(form);
+  EXPECT_EQ(designer.fieldPaletteSource, surface);
+  designer.fieldPaletteSource = nullptr;
+  surface->FieldsChanged();
+  EXPECT_EQ(designer.fieldPaletteSource, surface) << "a change lists the form's fields again";
+  EXPECT_TRUE(form->IsModified());
+  ISupports *otherFace = other->ScriptObject();
+  Run("g = null");
+  EXPECT_EQ(designer.goneFromTools, std::vector<ISupports *>{otherFace});
+  EXPECT_EQ(designer.fieldPaletteSource, surface) << "another form's end leaves the palette";
+  ISupports *face = form->ScriptObject();
+  Run("f = null");
+  form = nullptr;
+  EXPECT_EQ(designer.goneFromTools.back(), face);
+  EXPECT_EQ(designer.fieldPaletteSource, nullptr);
+}
+
+// The designers route commands through the surface and collect the form's
+// data objects of a class from it.
+TEST_F(FormDesignSurface, TheSurfaceRoutesCommandsAndCollectsTheFormsObjectsOfAClass) {
+  Run("f.q1 = new Query(); f.q2 = new Query(); f.db = new Database()");
+  Design();
+  auto *surface = static_cast<IDesignSurface *>(form->GetInterface(IID_IDesignSurface));
+  ASSERT_NE(surface, nullptr);
+  ISupports *before = form->ScriptObject();
+  std::vector<ISupports *> objects{before};
+  surface->CollectChildObjects("QUERY", objects);
+  ASSERT_EQ(objects.size(), 3u) << "appended after what the array held";
+  EXPECT_EQ(objects[0], before);
+  Run("q = f.q1");
+  EXPECT_EQ(objects[1], CVar::GetObject(*NameVariable(LookupName("q"))));
+  Run("q = null");
+  surface->CollectChildObjects("Database", objects);
+  EXPECT_EQ(objects.size(), 4u);
+  ASSERT_EQ(form->GetPageNo(), 1);
+  EXPECT_TRUE(surface->RouteCommand(WM_COMMAND, 2571, CN_COMMAND, nullptr));
+  EXPECT_EQ(form->GetPageNo(), 0) << "the window's own handler turned the page";
+  EXPECT_FALSE(surface->RouteCommand(WM_COMMAND, 1, CN_COMMAND, nullptr)) << "no handler";
 }
 
 // A running untitled form goes back to the designer only once saved; a
 // cancelled save leaves it running.
 TEST_F(FormDesignSurface, ACancelledSaveKeepsAnUntitledFormRunning) {
   SetFormDesignerServices(&designer);
+  // A control no member of the form holds any more becomes its member again
+  // before the save writes the source, which would otherwise lose it; one
+  // the form holds keeps its members.
+  Run("a = new HTML(f, \"a\"); f.a = null; f.mine = new HTML(f, \"b\"); f.b = null");
   EXPECT_EQ(form->OnModeCommand(2562), 1);
+  EXPECT_EQ(designer.saves, 1);
   EXPECT_TRUE(form->IsRunning());
   EXPECT_EQ(designer.lastOverlay, nullptr);
+  RunCases({
+      {"? f.a == a, f.mine.name", "true b\n"},
+      {"? f.b == null", "true\n"},
+  });
 }
 
 // A form whose file another window holds is not taken to the designer.
@@ -385,6 +472,13 @@ TEST_F(FormDesignSurface, SelectingAnObjectSelectsItsControlOnThisFormOnly) {
   surface->SelectObject(form->ScriptObject());
   EXPECT_TRUE(overlay.selected.empty());
   EXPECT_EQ(designer.inspected, form->ScriptObject());
+  // A data object is selected through its icon.
+  ISupports *query = CreateQueryObject(3, form->ScriptObject(), "people", "select * from people", false);
+  query->Release();
+  ASSERT_EQ(form->GetControl(1)->Kind(), kControlCompanion);
+  surface->SelectObject(query);
+  ASSERT_EQ(overlay.selected.size(), 1u);
+  EXPECT_EQ(overlay.selected[0], form->GetControl(1));
 }
 
 // A selection change repaints where the selection went; an unchanged
@@ -422,6 +516,35 @@ TEST_F(FormDesignSurface, ANewControlTakesTheCurrentSchemeAndItsPlace) {
   EXPECT_EQ(rectangle.top, 20);
   EXPECT_EQ(designer.lastOverlay->fits, 1);
   face->Release();
+}
+
+// A data object dropped from the palette on a designed form is placed by
+// the form: its icon where it was dropped, in its own size, with a window,
+// the object told its place in form units; a form that is not a workspace
+// form places nothing.
+TEST_F(FormDesignSurface, APaletteObjectIsPlacedOnTheDesignedForm) {
+  Run("f.metric = 6; f.MDI = false; f.open()");
+  Design();
+  ControlFactory factory = ControlFactoryOfClass("Session");
+  ASSERT_NE(factory, nullptr);
+  ISupports *session = factory(form->ScriptObject(), RECT{30, 40, 31, 41}, POINT{0, 0});
+  ASSERT_NE(session, nullptr);
+  ASSERT_EQ(form->GetControlCount(), 1);
+  COrvikPanelObject *icon = form->GetControl(0);
+  EXPECT_NE(icon->Window(), nullptr) << "a designed form shows the icon";
+  const RECT &place = icon->PixelRect();
+  EXPECT_EQ(place.left, 30);
+  EXPECT_EQ(place.top, 40);
+  EXPECT_GT(place.right - place.left, 1) << "the icon's own size";
+  EXPECT_EQ(Run("? f.session1.left == 30, f.session1.top == 40"), "true true\n");
+  EXPECT_EQ(designer.lastOverlay->fits, 1);
+  CWindowTestForm other;
+  COrvikPanelObject *stray = new CLinkedControl(&other, kControlCheckBox, "stray");
+  EXPECT_EQ(RaisedError([&] { ControlPlacementServices().PlaceNewControl(*stray, RECT{}, POINT{}); }),
+            kErrorServiceMissing);
+  other.DropControls();
+  ::SendMessageA(form->m_hWnd, WM_CLOSE, 1, 0);
+  form->SetRunMode(true);
 }
 
 // A data object taken off the form takes the control that stands for it.
@@ -674,6 +797,27 @@ TEST_F(FormDesignSurface, SchemesDressTitlesAndLabelsAndLeaveOtherControls) {
   for (const Case &c : cases) EXPECT_EQ(Run(std::string("? ") + c.expression), std::string(c.expected) + "\n") << c.expression;
   EXPECT_EQ(entry.Color(nullptr, 0), entryColor) << "an entry field has no role in a scheme";
   EXPECT_TRUE(form->IsModified());
+}
+
+// A listener of the selection that fails when told of the scheme is
+// reported; the scheme stays applied and the form changed.
+TEST_F(FormDesignSurface, ASchemeStaysWhenTheSelectionsListenerFails) {
+  Design();
+  Run("c = new HTML(f, \"caption\"); sel = new Object()");
+  ISupports *selection = CVar::GetObject(*NameVariable(LookupName("sel")));
+  auto *notices = GetInterfaceAs<INotify>(selection, IID_INotify);
+  ASSERT_NE(notices, nullptr);
+  notices->Advise(kNotifyChanges, [](void *, ISupports *, int) { throw CNotSupportedException(); }, nullptr);
+  designer.lastOverlay->selectionObject = selection;
+  RecordingPresenter presenter;
+  IErrorPresenter *previous = SetErrorPresenter(&presenter);
+  EXPECT_NO_THROW(form->ApplySchemeToAll(CScheme{"", "", "", "", "", "green/white", ""}));
+  SetErrorPresenter(previous);
+  EXPECT_FALSE(presenter.boxText.empty()) << "the failure is shown";
+  EXPECT_EQ(Run("? c.color"), "green/white\n");
+  EXPECT_TRUE(form->IsModified());
+  designer.lastOverlay->selectionObject = nullptr;
+  Run("sel = null");
 }
 
 // A label whose script object has no font part gets the label colour and
@@ -991,8 +1135,29 @@ TEST_F(FormDesignCommands, ClosingADesignedFormLetsItsFileGoWithoutAskingTheRunn
   EXPECT_FALSE(GetFileNameManager()->IsRegistered(fileName.c_str()));
   EXPECT_FALSE(designer.lastOverlay->orderMode);
   EXPECT_TRUE(designer.lastOverlay->selected.empty());
+  EXPECT_EQ(designer.lastOverlay->log, std::vector<std::string>{"drag source cleared"});
   EXPECT_EQ(designer.inspected, form->ScriptObject()) << "the inspector was told";
   EXPECT_EQ(afterRuns, std::vector<bool>{true}) << "the shell may show the program's window menu again";
+  form->SetRunMode(true);
+}
+
+// The data objects shown by icons on a designed form leave its members
+// when it closes; the icons keep their objects until they go.
+TEST_F(FormDesignCommands, ADesignedFormsDataObjectsLeaveItWhenItCloses) {
+  Run("f.MDI = false; f.open()");
+  ISupports *query = CreateQueryObject(3, form->ScriptObject(), "people", "select * from people", false);
+  query->Release();
+  Run("f.kept = 7");
+  Design();
+  ASSERT_EQ(form->GetControlCount(), 1);
+  EXPECT_EQ(Run("? type(\"f.people\")"), "O\n");
+  Command(2028);
+  EXPECT_FALSE(form->HasWindow());
+  RunCases({
+      {"? type(\"f.people\")", "U\n"},
+      {"? f.kept", "         7\n"},
+  });
+  EXPECT_EQ(form->GetControl(0)->ScriptFace(), query);
   form->SetRunMode(true);
 }
 
@@ -1577,6 +1742,35 @@ TEST_F(FormDesignCommands, EscClosesARunningFormThatAllowsItAndTheFocusMarksTheL
   EXPECT_EQ(designer.lastOverlay->keys, std::vector<UINT>{VK_ESCAPE});
   Run("g.close()");
   CloseAsRunning();
+}
+
+// A running form restored or sized gives the focus to its current control,
+// or the first on its page that takes it; a minimised one leaves it.
+TEST_F(FormDesignCommands, ARestoredRunningFormFocusesItsControl) {
+  Run("a = new Text(f, \"a\"); b = new Text(f, \"b\"); b.top = 3; f.MDI = false; f.open()");
+  HWND window = form->m_hWnd;
+  ASSERT_NE(window, nullptr);
+  HWND first = form->GetControl(0)->Window(), second = form->GetControl(1)->Window();
+  ASSERT_NE(first, nullptr);
+  RECT client{};
+  ::GetClientRect(window, &client);
+  const LPARAM size = MAKELPARAM(client.right, client.bottom);
+  // The focus elsewhere: a form without controls keeps it.
+  CDefFormWind *other = MakeForm("g");
+  Run("g.MDI = false; g.open()");
+  HWND elsewhere = other->m_hWnd;
+  ::SetFocus(elsewhere);
+  ASSERT_EQ(::GetFocus(), elsewhere);
+  form->SetCurrentControl(static_cast<COrvikPanelObject *>(nullptr));
+  SendMessageA(window, WM_SIZE, SIZE_MINIMIZED, size);
+  EXPECT_EQ(::GetFocus(), elsewhere) << "minimised";
+  SendMessageA(window, WM_SIZE, SIZE_RESTORED, size);
+  EXPECT_EQ(::GetFocus(), first) << "the first control that takes the focus";
+  form->SetCurrentControl(form->GetControl(1));
+  ::SetFocus(elsewhere);
+  SendMessageA(window, WM_SIZE, SIZE_RESTORED, size);
+  EXPECT_EQ(::GetFocus(), second) << "the current control";
+  Run("g.close(); f.close()");
 }
 
 // The designer's procedure manager as a test sees it: the procedure

@@ -15,6 +15,7 @@
 #include "foundation/res_string.h"
 #include "foundation/scoped_cell.h"
 #include "objects/auto_dispatch.h"
+#include "objects/child_objects.h"
 #include "objects/enum_props.h"
 #include "platform/win32/user/mouse_hook.h"
 #include "data/access/query_object.h"
@@ -141,6 +142,7 @@ CDefFormWind::CDefFormWind(int16_t nameId) : CDefWind(nameId) {
 ISupports *CDefFormWind::Create(int16_t nameId) {
   auto *form = new CDefFormWind(nameId);
   ISupports *face = form->NewScriptFace();
+  form->m_scriptIdentity = face;
   // The script object's reference keeps the window from here on.
   form->Release();
   form->m_view = std::make_unique<CKoralFormView>(*form);
@@ -159,6 +161,7 @@ CDefFormWind::~CDefFormWind() {
   m_overlay.reset();
   if (lastActiveFormWindow == this) lastActiveFormWindow = nullptr;
   if (currentFormWindow == this) currentFormWindow = nullptr;
+  FormDesignerServices().ToolsObjectGone(m_scriptIdentity);
   // The popups made for the form go with the window that designed it;
   // their owner is the view, the container the form's objects see.
   COrvikWinPopup::DestroyFormPopups(m_view.get());
@@ -176,6 +179,8 @@ CDefFormWind::~CDefFormWind() {
   }
   DestroyControls();
   if (m_view) m_view->ForgetForm();
+  IFormDesignerServices &designer = FormDesignerServices();
+  if (designer.FieldPaletteSource() == static_cast<IDesignSurface *>(this)) designer.SetFieldPaletteSource(nullptr);
   // The menus made on the form have the view as their owner (it is the
   // form's control container): a menu the script still holds must not
   // call it once it is gone.
@@ -232,6 +237,12 @@ void CDefFormWind::CreateDocumentAndView() {
 }
 
 void CDefFormWind::OnUpdateFrameMenu(BOOL bActive, CWnd *pActivateWnd, HMENU hMenuAlt) {
+  if (bActive && !IsRunning()) {
+    // The field palettes show what the form just activated can link to.
+    IFormDesignerServices &designer = FormDesignerServices();
+    designer.SetFieldPaletteSession(Session());
+    designer.SetFieldPaletteSource(this);
+  }
   CMDIFrameWnd *frame = m_mdiChild ? GetMDIFrame() : nullptr;
   if (IsRunning() && frame && bActive && !hMenuAlt && !RootMenu() && BuiltApplicationMenu()) {
     ShowMenuOnFrameBar(*frame, BuiltApplicationMenu(), nullptr);
@@ -251,6 +262,12 @@ LRESULT CDefFormWind::OnDesignEraseBackground(WPARAM wParam, LPARAM) {
 void CDefFormWind::SetFileName(const std::string &name) {
   m_fileName = name.substr(0, MAX_PATH - 1);
   m_untitled = m_fileName.empty();
+  FormDesignerServices().ShowFileTitleInTools(FileTitle());
+}
+
+void CDefFormWind::FieldsChanged() {
+  SetModified();
+  FormDesignerServices().SetFieldPaletteSource(this);
 }
 
 void CDefFormWind::ActivateDesign() {
@@ -263,6 +280,11 @@ void CDefFormWind::ActivateDesign() {
 std::string CDefFormWind::FileTitle() {
   const size_t slash = m_fileName.find_last_of("/\\");
   return slash == std::string::npos ? m_fileName : m_fileName.substr(slash + 1);
+}
+
+void CDefFormWind::CollectChildObjects(const std::string &className, std::vector<ISupports *> &objects) {
+  const std::vector<ISupports *> found = CollectChildObjectsByClass(ScriptObject(), className);
+  objects.insert(objects.end(), found.begin(), found.end());
 }
 
 ISupports *CDefFormWind::Companion(int32_t slot) { return IsCompanionSlot(slot) ? m_companions[slot] : nullptr; }

@@ -22,6 +22,10 @@ class CCmdUI;
 class CDocTemplate;
 class CNotify;
 
+// Controls that the palettes make are placed on their workspace form
+// (`CDefFormWind::PlaceNewControl`) from here on.
+void InstallWorkspaceFormPlacement();
+
 // The mouse hook of the workspace's form windows: every mouse message
 // passes on unchanged to the hook put in before it.
 LRESULT CALLBACK FormHook(int code, WPARAM wParam, LPARAM lParam);
@@ -80,6 +84,11 @@ class IDesignSurface {
   virtual int32_t SinglePageInspector() = 0;
   // The designer's document template; null until the workspace gave it.
   virtual CDocTemplate *DocumentTemplate() = 0;
+  // The command goes through the window's own command routing; whether a
+  // handler took it.
+  virtual BOOL RouteCommand(UINT message, UINT id, int code, void *extra) = 0;
+  // Appends the form's child objects of that class (any case).
+  virtual void CollectChildObjects(const std::string &className, std::vector<ISupports *> &objects) = 0;
 
  protected:
   ~IDesignSurface() = default;
@@ -135,7 +144,8 @@ class CDefFormWind final : public CDefWind,
   ISupports *SurfaceFormObject() override { return ScriptObject(); }
   std::string FileTitle() override;
   int IsCompanionSlot(int32_t slot) override { return slot >= 0 && slot < kCompanionSlots; }
-  void FieldsChanged() override { SetModified(); }
+  // The form changed; the form field palette lists its fields again.
+  void FieldsChanged() override;
   ISupports *Selection() override { return m_overlay ? m_overlay->SelectionObject() : nullptr; }
   void SelectObject(ISupports *object) override { SelectObjectControl(object); }
   ISupports *Companion(int32_t slot) override;
@@ -145,6 +155,10 @@ class CDefFormWind final : public CDefWind,
   int32_t InspectorOption() override { return 1; }
   int32_t SinglePageInspector() override { return 0; }
   CDocTemplate *DocumentTemplate() override;
+  BOOL RouteCommand(UINT message, UINT id, int code, void *extra) override {
+    return OnCmdMsg(message, id, code, extra);
+  }
+  void CollectChildObjects(const std::string &className, std::vector<ISupports *> &objects) override;
 
   // ---- IContainer, IFileDependency, IFinalStream ----
   int32_t Query() override { return 0; }
@@ -219,6 +233,8 @@ class CDefFormWind final : public CDefWind,
   void EnsureDesigner();
   // Repaints what a selection moving from `before` to `after` touched.
   void RepaintDesignRect(const RECT &before, const RECT &after, bool force);
+  // Selects the control that stands for the object on this form: its own
+  // control, or the icon of a data object.
   void SelectObjectControl(ISupports *object);
   void RefreshDesignSelection();
   // Releases the control (a companion icon) that stands for the object.
@@ -326,6 +342,8 @@ class CDefFormWind final : public CDefWind,
   // the overlay's order mode and selection ended, the inspector told, the
   // file let go in the file-name registry.
   void CloseDesignWindow();
+  // The data objects the form's icons show leave its members.
+  void NotifyCompanionsOfDesignClose();
   // A running form hands an edit command to its current control's window;
   // a designed one has the designer act on its selection.
   void OnEditCommand(UINT id);
@@ -372,6 +390,7 @@ class CDefFormWind final : public CDefWind,
   // True when a control was invalidated.
   LRESULT OnDesignQueryNewPalette(WPARAM wParam, LPARAM lParam);
   std::string RowsetQueryMemberName();
+  COrvikPanelObject *CompanionOf(ISupports *object);
 
   std::string m_fileName;
   bool m_untitled = true;
@@ -381,6 +400,9 @@ class CDefFormWind final : public CDefWind,
   CNotify *m_notify = nullptr;  // made on the first request for 19
   ISupports *m_companions[kCompanionSlots] = {};
   ISupports *m_procedureManager = nullptr;
+  // The script object as the tools know it; it goes before the window, so
+  // this is never used to reach it, only to name it to them.
+  ISupports *m_scriptIdentity = nullptr;
   std::unique_ptr<CKoralFormView> m_view;
   std::unique_ptr<IFormDesignOverlay> m_overlay;
 

@@ -103,7 +103,7 @@ TEST_F(FormDesignWindowTest, CompanionSlotsHoldTheirObjects) {
   Run("o = new Object()");
   ISupports *object = CVar::GetObject(*NameVariable(LookupName("o")));
   for (int32_t slot : {0, 1, 2, 3}) form->SetCompanion(slot, object);
-  EXPECT_EQ(form->IsCompanionSlot(2), 1);
+  for (int32_t slot : {0, 1, 2}) EXPECT_EQ(form->IsCompanionSlot(slot), 1) << slot;
   EXPECT_EQ(form->IsCompanionSlot(3), 0);
   EXPECT_EQ(form->Companion(3), nullptr);
   // The slots keep the object when the script lets go of it.

@@ -34,6 +34,12 @@ class MissingFormDesignerServices final : public IFormDesignerServices {
   HWND ToolWindowShowing(FormDesignTool, ISupports *, RECT &) override { FailMissingService(kErrorServiceMissing); }
   CScheme CurrentScheme() override { FailMissingService(kErrorServiceMissing); }
   std::string SchemeImage(const std::string &) override { FailMissingService(kErrorServiceMissing); }
+  // No tool window or palette exists to tell.
+  void ShowFileTitleInTools(const std::string &) override {}
+  void ToolsObjectGone(ISupports *) override {}
+  void SetFieldPaletteSession(int32_t) override {}
+  void SetFieldPaletteSource(IDesignSurface *) override {}
+  IDesignSurface *FieldPaletteSource() override { return nullptr; }
 };
 
 MissingFormDesignerServices missingFormDesignerServices;

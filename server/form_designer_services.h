@@ -7,6 +7,7 @@
 // answered.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 
 class CDefFormWind;
 class COrvikPanelObject;
+class IDesignSurface;
 class ISupports;
 
 // A visual scheme: fonts and colours of titles and labels, the form's
@@ -82,6 +84,8 @@ class IFormDesignOverlay {
   virtual void SelectLastCreated() = 0;
   // Marks the form's members that hold its child objects.
   virtual void MarkChildProperties() = 0;
+  // Forgets the control a drag last started from (the form is closing).
+  virtual void ClearLastDragSource() = 0;
 };
 
 // The designer's tool windows that show one form.
@@ -159,6 +163,22 @@ class IFormDesignerServices {
   virtual CScheme CurrentScheme() = 0;
   // The picture reference a scheme's form image stands for.
   virtual std::string SchemeImage(const std::string &image) = 0;
+
+  // ---- What the tool windows and field palettes hear of the forms ----
+  // Only the designer opens tool windows and palettes: without it there is
+  // none to tell, and these notices go nowhere.
+  // The open inspector and procedure editor take the form's file title as
+  // their title.
+  virtual void ShowFileTitleInTools(const std::string &fileTitle) = 0;
+  // The open inspector and procedure editor let go of the object, which
+  // goes.
+  virtual void ToolsObjectGone(ISupports *object) = 0;
+  // Both field palettes learn the session of the designed form that became
+  // active; each reloads when the session changed.
+  virtual void SetFieldPaletteSession(int32_t session) = 0;
+  // The surface whose fields the form field palette lists; null for none.
+  virtual void SetFieldPaletteSource(IDesignSurface *surface) = 0;
+  virtual IDesignSurface *FieldPaletteSource() = 0;
 };
 
 // The installed services, else ones that fail with the missing-service

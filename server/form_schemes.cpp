@@ -7,11 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "forms/control_container.h"
 #include "forms/control_font.h"
+#include "forms/designer_services.h"
 #include "forms/html_text_control.h"
 #include "forms/panel_object.h"
 #include "foundation/interface_ids.h"
+#include "foundation/interpreter_exceptions.h"
+#include "foundation/missing_service.h"
 #include "foundation/name_table.h"
+#include "foundation/prompts.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/text_helpers.h"
 #include "foundation/var.h"
@@ -23,6 +28,8 @@
 namespace {
 
 enum class SchemeRole { kNone, kTitle, kLabel };
+
+constexpr UINT kSchemeErrorTextLength = 256;
 
 // The kinds that show a caption as labels do: check boxes, radio buttons
 // and the two other caption kinds, 12 and 29.
@@ -58,7 +65,25 @@ void SetTitleText(COrvikText &title) {
   title.TextValue(*heading, 1);
 }
 
+// The form window floor places what the palettes make: on the workspace
+// form that shows the control. A control on anything else (a report page)
+// is not placed here.
+class WorkspaceFormPlacement final : public IControlPlacementServices {
+ public:
+  void PlaceNewControl(COrvikPanelObject &control, const RECT &rect, POINT point) override {
+    IControlContainer *container = control.Container();
+    auto *form = container ? GetInterfaceAs<CDefFormWind>(container->GetTopObject(), IID_CDefFormWind) : nullptr;
+    if (!form) FailMissingService(kErrorServiceMissing);
+    form->PlaceNewControl(rect, point, control);
+  }
+};
+
 }  // namespace
+
+void InstallWorkspaceFormPlacement() {
+  static WorkspaceFormPlacement placement;
+  SetControlPlacementServices(&placement);
+}
 
 void CDefFormWind::ApplySchemeToControl(COrvikPanelObject &control, const CScheme &scheme) {
   const SchemeRole role = SchemeRoleOf(control);
@@ -86,7 +111,18 @@ void CDefFormWind::ApplySchemeToAll(const CScheme &scheme) {
     if (COrvikPanelObject *control = GetControl(index)) ApplySchemeToControl(*control, scheme);
   SetModified();
   ISupports *selection = m_overlay ? m_overlay->SelectionObject() : nullptr;
-  if (auto *bag = selection ? GetInterfaceAs<IBDispatch>(selection, IID_IBDispatch) : nullptr) bag->NotifyChanged();
+  auto *bag = selection ? GetInterfaceAs<IBDispatch>(selection, IID_IBDispatch) : nullptr;
+  if (!bag) return;
+  try {
+    bag->NotifyChanged();
+  } catch (const CEndApplicationException &) {
+    throw;
+  } catch (const CException &error) {
+    // A listener's failure is shown; the scheme stays applied.
+    char text[kSchemeErrorTextLength] = "";
+    error.GetErrorMessage(text, sizeof text);
+    ShowErrorBox(text, m_hWnd);
+  }
 }
 
 void CDefFormWind::PlaceNewControl(const RECT &rectangle, POINT reference, COrvikPanelObject &control) {

@@ -12,6 +12,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "script/vm/schedule_koral.h"
+#include "server/form_design_window.h"
 #include "server/form_window.h"
 #include "server/html_fragments.h"
 #include "server/html_writer.h"
@@ -40,6 +41,7 @@ void InstallFormServices() {
   SetTaskEndHook(&FlushRowNoticesOfTask);
   InstallApplicationMenuFrame();
   InstallCompanionIconMaker();
+  InstallWorkspaceFormPlacement();
   InstallServerRequests();
   static CHtmlFragments fragments(GetPageWriter());
   SetHtmlFiling(&fragments);
