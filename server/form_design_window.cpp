@@ -219,7 +219,7 @@ void CDefFormWind::CreateDocumentAndView() {
   if (!m_hWnd || !m_view || m_view->m_hWnd) return;
   CDocTemplate *docTemplate = FormTemplate();
   if (auto *multi = dynamic_cast<CMultiDocTemplate *>(docTemplate)) {
-    m_hMenuShared = multi->m_hMenuShared;
+    m_hMenuShared = multi->SharedMenu();
     m_hAccelShared = multi->m_hAccelTable;
   }
   CDocument *document = docTemplate ? docTemplate->CreateNewDocument() : new CKoralFormDoc;

@@ -83,7 +83,7 @@ TEST(ShutdownTemplatesDeathTest, WithoutAMainFrameTheTemplatesAreFreedBeforeTheM
         WindowTestSession session;
         ScopedResourceLibrary resources;
         RegisterFrameTemplateClasses();
-        if (CreateDocTemplates() == 0 || !GenericDocTemplate() || !GenericDocTemplate()->m_hMenuShared) std::_Exit(3);
+        if (CreateDocTemplates() == 0 || !GenericDocTemplate() || !GenericDocTemplate()->SharedMenu()) std::_Exit(3);
         ShutdownApplication();
       },
       ::testing::ExitedWithCode(1), ::testing::Not(::testing::HasSubstr("AddressSanitizer")));

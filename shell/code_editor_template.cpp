@@ -17,9 +17,9 @@ constexpr int kPlainTextFileType = 38;
 
 CMultiDocScrivTemplate::CMultiDocScrivTemplate(UINT id, CRuntimeClass *document, CRuntimeClass *frame,
                                                CRuntimeClass *view)
-    : CSystemDocTemplate(id, document, frame, view, true) {
-  if (m_hMenuShared) AdjustMenu(m_hMenuShared);
-}
+    : CSystemDocTemplate(id, document, frame, view, true) {}
+
+void CMultiDocScrivTemplate::SharedMenuLoaded(HMENU menu) { AdjustMenu(menu); }
 
 void CMultiDocScrivTemplate::AdjustMenu(HMENU menu) {
   editor::UpdateMenuKeyTexts(m_nIDResource, menu, kCodeEditorKeyTableOffset, accelerators_);

@@ -10,14 +10,17 @@
 
 class CMultiDocScrivTemplate : public CSystemDocTemplate {
  public:
-  // Loads the id's string, menu and accelerators, and writes the keys into
-  // the shared menu.
+  // Loads the id's string and accelerators.
   CMultiDocScrivTemplate(UINT id, CRuntimeClass *document, CRuntimeClass *frame, CRuntimeClass *view);
 
   // A menu about to show (the shared one after a start-up change of the
   // key maps, or a context menu) gets the keys written in.
   void AdjustMenu(HMENU menu) override;
   BOOL GetDocString(CString &text, enum DocStringIndex index) const override;
+
+ protected:
+  // The shared menu, when first loaded, gets the keys written in.
+  void SharedMenuLoaded(HMENU menu) override;
 
  private:
   // The entries of the key table the menus show (at most 64).

@@ -215,7 +215,7 @@ TEST_F(StartupPicture, InTheWorkspaceTheViewerShowsItsTemplatesMenuAndBar) {
   ASSERT_NE(viewer->TemplateView(), nullptr);
   EXPECT_EQ(viewer->GetActiveDocument()->GetDocTemplate(), viewerTemplate);
   EXPECT_EQ(GetActiveDocTemplate(), viewerTemplate);
-  EXPECT_EQ(::GetMenu(frame->m_hWnd), viewerTemplate->m_hMenuShared);
+  EXPECT_EQ(::GetMenu(frame->m_hWnd), viewerTemplate->SharedMenu());
   EXPECT_EQ(GetStandardToolBar()->GetCount(), viewerTemplate->m_definitions[0].count);
   // The picture lies over the view, which draws nothing.
   RECT client{};
@@ -265,7 +265,7 @@ TEST_F(StartupPicture, TheApplicationMenuShowsOnlyForAWindowWithoutItsOwn) {
 
   CImageWnd *viewer = OpenPhotoInViewer();
   ASSERT_NE(viewer, nullptr);
-  EXPECT_EQ(frameMenu(), viewerTemplate->m_hMenuShared);
+  EXPECT_EQ(frameMenu(), viewerTemplate->SharedMenu());
 
   ASSERT_EQ(Run("g = new Form(); g.open()"), "");
   session.Pump();
@@ -278,18 +278,18 @@ TEST_F(StartupPicture, TheApplicationMenuShowsOnlyForAWindowWithoutItsOwn) {
   CDefWind *withMenu = GetFormWindowAt(FormWindowCount() - 1);
   EXPECT_TRUE(withMenu->ShowsMenuOnFrame());
   EXPECT_NE(frameMenu(), applicationMenu);
-  EXPECT_NE(frameMenu(), viewerTemplate->m_hMenuShared);
+  EXPECT_NE(frameMenu(), viewerTemplate->SharedMenu());
 
   frame->MDIActivate(viewer);
   session.Pump();
-  EXPECT_EQ(frameMenu(), viewerTemplate->m_hMenuShared);
+  EXPECT_EQ(frameMenu(), viewerTemplate->SharedMenu());
 
   // Without the application menu a running form shows its template's.
   ASSERT_EQ(Run("f.close(); a.release()"), "");
   CDefWind *plain = GetFormWindowAt(FormWindowCount() - 2);
   frame->MDIActivate(plain);
   session.Pump();
-  EXPECT_EQ(frameMenu(), FindDocTemplate(1124)->m_hMenuShared);
+  EXPECT_EQ(frameMenu(), FindDocTemplate(1124)->SharedMenu());
   ASSERT_NE(frameMenu(), nullptr);
 
   ASSERT_EQ(Run("g.close(); f = null; g = null; a = null; app = null"), "");

@@ -100,7 +100,7 @@ BOOL CDualPaneWnd::LoadFrame(UINT, DWORD dwDefaultStyle, CWnd *pParentWnd, CCrea
   m_strTitle = LoadResourceText(31258, 256).c_str();
   scriptPadFrame = this;
   if (auto *multi = dynamic_cast<CMultiDocTemplate *>(pContext ? pContext->m_pNewDocTemplate : nullptr)) {
-    m_hMenuShared = multi->m_hMenuShared;
+    m_hMenuShared = multi->SharedMenu();
     m_hAccelShared = multi->m_hAccelTable;
   }
   return Create(nullptr, m_strTitle, style, rectangle, dynamic_cast<CMDIFrameWnd *>(pParentWnd), pContext);

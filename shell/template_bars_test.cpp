@@ -278,9 +278,9 @@ TEST_F(TemplateBars, TheCodeEditorsMenusShowTheirKeysAndTheTextEditorFiltersForT
     SCOPED_TRACE(c.id);
     CSystemDocTemplate *docTemplate = FindDocTemplate(c.id);
     ASSERT_NE(docTemplate, nullptr);
-    EXPECT_EQ(itemText(docTemplate->m_hMenuShared, 57642), "Select &All\tCtrl+A");
-    EXPECT_EQ(itemText(docTemplate->m_hMenuShared, 57634), "&Copy\tCtrl+C");
-    EXPECT_EQ(itemText(docTemplate->m_hMenuShared, 2101), "File &Navigator") << "no key, no text";
+    EXPECT_EQ(itemText(docTemplate->SharedMenu(), 57642), "Select &All\tCtrl+A");
+    EXPECT_EQ(itemText(docTemplate->SharedMenu(), 57634), "&Copy\tCtrl+C");
+    EXPECT_EQ(itemText(docTemplate->SharedMenu(), 2101), "File &Navigator") << "no key, no text";
     HMENU context = ::LoadMenuA(ResourceModule(), MAKEINTRESOURCEA(c.id + 1150));
     ASSERT_NE(context, nullptr);
     docTemplate->AdjustMenu(context);

@@ -106,7 +106,7 @@ CEditor::CEditor(CMDIFrameWnd *mainFrame, uint32_t flags, const RECT &rectangle)
   LPCSTR windowClass = AfxRegisterWndClass(CS_DBLCLKS, ibeam, nullptr, icon);
   CMultiDocTemplate *docTemplate = EditorWorkspace().FindDocTemplate(EditorTemplateOfKind(flags));
   if (docTemplate) {
-    m_hMenuShared = docTemplate->m_hMenuShared;
+    m_hMenuShared = docTemplate->SharedMenu();
     m_hAccelShared = docTemplate->m_hAccelTable;
   }
   auto *document = new CDummyDoc;

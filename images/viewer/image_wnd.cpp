@@ -211,7 +211,7 @@ void CImageWnd::CreateTemplateView(const RECT &area) {
   CDocTemplate *docTemplate = ImageViewerTemplate();
   if (!docTemplate) return;
   if (auto *multi = dynamic_cast<CMultiDocTemplate *>(docTemplate)) {
-    m_hMenuShared = multi->m_hMenuShared;
+    m_hMenuShared = multi->SharedMenu();
     m_hAccelShared = multi->m_hAccelTable;
   }
   CDocument *document = docTemplate->CreateNewDocument();

@@ -111,8 +111,17 @@ void CDocTemplate::SetDefaultTitle(CDocument *pDocument) {
 CMultiDocTemplate::CMultiDocTemplate(UINT nIDResource, CRuntimeClass *pDocClass, CRuntimeClass *pFrameClass,
                                      CRuntimeClass *pViewClass)
     : CDocTemplate(nIDResource, pDocClass, pFrameClass, pViewClass) {
-  m_hMenuShared = ::LoadMenuA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+  m_menuResources = AfxGetResourceHandle();
   m_hAccelTable = ::LoadAcceleratorsA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource));
+}
+
+HMENU CMultiDocTemplate::SharedMenu() {
+  if (!m_menuLoaded) {
+    m_menuLoaded = true;
+    m_hMenuShared = ::LoadMenuA(m_menuResources, MAKEINTRESOURCEA(m_nIDResource));
+    if (m_hMenuShared) SharedMenuLoaded(m_hMenuShared);
+  }
+  return m_hMenuShared;
 }
 
 CMultiDocTemplate::~CMultiDocTemplate() {

@@ -70,13 +70,26 @@ class CDocTemplate : public CCmdTarget {
 class CMultiDocTemplate : public CDocTemplate {
   DECLARE_DYNAMIC(CMultiDocTemplate)
  public:
-  // Loads the string, the shared menu and the accelerator table of the id.
+  // Loads the string and the accelerator table of the id.
   CMultiDocTemplate(UINT nIDResource, CRuntimeClass *pDocClass, CRuntimeClass *pFrameClass,
                     CRuntimeClass *pViewClass);
   ~CMultiDocTemplate() override;
 
-  HMENU m_hMenuShared = nullptr;
+  // The shared menu of the id, loaded from the resources the template was
+  // made with when first asked for: a run makes every template at start and
+  // shows the windows of few, often none. Null when there is no such menu.
+  HMENU SharedMenu();
+
   HACCEL m_hAccelTable = nullptr;
 
   CDocument *OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVisible = TRUE) override;
+
+ protected:
+  // Called once with the shared menu just loaded, before anyone sees it.
+  virtual void SharedMenuLoaded(HMENU) {}
+
+ private:
+  HINSTANCE m_menuResources = nullptr;
+  HMENU m_hMenuShared = nullptr;
+  bool m_menuLoaded = false;
 };

@@ -264,6 +264,15 @@ TEST_F(FrameTest, TwoTemplatesSwapTheirSharedMenusAndTraceActivationPairs) {
   HMENU own = frame->m_hMenuDefault;
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(GetMenu(*frame), own);
+  // A shared menu comes from the resources its template was made with, even
+  // when another library's are current by the time it is first wanted, and
+  // is loaded once.
+  AfxSetResourceHandle(nullptr);
+  HMENU textMenu = texts->SharedMenu();
+  AfxSetResourceHandle(library);
+  ASSERT_NE(textMenu, nullptr);
+  EXPECT_GT(GetMenuItemCount(textMenu), 0);
+  EXPECT_EQ(texts->SharedMenu(), textMenu);
 
   CDocument *text = texts->OpenDocumentFile(nullptr);
   ASSERT_NE(text, nullptr);
@@ -271,18 +280,18 @@ TEST_F(FrameTest, TwoTemplatesSwapTheirSharedMenusAndTraceActivationPairs) {
   CMDIChildWnd *textWindow = Active();
   ASSERT_NE(textWindow, nullptr);
   EXPECT_EQ(Title(*textWindow), "Text1");
-  EXPECT_EQ(GetMenu(*frame), texts->m_hMenuShared);
+  EXPECT_EQ(GetMenu(*frame), texts->SharedMenu());
 
   CDocument *picture = pictures->OpenDocumentFile(nullptr);
   ASSERT_NE(picture, nullptr);
   CMDIChildWnd *pictureWindow = Active();
-  EXPECT_EQ(GetMenu(*frame), pictures->m_hMenuShared);
+  EXPECT_EQ(GetMenu(*frame), pictures->SharedMenu());
 
   frame->MDIActivate(textWindow);
-  EXPECT_EQ(GetMenu(*frame), texts->m_hMenuShared);
+  EXPECT_EQ(GetMenu(*frame), texts->SharedMenu());
   // The window menu of the shown menu lists both windows, the active one
   // checked.
-  HMENU windowMenu = CMDIFrameWnd::GetWindowMenuPopup(texts->m_hMenuShared);
+  HMENU windowMenu = CMDIFrameWnd::GetWindowMenuPopup(texts->SharedMenu());
   ASSERT_EQ(GetMenuItemCount(windowMenu), 4);
   char name[32];
   GetMenuStringA(windowMenu, 2, name, sizeof name, MF_BYPOSITION);
@@ -293,11 +302,11 @@ TEST_F(FrameTest, TwoTemplatesSwapTheirSharedMenusAndTraceActivationPairs) {
   // one shows the frame's own menu again.
   text->OnCloseDocument();
   EXPECT_EQ(Active(), pictureWindow);
-  EXPECT_EQ(GetMenu(*frame), pictures->m_hMenuShared);
+  EXPECT_EQ(GetMenu(*frame), pictures->SharedMenu());
   picture->OnCloseDocument();
   EXPECT_EQ(Active(), nullptr);
   EXPECT_EQ(GetMenu(*frame), own);
-  EXPECT_TRUE(IsMenu(texts->m_hMenuShared)) << "a shared menu belongs to its template";
+  EXPECT_TRUE(IsMenu(texts->SharedMenu())) << "a shared menu belongs to its template";
 
   std::vector<Activation> expected{
       {"Text1", "", "Text1"},             // the first window opens
@@ -315,7 +324,7 @@ TEST_F(FrameTest, TwoTemplatesSwapTheirSharedMenusAndTraceActivationPairs) {
 TEST_F(FrameTest, AnOpenedPopupShowsHandledItemsEnabledUpdatedItemsCheckedAndTheRestGreyed) {
   ASSERT_NE(texts->OpenDocumentFile(nullptr), nullptr);
   session.Pump();
-  HMENU popup = GetSubMenu(texts->m_hMenuShared, 1);  // &Text
+  HMENU popup = GetSubMenu(texts->SharedMenu(), 1);  // &Text
   struct Row {
     UINT id;
     bool greyed, checked;

@@ -153,7 +153,7 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pPare
     m_strTitle = end < 0 ? text : text.Left(end);
   }
   if (auto *multi = dynamic_cast<CMultiDocTemplate *>(pContext ? pContext->m_pNewDocTemplate : nullptr)) {
-    m_hMenuShared = multi->m_hMenuShared;
+    m_hMenuShared = multi->SharedMenu();
     m_hAccelShared = multi->m_hAccelTable;
   }
   return Create(nullptr, m_strTitle, dwDefaultStyle, rectDefault, dynamic_cast<CMDIFrameWnd *>(pParentWnd), pContext);

@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/print/printer_config.h"
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/winspool/printers.h"
@@ -622,6 +624,24 @@ TEST(InstalledPrinters, WithoutPrintersThePdfFilePrinterIsTheDefault) {
   EXPECT_FALSE(GetDefaultPrinterEntry(device, driver, port, MAX_PATH));
   EXPECT_FALSE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &returned));
   EXPECT_EQ(returned, 0u);
+
+  // A default named like the PDF file printer, in a profile without printers,
+  // marks the built-in printer, which keeps its own file; found by name, it
+  // is the same printer.
+  std::ofstream(tmp.path() + "/win.ini") << "[windows]\ndevice=PDF Printer,PDF,FILE:\n";
+  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
+  buffer.assign(needed, 0);
+  ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 1u);
+  info = reinterpret_cast<const PRINTER_INFO_2A *>(buffer.data());
+  EXPECT_STREQ(info->pPrinterName, "PDF Printer");
+  EXPECT_EQ(info->pPortName, WindowsName(tmp.path() + "/print.pdf"));
+  EXPECT_EQ(info->Attributes, DWORD{PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DEFAULT});
+  const std::optional<PrinterEntry> found = FindPrinter("pdf printer");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->port, WindowsName(tmp.path() + "/print.pdf"));
+  EXPECT_TRUE(found->isDefault);
+  EXPECT_FALSE(FindPrinter("Laser"));
 }
 
 }  // namespace

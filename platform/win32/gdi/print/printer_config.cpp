@@ -105,6 +105,51 @@ PrinterEntry BuiltInPdfPrinter() {
   return EntryOf(kBuiltInPdfPrinterName, std::string("PDF") + (file ? "," + *file : std::string()));
 }
 
+// The printers the profile lists: the keys of "devices", and whether it
+// lists them on purpose (a "devices" section, even an empty one).
+struct ProfileDevices {
+  std::vector<std::string> keys;
+  bool listed = false;
+};
+
+ProfileDevices ReadProfileDevices() {
+  ProfileDevices devices;
+  devices.keys = DeviceKeys();
+  devices.listed = !devices.keys.empty() || HasDevicesSection();
+  return devices;
+}
+
+// The default printer of the "windows" entry, or the built-in PDF file
+// printer when none is set and the profile lists no printers (`builtIn`).
+// The device list is read only when the entry does not name the printer.
+struct ChosenPrinter {
+  std::optional<PrinterEntry> entry;
+  bool builtIn = false;
+};
+
+ChosenPrinter DefaultPrinterOf(const std::optional<ProfileDevices> &known) {
+  const std::vector<std::string> parts = SplitList(Read("windows", "device"));
+  if (parts.size() < 2 || parts[0].empty()) {
+    if (known ? known->listed : ReadProfileDevices().listed) return {};
+    PrinterEntry pdf = BuiltInPdfPrinter();
+    pdf.isDefault = true;
+    return {std::move(pdf), true};
+  }
+  PrinterEntry entry = EntryOf(parts[0], parts[1] + (parts.size() > 2 ? "," + parts[2] : std::string()));
+  entry.isDefault = true;
+  return {std::move(entry), false};
+}
+
+// The built-in PDF file printer of a profile that lists none; the default
+// printer already read is taken when it is that printer, so its settings
+// are read once.
+PrinterEntry UnlistedPdfPrinter(const ChosenPrinter &chosen) {
+  if (chosen.builtIn) return *chosen.entry;
+  PrinterEntry pdf = BuiltInPdfPrinter();
+  pdf.isDefault = chosen.entry && chosen.entry->name == pdf.name;
+  return pdf;
+}
+
 }  // namespace
 
 const PaperSize *PaperOf(short code) {
@@ -113,19 +158,20 @@ const PaperSize *PaperOf(short code) {
   return nullptr;
 }
 
+// Each of these is asked several times by one spooler call and the printer
+// object's set-up: the profile's printer list is read once per question and
+// only the printers a question needs have their settings read.
 std::vector<PrinterEntry> InstalledPrinters() {
-  const std::vector<std::string> keys = DeviceKeys();
-  const std::optional<PrinterEntry> chosen = DefaultPrinter();
-  if (keys.empty()) {
-    if (HasDevicesSection()) return {};
-    PrinterEntry pdf = BuiltInPdfPrinter();
-    pdf.isDefault = chosen && chosen->name == pdf.name;
-    return {pdf};
+  const ProfileDevices devices = ReadProfileDevices();
+  const ChosenPrinter chosen = DefaultPrinterOf(devices);
+  if (devices.keys.empty()) {
+    if (devices.listed) return {};
+    return {UnlistedPdfPrinter(chosen)};
   }
   std::vector<PrinterEntry> printers;
-  for (const std::string &key : keys) {
+  for (const std::string &key : devices.keys) {
     PrinterEntry entry = EntryOf(key, Read("devices", key.c_str()));
-    entry.isDefault = chosen && AnsiUpper(chosen->name) == AnsiUpper(key);
+    entry.isDefault = chosen.entry && AnsiUpper(chosen.entry->name) == AnsiUpper(key);
     printers.push_back(std::move(entry));
   }
   return printers;
@@ -134,20 +180,19 @@ std::vector<PrinterEntry> InstalledPrinters() {
 std::optional<PrinterEntry> FindPrinter(LPCSTR name) {
   if (!name || !*name) return std::nullopt;
   const std::string wanted = AnsiUpper(name);
-  for (PrinterEntry &entry : InstalledPrinters())
-    if (AnsiUpper(entry.name) == wanted) return entry;
+  const ProfileDevices devices = ReadProfileDevices();
+  if (devices.keys.empty()) {
+    if (devices.listed || wanted != AnsiUpper(kBuiltInPdfPrinterName)) return std::nullopt;
+    return UnlistedPdfPrinter(DefaultPrinterOf(devices));
+  }
+  for (const std::string &key : devices.keys) {
+    if (AnsiUpper(key) != wanted) continue;
+    PrinterEntry entry = EntryOf(key, Read("devices", key.c_str()));
+    const ChosenPrinter chosen = DefaultPrinterOf(devices);
+    entry.isDefault = chosen.entry && AnsiUpper(chosen.entry->name) == wanted;
+    return entry;
+  }
   return std::nullopt;
 }
 
-std::optional<PrinterEntry> DefaultPrinter() {
-  const std::vector<std::string> parts = SplitList(Read("windows", "device"));
-  if (parts.size() < 2 || parts[0].empty()) {
-    if (!DeviceKeys().empty() || HasDevicesSection()) return std::nullopt;
-    PrinterEntry pdf = BuiltInPdfPrinter();
-    pdf.isDefault = true;
-    return pdf;
-  }
-  PrinterEntry entry = EntryOf(parts[0], parts[1] + (parts.size() > 2 ? "," + parts[2] : std::string()));
-  entry.isDefault = true;
-  return entry;
-}
+std::optional<PrinterEntry> DefaultPrinter() { return DefaultPrinterOf(std::nullopt).entry; }
