@@ -173,6 +173,9 @@ class CFormAg final : public ISupports,
   }
   // Raises 142 while the form runs with a window.
   void CheckClosedForChange() const;
+  // The window's class takes the form's icon; a shown window is hidden and
+  // shown again for it, the focus kept where it was.
+  void ShowNewIcon();
   // Replaces a counted object slot.
   static void HoldObject(ISupports *&slot, ISupports *value);
   void SetRowset(ISupports *value);

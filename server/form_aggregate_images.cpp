@@ -10,8 +10,12 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/icon.h"
 #include "platform/win32/user/paint.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_geometry.h"
 #include "script/vm/color_names.h"
 #include "server/form_aggregate.h"
 #include "server/form_window.h"
@@ -86,12 +90,27 @@ const char *CFormAg::Icon(const char *value, int set) {
   const std::string text = value ? value : "";
   // An empty text takes the program's default icon.
   HICON icon = text.empty() ? nullptr : LoadIconFromText(text.c_str());
-  if (m_icon && m_iconOwned) DestroyIcon(m_icon);
+  const HICON previous = m_iconOwned ? m_icon : nullptr;
   m_icon = icon;
   // Resource icons are shared while they live; only a file's is the form's.
   m_iconOwned = icon && !ParseImageSource(text.c_str()).resource;
   m_iconText = text;
+  // A designed form's window shows the new icon at once; the old one goes
+  // only once its class no longer names it.
+  if (m_owner.HasWindow()) ShowNewIcon();
+  if (previous) DestroyIcon(previous);
   return m_iconText.c_str();
+}
+
+void CFormAg::ShowNewIcon() {
+  HWND window = m_owner.m_hWnd;
+  ::SetClassLongPtrA(window, GCLP_HICON, reinterpret_cast<LONG_PTR>(IconHandle()));
+  if (!::IsWindowVisible(window)) return;
+  HWND focus = ::GetFocus();
+  const bool heldFocus = focus && (focus == window || ::IsChild(window, focus));
+  ::ShowWindow(window, SW_HIDE);
+  ::ShowWindow(window, SW_SHOWNA);
+  if (heldFocus) ::SetFocus(focus);
 }
 
 const char *CFormAg::Background(const char *value, int set) {

@@ -32,8 +32,14 @@
 #include "foundation/missing_service.h"
 #include "foundation/name_table.h"
 #include "foundation/notify.h"
+#include "foundation/foundation_test_support.h"
 #include "foundation/setting_keys.h"
 #include "platform/mfc/cmd_ui.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/icon.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_geometry.h"
+#include "server/form_aggregate.h"
 #include "platform/mfc/doc_template.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/exception.h"
@@ -1840,6 +1846,30 @@ TEST_F(FormDesignCommands, TheDesignersDialogsOpenForTheDesignedForm) {
   form->SetRunMode(false);
   ocx->SetFlag(kControlSelected, false);
   ocx->DestroyControl();
+  CloseAsRunning();
+}
+
+// A designed form's window takes a new icon at once, staying shown with the
+// focus where it was.
+TEST_F(FormDesignCommands, ADesignedFormsWindowTakesANewIconAtOnce) {
+  WindowTestSession session;
+  ScopedResourceLibrary resources;
+  const HICON program = LoadIconA(ResourceModule(), MAKEINTRESOURCEA(1));
+  const HICON other = LoadIconA(ResourceModule(), MAKEINTRESOURCEA(31234));
+  ASSERT_TRUE(program && other);
+  Run("f.open()");
+  Design();
+  ASSERT_TRUE(form->HasWindow());
+  const auto classIcon = [&] { return reinterpret_cast<HICON>(GetClassLongPtrA(form->m_hWnd, GCLP_HICON)); };
+  EXPECT_EQ(classIcon(), program);
+  HWND focus = ::GetFocus();
+  CFormAg &aggregate = form->Aggregate();
+  aggregate.Icon("resource 31234", 1);
+  EXPECT_EQ(classIcon(), other);
+  aggregate.Icon("", 1);
+  EXPECT_EQ(classIcon(), program) << "an empty text gives the program's icon back";
+  EXPECT_TRUE(::IsWindowVisible(form->m_hWnd));
+  EXPECT_EQ(::GetFocus(), focus);
   CloseAsRunning();
 }
 
