@@ -585,6 +585,22 @@ inline bool BothIntegers(const CVar &left, const CVar &right) {
   return left.tag == TAG_INT && right.tag == TAG_INT;
 }
 
+// What the fast path of ADD, SUB, MUL or MOD (`opcode`) leaves from two
+// integers: false where it would go out of line (a result past the
+// integers, a remainder by a divisor not above 0) or for another opcode.
+inline bool IntegerOperation(unsigned opcode, int32_t left, int32_t right, int32_t &result) {
+  switch (opcode) {
+    case OP_ADD: return !__builtin_add_overflow(left, right, &result);
+    case OP_SUB: return !__builtin_sub_overflow(left, right, &result);
+    case OP_MUL: return !__builtin_mul_overflow(left, right, &result);
+    case OP_MOD:
+      if (right <= 0) return false;
+      result = left % right;  // the remainder has the dividend's sign
+      return true;
+    default: return false;
+  }
+}
+
 // The method of the object in `variable` found at `site` made the function
 // bound to it in `cell`, holding the object, when the object shows it;
 // false, having changed nothing, otherwise. Out of line: inside the loop
@@ -703,6 +719,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_VAR_METHOD] = &&varMethod;
     handlers[OP_ADD_ELEMENT_TO_VAR] = &&addElementToVar;
     handlers[OP_COUNT_THEN_CALL] = &&countThenCall;
+    handlers[OP_VAR_CONST_RESULT_TO_VAR] = &&varConstResultToVar;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -1102,6 +1119,28 @@ addElementToVar: {
         !__builtin_add_overflow(sum->w0.n, elements->cells[i].w0.n, &result)) {
       sum->w0.n = result;
       ip += 12;  // the assignment ends the run and its statement
+      if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
+      NEXT(OP_ASSIGN);
+    }
+  }
+  goto varRefVarCopy;
+}
+  // PUSH_VAR_REF s; PUSH_VAR_COPY s; PUSH_VAR_COPY v; PUSH_CONST k; an
+  // operator; ADD|SUB; ASSIGN 0 line (s = s + v % k): v op k worked out and
+  // added to or taken from the integer in s in place, when the run's four
+  // pushes have room, both operators would leave an integer in their fast
+  // paths and the assignment would store the result as a plain value; else
+  // the run as its reference and copy begin it.
+varConstResultToVar: {
+  CVar *sum = plainNames ? MadeNameVariable(nameEntries[SignedW(1)]) : nullptr;
+  const CVar *operand = plainNames ? MadeNameVariable(nameEntries[SignedW(5)]) : nullptr;
+  if (sum && sum->tag == TAG_INT && !sum->readOnly && !(sum->marks & kMarkWatched) && operand &&
+      operand->tag == TAG_INT && sp + 3 < R.pushLimit) {
+    int32_t part, result;
+    if (IntegerOperation(OriginalOpcode(W(8)), operand->w0.n, ConstantInt(W(7)), part) &&
+        IntegerOperation(OriginalOpcode(W(9)), sum->w0.n, part, result)) {
+      sum->w0.n = result;
+      ip += 10;  // the assignment ends the run and its statement
       if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
       NEXT(OP_ASSIGN);
     }
