@@ -174,12 +174,53 @@ VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = 
     HideThisAndForm(thisObject, referenceTaken);
 }
 
+// `this` (its entry `entry`, saved or refused a save, holding no variable
+// of the frame yet) given a fresh cell holding the object and its
+// interface: nothing to convert, notify or ask the object for. The cell
+// takes over the caller's reference of the object when `referenceTaken` is
+// given, which becomes true; else it takes one of its own.
+VELMO_IN_LOOP void GiveThisTheObject(NameEntry &entry, ISupports *object, IBDispatch *dispatch,
+                                     bool *referenceTaken) {
+  CVar &cell = *TakeVarCell();
+  entry.variable = &cell;
+  entry.flags[0] = kNameOwnsCell;
+  if (referenceTaken)
+    *referenceTaken = true;
+  else
+    object->AddRef();
+  cell.w0.object = object;
+  cell.w12.obj.dispatch = dispatch;
+  cell.w12.obj.member = 0;
+  cell.record = nullptr;
+  cell.tag = TAG_OBJECT;
+}
+
+// The privileged state of an object that shows its flag entered for the
+// frame, which keeps the flag's value for its return; no work-area context
+// changes.
+VELMO_IN_LOOP void EnterPlainPrivilege(CallFrame &frame, int *privilege) {
+  frame.privilege = *privilege;
+  *privilege = 1;
+  frame.session = -1;
+}
+
 // The same for a method's call that holds its object and the object's
-// interface apart (both or neither): `this` becomes the object.
+// interface apart (both or neither): `this` becomes the object. An object
+// that shows its privileged flag has no form and no work-area context of
+// its own: while `form` has no variable to hide either, its scope is opened
+// here as BindObjectAsThis opens it, without asking the object.
 VELMO_IN_LOOP void OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool *referenceTaken) {
   if (!object || !dispatch) return OpenCallScope(nullptr);
   PushFrameMark();
-  BindObjectAsThis(object, dispatch, referenceTaken);
+  int *privilege = dispatch->PlainPrivilegeFlag();
+  if (!privilege || MadeNameVariable(GetNameEntry(FormNameId())))
+    return BindObjectAsThis(object, dispatch, referenceTaken);
+  const int16_t thisId = ThisNameId();
+  NameEntry &entry = GetNameEntry(thisId);
+  // A save refused keeps the name's variable until the binding below.
+  if (SaveNewNameInCall(thisId, -1, IsCallActive())) entry.variable = nullptr;
+  GiveThisTheObject(entry, object, dispatch, referenceTaken);
+  EnterPlainPrivilege(*Registers().fp, privilege);
 }
 
 // Closes the scope of the frame about to be popped: a bound `this` leaves
@@ -189,7 +230,11 @@ VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) {
     if (frame.session >= 0) RestoreSession(frame.session);
-    thisCell->w12.obj.dispatch->SetPrivileged(frame.privilege);
+    IBDispatch *dispatch = thisCell->w12.obj.dispatch;
+    if (int *plainPrivilege = dispatch->PlainPrivilegeFlag())
+      *plainPrivilege = frame.privilege;
+    else
+      dispatch->SetPrivileged(frame.privilege);
   }
   RestoreToFrameMark();
 }
