@@ -15,6 +15,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
 #include "server/form_design_window.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/user_types.h"
 
 class CDefFormWind;
 class COrvikPanelObject;
