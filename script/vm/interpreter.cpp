@@ -490,6 +490,11 @@ inline NameEntry *LoopNameEntries() {
 #define LOAD()                                                                          \
   (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), \
    plainNames = !NamesMayBeFields(), POISON())
+// After a call of the loop's own: whether a name may be a field is asked
+// again only when the call ran code able to change it.
+#define LOAD_AFTER_CALL(outcome)                                                              \
+  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(),  \
+   plainNames = (outcome) == LoopCallOutcome::kMadeNamesAsBefore ? plainNames : !NamesMayBeFields(), POISON())
 #define SLOW(...) \
   do {            \
     SAVE();       \
@@ -1301,8 +1306,8 @@ pushFuncRef:
   NEXT(OP_PUSH_FUNC_REF);
 call:
   SAVE();
-  if (EnterScriptFunction<true>(sp[-1].w0.n)) {
-    LOAD();
+  if (const LoopCallOutcome made = EnterScriptFunction<true>(sp[-1].w0.n); made != LoopCallOutcome::kDeclined) {
+    LOAD_AFTER_CALL(made);
     goto stopTest;
   }
 callOther:
@@ -1317,8 +1322,8 @@ countThenCall:
   if (sp < R.pushLimit) {
     SAVE();
     R.ip = ip + 2;
-    if (EnterScriptFunction<false>(SignedW(1))) {
-      LOAD();
+    if (const LoopCallOutcome made = EnterScriptFunction<false>(SignedW(1)); made != LoopCallOutcome::kDeclined) {
+      LOAD_AFTER_CALL(made);
       goto stopTest;
     }
     CVar *count = NewTopCell(sp);
