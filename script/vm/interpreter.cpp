@@ -490,11 +490,10 @@ inline NameEntry *LoopNameEntries() {
 #define LOAD()                                                                          \
   (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), \
    plainNames = !NamesMayBeFields(), POISON())
-// After a call of the loop's own: whether a name may be a field is asked
-// again only when the call ran code able to change it.
-#define LOAD_AFTER_CALL(outcome)                                                              \
-  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(),  \
-   plainNames = (outcome) == LoopCallOutcome::kMadeNamesAsBefore ? plainNames : !NamesMayBeFields(), POISON())
+// After a call the loop's own inline code made (LoopCallOutcome): what it
+// knows of the names holds, and no stop or kept error can wait.
+#define LOAD_AFTER_INLINE_CALL() \
+  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), POISON())
 #define SLOW(...) \
   do {            \
     SAVE();       \
@@ -1307,7 +1306,11 @@ pushFuncRef:
 call:
   SAVE();
   if (const LoopCallOutcome made = EnterScriptFunction<true>(sp[-1].w0.n); made != LoopCallOutcome::kDeclined) {
-    LOAD_AFTER_CALL(made);
+    if (made == LoopCallOutcome::kMadeInline) {
+      LOAD_AFTER_INLINE_CALL();
+      DISPATCH();
+    }
+    LOAD();
     goto stopTest;
   }
 callOther:
@@ -1323,7 +1326,11 @@ countThenCall:
     SAVE();
     R.ip = ip + 2;
     if (const LoopCallOutcome made = EnterScriptFunction<false>(SignedW(1)); made != LoopCallOutcome::kDeclined) {
-      LOAD_AFTER_CALL(made);
+      if (made == LoopCallOutcome::kMadeInline) {
+        LOAD_AFTER_INLINE_CALL();
+        DISPATCH();
+      }
+      LOAD();
       goto stopTest;
     }
     CVar *count = NewTopCell(sp);

@@ -34,12 +34,15 @@
 #define VELMO_IN_LOOP [[gnu::always_inline]] inline
 
 // What the loop's call did: declined it (the general path makes it), made
-// it running nothing that can change whether a name may be a field (no
-// object let go, no work-area context changed, no break check that read the
-// clock), or made it after such code ran. The dispatch loop keeps what it
-// knows of the names across the first. (A return lets the frame's values
-// and variables go, whose objects may do anything: the loop asks again.)
-enum class LoopCallOutcome { kDeclined, kMadeNamesAsBefore, kMade };
+// it by inline code alone (what that calls out of line makes a pending
+// `arguments` holder at most: no object let go, no work-area context
+// entered, no general binder, no break check that read the clock), or made
+// it with such code run. After the first nothing can have changed whether a
+// name may be a field, set the stop flag or kept an error: the dispatch
+// loop keeps what it knows of the names and goes on without its stop test.
+// (A return lets the frame's values and variables go, whose objects may do
+// anything: the loop asks again.)
+enum class LoopCallOutcome { kDeclined, kMadeInline, kMade };
 
 // ---- What both paths share ----
 
@@ -405,7 +408,7 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
   bool thisTookObject = false;
   // A bound object enters its work-area context and may be let go; so may a
   // holder the call's `arguments` replace.
-  bool namesAsBefore = !boundObject;
+  bool madeInline = !boundObject;
   try {
     CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
     r.procName = definition->nameId;
@@ -419,7 +422,7 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
     OpenMethodScope(boundObject, boundDispatch, &thisTookObject);
-    if (r.procName >= 0 && !BuildLoopCallArguments(plan, argc)) namesAsBefore = false;
+    if (r.procName >= 0 && !BuildLoopCallArguments(plan, argc)) madeInline = false;
     r.fp->program = program;
     if (program) ++program->activations;
     if (!programKept) {
@@ -441,14 +444,16 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
       r.ip = bind;  // an error while binding is the bind's own
       CVar *arguments = r.fp->returnTop;
       if (!BindPlainParameters(plan, arguments, argc) &&
-          !(plan.sharingCount == 1 ? BindOneSharingParameter(plan, arguments, argc)
-                                   : BindSharingParameters(plan, arguments, argc)))
-        BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
+          !(plan.sharingCount == 1 && BindOneSharingParameter(plan, arguments, argc))) {
+        madeInline = false;
+        if (plan.sharingCount == 1 || !BindSharingParameters(plan, arguments, argc))
+          BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
+      }
       const uint16_t *body = bind + OpcodeInfo[OP_BIND_PARAMETERS].length;
       r.statementPointer = body;
       if (BreakCheckDue()) {
         CheckForBreakByClock(1);
-        namesAsBefore = false;
+        madeInline = false;
       }
       r.ip = body;
     } else {
@@ -459,7 +464,7 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
     throw;
   }
   if (boundObject && !thisTookObject) boundObject->Release();
-  return namesAsBefore ? LoopCallOutcome::kMadeNamesAsBefore : LoopCallOutcome::kMade;
+  return madeInline ? LoopCallOutcome::kMadeInline : LoopCallOutcome::kMade;
 }
 
 // OP_CALL of a built-in method that has a plain-value form (calls.h), with
