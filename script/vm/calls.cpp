@@ -191,6 +191,17 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
     if (std::find(names.begin(), names.end(), hidden) != names.end()) plan.parametersUnsaved = false;
   plan.parameters = std::move(names);
   if (plan.parametersUnsaved) plan.sharingCount = static_cast<uint8_t>(plan.parameters.size());
+  // The loop's call: a scope of its own, the caller's pin shared, the
+  // program's tables kept when the caller runs in the same program.
+  CalleeFrameRecord &frame = plan.frame;
+  frame = CalleeFrameRecord{};
+  frame.programFile = definition.fileName;
+  frame.ownScope = 1;
+  frame.size = plan.frameSize;
+  frame.procName = definition.nameId;
+  frame.unpinned = true;
+  frame.loopCall = true;
+  frame.programKept = plan.procTable != nullptr;
 }
 
 // A body that opens with its parameter statement as the compiler writes it

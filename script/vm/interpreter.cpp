@@ -490,6 +490,10 @@ inline NameEntry *LoopNameEntries() {
 #define LOAD()                                                                          \
   (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), \
    plainNames = !NamesMayBeFields(), POISON())
+// After a call the loop's own inline code made (LoopCallOutcome): what it
+// knows of the names holds, and no stop or kept error can wait.
+#define LOAD_AFTER_INLINE_CALL() \
+  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), POISON())
 #define SLOW(...) \
   do {            \
     SAVE();       \
@@ -1340,7 +1344,11 @@ pushFuncRef:
   NEXT(OP_PUSH_FUNC_REF);
 call:
   SAVE();
-  if (EnterScriptFunction<true>(sp[-1].w0.n)) {
+  if (const LoopCallOutcome made = EnterScriptFunction<true>(sp[-1].w0.n); made != LoopCallOutcome::kDeclined) {
+    if (made == LoopCallOutcome::kMadeInline) {
+      LOAD_AFTER_INLINE_CALL();
+      DISPATCH();
+    }
     LOAD();
     goto stopTest;
   }
@@ -1356,7 +1364,11 @@ countThenCall:
   if (sp < R.pushLimit) {
     SAVE();
     R.ip = ip + 2;
-    if (EnterScriptFunction<false>(SignedW(1))) {
+    if (const LoopCallOutcome made = EnterScriptFunction<false>(SignedW(1)); made != LoopCallOutcome::kDeclined) {
+      if (made == LoopCallOutcome::kMadeInline) {
+        LOAD_AFTER_INLINE_CALL();
+        DISPATCH();
+      }
       LOAD();
       goto stopTest;
     }
