@@ -68,6 +68,10 @@ struct CallPlan {
   // The block the body runs in, when the plan has a bind the dispatch loop
   // can make itself; null otherwise.
   BlockRecord *home = nullptr;
+  // The frame's size in whole cells and the bytes beyond them: what the
+  // loop's call takes off its caller's push limit and adds to its slack.
+  uint32_t frameCells = 0;
+  uint32_t frameRest = 0;
   // The program registers the body runs with: its program's procedure
   // table and counts (none and 1 block without a program), fixed for the
   // program's life.
@@ -120,9 +124,11 @@ struct CallFrame : CalleeFrameRecord {
   // deep its record lies below the stack's top; the program whose code
   // runs in the frame.
   CVar *base = nullptr;
-  // The caller's push limit: the frame's bytes are all that changed it.
+  // The caller's push limit and its slack: the frame's bytes are all that
+  // changed them.
   CVar *callerPushLimit = nullptr;
   uint32_t depth = 0;
+  uint8_t callerPushSlack = 0;
   bool withKept = false;
   LoadedProgram *program = nullptr;
   // The caller's `with` object, with a reference of its own: a callee that

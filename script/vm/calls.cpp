@@ -182,8 +182,9 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   }
   if (at[0] != OP_PUSH_INT16 || at[1] != names.size() || at[2] != OP_BIND_PARAMETERS || at[3] != 0) return;
   // The loop's call asks only for the room a call keeps in reserve, which
-  // holds a frame whose name is no longer than this.
-  if (plan.frameSize >= kCallStackReserve + kCellBytes) return;
+  // holds a frame whose name is no longer than this and leaves room above
+  // the frames alone.
+  if (plan.frameSize >= kCallStackReserve) return;
   plan.bindAt = static_cast<int32_t>(at + 2 - entry);
   plan.home = definition.blockTable + definition.block;
   plan.parametersUnsaved = std::set<int16_t>(names.begin(), names.end()).size() == names.size();
@@ -202,6 +203,8 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   frame.unpinned = true;
   frame.loopCall = true;
   frame.programKept = plan.procTable != nullptr;
+  plan.frameCells = plan.frameSize / kCellBytes;
+  plan.frameRest = plan.frameSize % kCellBytes;
 }
 
 // A body that opens with its parameter statement as the compiler writes it

@@ -88,6 +88,7 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
   frame.withKept = !IsIdleWith(WithCell());
   if (frame.withKept) KeepCallersWith(frame);
   frame.callerPushLimit = r.pushLimit;
+  frame.callerPushSlack = static_cast<uint8_t>(r.pushSlack);
   r.frameBytes += size;
   r.fp = &frame;
   UpdatePushLimit();
@@ -128,10 +129,22 @@ VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, int argc, uint32_t u
   frame.program = nullptr;
   frame.withKept = !IsIdleWith(WithCell());
   if (frame.withKept) KeepCallersWith(frame);
+  // The room above the frames stays (the plan's frames are smaller than the
+  // reserve the call asked for): the callee's limit lies the frame's cells
+  // below the caller's, one more when the bytes beyond them fill the slack.
   frame.callerPushLimit = r.pushLimit;
+  frame.callerPushSlack = static_cast<uint8_t>(r.pushSlack);
+  CVar *limit = r.pushLimit - plan.frameCells;
+  uint32_t slack = r.pushSlack + plan.frameRest;
+  if (slack >= kCellBytes) {
+    slack -= kCellBytes;
+    --limit;
+  }
+  r.pushLimit = limit;
+  r.pushSlack = slack;
   r.frameBytes += size;
   r.fp = &frame;
-  UpdatePushLimit();
+  assert(limit == r.stackBase + PushLimitCells(r.frameBytes));
   r.publishedArgc = kCurrentFrameArguments;
 }
 
@@ -151,6 +164,7 @@ VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   r.fp = frame.previous;
   r.frameBytes -= frame.size;
   r.pushLimit = frame.callerPushLimit;
+  r.pushSlack = frame.callerPushSlack;
   r.procName = r.fp->procName;
   r.programFile = r.fp->programFile;
 }
@@ -436,7 +450,7 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
   // The frame's room as the general path asks for it, the count popped (one
   // cell more room, as the reserve leaves it): a planned frame fits in the
   // reserve.
-  assert(plan.frameSize < kCallStackReserve + kCellBytes && plan.frame.size == plan.frameSize);
+  assert(plan.frameSize < kCallStackReserve && plan.frame.size == plan.frameSize);
   uint32_t used = ValueStackUsed();
   if (used + kCallStackReserve + (kCountPushed ? 0 : kCellBytes) > kValueStackBytes) return kDeclined;
   // Every frame takes at least kFrameBytes of the 16 KB: while the reserve is

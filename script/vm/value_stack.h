@@ -27,13 +27,18 @@ inline uint32_t ValueStackRoom() {
 }
 // Recomputes the push limit after the frames changed (each push and pop of
 // a frame).
+// A push is refused when 20 bytes or less would be left: the cell count
+// must stay below ceil((16384 - 20 - frame bytes) / 20).
+inline uint32_t PushLimitCells(uint32_t frameBytes) {
+  const auto room = static_cast<int32_t>(kValueStackBytes - kCellBytes) - static_cast<int32_t>(frameBytes);
+  return room > 0 ? (static_cast<uint32_t>(room) + kCellBytes - 1) / kCellBytes : 0;
+}
 inline void UpdatePushLimit() {
-  // A push is refused when 20 bytes or less would be left: the cell count
-  // must stay below ceil((16384 - 20 - frame bytes) / 20). In 32 unsigned
-  // bits the division by 20 is a multiplication.
   InterpreterRegisters &r = Registers();
-  const auto room = static_cast<int32_t>(kValueStackBytes - kCellBytes) - static_cast<int32_t>(r.frameBytes);
-  r.pushLimit = r.stackBase + (room > 0 ? (static_cast<uint32_t>(room) + kCellBytes - 1) / kCellBytes : 0);
+  const uint32_t cells = PushLimitCells(r.frameBytes);
+  r.pushLimit = r.stackBase + cells;
+  const uint32_t room = kValueStackBytes - kCellBytes - r.frameBytes;
+  r.pushSlack = cells ? kCellBytes * cells - room : 0;
 }
 
 // Raises error 148: the stack is full.
