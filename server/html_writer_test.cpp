@@ -85,6 +85,17 @@ class HtmlWriterTest : public testing::Test {
     writer_.PopOutput();
     if (library_) FreeResourceMessages(library_);
   }
+  // The orders form's page, as its golden holds it.
+  void WriteOrdersPage() {
+    writer_.Session().sessionId = 12;
+    writer_.Session().formHandle = 3;
+    writer_.BeginBody();
+    FileFixtureItems(writer_, "orders_page_items.txt");
+    writer_.WriteHeaderFields(0x0000FF, 7, "Orders", "<meta name=\"x\">", "", "#800080", "<body text=black>",
+                              "function Form1_onClick() { }\n");
+    writer_.WriteBody(1, "<script = javascript>Form1_onLoad();</script>");
+    writer_.EndPage();
+  }
 
   HMODULE library_ = nullptr;
   CHTML writer_;
@@ -92,14 +103,7 @@ class HtmlWriterTest : public testing::Test {
 };
 
 TEST_F(HtmlWriterTest, FixtureFormPageMatchesItsGolden) {
-  writer_.Session().sessionId = 12;
-  writer_.Session().formHandle = 3;
-  writer_.BeginBody();
-  FileFixtureItems(writer_, "orders_page_items.txt");
-  writer_.WriteHeaderFields(0x0000FF, 7, "Orders", "<meta name=\"x\">", "", "#800080", "<body text=black>",
-                            "function Form1_onClick() { }\n");
-  writer_.WriteBody(1, "<script = javascript>Form1_onLoad();</script>");
-  writer_.EndPage();
+  WriteOrdersPage();
   EXPECT_FALSE(writer_.AnswerBroken());
   EXPECT_EQ(DescribePage(ReadWrittenPage(output_.bytes_)), ReadServerTestData("orders_page.golden"));
   EXPECT_FALSE(writer_.InBody());
@@ -109,17 +113,7 @@ TEST_F(HtmlWriterTest, FixtureFormPageMatchesItsGolden) {
 // a page after another, with more items and spans of its own, is the same
 // page as when written first.
 TEST_F(HtmlWriterTest, APageAfterAnotherIsLaidOutFromItsOwnItemsOnly) {
-  writer_.Session().sessionId = 12;
-  writer_.Session().formHandle = 3;
-  auto writeOrdersPage = [this] {
-    writer_.BeginBody();
-    FileFixtureItems(writer_, "orders_page_items.txt");
-    writer_.WriteHeaderFields(0x0000FF, 7, "Orders", "<meta name=\"x\">", "", "#800080", "<body text=black>",
-                              "function Form1_onClick() { }\n");
-    writer_.WriteBody(1, "<script = javascript>Form1_onLoad();</script>");
-    writer_.EndPage();
-  };
-  writeOrdersPage();
+  WriteOrdersPage();
   const std::string first = output_.bytes_;
   writer_.BeginBody();
   for (int i = 0; i < 40; ++i)
@@ -129,7 +123,7 @@ TEST_F(HtmlWriterTest, APageAfterAnotherIsLaidOutFromItsOwnItemsOnly) {
   writer_.WriteBody(0, "");
   writer_.EndPage();
   output_.bytes_.clear();
-  writeOrdersPage();
+  WriteOrdersPage();
   EXPECT_FALSE(writer_.AnswerBroken());
   EXPECT_EQ(output_.bytes_, first);
   EXPECT_EQ(DescribePage(ReadWrittenPage(output_.bytes_)), ReadServerTestData("orders_page.golden"));
