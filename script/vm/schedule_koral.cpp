@@ -22,6 +22,8 @@
 #include "script/vm/value_stack.h"
 #include "foundation/frame_window_handles.h"
 
+#include <optional>
+
 namespace {
 // The tasks whose stubs run now, innermost last: the stub names its task by
 // its place here (p-code carries no addresses).
@@ -103,7 +105,10 @@ uint32_t CScheduleKoral::Post(ISupports *object, uint32_t callee, TaskArguments 
 }
 
 TaskResult CScheduleKoral::RunNow(ISupports *object, uint32_t callee, TaskArguments arguments) {
-  return RunTask(std::make_unique<CKoralTask>(object, callee, std::move(arguments), nullptr, 0));
+  // Run at once, never queued: the task lives on this frame (a report's
+  // texts run one for every row and column, and a heap task apiece showed).
+  std::optional<CKoralTask> task(std::in_place, object, callee, std::move(arguments), nullptr, 0);
+  return RunTask(task);
 }
 
 std::unique_ptr<CKoralTask> CScheduleKoral::Remove(uint32_t number) {
@@ -128,14 +133,18 @@ TaskResult CScheduleKoral::RunAll() {
   const bool wasPaused = m_paused != 0;
   Resume();
   TaskResult last;
-  while (!m_tasks.empty()) last = RunTask(TakeFirst());
+  while (!m_tasks.empty()) {
+    std::unique_ptr<CKoralTask> task = TakeFirst();
+    last = RunTask(task);
+  }
   if (wasPaused) Pause();
   return last;
 }
 
 TaskResult CScheduleKoral::RunNextTask() {
   if (m_paused || m_tasks.empty()) return nullptr;
-  TaskResult result = RunTask(TakeFirst());
+  std::unique_ptr<CKoralTask> task = TakeFirst();
+  TaskResult result = RunTask(task);
   if (!m_tasks.empty())
     if (HWND frame = GetFrameWindow()) PostMessageA(frame, kRunNextTaskMessage, 0, 0);
   return result;
@@ -156,7 +165,10 @@ void CScheduleKoral::RunText(const char *text) {
   if (!ok && GetErrorWord()) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
 }
 
-TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
+// The holder (a queued task's pointer, or the place a task run at once
+// lives in) is emptied when the task is done, before the end hook runs.
+template <class TaskHolder>
+TaskResult CScheduleKoral::RunTask(TaskHolder &task) {
   const uint32_t index = static_cast<uint32_t>(RunningTasks().size());
   const uint16_t stub[9] = {OP_CALL_STUB, static_cast<uint16_t>(index & 0xFFFF), static_cast<uint16_t>(index >> 16),
                             OP_END,       0,
@@ -262,11 +274,11 @@ void CallStubOp(uint32_t taskIndex) {
     return;
   }
   {
-    ScopedCell callee;
-    CVar::SetCodeOrFunction(*callee, task.Callee(), object);
+    // Made in its slot: the same value a copy would leave, without a second
+    // reference taken and dropped on the object and the block.
     CVar *slot = PushValueSlot();
     CVar::Init(*slot);
-    CVar::Assign(*callee, *slot);
+    CVar::SetCodeOrFunction(*slot, task.Callee(), object);
   }
   for (CVar *argument : task.Arguments()) {
     CVar *slot = PushValueSlot();

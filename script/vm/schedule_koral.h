@@ -103,7 +103,8 @@ class CScheduleKoral final : public IKoralSchedule {
   TaskResult RunNextTask();
 
  private:
-  TaskResult RunTask(std::unique_ptr<CKoralTask> task);
+  template <class TaskHolder>
+  TaskResult RunTask(TaskHolder &task);
   std::unique_ptr<CKoralTask> TakeFirst();
 
   std::deque<std::unique_ptr<CKoralTask>> m_tasks;  // first in, first out
