@@ -105,10 +105,16 @@ uint32_t CScheduleKoral::Post(ISupports *object, uint32_t callee, TaskArguments 
 }
 
 TaskResult CScheduleKoral::RunNow(ISupports *object, uint32_t callee, TaskArguments arguments) {
+  TaskResult result = std::make_unique<ScopedCell>();
+  if (!RunNowInto(object, callee, std::move(arguments), **result)) return nullptr;
+  return result;
+}
+
+bool CScheduleKoral::RunNowInto(ISupports *object, uint32_t callee, TaskArguments arguments, CVar &result) {
   // Run at once, never queued: the task lives on this frame (a report's
   // texts run one for every row and column, and a heap task apiece showed).
   std::optional<CKoralTask> task(std::in_place, object, callee, std::move(arguments), nullptr, 0);
-  return RunTask(task);
+  return RunTaskInto(task, result);
 }
 
 std::unique_ptr<CKoralTask> CScheduleKoral::Remove(uint32_t number) {
@@ -169,12 +175,18 @@ void CScheduleKoral::RunText(const char *text) {
 // lives in) is emptied when the task is done, before the end hook runs.
 template <class TaskHolder>
 TaskResult CScheduleKoral::RunTask(TaskHolder &task) {
+  TaskResult result = std::make_unique<ScopedCell>();
+  if (!RunTaskInto(task, **result)) return nullptr;
+  return result;
+}
+
+template <class TaskHolder>
+bool CScheduleKoral::RunTaskInto(TaskHolder &task, CVar &result) {
   const uint32_t index = static_cast<uint32_t>(RunningTasks().size());
   const uint16_t stub[9] = {OP_CALL_STUB, static_cast<uint16_t>(index & 0xFFFF), static_cast<uint16_t>(index >> 16),
                             OP_END,       0,
                             OP_RETURN,    0,
                             OP_END,       0};
-  TaskResult result = std::make_unique<ScopedCell>();
   bool ok = false;
   // The task's object outlives the task while the end hook looks at it.
   ISupports *owner = task->IsPosted() ? task->Object() : nullptr;
@@ -208,7 +220,7 @@ TaskResult CScheduleKoral::RunTask(TaskHolder &task) {
     } activation(*this, *task, stub);
     try {
       ok = ExecuteCompiledCode(reinterpret_cast<const uint8_t *>(stub), sizeof stub, sizeof stub,
-                               kRunOwnScope | kRunKeepMode, **result);
+                               kRunOwnScope | kRunKeepMode, result);
     } catch (const CEndApplicationException &) {
       throw;  // the application ends: that is not the task's to keep
     } catch (const CEndIntExecException &e) {
@@ -240,8 +252,7 @@ TaskResult CScheduleKoral::RunTask(TaskHolder &task) {
   if (owner) owner->Release();
   if (GetErrorWord())
     if (CVar *self = NameVariable(ThisNameId())) CVar::Clear(*self);
-  if (!ok) return nullptr;
-  return result;
+  return ok;
 }
 
 // ---- The application's queue ----
