@@ -136,6 +136,12 @@ class IBDispatch {
   // reader may make it so itself; null when methods are read through
   // GetValue alone.
   const ClassFunctions *OwnClassFunctions() const { return m_classFunctions; }
+  // While not null, the object is a method's `this` as a plain object is:
+  // `GetFormObject` gives null, `ActivateContext` -1 (no work-area context
+  // of its own), and `EnterPrivileged` and `SetPrivileged` read and write
+  // this flag and nothing else, so a binder may do so itself. Null when
+  // those are asked of the object.
+  int *PlainPrivilegeFlag() const { return m_plainPrivilegeFlag; }
 
  protected:
   ~IBDispatch() = default;
@@ -150,6 +156,7 @@ class IBDispatch {
   void ShowElements(const ElementRun *elements) { m_elements = elements; }
   void ShowMemberCells(const MemberCells *cells) { m_memberCells = cells; }
   void ShowClassFunctions(const ClassFunctions *functions) { m_classFunctions = functions; }
+  void ShowPlainPrivilegeFlag(int *flag) { m_plainPrivilegeFlag = flag; }
 
  private:
   uint64_t m_memberTableVersion = 0;
@@ -157,6 +164,7 @@ class IBDispatch {
   const ElementRun *m_elements = nullptr;
   const MemberCells *m_memberCells = nullptr;
   const ClassFunctions *m_classFunctions = nullptr;
+  int *m_plainPrivilegeFlag = nullptr;
 };
 
 class IBDispatchBag {

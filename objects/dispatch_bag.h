@@ -85,6 +85,10 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
   // For a class whose GetValue of a slot's handle is the bag's: readers may
   // read the slots' cells themselves (see IBDispatch::OwnMemberCells).
   void ShowOwnMemberCells() { ShowMemberCells(&m_cells); }
+  // For a class that keeps the bag's form, work-area context and privileged
+  // state: binders may enter and leave the state themselves (see
+  // IBDispatch::PlainPrivilegeFlag).
+  void ShowPlainPrivilegeFlag() { IBDispatch::ShowPlainPrivilegeFlag(&m_privileged); }
   // Sends the owner-gone notice to the notifier's subscribers and hands the
   // notifier to the deferred release queue.
   void DetachNotifier();
@@ -124,7 +128,10 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
 // class); it behaves as a bag in every operation.
 class CBDispatchBagDebug : public CBDispatchBag {
  public:
-  CBDispatchBagDebug() { ShowOwnMemberCells(); }
+  CBDispatchBagDebug() {
+    ShowOwnMemberCells();
+    ShowPlainPrivilegeFlag();
+  }
 };
 
 // "Object::Object", the constructor of the Object class (built-in, variable

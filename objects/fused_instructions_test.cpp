@@ -80,7 +80,7 @@ TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
                    OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
                    OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
                    OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT, OP_VAR_METHOD,
-                   OP_ADD_ELEMENT_TO_VAR, OP_COUNT_THEN_CALL})
+                   OP_ADD_ELEMENT_TO_VAR, OP_COUNT_THEN_CALL, OP_VAR_CONST_RESULT_TO_VAR})
     EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
 
   const uint8_t *poolEnd = block.pool.data() + block.pool.size();
@@ -193,6 +193,16 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
        "class C {\n   function twice(i) { return i * 2 }\n}\n"
        "o = new C()\ns = 1\nbump(s)\n? add1(2), upper(\"abc\"), o.twice(s), s\n? missing(1)\n? add1(add1(0))\n",
        "         3 ABC          4          2\n         2\n", 10},
+      {"a variable's value and a constant worked out and added to or taken from a variable",
+       "s = 0\nfor (i = 0; i < 5; i++) s = s + i % 3\nt = 100\nfor (i = 0; i < 4; i++) t = t - i * 2\n"
+       "u = 1\nfor (i = 0; i < 3; i++) u = u + (i - 1)\nv = 10\nfor (i = 0; i < 3; i++) v = v - (i + 4)\n"
+       "w = 0\nfor (i = 0; i < 3; i++) w = w - i % 2\n? s, t, u, v, w\n",
+       "         4         88          1         -5         -1\n", 0},
+      {"the same with results past the integers, a divisor below 0, a number and a text",
+       "m = 2147483647\ni = 1\nm = m + i * 1\nb = 2147483647\nn = 0\nn = n + b * 2\nq = -7\np = 0\n"
+       "p = p + q % -3\nf = 1.5\ng = 0\ng = g + f * 2\nh = \"x\"\nh = h + i * 2\n? m, n, p, g, h\n",
+       "2147483648.00 4294967294.00         -1          3.00 x2\n", 0},
+      {"the same with an undefined variable", "e = 0\ne = e + missing % 2\n? e\n", "         0\n", 2},
       {"an ignored error skips the rest of a statement of runs",
        "i = 1\nx = missing + (i + 1) - 2\n? 2, x\n", "         2 false\n", 2},
   };
@@ -241,6 +251,7 @@ TEST_F(FusedInstructions, AWatchedVariableHearsOfEachChangeTheFormsWouldMake) {
       {"a constant added to a sum and assigned", "w = w * 1 + 2", 1, "         6\n"},
       {"a difference assigned", "w = 1 - w", 1, "         1\n"},
       {"an element added", "w = w + a[k]", 1, "         6\n"},
+      {"a variable's value and a constant worked out and added", "w = w + i * 2", 1, "         6\n"},
   };
   for (const auto &c : cases) {
     notices.clear();

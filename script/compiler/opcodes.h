@@ -348,6 +348,9 @@ enum FusedOpcode : uint16_t {
   OP_ADD_ELEMENT_TO_VAR,
   // PUSH_INT16 n; CALL: a call of n arguments
   OP_COUNT_THEN_CALL,
+  // PUSH_VAR_REF s; PUSH_VAR_COPY s; PUSH_VAR_COPY v; PUSH_CONST k;
+  // ADD|SUB|MUL|MOD; ADD|SUB; ASSIGN 0 line: s = s + v op k (or s - ...)
+  OP_VAR_CONST_RESULT_TO_VAR,
   OP_FUSED_END
 };
 constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
@@ -367,6 +370,7 @@ inline constexpr uint16_t kFusedFirstOpcode[kFusedOpcodeCount] = {
     OP_PUSH_VAR_COPY,                                                                  // a method for a call
     OP_PUSH_VAR_REF,                                                                   // an element summed
     OP_PUSH_INT16,                                                                     // a call's count
+    OP_PUSH_VAR_REF,                                                                   // a result summed
 };
 
 // The opcode an opcode word of loaded code stands for: the word itself, or

@@ -14,7 +14,7 @@
 
 namespace {
 // The link a walk meets below every entry before the first block is made.
-SaveEntry noEntries{kSaveLink, -1, {nullptr}, 0, 0};
+SaveEntry noEntries{kSaveLink, -1, 0, {nullptr}, 0, 0};
 }  // namespace
 
 SaveStack theSaveStack{nullptr, &noEntries};
@@ -40,18 +40,21 @@ void MakeRoom() {
   SaveEntry *block = stack.spare ? stack.spare : NewBlock(kSaveStackBlockEntries);
   if (!block) RaiseError(111);
   stack.spare = nullptr;
-  block[0] = SaveEntry{kSaveLink, -1, {}, 0, 0};
+  block[0] = SaveEntry{kSaveLink, -1, 0, {}, 0, 0};
   block[0].saved.previous = stack.top;
   stack.top = block;
   stack.capacity += kSaveStackBlockEntries;
   ++stack.count;
 }
 
-// The topmost entry for the name above the nearest frame mark.
+// The topmost entry for the name among the current frame's: above its mark
+// or down to its first entry.
 SaveEntry *FindInFrame(int16_t name) {
-  SaveEntry *entry = stack.top;
-  for (; entry && entry->name != kSaveFrameMark; entry = Below(entry))
+  if (stack.emptyFrames) return nullptr;  // the frame holds no entry yet
+  for (SaveEntry *entry = stack.top; entry; entry = Below(entry)) {
     if (entry->name == name) return entry;
+    if (entry->opens) break;  // the frame's first (a mark is one)
+  }
   return nullptr;
 }
 
@@ -82,7 +85,7 @@ void InitSaveStack() {
   FreeSaveStack();
   SaveEntry *block = NewBlock(kSaveStackBlockEntries + 1);
   if (!block) RaiseError(107);
-  block[0] = SaveEntry{kSaveLink, -1, {nullptr}, 0, 0};
+  block[0] = SaveEntry{kSaveLink, -1, 0, {nullptr}, 0, 0};
   stack.first = block + 1;
   stack.top = block;
   stack.capacity = kSaveStackBlockEntries;
@@ -118,8 +121,9 @@ void RestoreToFrameMarkAcrossBlocks() {
     SaveEntry *top = stack.top;
     const int16_t name = top->name;
     if (name >= 0) RestoreSavedName(*top);
+    const SaveEntry undone = *top;
     Pop();
-    if (name == kSaveFrameMark) break;
+    if (EndsFrame(undone, stack)) break;
   }
   DropEmptyTopBlock();
 }
@@ -138,7 +142,11 @@ bool IsSavedInFrame(int16_t name) { return FindInFrame(name) != nullptr; }
 int DeclarePublic(int16_t name) {
   NameEntry &named = GetNameEntry(name);
   bool isNew = NameVariable(named) == nullptr;
-  if (!(CurrentRuntimeMode().flags[0] & kModeCommandLevel) && stack.count > 1) {
+  // Counted as if every frame had its mark: more than one entry, or one
+  // entry beside a frame opened without a mark.
+  const bool entriesBeyondAnOpening =
+      stack.count > 1 || (stack.count == 1 && (stack.emptyFrames || stack.top->opens));
+  if (!(CurrentRuntimeMode().flags[0] & kModeCommandLevel) && entriesBeyondAnOpening) {
     std::vector<SaveEntry *> hidden;
     for (SaveEntry *entry = stack.top; entry; entry = Below(entry)) {
       if (entry->name != name) continue;

@@ -5,6 +5,12 @@
 // after the first begins with a link to the previous block's top entry, and
 // the first lies just above a link to nothing, which no count includes: a
 // walk down stops at the first link it meets, whichever block it is in.
+//
+// A frame's declarations open with a mark entry, or without an entry of
+// their own: the frames opened so since the top entry are counted with the
+// stack, and the next entry pushed takes the count over as the first entry
+// of the newest of them. A call of a plain function then pushes nothing but
+// its parameters' saves.
 #pragma once
 
 #include "foundation/name_table.h"
@@ -25,6 +31,10 @@ constexpr int16_t kSaveCancelled = -3;
 struct SaveEntry {
   int16_t name;    // a saved name, or one of the marker ids above
   int16_t second;  // a second name whose flag byte is saved too; -1 none
+  // The frames whose first entry this is: those opened without a mark just
+  // before it was pushed (it is the first of the newest, the others hold
+  // none), and a mark's own. 0: not a frame's first; links take none.
+  uint16_t opens;
   union {
     CVar *cell;           // the name's variable when it was saved
     SaveEntry *previous;  // a link: the previous block's top entry
@@ -52,6 +62,9 @@ struct SaveStack {
   // whose frames cross a block boundary would otherwise get and free a block
   // on every call. Not counted in the capacity.
   SaveEntry *spare = nullptr;
+  // Frames opened without a mark since the top entry was pushed: they hold
+  // no entry yet.
+  int32_t emptyFrames = 0;
 };
 extern SaveStack theSaveStack;
 
@@ -69,16 +82,25 @@ SaveEntry &PushSaveEntryMakingRoom();
 // compiler's size heuristics say.
 [[gnu::always_inline]] inline void PushFrameMark() {
   SaveEntry &mark = PushSaveEntry();
+  SaveStack &stack = theSaveStack;
   mark.name = kSaveFrameMark;
   mark.second = -1;
+  mark.opens = static_cast<uint16_t>(stack.emptyFrames + 1);
+  stack.emptyFrames = 0;
 }
+// Opens a frame's declarations without an entry: the frame's first save
+// records it. The dispatch loop's calls open their frames so.
+[[gnu::always_inline]] inline void OpenFrameWithoutMark() { ++theSaveStack.emptyFrames; }
 // Writes the save of a name (its variable and flag byte, and the flag byte of
 // `second` unless it is -1) into an entry, field by field in place: a whole
 // entry built aside and copied in stalls on every call.
 [[gnu::always_inline]] inline void WriteSavedName(SaveEntry &entry, int16_t name, int16_t second, CVar *variable,
                                                   const NameEntry &named) {
+  SaveStack &stack = theSaveStack;
   entry.name = name;
   entry.second = second;
+  entry.opens = static_cast<uint16_t>(stack.emptyFrames);
+  stack.emptyFrames = 0;
   entry.saved.cell = variable;
   entry.flags = named.flags[0];
   entry.secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
@@ -152,12 +174,24 @@ inline void RestoreSavedName(const SaveEntry &entry) {
 // drop of a top block left holding only its link.
 void RestoreToFrameMarkAcrossBlocks();
 void DropEmptyTopBlock();
-// Undoes every entry down to and including the nearest frame mark. Every
-// return does it: entries of the top block are undone here, a link below
-// them (or the one below the first block, when no mark is left) hands the
-// rest to the general walk.
+// Whether the entry just undone was the first of its frame: the other
+// frames it was the first of are left empty again.
+[[gnu::always_inline]] inline bool EndsFrame(const SaveEntry &entry, SaveStack &stack) {
+  if (!entry.opens) return false;
+  stack.emptyFrames = entry.opens - 1;
+  return true;
+}
+// Undoes every entry of the current frame: down to and including its mark
+// or its first entry; a frame that holds none only closes. Every return
+// does it: entries of the top block are undone here, a link below them (or
+// the one below the first block, when no frame is left) hands the rest to
+// the general walk.
 inline void RestoreToFrameMark() {
   SaveStack &stack = theSaveStack;
+  if (stack.emptyFrames) {
+    --stack.emptyFrames;
+    return;
+  }
   for (;;) {
     SaveEntry *top = stack.top;
     const int16_t name = top->name;
@@ -165,7 +199,7 @@ inline void RestoreToFrameMark() {
     if (name >= 0) RestoreSavedName(*top);
     stack.top = top - 1;
     --stack.count;
-    if (name == kSaveFrameMark) break;
+    if (EndsFrame(*top, stack)) break;
   }
   if (stack.top->name == kSaveLink && stack.count) DropEmptyTopBlock();
 }

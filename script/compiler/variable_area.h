@@ -77,8 +77,10 @@ inline CVar *AllocVarCell() {
 }
 
 // A cell off the pool for a caller that writes its value and tag at once:
-// only what `CVar::Init` clears besides those is cleared.
-inline CVar *TakeVarCell() {
+// only what `CVar::Init` clears besides those is cleared. Inlined whatever
+// the compiler's size heuristics say: a method's call in the dispatch loop
+// takes one for `this`.
+[[gnu::always_inline]] inline CVar *TakeVarCell() {
   CVar *cell = PopVarCell();
   if (!cell) return AllocVarCellGrowing();
   cell->readOnly = 0;

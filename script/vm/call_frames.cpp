@@ -154,26 +154,15 @@ void BindObjectAsThis(ISupports *object, IBDispatch *dispatch, bool *referenceTa
   // Asked before the names are hidden: an object of no form gives `form`
   // nothing, so a `form` without a variable needs no entry either. Asked
   // first, so that the names are worked on with nothing called between.
-  ISupports *form = dispatch->GetFormObject();
+  int *plainPrivilege = dispatch->PlainPrivilegeFlag();
+  ISupports *form = plainPrivilege ? nullptr : dispatch->GetFormObject();
   const int16_t thisId = ThisNameId();
   NameEntry &entry = GetNameEntry(thisId);
   // A save refused keeps the name's variable until the binding below.
   if (SaveNewNameInCall(thisId, -1, IsCallActive())) entry.variable = nullptr;
   if (form || MadeNameVariable(GetNameEntry(FormNameId()))) HideForm(form != nullptr);
-  entry.variable = TakeVarCell();
-  entry.flags[0] = kNameOwnsCell;
-  // A fresh cell takes the object and its interface: nothing to convert,
-  // notify or ask the object for.
-  CVar &cell = *entry.variable;
-  if (referenceTaken)
-    *referenceTaken = true;
-  else
-    object->AddRef();
-  cell.w0.object = object;
-  cell.w12.obj.dispatch = dispatch;
-  cell.w12.obj.member = 0;
-  cell.record = nullptr;
-  cell.tag = TAG_OBJECT;
+  GiveThisTheObject(entry, object, dispatch, referenceTaken);
+  if (plainPrivilege) return EnterPlainPrivilege(frame, plainPrivilege);
   frame.privilege = dispatch->EnterPrivileged();
   // The method runs in its object's work-area context; the one it replaces
   // is current again when the frame goes.

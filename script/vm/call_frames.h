@@ -25,6 +25,30 @@ constexpr uint8_t kProcFunction = 1;
 constexpr uint8_t kProcClass = 2;
 constexpr uint8_t kProcNative = 3;
 
+// The part of a call's frame that depends on the callee alone: the dispatch
+// loop's call copies it from the callee's plan in one piece, and writes only
+// the rest field by field.
+struct CalleeFrameRecord {
+  const char *programFile = "";
+  int32_t ownScope = 0;  // its own declarations on the save stack, and its own `this` and `form`
+  int32_t session = -1;
+  int32_t privilege = 0;
+  uint32_t size = 0;      // what the frame takes of the 16 KB
+  int16_t procName = -1;  // the procedure the frame runs; -1 for unnamed code
+  // Whether the push let the caller's block go; whether native code started
+  // the run the frame belongs to (pushed where it started).
+  bool unpinned = false;
+  bool nativeEntry = false;
+  // Pushed by the dispatch loop's own call: a function's scope, in its
+  // caller's block (whose pin it shares) and below its caller's values.
+  bool loopCall = false;
+  // The callee runs with its caller's program tables and counts as they
+  // stand in the registers: the frame keeps none of them (`blockTable`,
+  // `procTable`, `procCount` and `blockCount` are not written) and the
+  // return leaves the registers as they are.
+  bool programKept = false;
+};
+
 // What every call of a procedure needs that depends on the procedure alone,
 // worked out at its first call and kept with its record (in memory only):
 // the frame's share of the 16 KB, the name its `arguments` hang on, and the
@@ -44,6 +68,10 @@ struct CallPlan {
   // The block the body runs in, when the plan has a bind the dispatch loop
   // can make itself; null otherwise.
   BlockRecord *home = nullptr;
+  // The frame's size in whole cells and the bytes beyond them: what the
+  // loop's call takes off its caller's push limit and adds to its slack.
+  uint32_t frameCells = 0;
+  uint32_t frameRest = 0;
   // The program registers the body runs with: its program's procedure
   // table and counts (none and 1 block without a program), fixed for the
   // program's life.
@@ -58,6 +86,9 @@ struct CallPlan {
   // How many parameters the sharing binder binds together: all of them when
   // they are unsaved as above, none otherwise.
   uint8_t sharingCount = 0;
+  // The frame of the loop's call (`home` set) as far as the callee decides
+  // it, its program's tables kept.
+  CalleeFrameRecord frame;
 };
 
 struct ProcRecord {
@@ -74,7 +105,7 @@ struct ProcRecord {
   CallPlan plan;  // p-code kinds, made by their first call
 };
 
-struct CallFrame {
+struct CallFrame : CalleeFrameRecord {
   // The caller's IP and statement pointer, in bytes from its block's code.
   int32_t resumeOffset = 0;
   int32_t statementOffset = 0;
@@ -88,32 +119,17 @@ struct CallFrame {
   uint32_t procCount = 0;
   int16_t blockCount = 0;
   int16_t argc = 0;
-  int32_t ownScope = 0;  // a save-stack frame mark and its own `this` and `form`
   int32_t keepRunning = 0;
-  int32_t session = -1;
-  int32_t privilege = 0;
-  const char *programFile = "";
-  int16_t procName = -1;  // the procedure the frame runs; -1 for unnamed code
-  // Beside the record's own fields: where the frame's values begin, what it
-  // takes of the 16 KB and how deep its record lies below the stack's top;
-  // whether the push let the caller's block go; whether native code started
-  // the run the frame belongs to; the program whose code runs in the frame.
+  // Beside the record's own fields: where the frame's values begin and how
+  // deep its record lies below the stack's top; the program whose code
+  // runs in the frame.
   CVar *base = nullptr;
-  // The caller's push limit: the frame's bytes are all that changed it.
+  // The caller's push limit and its slack: the frame's bytes are all that
+  // changed them.
   CVar *callerPushLimit = nullptr;
-  uint32_t size = 0;
   uint32_t depth = 0;
-  bool unpinned = false;
-  bool nativeEntry = false;  // pushed where native code started a run
+  uint8_t callerPushSlack = 0;
   bool withKept = false;
-  // Pushed by the dispatch loop's own call: a function's scope, in its
-  // caller's block (whose pin it shares) and below its caller's values.
-  bool loopCall = false;
-  // The callee runs with its caller's program tables and counts as they
-  // stand in the registers: the frame keeps none of them (`blockTable`,
-  // `procTable`, `procCount` and `blockCount` are not written) and the
-  // return leaves the registers as they are.
-  bool programKept = false;
   LoadedProgram *program = nullptr;
   // The caller's `with` object, with a reference of its own: a callee that
   // leaves by a return or an error from inside its own `with` blocks hands

@@ -182,8 +182,9 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   }
   if (at[0] != OP_PUSH_INT16 || at[1] != names.size() || at[2] != OP_BIND_PARAMETERS || at[3] != 0) return;
   // The loop's call asks only for the room a call keeps in reserve, which
-  // holds a frame whose name is no longer than this.
-  if (plan.frameSize >= kCallStackReserve + kCellBytes) return;
+  // holds a frame whose name is no longer than this and leaves room above
+  // the frames alone.
+  if (plan.frameSize >= kCallStackReserve) return;
   plan.bindAt = static_cast<int32_t>(at + 2 - entry);
   plan.home = definition.blockTable + definition.block;
   plan.parametersUnsaved = std::set<int16_t>(names.begin(), names.end()).size() == names.size();
@@ -191,6 +192,19 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
     if (std::find(names.begin(), names.end(), hidden) != names.end()) plan.parametersUnsaved = false;
   plan.parameters = std::move(names);
   if (plan.parametersUnsaved) plan.sharingCount = static_cast<uint8_t>(plan.parameters.size());
+  // The loop's call: a scope of its own, the caller's pin shared, the
+  // program's tables kept when the caller runs in the same program.
+  CalleeFrameRecord &frame = plan.frame;
+  frame = CalleeFrameRecord{};
+  frame.programFile = definition.fileName;
+  frame.ownScope = 1;
+  frame.size = plan.frameSize;
+  frame.procName = definition.nameId;
+  frame.unpinned = true;
+  frame.loopCall = true;
+  frame.programKept = plan.procTable != nullptr;
+  plan.frameCells = plan.frameSize / kCellBytes;
+  plan.frameRest = plan.frameSize % kCellBytes;
 }
 
 // A body that opens with its parameter statement as the compiler writes it

@@ -95,12 +95,24 @@ class CRunFinder {
                        OP_PUSH_ELEMENT_VALUE, OP_ADD, OP_ASSIGN}) &&
             Word(at + 3) == Word(at + 1) && Word(at + 9) == 1 && Word(at + 13) == 0)
           return OP_ADD_ELEMENT_TO_VAR;
+        if (IsVarConstResultToVar(at)) return OP_VAR_CONST_RESULT_TO_VAR;
         return Holds(at, {OP_PUSH_VAR_REF, OP_PUSH_VAR_COPY}) ? OP_VAR_REF_VAR_COPY : 0;
       case OP_PUSH_INT16: return Holds(at, {OP_PUSH_INT16, OP_CALL}) ? OP_COUNT_THEN_CALL : 0;
       case OP_ADD: return Holds(at, {OP_ADD, OP_ASSIGN}) && Word(at + 2) == 0 ? OP_ADD_THEN_ASSIGN : 0;
       case OP_SUB: return Holds(at, {OP_SUB, OP_ASSIGN}) && Word(at + 2) == 0 ? OP_SUB_THEN_ASSIGN : 0;
       default: return 0;
     }
+  }
+
+  // PUSH_VAR_REF s; PUSH_VAR_COPY s; PUSH_VAR_COPY v; PUSH_CONST k with an
+  // integer k; ADD|SUB|MUL|MOD; ADD|SUB; ASSIGN 0 line.
+  bool IsVarConstResultToVar(size_t at) const {
+    if (!Holds(at, {OP_PUSH_VAR_REF, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_CONST}) ||
+        Word(at + 3) != Word(at + 1) || !IsIntegerConstant(Word(at + 7)))
+      return false;
+    const unsigned operation = at + 8 < m_words ? Opcode(at + 8) : 0;
+    if (operation != OP_ADD && operation != OP_SUB && operation != OP_MUL && operation != OP_MOD) return false;
+    return (Holds(at + 9, {OP_ADD, OP_ASSIGN}) || Holds(at + 9, {OP_SUB, OP_ASSIGN})) && Word(at + 11) == 0;
   }
 
   // PUSH_VAR_COPY v; PUSH_CONST k with an integer k, then an operator, or a

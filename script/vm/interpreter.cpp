@@ -490,6 +490,10 @@ inline NameEntry *LoopNameEntries() {
 #define LOAD()                                                                          \
   (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), \
    plainNames = !NamesMayBeFields(), POISON())
+// After a call the loop's own inline code made (LoopCallOutcome): what it
+// knows of the names holds, and no stop or kept error can wait.
+#define LOAD_AFTER_INLINE_CALL() \
+  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), POISON())
 #define SLOW(...) \
   do {            \
     SAVE();       \
@@ -583,6 +587,22 @@ inline int32_t ConstantInt(uint16_t offset) {
 
 inline bool BothIntegers(const CVar &left, const CVar &right) {
   return left.tag == TAG_INT && right.tag == TAG_INT;
+}
+
+// What the fast path of ADD, SUB, MUL or MOD (`opcode`) leaves from two
+// integers: false where it would go out of line (a result past the
+// integers, a remainder by a divisor not above 0) or for another opcode.
+inline bool IntegerOperation(unsigned opcode, int32_t left, int32_t right, int32_t &result) {
+  switch (opcode) {
+    case OP_ADD: return !__builtin_add_overflow(left, right, &result);
+    case OP_SUB: return !__builtin_sub_overflow(left, right, &result);
+    case OP_MUL: return !__builtin_mul_overflow(left, right, &result);
+    case OP_MOD:
+      if (right <= 0) return false;
+      result = left % right;  // the remainder has the dividend's sign
+      return true;
+    default: return false;
+  }
 }
 
 // The method of the object in `variable` found at `site` made the function
@@ -703,6 +723,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_VAR_METHOD] = &&varMethod;
     handlers[OP_ADD_ELEMENT_TO_VAR] = &&addElementToVar;
     handlers[OP_COUNT_THEN_CALL] = &&countThenCall;
+    handlers[OP_VAR_CONST_RESULT_TO_VAR] = &&varConstResultToVar;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -1108,6 +1129,28 @@ addElementToVar: {
   }
   goto varRefVarCopy;
 }
+  // PUSH_VAR_REF s; PUSH_VAR_COPY s; PUSH_VAR_COPY v; PUSH_CONST k; an
+  // operator; ADD|SUB; ASSIGN 0 line (s = s + v % k): v op k worked out and
+  // added to or taken from the integer in s in place, when the run's four
+  // pushes have room, both operators would leave an integer in their fast
+  // paths and the assignment would store the result as a plain value; else
+  // the run as its reference and copy begin it.
+varConstResultToVar: {
+  CVar *sum = plainNames ? MadeNameVariable(nameEntries[SignedW(1)]) : nullptr;
+  const CVar *operand = plainNames ? MadeNameVariable(nameEntries[SignedW(5)]) : nullptr;
+  if (sum && sum->tag == TAG_INT && !sum->readOnly && !(sum->marks & kMarkWatched) && operand &&
+      operand->tag == TAG_INT && sp + 3 < R.pushLimit) {
+    int32_t part, result;
+    if (IntegerOperation(OriginalOpcode(W(8)), operand->w0.n, ConstantInt(W(7)), part) &&
+        IntegerOperation(OriginalOpcode(W(9)), sum->w0.n, part, result)) {
+      sum->w0.n = result;
+      ip += 10;  // the assignment ends the run and its statement
+      if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
+      NEXT(OP_ASSIGN);
+    }
+  }
+  goto varRefVarCopy;
+}
   // The object in the variable of the run's PUSH_VAR_COPY, when the loop may
   // read it there and the run's `pushes` have room.
 #define VARIABLE_OBJECT_WITH_ROOM(variable, pushes)                                       \
@@ -1301,7 +1344,11 @@ pushFuncRef:
   NEXT(OP_PUSH_FUNC_REF);
 call:
   SAVE();
-  if (EnterScriptFunction<true>(sp[-1].w0.n)) {
+  if (const LoopCallOutcome made = EnterScriptFunction<true>(sp[-1].w0.n); made != LoopCallOutcome::kDeclined) {
+    if (made == LoopCallOutcome::kMadeInline) {
+      LOAD_AFTER_INLINE_CALL();
+      DISPATCH();
+    }
     LOAD();
     goto stopTest;
   }
@@ -1317,7 +1364,11 @@ countThenCall:
   if (sp < R.pushLimit) {
     SAVE();
     R.ip = ip + 2;
-    if (EnterScriptFunction<false>(SignedW(1))) {
+    if (const LoopCallOutcome made = EnterScriptFunction<false>(SignedW(1)); made != LoopCallOutcome::kDeclined) {
+      if (made == LoopCallOutcome::kMadeInline) {
+        LOAD_AFTER_INLINE_CALL();
+        DISPATCH();
+      }
       LOAD();
       goto stopTest;
     }

@@ -41,6 +41,9 @@ struct InterpreterRegisters {
   CVar *stackBase = nullptr;  // the lowest cell
   CVar *sp = nullptr;         // one past the top cell
   CVar *pushLimit = nullptr;  // a push here would leave 20 bytes or less
+  // The bytes the push limit's cells hold beyond the room it stands for
+  // (under 20): a call's limit follows from its caller's without a division.
+  uint32_t pushSlack = 0;
   CallFrame *fp = nullptr;    // the current call frame (the outermost one: nothing runs)
   uint32_t frameBytes = 0;    // what the live frames take of the 16 KB
 

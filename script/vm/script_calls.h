@@ -33,6 +33,17 @@
 // compiler's size heuristics say: a call out of the loop is what they save.
 #define VELMO_IN_LOOP [[gnu::always_inline]] inline
 
+// What the loop's call did: declined it (the general path makes it), made
+// it by inline code alone (what that calls out of line makes a pending
+// `arguments` holder at most: no object let go, no work-area context
+// entered, no general binder, no break check that read the clock), or made
+// it with such code run. After the first nothing can have changed whether a
+// name may be a field, set the stop flag or kept an error: the dispatch
+// loop keeps what it knows of the names and goes on without its stop test.
+// (A return lets the frame's values and variables go, whose objects may do
+// anything: the loop asks again.)
+enum class LoopCallOutcome { kDeclined, kMadeInline, kMade };
+
 // ---- What both paths share ----
 
 // An address in a block's code as its offset from the block's start.
@@ -42,34 +53,22 @@ inline int32_t CodeOffsetIn(const BlockRecord *block, const uint16_t *at) {
 }
 
 // Writes the frame above the current one for `argc` arguments on top of the
-// stack, taking `size` of the 16 KB, and makes it current. Every field is
-// written in place: a whole record built aside and copied in (160 bytes, on
-// every call) costs its stores twice. `loopCall`: the dispatch loop's own
-// call, whose caller runs in a loaded block, IP and the statement pointer
-// inside it. `programKept`: the callee runs with the caller's program
-// registers, which the frame then does not keep.
-VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool loopCall = false,
-                                  bool programKept = false) {
+// stack, taking `size` of the 16 KB, and makes it current (the general
+// path's push). Every field is written in place: a whole record built aside
+// and copied in (160 bytes, on every call) costs its stores twice.
+inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *(r.fp + 1);
-  if (loopCall) {
-    const uint8_t *code = r.currentBlock->code;
-    frame.resumeOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.ip) - code);
-    frame.statementOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.statementPointer) - code);
-  } else {
-    frame.resumeOffset = CodeOffsetIn(r.currentBlock, r.ip);
-    frame.statementOffset = CodeOffsetIn(r.currentBlock, r.statementPointer);
-  }
+  frame.resumeOffset = CodeOffsetIn(r.currentBlock, r.ip);
+  frame.statementOffset = CodeOffsetIn(r.currentBlock, r.statementPointer);
   frame.returnTop = r.sp - argc;
   frame.previous = r.fp;
   frame.block = r.currentBlock;
-  frame.programKept = programKept;
-  if (!programKept) {
-    frame.blockTable = r.blockTable;
-    frame.procTable = r.procTable;
-    frame.procCount = r.procCount;
-    frame.blockCount = r.blockCount;
-  }
+  frame.programKept = false;
+  frame.blockTable = r.blockTable;
+  frame.procTable = r.procTable;
+  frame.procCount = r.procCount;
+  frame.blockCount = r.blockCount;
   frame.argc = static_cast<int16_t>(argc);
   frame.ownScope = ownScope;
   frame.keepRunning = r.newFrameKeepRunning;
@@ -79,27 +78,74 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool l
   frame.procName = r.procName;
   frame.base = r.sp;
   frame.size = size;
-  frame.depth = kCellBytes * static_cast<uint32_t>(r.sp - r.stackBase) + r.frameBytes + size;
+  frame.depth = ValueStackUsed() + size;
   frame.unpinned = false;
   frame.nativeEntry = false;
-  frame.loopCall = loopCall;
+  frame.loopCall = false;
   frame.program = nullptr;
   // Outside every `with` block the cell is idle: nothing to keep, and the
   // return gives the caller an idle cell back.
   frame.withKept = !IsIdleWith(WithCell());
   if (frame.withKept) KeepCallersWith(frame);
   frame.callerPushLimit = r.pushLimit;
+  frame.callerPushSlack = static_cast<uint8_t>(r.pushSlack);
   r.frameBytes += size;
   r.fp = &frame;
   UpdatePushLimit();
-  // The loop's call leaves its arguments for the binder to publish: the
-  // frame is a call (it lies above its run's frame).
-  if (loopCall) {
-    r.publishedArgc = kCurrentFrameArguments;
-  } else {
-    r.publishedArgs = frame.returnTop;
-    r.publishedArgc = frame.argc;
+  r.publishedArgs = frame.returnTop;
+  r.publishedArgc = frame.argc;
+}
+
+// The same for the dispatch loop's call of a planned function, whose caller
+// runs in a loaded block, IP and the statement pointer inside it; `used`
+// bytes of the 16 KB taken with the arguments on top. What the callee
+// decides comes from the plan's record in one piece. The call leaves its
+// arguments for the binder to publish: the frame is a call (it lies above
+// its run's frame).
+VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, int argc, uint32_t used, bool programKept) {
+  InterpreterRegisters &r = Registers();
+  CallFrame &frame = *(r.fp + 1);
+  static_cast<CalleeFrameRecord &>(frame) = plan.frame;
+  const uint32_t size = plan.frame.size;
+  BlockRecord *block = r.currentBlock;
+  const uint8_t *code = block->code;
+  frame.resumeOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.ip) - code);
+  frame.statementOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.statementPointer) - code);
+  CVar *sp = r.sp;
+  frame.returnTop = sp - argc;
+  frame.previous = r.fp;
+  frame.block = block;
+  if (!programKept) {
+    frame.programKept = false;
+    frame.blockTable = r.blockTable;
+    frame.procTable = r.procTable;
+    frame.procCount = r.procCount;
+    frame.blockCount = r.blockCount;
   }
+  frame.argc = static_cast<int16_t>(argc);
+  frame.keepRunning = r.newFrameKeepRunning;
+  frame.base = sp;
+  frame.depth = used + size;
+  frame.program = nullptr;
+  frame.withKept = !IsIdleWith(WithCell());
+  if (frame.withKept) KeepCallersWith(frame);
+  // The room above the frames stays (the plan's frames are smaller than the
+  // reserve the call asked for): the callee's limit lies the frame's cells
+  // below the caller's, one more when the bytes beyond them fill the slack.
+  frame.callerPushLimit = r.pushLimit;
+  frame.callerPushSlack = static_cast<uint8_t>(r.pushSlack);
+  CVar *limit = r.pushLimit - plan.frameCells;
+  uint32_t slack = r.pushSlack + plan.frameRest;
+  if (slack >= kCellBytes) {
+    slack -= kCellBytes;
+    --limit;
+  }
+  r.pushLimit = limit;
+  r.pushSlack = slack;
+  r.frameBytes += size;
+  r.fp = &frame;
+  assert(limit == r.stackBase + PushLimitCells(r.frameBytes));
+  r.publishedArgc = kCurrentFrameArguments;
 }
 
 // The caller's registers and `with` object back from the frame that goes
@@ -118,6 +164,7 @@ VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   r.fp = frame.previous;
   r.frameBytes -= frame.size;
   r.pushLimit = frame.callerPushLimit;
+  r.pushSlack = frame.callerPushSlack;
   r.procName = r.fp->procName;
   r.programFile = r.fp->programFile;
 }
@@ -162,24 +209,80 @@ VELMO_IN_LOOP bool NamesCallersObject(int16_t name) {
          (text[3] | 0x20) == 'e' && (text[4] | 0x20) == 'r' && text[5] == '\0';
 }
 
-// Opens the scope of the frame just pushed: a save-stack frame mark, `this`
-// and `form` hidden. A name that has no variable and gets none from the
-// call has nothing to hide: whatever the frame gives it later saves it
+// Opens the scope of the frame just pushed: its declarations opened on the
+// save stack (`kMarked`: with a mark entry, as the general path opens them;
+// the loop's call, which most calls take, opens them without an entry),
+// `this` and `form` hidden. A name that has no variable and gets none from
+// the call has nothing to hide: whatever the frame gives it later saves it
 // first, so most calls of plain functions push no entry for either. No
 // call's holder hangs on `this` or `form`: neither is ever pending.
 // `referenceTaken` as HideThisAndForm has it.
+template <bool kMarked = true>
 VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = nullptr) {
-  PushFrameMark();
+  if (kMarked)
+    PushFrameMark();
+  else
+    OpenFrameWithoutMark();
   if (thisObject || MadeNameVariable(GetNameEntry(ThisNameId())) || MadeNameVariable(GetNameEntry(FormNameId())))
     HideThisAndForm(thisObject, referenceTaken);
 }
 
-// The same for a method's call that holds its object and the object's
-// interface apart (both or neither): `this` becomes the object.
-VELMO_IN_LOOP void OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool *referenceTaken) {
-  if (!object || !dispatch) return OpenCallScope(nullptr);
-  PushFrameMark();
-  BindObjectAsThis(object, dispatch, referenceTaken);
+// `this` (its entry `entry`, saved or refused a save, holding no variable
+// of the frame yet) given a fresh cell holding the object and its
+// interface: nothing to convert, notify or ask the object for. The cell
+// takes over the caller's reference of the object when `referenceTaken` is
+// given, which becomes true; else it takes one of its own.
+VELMO_IN_LOOP void GiveThisTheObject(NameEntry &entry, ISupports *object, IBDispatch *dispatch,
+                                     bool *referenceTaken) {
+  CVar &cell = *TakeVarCell();
+  entry.variable = &cell;
+  entry.flags[0] = kNameOwnsCell;
+  if (referenceTaken)
+    *referenceTaken = true;
+  else
+    object->AddRef();
+  cell.w0.object = object;
+  cell.w12.obj.dispatch = dispatch;
+  cell.w12.obj.member = 0;
+  cell.record = nullptr;
+  cell.tag = TAG_OBJECT;
+}
+
+// The privileged state of an object that shows its flag entered for the
+// frame, which keeps the flag's value for its return; no work-area context
+// changes.
+VELMO_IN_LOOP void EnterPlainPrivilege(CallFrame &frame, int *privilege) {
+  frame.privilege = *privilege;
+  *privilege = 1;
+  frame.session = -1;
+}
+
+// The same for the loop's call, which holds the callee's object and its
+// interface apart (both or neither): `this` becomes the object. An object
+// that shows its privileged flag has no form and no work-area context of
+// its own: while `form` has no variable to hide either, its scope is opened
+// here as BindObjectAsThis opens it, without asking the object. True when
+// this inline code opened it, which enters no work-area context and lets go
+// of nothing (`this` takes over the caller's reference); false when the
+// object was asked.
+VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool *referenceTaken) {
+  if (!object || !dispatch) {
+    OpenCallScope<false>(nullptr);
+    return true;
+  }
+  OpenFrameWithoutMark();
+  int *privilege = dispatch->PlainPrivilegeFlag();
+  if (!privilege || MadeNameVariable(GetNameEntry(FormNameId()))) {
+    BindObjectAsThis(object, dispatch, referenceTaken);
+    return false;
+  }
+  const int16_t thisId = ThisNameId();
+  NameEntry &entry = GetNameEntry(thisId);
+  // A save refused keeps the name's variable until the binding below.
+  if (SaveNewNameInCall(thisId, -1, IsCallActive())) entry.variable = nullptr;
+  GiveThisTheObject(entry, object, dispatch, referenceTaken);
+  EnterPlainPrivilege(*Registers().fp, privilege);
+  return true;
 }
 
 // Closes the scope of the frame about to be popped: a bound `this` leaves
@@ -189,7 +292,11 @@ VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) {
     if (frame.session >= 0) RestoreSession(frame.session);
-    thisCell->w12.obj.dispatch->SetPrivileged(frame.privilege);
+    IBDispatch *dispatch = thisCell->w12.obj.dispatch;
+    if (int *plainPrivilege = dispatch->PlainPrivilegeFlag())
+      *plainPrivilege = frame.privilege;
+    else
+      dispatch->SetPrivileged(frame.privilege);
   }
   RestoreToFrameMark();
 }
@@ -279,19 +386,27 @@ VELMO_IN_LOOP void BuildArgumentsIn(CVar &variable, const CallPlan &plan, int ar
 // The call's `arguments`: a name that has a variable made (a call from a
 // function of the name that read it) hands it to the holder's builder at
 // once; one without, or whose holder is pending, is left to the general
-// builder.
-VELMO_IN_LOOP void BuildLoopCallArguments(const CallPlan &plan, int argc) {
+// builder. True when only a record of numbers was written: no holder, and
+// so no value it replaced, was let go.
+VELMO_IN_LOOP bool BuildLoopCallArguments(const CallPlan &plan, int argc) {
   const int16_t name = plan.holderName;
   NameEntry &entry = GetNameEntry(name);
-  if (CVar *variable = MadeNameVariable(entry)) return BuildArgumentsIn(*variable, plan, argc);
+  if (CVar *variable = MadeNameVariable(entry)) {
+    BuildArgumentsIn(*variable, plan, argc);
+    return false;
+  }
   // A call of a few numbers whose name has a record already: a recursion
   // whose holder no one read replaces the record; a name without a variable
   // becomes pending, saved as the general builder saves it.
-  if (!RecordPendingNumbers(name, argc, Registers().fp->returnTop)) return BuildCallArguments(plan, argc, true);
-  if (entry.flags[0] & kNameHolderPending) return;
-  if (name == ThisNameId() || name == FormNameId()) return BuildCallArguments(plan, argc, true);
+  if (!RecordPendingNumbers(name, argc, Registers().fp->returnTop) || name == ThisNameId() ||
+      name == FormNameId()) {
+    BuildCallArguments(plan, argc, true);
+    return false;
+  }
+  if (entry.flags[0] & kNameHolderPending) return true;
   SaveNewNameInCall(name, -1, IsCallActive());
   entry.flags[0] = kNameOwnsCell | kNameHolderPending;
+  return true;
 }
 
 // OP_CALL of a p-code function that runs in the caller's block and whose
@@ -305,22 +420,23 @@ VELMO_IN_LOOP void BuildLoopCallArguments(const CallPlan &plan, int argc) {
 // call: the general path makes it, and raises the errors a call can meet
 // before its frame exists.
 template <bool kCountPushed>
-VELMO_IN_LOOP bool EnterScriptFunction(int argc) {
+VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
+  constexpr LoopCallOutcome kDeclined = LoopCallOutcome::kDeclined;
   InterpreterRegisters &r = Registers();
   // What the callee is comes first: a native function or a method of a
   // built-in class leaves here at once.
-  if (argc > kMaxCallArguments) return false;
+  if (argc > kMaxCallArguments) return kDeclined;
   CVar &callee = r.sp[(kCountPushed ? -2 : -1) - argc];
-  if (callee.tag != TAG_FUNCTION) return false;
+  if (callee.tag != TAG_FUNCTION) return kDeclined;
   const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
-  if (name < 0) return false;
+  if (name < 0) return kDeclined;
   auto *definition = static_cast<ProcRecord *>(GetNameEntry(name).function);
-  if (!definition || definition->kind != kProcFunction) return false;
+  if (!definition || definition->kind != kProcFunction) return kDeclined;
   const CallPlan &plan = definition->plan;
   // The plan names the block its body runs in when the loop can bind its
   // parameters: the caller's own block and table (loaded: its code runs).
   BlockRecord *block = r.currentBlock;
-  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade) return false;
+  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade) return kDeclined;
   assert(block->loaded);
   // A call within the running program (the usual one) leaves its tables in
   // the registers as they are. A procedure table in the registers always
@@ -329,17 +445,22 @@ VELMO_IN_LOOP bool EnterScriptFunction(int argc) {
   const bool programKept = plan.procTable && plan.procTable == r.procTable;
   assert(!programKept || (plan.procCount == r.procCount && plan.blockCount == r.blockCount &&
                           definition->blockTable == r.blockTable && definition->block < r.blockCount));
-  if (!programKept && (definition->blockTable != r.blockTable || definition->block >= r.blockCount)) return false;
+  if (!programKept && (definition->blockTable != r.blockTable || definition->block >= r.blockCount))
+    return kDeclined;
   // The frame's room as the general path asks for it, the count popped (one
   // cell more room, as the reserve leaves it): a planned frame fits in the
   // reserve.
-  assert(plan.frameSize < kCallStackReserve + kCellBytes);
-  if (ValueStackRoom() < kCallStackReserve + (kCountPushed ? 0 : kCellBytes)) return false;
+  assert(plan.frameSize < kCallStackReserve && plan.frame.size == plan.frameSize);
+  uint32_t used = ValueStackUsed();
+  if (used + kCallStackReserve + (kCountPushed ? 0 : kCellBytes) > kValueStackBytes) return kDeclined;
   // Every frame takes at least kFrameBytes of the 16 KB: while the reserve is
   // left, the frame table has room too.
   static_assert((kValueStackBytes - kCallStackReserve) / kFrameBytes < kMaxCallFrames);
   assert(r.fp < OutermostFrame() + kMaxCallFrames);
-  if (kCountPushed) --r.sp;
+  if (kCountPushed) {
+    --r.sp;
+    used -= kCellBytes;
+  }
   LoadedProgram *program = definition->program;
 
   // The callee's cell becomes the call marker; the reference of the bound
@@ -353,20 +474,24 @@ VELMO_IN_LOOP bool EnterScriptFunction(int argc) {
   // Whether the frame's `this` took over the callee value's reference of the
   // bound object: the value then has none left to let go.
   bool thisTookObject = false;
+  // A bound object asked to open the scope enters its work-area context,
+  // and one `this` did not take over is let go; so may a holder the call's
+  // `arguments` replace be.
+  bool madeInline = true;
   try {
     CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
     r.procName = definition->nameId;
     r.programFile = definition->fileName;
     ++r.callDepth;
-    WriteCallFrame(argc, true, plan.frameSize, true, programKept);
-    // The caller's pin serves the callee: the return finds the same block
-    // current and leaves the pin as it is. Said before the scope opens, so
-    // that an error opening it pops the frame without the caller's pin.
-    r.fp->unpinned = true;
+    // The caller's pin serves the callee (the record says so, before the
+    // scope opens, so that an error opening it pops the frame without the
+    // caller's pin): the return finds the same block current and leaves the
+    // pin as it is.
+    WriteLoopCallFrame(plan, argc, used, programKept);
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
-    OpenMethodScope(boundObject, boundDispatch, &thisTookObject);
-    if (r.procName >= 0) BuildLoopCallArguments(plan, argc);
+    if (!OpenMethodScope(boundObject, boundDispatch, &thisTookObject)) madeInline = false;
+    if (r.procName >= 0 && !BuildLoopCallArguments(plan, argc)) madeInline = false;
     r.fp->program = program;
     if (program) ++program->activations;
     if (!programKept) {
@@ -388,12 +513,17 @@ VELMO_IN_LOOP bool EnterScriptFunction(int argc) {
       r.ip = bind;  // an error while binding is the bind's own
       CVar *arguments = r.fp->returnTop;
       if (!BindPlainParameters(plan, arguments, argc) &&
-          !(plan.sharingCount == 1 ? BindOneSharingParameter(plan, arguments, argc)
-                                   : BindSharingParameters(plan, arguments, argc)))
-        BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
+          !(plan.sharingCount == 1 && BindOneSharingParameter(plan, arguments, argc))) {
+        madeInline = false;
+        if (plan.sharingCount == 1 || !BindSharingParameters(plan, arguments, argc))
+          BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
+      }
       const uint16_t *body = bind + OpcodeInfo[OP_BIND_PARAMETERS].length;
       r.statementPointer = body;
-      CheckForBreak(1);
+      if (BreakCheckDue()) {
+        CheckForBreakByClock(1);
+        madeInline = false;
+      }
       r.ip = body;
     } else {
       r.ip = start;
@@ -403,7 +533,7 @@ VELMO_IN_LOOP bool EnterScriptFunction(int argc) {
     throw;
   }
   if (boundObject && !thisTookObject) boundObject->Release();
-  return true;
+  return madeInline ? LoopCallOutcome::kMadeInline : LoopCallOutcome::kMade;
 }
 
 // OP_CALL of a built-in method that has a plain-value form (calls.h), with

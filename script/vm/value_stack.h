@@ -15,21 +15,30 @@
 void AllocValueStack();
 void FreeValueStack();
 
+// The bytes of the 16 KB the cells and frames take.
+inline uint32_t ValueStackUsed() {
+  const InterpreterRegisters &r = Registers();
+  return kCellBytes * static_cast<uint32_t>(r.sp - r.stackBase) + r.frameBytes;
+}
 // The bytes of the 16 KB still free; every call asks.
 inline uint32_t ValueStackRoom() {
-  const InterpreterRegisters &r = Registers();
-  const uint32_t used = kCellBytes * static_cast<uint32_t>(r.sp - r.stackBase) + r.frameBytes;
+  const uint32_t used = ValueStackUsed();
   return used < kValueStackBytes ? kValueStackBytes - used : 0;
 }
 // Recomputes the push limit after the frames changed (each push and pop of
 // a frame).
+// A push is refused when 20 bytes or less would be left: the cell count
+// must stay below ceil((16384 - 20 - frame bytes) / 20).
+inline uint32_t PushLimitCells(uint32_t frameBytes) {
+  const auto room = static_cast<int32_t>(kValueStackBytes - kCellBytes) - static_cast<int32_t>(frameBytes);
+  return room > 0 ? (static_cast<uint32_t>(room) + kCellBytes - 1) / kCellBytes : 0;
+}
 inline void UpdatePushLimit() {
-  // A push is refused when 20 bytes or less would be left: the cell count
-  // must stay below ceil((16384 - 20 - frame bytes) / 20).
   InterpreterRegisters &r = Registers();
-  const int64_t room = static_cast<int64_t>(kValueStackBytes) - kCellBytes - r.frameBytes;
-  const int64_t limit = room > 0 ? (room + kCellBytes - 1) / kCellBytes : 0;
-  r.pushLimit = r.stackBase + limit;
+  const uint32_t cells = PushLimitCells(r.frameBytes);
+  r.pushLimit = r.stackBase + cells;
+  const uint32_t room = kValueStackBytes - kCellBytes - r.frameBytes;
+  r.pushSlack = cells ? kCellBytes * cells - room : 0;
 }
 
 // Raises error 148: the stack is full.
