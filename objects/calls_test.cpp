@@ -530,4 +530,32 @@ TEST_F(Calls, DeepRecursionStopsWhereThe16KBStackRunsOut) {
             std::to_string(levels).insert(0, 10 - std::to_string(levels).size(), ' ') + " false\n");
 }
 
+// A frame's size is 53 bytes and its name's length, so calls through names
+// of 1 to 20 letters leave every remainder beside the frames' whole cells.
+// Inside each frame, whichever way its call took (the first call of each
+// function plans it, the next ones take the loop's way), a push is refused
+// exactly where 20 bytes or less would be left.
+TEST_F(Calls, ThePushLimitOfEveryFrameLeavesTheSameRoomWhateverItsNameLength) {
+  int checks = 0, loopFrames = 0, wrong = 0;
+  CTestNative check("limitCheck", [&](int, CVar &result) {
+    const InterpreterRegisters &r = Registers();
+    const int64_t room = int64_t{kValueStackBytes} - kCellBytes - r.frameBytes;
+    const int64_t cells = room > 0 ? (room + kCellBytes - 1) / kCellBytes : 0;
+    ++checks;
+    if (r.fp->loopCall) ++loopFrames;
+    if (r.pushLimit != r.stackBase + cells) ++wrong;
+    CVar::SetInt(result, 0);
+  });
+  auto name = [](int length) { return std::string(static_cast<size_t>(length), 'q'); };
+  std::string program;
+  for (int length = 1; length <= 20; ++length)
+    program += "function " + name(length) + "(n) { limitCheck()\n  if (n > 0) { " + name(length % 20 + 1) +
+               "(n - 1)\n    limitCheck() }\n  return n }\n";
+  program += "? q(60), q(45), qqqqqqqqqqqqqqqqqqq(33)\n";
+  EXPECT_EQ(RunProgram(program), "        60         45         33\n");
+  EXPECT_EQ(wrong, 0) << "of " << checks;
+  EXPECT_GT(loopFrames, 100);
+  EXPECT_EQ(checks, 2 * (60 + 45 + 33) + 3);
+}
+
 }  // namespace

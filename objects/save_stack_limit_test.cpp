@@ -142,3 +142,21 @@ TEST_F(SaveStackLimitInCallTest, ACallWhoseScopeCannotOpenLeavesTheCallersPinAsI
     EXPECT_EQ(first, last) << source << output;
   }
 }
+
+// An error while a catch clause makes its variable (here no block for the
+// variable's save) is one of the clause: it goes on to the try around it
+// instead of entering the same clause again.
+TEST_F(SaveStackLimitInCallTest, AnErrorMakingACatchsVariableGoesToTheTryAroundIt) {
+  CFillSaveStack fill;
+  CPins pins;
+  const std::string program =
+      "function inner() {\n"
+      "  try { fill(); q = 1 } catch (Exception e) { ? \"inner\" }\n"
+      "  return 0\n"
+      "}\n"
+      "try { inner() } catch (Exception outer) { ? outer.code }\n"
+      "? pins() > 0\n";
+  FreeSaveStack();
+  InitSaveStack();
+  EXPECT_EQ(RunProgram(program), "       111\ntrue\n");
+}

@@ -269,3 +269,94 @@ TEST_F(SaveStackTest, AtCommandLevelPublicDoesNotLookAtFrames) {
   RestoreToFrameMark();
   EXPECT_EQ(ValueOf(x), 1);
 }
+
+// A frame's declarations open with a mark entry or without an entry of
+// their own; walks, undoing and the public check see the same frames either
+// way, nested in any mix.
+TEST_F(SaveStackTest, FramesOpenedWithoutAMarkHoldTheirOwnEntriesOnly) {
+  const int16_t x = Name("x"), y = Name("y");
+  Public(x, 1);
+  Public(y, 2);
+  auto open = [](bool marked) {
+    if (marked)
+      PushFrameMark();
+    else
+      OpenFrameWithoutMark();
+  };
+  for (int mix = 0; mix < 8; ++mix) {
+    const bool marked[3] = {(mix & 1) != 0, (mix & 2) != 0, (mix & 4) != 0};
+    const int32_t inUse = VarCellsInUse();
+    open(marked[0]);  // saves x
+    EXPECT_EQ(Private(x, 10), 1) << mix;
+    open(marked[1]);  // saves nothing
+    EXPECT_FALSE(IsSavedInFrame(x)) << mix;
+    open(marked[2]);  // saves y, then x
+    EXPECT_EQ(Private(y, 20), 1) << mix;
+    EXPECT_FALSE(IsSavedInFrame(x)) << mix;
+    EXPECT_EQ(Private(x, 30), 1) << mix;
+    EXPECT_EQ(Private(x, 31), 0) << mix;  // saved once per frame
+    EXPECT_EQ(FindSavedCell(x)->w0.n, 10) << mix;
+    EXPECT_EQ(FindSavedCell(y)->w0.n, 2) << mix;
+    RestoreToFrameMark();
+    EXPECT_EQ(ValueOf(x), 10) << mix;
+    EXPECT_EQ(ValueOf(y), 2) << mix;
+    EXPECT_FALSE(IsSavedInFrame(x)) << mix;
+    RestoreToFrameMark();
+    EXPECT_EQ(FindSavedCell(x)->w0.n, 1) << mix;
+    EXPECT_FALSE(IsSavedInFrame(y)) << mix;
+    RestoreToFrameMark();
+    EXPECT_EQ(ValueOf(x), 1) << mix;
+    EXPECT_EQ(SaveStackCount(), 0) << mix;
+    EXPECT_EQ(VarCellsInUse(), inUse) << mix;
+    // Nothing is left open: a name saved now stays at the bottom, in no
+    // frame's opening.
+    mode.flags[0] |= kModeCommandLevel | kModeSaveAtCommandLevel;
+    EXPECT_EQ(Private(y, 40), 1) << mix;
+    mode.flags[0] &= ~(kModeCommandLevel | kModeSaveAtCommandLevel);
+    RestoreToFrameMark();
+    EXPECT_EQ(ValueOf(y), 2) << mix;
+    EXPECT_EQ(SaveStackCount(), 0) << mix;
+  }
+}
+
+// Frames without marks crossing a block boundary: each frame's first entry
+// may lie right after a link, and the undoing walks across it.
+TEST_F(SaveStackTest, FramesOpenedWithoutAMarkAcrossBlocksUndoInOrder) {
+  std::vector<int16_t> names;
+  for (int i = 0; i < 150; ++i) names.push_back(Name(("w" + std::to_string(i)).c_str()));
+  for (int16_t name : names) Public(name, name);
+  for (size_t i = 0; i < names.size(); ++i) {
+    OpenFrameWithoutMark();
+    if (i % 3) OpenFrameWithoutMark();  // an empty frame below every other one
+    Private(names[i], -names[i]);
+  }
+  EXPECT_EQ(SaveStackCount(), 151);  // 150 names and one link
+  for (size_t i = names.size(); i-- > 0;) {
+    EXPECT_TRUE(IsSavedInFrame(names[i])) << i;
+    if (i) EXPECT_FALSE(IsSavedInFrame(names[i - 1])) << i;
+    RestoreToFrameMark();
+    EXPECT_EQ(ValueOf(names[i]), names[i]) << i;
+    if (i % 3) {
+      EXPECT_FALSE(IsSavedInFrame(names[i])) << i;  // the empty frame is current
+      RestoreToFrameMark();
+    }
+  }
+  EXPECT_EQ(SaveStackCount(), 0);
+  EXPECT_EQ(SaveStackCapacity(), 100);
+}
+
+// The public check looks at the frames as it does with marks: a name one
+// frame without a mark hides is error 190 even when its save is the only
+// entry.
+TEST_F(SaveStackTest, PublicOfANameAFrameWithoutAMarkHidesIsError190) {
+  const int16_t x = Name("x");
+  OpenFrameWithoutMark();
+  Private(x, 5);  // saved with no variable, then given one
+  EXPECT_EQ(SaveStackCount(), 1);
+  EXPECT_EQ(SaveStackErrorOf([&] { DeclarePublic(x); }), 190);
+  OpenFrameWithoutMark();
+  EXPECT_EQ(SaveStackErrorOf([&] { DeclarePublic(x); }), 190);
+  RestoreToFrameMark();
+  RestoreToFrameMark();
+  EXPECT_EQ(Entry(x).variable, nullptr);
+}

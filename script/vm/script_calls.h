@@ -453,6 +453,10 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
   assert(plan.frameSize < kCallStackReserve && plan.frame.size == plan.frameSize);
   uint32_t used = ValueStackUsed();
   if (used + kCallStackReserve + (kCountPushed ? 0 : kCellBytes) > kValueStackBytes) return kDeclined;
+  // A full top block of the save stack: the general path's call, whose
+  // scope opens with a mark entry, meets it first (error 111 without a
+  // further block) and leaves as it always has.
+  if (!SaveStackTopBlockHolds(1)) return kDeclined;
   // Every frame takes at least kFrameBytes of the 16 KB: while the reserve is
   // left, the frame table has room too.
   static_assert((kValueStackBytes - kCallStackReserve) / kFrameBytes < kMaxCallFrames);

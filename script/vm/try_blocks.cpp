@@ -141,6 +141,10 @@ void Search(CVar &exception) {
       } else if (!Matches(exception, clause.classId)) {
         continue;
       }
+      // An error from here on (the catch's variable being made, most
+      // often) is one of the catch clause: it leaves the record rather
+      // than entering the clause again.
+      if (clause.classId != -1) record.state |= kStateInCatch;
       CVar::Clear(record.exception);
       record.exception = exception;
       CVar::Init(exception);
