@@ -340,9 +340,12 @@ TaskResult COrvikText::EvaluateText() {
 }
 
 std::string COrvikText::FormattedText() {
-  TaskResult evaluated = m_textIsExpression ? EvaluateText() : nullptr;
-  const CVar &value = evaluated ? **evaluated : m_text;
-  if (m_textIsExpression && !evaluated) return {};
+  // Evaluated into a cell of this frame: a report evaluates its texts for
+  // every row.
+  ScopedCell evaluated;
+  if (m_textIsExpression && !GetTaskQueue()->RunNowInto(ScriptFace(), CVar::GetCodeRef(m_text), {}, *evaluated))
+    return {};
+  const CVar &value = m_textIsExpression ? *evaluated : m_text;
   const uint32_t flags = CVar::Flags(value);
   if (flags & TF_BLANK) return {};
   if (flags & TF_MEMO) {

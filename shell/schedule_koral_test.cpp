@@ -134,6 +134,24 @@ TEST_F(TaskQueue, ACallNowAnswersTheResult) {
   EXPECT_EQ((*result)->w0.n, 42);
 }
 
+// Into the caller's cell: what the cell held goes, the result takes its
+// place; a call that fails leaves the cell cleared and frees its arguments.
+TEST_F(TaskQueue, ACallNowIntoACellReplacesWhatItHeldAndAFailureLeavesItCleared) {
+  Run("c = {|a| \"<\" + a + \">\"}");
+  const int32_t cellsBefore = VarCellsInUse();
+  ScopedCell cell;
+  CVar::SetCString(*cell, "held before");
+  TaskArguments word = queue->AllocArgCells(1);
+  CVar::SetCString(*word[0], "row");
+  ASSERT_TRUE(queue->RunNowInto(nullptr, CodeBlockIn("c"), std::move(word), *cell));
+  EXPECT_EQ(std::string(CVar::GetText(*cell)), "<row>");
+  EXPECT_FALSE(queue->RunNowInto(nullptr, pair, Arguments({7}), *cell));  // one argument short
+  EXPECT_EQ(cell->tag, TAG_LOGICAL);
+  EXPECT_EQ(cell->w0.n, 0);
+  EXPECT_EQ(VarCellsInUse(), cellsBefore);
+  SetErrorWord(0);
+}
+
 TEST_F(TaskQueue, AnObjectClosedWhileItsTaskWaitedMakesTheTaskDoNothing) {
   Run("c = {|| Pair(1, 2)}");
   auto *object = new CBDispatchBagDebug;

@@ -20,6 +20,7 @@
 #include "script/vm/interpreter.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/memory_block.h"
+#include "foundation/name_table.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/program.h"
 #include "script/vm/program_files.h"
@@ -85,6 +86,15 @@ class CActivationRegisters {
   int m_topLevel;
   bool m_restoreIp = false;
 };
+
+// The frame plan of unnamed code, kept while the name tables stay: every
+// call from native code and every code block pushes such a frame, and
+// working the plan out anew each time showed in a report's texts.
+const CallPlan *UnnamedCodePlan() {
+  static CallPlan plan;
+  if (plan.nameTable == 0 || plan.nameTable != CFixedName::tablesMade) PlanCallName(plan, -1);
+  return &plan;
+}
 
 // The native activation begins here: its frame and stack pointer.
 void BeginNativeActivation() {
@@ -504,7 +514,7 @@ bool ExecuteCompiledCode(const uint8_t *code, int size, int codeSize, int flags,
   BlockRecord block = InMemoryBlock(runCode, static_cast<uint32_t>(size), static_cast<uint32_t>(codeSize), 0);
   r.procName = -1;
   r.programFile = "";
-  PushCallFrame(0, flags & kRunOwnScope, flags & kRunCopy, nullptr);
+  PushCallFrame(0, flags & kRunOwnScope, flags & kRunCopy, nullptr, UnnamedCodePlan());
   CallFrame *frame = r.fp;
   frame->nativeEntry = true;
   EnterInMemoryBlock(block);
@@ -595,7 +605,7 @@ void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject) {
   r.procName = -1;
   r.programFile = "";
   ++r.ip;  // past the call
-  PushFunctionFrame(argc, thisObject);
+  PushFunctionFrame(argc, thisObject, false, UnnamedCodePlan());
   CallFrame *frame = r.fp;
   frame->keepRunning = 0;
   frame->nativeEntry = true;

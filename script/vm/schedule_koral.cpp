@@ -22,6 +22,8 @@
 #include "script/vm/value_stack.h"
 #include "foundation/frame_window_handles.h"
 
+#include <optional>
+
 namespace {
 // The tasks whose stubs run now, innermost last: the stub names its task by
 // its place here (p-code carries no addresses).
@@ -103,7 +105,16 @@ uint32_t CScheduleKoral::Post(ISupports *object, uint32_t callee, TaskArguments 
 }
 
 TaskResult CScheduleKoral::RunNow(ISupports *object, uint32_t callee, TaskArguments arguments) {
-  return RunTask(std::make_unique<CKoralTask>(object, callee, std::move(arguments), nullptr, 0));
+  TaskResult result = std::make_unique<ScopedCell>();
+  if (!RunNowInto(object, callee, std::move(arguments), **result)) return nullptr;
+  return result;
+}
+
+bool CScheduleKoral::RunNowInto(ISupports *object, uint32_t callee, TaskArguments arguments, CVar &result) {
+  // Run at once, never queued: the task lives on this frame (a report's
+  // texts run one for every row and column, and a heap task apiece showed).
+  std::optional<CKoralTask> task(std::in_place, object, callee, std::move(arguments), nullptr, 0);
+  return RunTaskInto(task, result);
 }
 
 std::unique_ptr<CKoralTask> CScheduleKoral::Remove(uint32_t number) {
@@ -128,14 +139,18 @@ TaskResult CScheduleKoral::RunAll() {
   const bool wasPaused = m_paused != 0;
   Resume();
   TaskResult last;
-  while (!m_tasks.empty()) last = RunTask(TakeFirst());
+  while (!m_tasks.empty()) {
+    std::unique_ptr<CKoralTask> task = TakeFirst();
+    last = RunTask(task);
+  }
   if (wasPaused) Pause();
   return last;
 }
 
 TaskResult CScheduleKoral::RunNextTask() {
   if (m_paused || m_tasks.empty()) return nullptr;
-  TaskResult result = RunTask(TakeFirst());
+  std::unique_ptr<CKoralTask> task = TakeFirst();
+  TaskResult result = RunTask(task);
   if (!m_tasks.empty())
     if (HWND frame = GetFrameWindow()) PostMessageA(frame, kRunNextTaskMessage, 0, 0);
   return result;
@@ -156,13 +171,22 @@ void CScheduleKoral::RunText(const char *text) {
   if (!ok && GetErrorWord()) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
 }
 
-TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
+// The holder (a queued task's pointer, or the place a task run at once
+// lives in) is emptied when the task is done, before the end hook runs.
+template <class TaskHolder>
+TaskResult CScheduleKoral::RunTask(TaskHolder &task) {
+  TaskResult result = std::make_unique<ScopedCell>();
+  if (!RunTaskInto(task, **result)) return nullptr;
+  return result;
+}
+
+template <class TaskHolder>
+bool CScheduleKoral::RunTaskInto(TaskHolder &task, CVar &result) {
   const uint32_t index = static_cast<uint32_t>(RunningTasks().size());
   const uint16_t stub[9] = {OP_CALL_STUB, static_cast<uint16_t>(index & 0xFFFF), static_cast<uint16_t>(index >> 16),
                             OP_END,       0,
                             OP_RETURN,    0,
                             OP_END,       0};
-  TaskResult result = std::make_unique<ScopedCell>();
   bool ok = false;
   // The task's object outlives the task while the end hook looks at it.
   ISupports *owner = task->IsPosted() ? task->Object() : nullptr;
@@ -196,7 +220,7 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
     } activation(*this, *task, stub);
     try {
       ok = ExecuteCompiledCode(reinterpret_cast<const uint8_t *>(stub), sizeof stub, sizeof stub,
-                               kRunOwnScope | kRunKeepMode, **result);
+                               kRunOwnScope | kRunKeepMode, result);
     } catch (const CEndApplicationException &) {
       throw;  // the application ends: that is not the task's to keep
     } catch (const CEndIntExecException &e) {
@@ -228,8 +252,7 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
   if (owner) owner->Release();
   if (GetErrorWord())
     if (CVar *self = NameVariable(ThisNameId())) CVar::Clear(*self);
-  if (!ok) return nullptr;
-  return result;
+  return ok;
 }
 
 // ---- The application's queue ----
@@ -262,11 +285,11 @@ void CallStubOp(uint32_t taskIndex) {
     return;
   }
   {
-    ScopedCell callee;
-    CVar::SetCodeOrFunction(*callee, task.Callee(), object);
+    // Made in its slot: the same value a copy would leave, without a second
+    // reference taken and dropped on the object and the block.
     CVar *slot = PushValueSlot();
     CVar::Init(*slot);
-    CVar::Assign(*callee, *slot);
+    CVar::SetCodeOrFunction(*slot, task.Callee(), object);
   }
   for (CVar *argument : task.Arguments()) {
     CVar *slot = PushValueSlot();

@@ -65,6 +65,9 @@ class IKoralSchedule {
   virtual uint32_t Post(ISupports *object, uint32_t callee, TaskArguments arguments, int32_t *doneFlag) = 0;
   // Runs the call at once.
   virtual TaskResult RunNow(ISupports *object, uint32_t callee, TaskArguments arguments) = 0;
+  // The same with the result left in the caller's cell (cleared first):
+  // true when the call ended without an error.
+  virtual bool RunNowInto(ISupports *object, uint32_t callee, TaskArguments arguments, CVar &result) = 0;
   // Takes the task of that number out of the queue (its done flag cleared);
   // null when it is not queued.
   virtual std::unique_ptr<CKoralTask> Remove(uint32_t number) = 0;
@@ -93,6 +96,7 @@ class CScheduleKoral final : public IKoralSchedule {
   TaskArguments AllocArgCells(int n) override;
   uint32_t Post(ISupports *object, uint32_t callee, TaskArguments arguments, int32_t *doneFlag) override;
   TaskResult RunNow(ISupports *object, uint32_t callee, TaskArguments arguments) override;
+  bool RunNowInto(ISupports *object, uint32_t callee, TaskArguments arguments, CVar &result) override;
   std::unique_ptr<CKoralTask> Remove(uint32_t number) override;
   TaskResult RunAll() override;
   void RunText(const char *text) override;
@@ -103,7 +107,10 @@ class CScheduleKoral final : public IKoralSchedule {
   TaskResult RunNextTask();
 
  private:
-  TaskResult RunTask(std::unique_ptr<CKoralTask> task);
+  template <class TaskHolder>
+  TaskResult RunTask(TaskHolder &task);
+  template <class TaskHolder>
+  bool RunTaskInto(TaskHolder &task, CVar &result);
   std::unique_ptr<CKoralTask> TakeFirst();
 
   std::deque<std::unique_ptr<CKoralTask>> m_tasks;  // first in, first out
