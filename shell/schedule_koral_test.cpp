@@ -288,6 +288,8 @@ TEST_F(TaskQueue, WhatABlockEvaluatedAtOnceRaisesReachesTheScriptAsFromTheStub) 
        "thrown\nafter\n", nullptr},
       {"try { ? Through({|| Thrower()}) } catch (Exception e) { ? \"thrown\" }\n? \"after\"\n", IDCANCEL,
        "thrown\nafter\n", nullptr},
+      {"try { ? Through({|| Through({|| Thrower()})}) } catch (Exception e) { ? \"thrown\" }\n? \"after\"\n",
+       IDCANCEL, "thrown\nafter\n", nullptr},
       {"? EvaluateOn(null, {|| n.nothing})\n? \"after\"\n", IDCANCEL, "failed\nafter\n", "TEST"},
       {"? EvaluateOn(null, {|| n.nothing})\n? \"after\"\n", IDIGNORE, "?\nafter\n", "TEST"},
       {"? Through({|| n.nothing})\n? \"after\"\n", IDCANCEL, "failed\nafter\n", "Through"},
