@@ -8,6 +8,7 @@
 #include "script/vm/command_strings.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/schedule_koral.h"
 #include "tests/support/platform/allocation_counter.h"
 #include "tests/support/objects/script_runtime.h"
 
@@ -41,6 +42,22 @@ TEST_F(Allocations, CallsOfACodeBlockAllocateNothingPerCall) {
   const std::string calls = "x = 0; for (i = 0; i < n; i++) x = c(x)";
   Count(calls, 1);
   EXPECT_EQ(Count(calls, 100), Count(calls, 10000));
+}
+
+// A report asks for its texts' values this way, once a row and column.
+TEST_F(Allocations, BlocksNativeCodeEvaluatesAtOnceAllocateNothingPerCall) {
+  Run("o = new Object(); o.name = \"x\"; c = {|| o.name}; s = {; o.name = o.name}");
+  for (const char *block : {"c", "s"}) {
+    const uint32_t handle = GetNameEntry(LookupName(block)).variable->w0.codeRef;
+    auto count = [&](int calls) {
+      ScopedCell value;
+      const uint64_t before = allocationCount.load();
+      for (int i = 0; i < calls; ++i) EXPECT_TRUE(GetTaskQueue()->RunNowInto(nullptr, handle, {}, *value));
+      return allocationCount.load() - before;
+    };
+    count(1);
+    EXPECT_EQ(count(100), count(10000)) << block;
+  }
 }
 
 TEST_F(Allocations, CallsOfNativeMethodsAndBuiltInsAllocateNothingPerCall) {

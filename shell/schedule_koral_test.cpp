@@ -11,6 +11,7 @@
 #include "platform/win32/user/window.h"
 #include "foundation/name_table.h"
 #include "script/compiler/variable_area.h"
+#include "script/vm/registers.h"
 #include "shell/frame_window.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/script_runtime.h"
@@ -36,6 +37,18 @@ const char *CallNow(CVar *block, char *text) {
   return text;
 }
 
+// Native code that evaluates a code block at once, its object (null for
+// none) bound as `this`, and hands back its text, "?" for another value, or
+// "failed" when an error ended it.
+const char *EvaluateOn(CVar *object, CVar *block) {
+  static std::string text;
+  ScopedCell value;
+  ISupports *self = object->tag == TAG_OBJECT ? object->w0.object : nullptr;
+  if (!GetTaskQueue()->RunNowInto(self, CVar::GetCodeRef(*block), {}, *value)) return "failed";
+  text = CVar::IsStringTag(value->tag) ? CVar::GetText(*value) : "?";
+  return text.c_str();
+}
+
 LRESULT CALLBACK Frame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return FrameWindowProcedure(hwnd, message, wParam, lParam);
 }
@@ -52,6 +65,8 @@ class TaskQueue : public ScriptRuntimeTest {
     queue = GetTaskQueue();
     static constexpr int32_t callNowTypes[] = {kTypeText, kTypeValue, kTypeText};
     DeclareNativeFunction("CallNow", kCallLeftToRight, NativeEntryOf(&CallNow), 3, callNowTypes, 0, 0);
+    static constexpr int32_t evaluateOnTypes[] = {kTypeText, kTypeValue, kTypeValue};
+    DeclareNativeFunction("EvaluateOn", kCallLeftToRight, NativeEntryOf(&EvaluateOn), 3, evaluateOnTypes, 0, 0);
   }
   void TearDown() override {
     session.Pump();
@@ -194,5 +209,107 @@ TEST_F(TaskQueue, AnExceptionNoTryTakesIsReportedAndEndsTheTask) {
   presenter.boxText.clear();
   EXPECT_EQ(queue->RunNow(nullptr, static_cast<uint16_t>(thrower), {}), nullptr);
   EXPECT_EQ(presenter.boxText, "from the task");
+}
+// A block evaluated at once sees its object as `this`, also while it
+// evaluates another block on another object, and the code that asked for
+// it keeps its own `this`; a closed object's block is not run.
+TEST_F(TaskQueue, ABlockEvaluatedAtOnceSeesItsObjectAsThisAndTheCallerKeepsItsOwn) {
+  EXPECT_EQ(RunProgram("o = new Object(); o.name = \"o\"; q = new Object(); q.name = \"q\"\n"
+                       "? EvaluateOn(o, {|| this.name})\n"
+                       "? EvaluateOn(o, {|| this.name + EvaluateOn(q, {|| this.name}) + this.name})\n"
+                       "p = new P()\n"
+                       "? p.Both()\n"
+                       "class P {\n"
+                       "  this.name = \"p\"\n"
+                       "  function Both() {\n"
+                       "    return this.name + EvaluateOn(o, {|| this.name + EvaluateOn(this, {|| this.name})}) + this.name\n"
+                       "  }\n"
+                       "}\n"),
+            "o\noqo\npoop\n");
+  Run("c = {|| Pair(1, 2)}");
+  auto *object = new CBDispatchBagDebug;
+  object->Close();
+  ScopedCell cell;
+  CVar::SetCString(*cell, "held before");
+  EXPECT_TRUE(queue->RunNowInto(object, CodeBlockIn("c"), {}, *cell));
+  EXPECT_EQ(cell->tag, TAG_LOGICAL);
+  EXPECT_TRUE(calls.empty());
+  object->Release();
+}
+
+// Evaluated over and over from a loop, a block leaves the loop going on
+// with nothing of its own left on the value stack, in the frames or in the
+// pool of cells.
+TEST_F(TaskQueue, BlocksEvaluatedAtOnceLeaveTheirCallerAsTheyFoundIt) {
+  Run("o = new Object(); o.name = \"x\"; c = {|| o.name + \"y\"}");
+  const InterpreterRegisters before = Registers();
+  const int32_t cellsBefore = VarCellsInUse();
+  ScopedCell cell;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(queue->RunNowInto(nullptr, CodeBlockIn("c"), {}, *cell)) << i;
+    EXPECT_EQ(std::string(CVar::GetText(*cell)), "xy");
+  }
+  EXPECT_EQ(Registers().sp, before.sp);
+  EXPECT_EQ(Registers().fp, before.fp);
+  EXPECT_EQ(Registers().frameBytes, before.frameBytes);
+  EXPECT_EQ(Registers().callDepth, before.callDepth);
+  EXPECT_EQ(VarCellsInUse(), cellsBefore);
+  EXPECT_EQ(RunProgram("s = \"\"\n"
+                       "for (i = 0; i < 50; i++) { s = s + EvaluateOn(o, {|| this.name}) }\n"
+                       "? s\n"
+                       "? \"went on\"\n"),
+            std::string(50, 'x') + "\nwent on\n");
+}
+
+// What a block evaluated at once raises reaches the script as from the
+// stub's call: a try block in the caller's frame or further out takes it,
+// also a throw from a function the block calls; left to nobody, the error
+// dialog names the procedure that asked (no line: the call came from native
+// code), Cancel ends that evaluation alone and Ignore skips it, and the
+// caller goes on either way.
+TEST_F(TaskQueue, WhatABlockEvaluatedAtOnceRaisesReachesTheScriptAsFromTheStub) {
+  const std::string functions =
+      "function Through(b) { return EvaluateOn(null, b) }\n"
+      "function Thrower() { throw new Exception() }\n"
+      "function Named(o) { return EvaluateOn(o, {|| this.name + n.nothing}) }\n";
+  struct Case {
+    const char *body;
+    int answer;
+    const char *shown;
+    const char *procedure;  // of the error dialog; null: no dialog
+  } cases[] = {
+      {"try { ? EvaluateOn(null, {|| n.nothing}) } catch (Exception e) { ? \"caught\", e.code }\n? \"after\"\n",
+       IDCANCEL, "caught        163\nafter\n", nullptr},
+      {"try { ? Through({|| n.nothing}) } catch (Exception e) { ? \"caught\", e.code }\n? \"after\"\n", IDCANCEL,
+       "caught        163\nafter\n", nullptr},
+      {"try { ? Through({|| Through({|| n.nothing})}) } catch (Exception e) { ? \"caught\", e.code }\n", IDCANCEL,
+       "caught        163\n", nullptr},
+      {"try { ? EvaluateOn(null, {|| Thrower()}) } catch (Exception e) { ? \"thrown\" }\n? \"after\"\n", IDCANCEL,
+       "thrown\nafter\n", nullptr},
+      {"try { ? Through({|| Thrower()}) } catch (Exception e) { ? \"thrown\" }\n? \"after\"\n", IDCANCEL,
+       "thrown\nafter\n", nullptr},
+      {"try { ? Through({|| Through({|| Thrower()})}) } catch (Exception e) { ? \"thrown\" }\n? \"after\"\n",
+       IDCANCEL, "thrown\nafter\n", nullptr},
+      {"? EvaluateOn(null, {|| n.nothing})\n? \"after\"\n", IDCANCEL, "failed\nafter\n", "TEST"},
+      {"? EvaluateOn(null, {|| n.nothing})\n? \"after\"\n", IDIGNORE, "?\nafter\n", "TEST"},
+      {"? Through({|| n.nothing})\n? \"after\"\n", IDCANCEL, "failed\nafter\n", "Through"},
+      {"o = new Object(); o.name = \"o\"\n? Named(o)\n? \"after\"\n", IDCANCEL, "failed\nafter\n", "Named"},
+      // The inner block's error ends its evaluation without a word in the
+      // outer block's quiet mode; still pending when the outer block ends,
+      // it fails that one too, and only then is it reported.
+      {"? Through({|| \"a\" + Through({|| n.nothing})})\n? \"after\"\n", IDCANCEL, "failed\nafter\n", "Through"},
+  };
+  for (const Case &c : cases) {
+    presenter.AwaitDialog(c.answer);
+    const int dialogsBefore = presenter.dialogs;
+    EXPECT_EQ(RunProgram("n = 5\n" + std::string(c.body) + functions), c.shown) << c.body;
+    EXPECT_EQ(presenter.dialogs - dialogsBefore, c.procedure ? 1 : 0) << c.body;
+    if (c.procedure) {
+      EXPECT_EQ(presenter.dialogMessage, FormatErrorText(163, "object")) << c.body;
+      EXPECT_EQ(presenter.dialogProcedure, c.procedure) << c.body;
+      EXPECT_EQ(presenter.dialogLine, 0) << c.body;
+    }
+    SetErrorWord(0);
+  }
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "script/compiler/code_emitter.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_program.h"
+#include "script/compiler/native_stack.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/error_presenter.h"
 #include "script/compiler/opcodes.h"
@@ -24,6 +25,7 @@
 #include "script/vm/name_lookup.h"
 #include "script/vm/program.h"
 #include "script/vm/program_files.h"
+#include "script/vm/script_calls.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
 
@@ -645,6 +647,123 @@ void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject) {
   // An expression block's error is raised in its caller's mode, now that
   // the block has ended.
   if (expression && failed) RaiseLastError();
+}
+
+namespace {
+// What the stub's activation would have taken of the native stack on top of
+// the dispatch loop's own reserve (64 KB), with room to spare: with less
+// left, the stub makes the call and meets the loop's check where it would.
+constexpr size_t kNativeEntryStackRoom = 256 * 1024;
+
+// Whether a script try block took what was raised: its handler is current
+// in a frame below the call, which the loops outside go on to.
+bool HandlerTookIt(const CEndIntExecException &e) {
+  return e.m_code == kEndExecTryHandler || e.m_code == kEndExecUnwindNative;
+}
+}  // namespace
+
+bool CanEnterExpressionBlock(uint32_t handle, int argc) {
+  if (handle <= kMaxNameIdCodeRef || argc > kMaxCallArguments) return false;
+  const auto *data = static_cast<const uint8_t *>(GetMemoryBlockRegistry()->DataOf(handle));
+  if (!data || !(Read32(data) & kCodeBlockExpression)) return false;
+  // The stub's frame, its callee, arguments and count, the call's reserve
+  // and the block's frame.
+  const uint32_t stubCall =
+      2 * UnnamedCodePlan()->frameSize + static_cast<uint32_t>(argc + 2) * kCellBytes + kCallStackReserve;
+  if (ValueStackRoom() <= stubCall || Registers().fp + 2 >= OutermostFrame() + kMaxCallFrames) return false;
+  return NativeStackRemaining() >= kNativeEntryStackRoom;
+}
+
+void EnterExpressionBlock(uint32_t handle, ISupports *thisObject, const std::vector<CVar *> &arguments,
+                          NativeBlockRun &run) {
+  InterpreterRegisters &r = Registers();
+  auto *data = static_cast<uint8_t *>(GetMemoryBlockRegistry()->DataOf(handle));
+  CActivationRegisters saved;
+  // The stub's mode record as its call leaves it: the caller's, outside
+  // command level, without the tool-evaluation bit its loop clears.
+  RuntimeModeScope callerMode;
+  callerMode.flags()[0] &= static_cast<uint8_t>(~kModeCommandLevel);
+  callerMode.flags()[1] &= static_cast<uint8_t>(~kModeToolEvaluation);
+  // As in the stub's run, errors that releases raise wait for an instruction
+  // end (the stub's, see NativeBlockRun).
+  CScriptRunForKeptRaises running;
+  BeginNativeActivation();
+  CallFrame *const caller = r.fp;
+  CVar *const entryTop = r.sp;
+  // The caller gets back what the stub's frame gave it when it went.
+  struct KeepRunningBack {
+    CallFrame *caller;
+    int keepRunning = Registers().newFrameKeepRunning;
+    ~KeepRunningBack() {
+      if (Registers().fp == caller) Registers().keepRunning = keepRunning;
+    }
+  } keepRunningBack{caller};
+
+  // The call's marker under the arguments, as the stub leaves the callee's
+  // cell.
+  NewTopCell(r.sp)->tag = TAG_CALL_MARKER;
+  for (CVar *argument : arguments) CVar::Assign(*argument, *NewTopCell(r.sp));
+  const int argc = static_cast<int>(arguments.size());
+  BlockRecord block = InMemoryBlock(data + kCodeBlockHeader, Read32(data + 4), Read32(data + 12), Read32(data + 8));
+  r.procName = -1;
+  r.programFile = "";
+  CallFrame *const frame = caller + 1;
+  try {
+    // The caller's block keeps its pin, as under the stub's in-memory code.
+    CVar thisCell;
+    PushCallFrame(argc, true, false, ThisCellOf(thisObject, thisCell), UnnamedCodePlan());
+  } catch (const CEndIntExecException &e) {
+    if (HandlerTookIt(e)) {
+      // The frame was left on the way to the handler; the stub's loop would
+      // have passed the handler on to the loops outside.
+      if (e.m_code == kEndExecUnwindNative) throw;
+      throw CEndIntExecException(kEndExecUnwindNative);
+    }
+    PopIfCurrent(frame);
+    run.thrown = std::current_exception();
+    return;
+  } catch (...) {
+    PopIfCurrent(frame);
+    run.thrown = std::current_exception();
+    return;
+  }
+  frame->keepRunning = 0;
+  frame->nativeEntry = true;
+  EnterInMemoryBlock(block);
+
+  RuntimeModeScope mode;
+  mode.flags()[0] |= kModeNestedEvaluation;
+  mode.flags()[1] |= kModeQuiet;
+  try {
+    RunNativeActivation(frame);
+  } catch (const CEndIntExecException &e) {
+    // Frames the handler's search left are gone already; the stub's loop
+    // would have passed that on as it is.
+    if (e.m_code != kEndExecUnwindNative && r.fp == caller && r.sp > entryTop) DropValuesTo(entryTop);
+    throw;
+  } catch (...) {
+    if (r.fp == caller && r.sp > entryTop) DropValuesTo(entryTop);
+    throw;
+  }
+  run.errorWord = GetErrorWord();
+  if (run.errorWord) run.errorText = GetErrorText();
+  if (r.fp == frame) {
+    if (!run.errorWord && r.sp > frame->base) {
+      CVar::Clear(*run.value);
+      *run.value = Top();
+      --r.sp;
+      if (CVar::IsStringTag(run.value->tag) && (run.value->marks & 1)) CVar::MakeUnique(*run.value);
+    }
+    try {
+      PopCallFrame(nullptr);
+    } catch (...) {
+      PopIfCurrent(frame);
+      run.thrown = std::current_exception();
+    }
+  }
+  r.stop = 0;
+  // The marker, which held nothing.
+  if (r.fp == caller && r.sp > entryTop) DropValuesTo(entryTop);
 }
 
 void MakeCodeBlockOp(uint16_t statementBlock) {

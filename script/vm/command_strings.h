@@ -6,11 +6,15 @@
 // every way out, normal or by exception.
 #pragma once
 
+#include "foundation/kept_raise.h"
+#include "foundation/scoped_cell.h"
 #include "foundation/var.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CCodeEmitter;
 
@@ -97,6 +101,36 @@ int EvalCodeBlockLogical(uint32_t handle);
 // call marker, `thisObject` bound as `this`. An expression block's value
 // takes the marker's place; an error inside it is raised after it ended.
 void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject);
+
+// What an expression block entered from native code (EnterExpressionBlock)
+// leaves behind. Settled: the value is the call's result. Otherwise the
+// call-in stub finishes the call in the caller's mode, as it finishes one it
+// made itself: the value goes where the call's marker lay, then the error
+// that ended the block, or what was raised around it, is raised there (an
+// error an object's release kept waits for the stub's next instruction).
+struct NativeBlockRun {
+  ScopedCell value;  // logical false when the block failed
+  // The error that ended the block, put back for the raise (a stub's start
+  // clears the pending error).
+  uint16_t errorWord = 0;
+  std::string errorText;
+  // Raised while the block's frame was pushed or popped.
+  std::exception_ptr thrown;
+  bool Settled() const { return errorWord == 0 && !thrown && !KeptRaiseWaiting(); }
+};
+// Whether native code can enter the code block for a call with `argc`
+// arguments without a call-in stub: an expression block, with room on both
+// stacks for everything the stub's call would have taken, so that whatever
+// the stub would have raised before the block ran cannot arise. Otherwise the
+// stub makes the call.
+bool CanEnterExpressionBlock(uint32_t handle, int argc);
+// Runs the expression block as the call opcode runs it from a call-in stub,
+// with the arguments' copies and `thisObject` as `this`, in a frame of its
+// own entered from native code. A script try block outside that took what
+// was raised, and every exception that ends the run, pass on with the frame
+// gone, as from the stub.
+void EnterExpressionBlock(uint32_t handle, ISupports *thisObject, const std::vector<CVar *> &arguments,
+                          NativeBlockRun &run);
 
 // OP_MAKE_CODEBLOCK: a code block value from the running code (or from a
 // macro text on the stack).

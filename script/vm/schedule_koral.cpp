@@ -2,7 +2,9 @@
 // program of its own, OP_CALL_STUB followed by the ends of code, in a nested
 // activation: the stub pushes the callee, the arguments and their count and
 // hands over to the call opcode, so a task's call is made exactly as a
-// script's would be. Errors inside a task end that task only.
+// script's would be. An expression block called at once is entered directly
+// instead, and the stub runs only when something is left to raise, which it
+// raises where its call would have. Errors inside a task end that task only.
 #include "script/vm/schedule_koral.h"
 
 #include "foundation/database_layer_services.h"
@@ -13,6 +15,7 @@
 #include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_mode.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/calls.h"
 #include "script/vm/command_strings.h"
@@ -22,13 +25,21 @@
 #include "script/vm/value_stack.h"
 #include "foundation/frame_window_handles.h"
 
+#include <exception>
 #include <optional>
+#include <utility>
 
 namespace {
+// A task whose stub runs now, and what the direct entry of its code block
+// left for the stub to finish (null: the stub makes the call).
+struct RunningTask {
+  CKoralTask *task;
+  NativeBlockRun *rest;
+};
 // The tasks whose stubs run now, innermost last: the stub names its task by
 // its place here (p-code carries no addresses).
-std::vector<CKoralTask *> &RunningTasks() {
-  static std::vector<CKoralTask *> tasks;
+std::vector<RunningTask> &RunningTasks() {
+  static std::vector<RunningTask> tasks;
   return tasks;
 }
 
@@ -43,6 +54,58 @@ TaskEndHook taskEndHook = nullptr;
 
 void *BlockOf(uint32_t callee) {
   return callee > kMaxNameIdCodeRef ? GetMemoryBlockRegistry()->DataOf(callee) : nullptr;
+}
+
+// A task run at once whose callee is an expression block is entered
+// without the stub: a report evaluates its texts this way for every row and
+// column, and the stub's own frame and activation cost as much again as a
+// short block. A closed object makes the stub do nothing; posted tasks keep
+// the stub.
+bool EntersBlockDirectly(const CKoralTask &task) {
+  if (task.IsPosted()) return false;
+  if (ISupports *object = task.Object()) {
+    IBDispatch *dispatch = GetInterfaceAs<IBDispatch>(object, IID_IBDispatch);
+    if (dispatch && dispatch->IsReleased()) return false;
+  }
+  return CanEnterExpressionBlock(task.Callee(), static_cast<int>(task.Arguments().size()));
+}
+
+// The stub's call of a block that was entered directly: what the call
+// opcode leaves once the block has ended (its value where the marker lay,
+// IP past the call, the mode outside command level), then what is left
+// raised in the caller's mode.
+void FinishNativeBlockRun(NativeBlockRun &run) {
+  InterpreterRegisters &r = Registers();
+  *PushValueSlot() = *run.value;
+  CVar::Init(*run.value);
+  r.ip += 3;
+  CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
+  if (run.thrown) std::rethrow_exception(std::exchange(run.thrown, nullptr));
+  if (run.errorWord) {
+    SetErrorWord(run.errorWord);
+    SetErrorText(run.errorText.c_str());
+    RaiseLastError();
+  }
+}
+
+// Runs the task's call from the stub, or enters its block directly and
+// leaves to the stub only what is left to raise.
+bool RunTaskCall(CKoralTask &task, const uint16_t *stub, int stubBytes, CVar &result) {
+  NativeBlockRun run;
+  if (EntersBlockDirectly(task)) {
+    // Cleared first, as the stub's run clears it: a call that fails leaves
+    // nothing of what the cell held.
+    CVar::Clear(result);
+    EnterExpressionBlock(task.Callee(), task.Object(), task.Arguments(), run);
+    if (run.Settled()) {
+      result = *run.value;
+      CVar::Init(*run.value);
+      return true;
+    }
+    RunningTasks().back().rest = &run;
+  }
+  return ExecuteCompiledCode(reinterpret_cast<const uint8_t *>(stub), stubBytes, stubBytes,
+                             kRunOwnScope | kRunKeepMode, result);
 }
 
 // The `this` variable's value, kept aside and put back.
@@ -205,7 +268,7 @@ bool CScheduleKoral::RunTaskInto(TaskHolder &task, CVar &result) {
         queue.Pause();
         ++Registers().callInDepth;
         Registers().statementPointer = stubCode;
-        RunningTasks().push_back(&task);
+        RunningTasks().push_back({&task, nullptr});
       }
       ~Activation() {
         RunningTasks().pop_back();
@@ -219,8 +282,7 @@ bool CScheduleKoral::RunTaskInto(TaskHolder &task, CVar &result) {
       }
     } activation(*this, *task, stub);
     try {
-      ok = ExecuteCompiledCode(reinterpret_cast<const uint8_t *>(stub), sizeof stub, sizeof stub,
-                               kRunOwnScope | kRunKeepMode, result);
+      ok = RunTaskCall(*task, stub, static_cast<int>(sizeof stub), result);
     } catch (const CEndApplicationException &) {
       throw;  // the application ends: that is not the task's to keep
     } catch (const CEndIntExecException &e) {
@@ -277,7 +339,9 @@ void SetTaskEndHook(TaskEndHook hook) { taskEndHook = hook; }
 // ---- OP_CALL_STUB ----
 void CallStubOp(uint32_t taskIndex) {
   InterpreterRegisters &r = Registers();
-  CKoralTask &task = *RunningTasks().at(taskIndex);
+  const RunningTask &running = RunningTasks().at(taskIndex);
+  if (running.rest) return FinishNativeBlockRun(*running.rest);
+  CKoralTask &task = *running.task;
   ISupports *object = task.Object();
   IBDispatch *dispatch = GetInterfaceAs<IBDispatch>(object, IID_IBDispatch);
   if (dispatch && dispatch->IsReleased()) {

@@ -135,6 +135,7 @@ void SetTaskDepth(int32_t depth);
 using TaskEndHook = void (*)(ISupports *object);
 void SetTaskEndHook(TaskEndHook hook);
 
-// OP_CALL_STUB: calls the running task's callee with its arguments. The
+// OP_CALL_STUB: calls the running task's callee with its arguments, or
+// finishes the call of a block that was entered without the stub. The
 // operand is the task's place among the tasks running now.
 void CallStubOp(uint32_t taskIndex);
