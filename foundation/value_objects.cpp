@@ -13,6 +13,7 @@ class CMissingValueObjects : public IValueObjects {
   ISupports *NewDateObject(DatePair, DatePair **) override { Fail(); }
   TextRecord *StringRecordOf(ISupports *) override { Fail(); }
   void SetStringLength(ISupports *, int32_t) override { Fail(); }
+  bool TextReplaceableInPlace(ISupports *, int32_t) override { Fail(); }
   DatePair *DateRecordOf(ISupports *) override { Fail(); }
   std::string ObjectPathOf(ISupports *) override { Fail(); }
 

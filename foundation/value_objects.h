@@ -27,6 +27,12 @@ class IValueObjects {
   // When n differs from the String object's length, gives it a new text
   // block of n + 1 bytes (contents undefined); the length becomes n.
   virtual void SetStringLength(ISupports *object, int32_t n) = 0;
+  // Whether the String object a cell holds may have its text replaced in
+  // place with the same outcome as the cell being given a new String object
+  // of the same text: `holders` references alone hold it, and it shows
+  // nothing of its own beyond its text (no member, code, protection, flag or
+  // class but the String class's, not released).
+  virtual bool TextReplaceableInPlace(ISupports *object, int32_t holders) = 0;
   // The record of a Date object; null for any other object.
   virtual DatePair *DateRecordOf(ISupports *object) = 0;
   // The object's dotted path from the form it belongs to (its own name

@@ -99,6 +99,28 @@ TEST_F(Allocations, CallsOfScriptFunctionsAndMethodsAllocateNothingPerCall) {
   }
 }
 
+// A text joined and stored into a variable that alone holds its text is
+// written into that text's storage, and a text's length is read where it
+// lies: a label made afresh on each pass allocates nothing.
+TEST_F(Allocations, TextsJoinedIntoTheirVariablesAllocateNothingPerIteration) {
+  const char *const programs[] = {
+      "total = 0\nfor (i = 0; i < n; i++) {\n  t = \"n\" + i % 10\n  total = total + t.length\n}\n",
+      "for (i = 0; i < n; i++) t = i % 10 + \"n\"\n",
+      "for (i = 0; i < n; i++) {\n  u = \"ab\" + i % 10\n  t = u + \"c\"\n}\n",
+  };
+  for (const char *program : programs) {
+    const auto count = [&](int iterations) {
+      CVar::SetInt(*EnsureVariable(InternNameCopy("n")), iterations);
+      const uint64_t before = allocationCount.load();
+      RunProgram(program);
+      return allocationCount.load() - before;
+    };
+    count(100);  // the first run makes what stays
+    const uint64_t few = count(100), many = count(10000);
+    EXPECT_LT(many, few + 99) << program;
+  }
+}
+
 TEST_F(Allocations, TryBlocksInALoopReuseTheirRecords) {
   const std::string loop = "x = 0; for (i = 0; i < n; i++) { try { x++ } finally { x-- } }";
   Count(loop, 1);

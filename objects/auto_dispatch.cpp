@@ -329,6 +329,12 @@ ISupports *CAutoDispatch::GetFormObject() {
 
 int CAutoDispatch::ActivateContext() { return m_context ? m_context->ActivateContext() : -1; }
 
+bool CAutoDispatch::IsUntouchedWrapperHeldBy(int32_t holders) const {
+  return m_refCount == holders && IsUntouchedBag(m_map.classId) && m_codeRefs.empty() &&
+         m_changedProperties.empty() && m_changedCode.empty() && m_protectedProperties.empty() &&
+         m_protectedCode.empty() && m_flags2.empty() && m_eventHandlers.none();
+}
+
 // ---- Slot flags ----
 uint32_t CAutoDispatch::GetSlotFlags(uint32_t handle) {
   CheckOpen();

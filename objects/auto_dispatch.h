@@ -83,6 +83,11 @@ class CAutoDispatch : public CBDispatchBag, public IProperties {
   bool IsPropertyProtected(uint32_t handle) const;
   bool IsCodeProtected(uint32_t index) const;
 
+  // Whether `holders` references alone hold the wrapper and it shows its
+  // class and native object as a new wrapper of them would: nothing of its
+  // own (member, code, protection, flag, change mark, event handler), open.
+  bool IsUntouchedWrapperHeldBy(int32_t holders) const;
+
  private:
   void GetPropertyValue(uint32_t handle, CVar &cell);
   void PutPropertyValue(uint32_t handle, const CVar &cell);

@@ -208,6 +208,11 @@ ISupports *CBDispatchBag::NewEnumerator() {
   return NewBagEnumerator(this);
 }
 
+bool CBDispatchBag::IsUntouchedBag(int16_t classId) const {
+  return m_classId == classId && m_members.empty() && !m_notifier && !m_released && m_classFile.empty() && !m_dirty &&
+         !m_privileged;
+}
+
 // ---- Notices, class and life ----
 void CBDispatchBag::NotifyChanged() { NotifyIfAdvised(0); }
 

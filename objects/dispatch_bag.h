@@ -81,6 +81,10 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
 
  protected:
   int IsPrivileged() const { return m_privileged; }
+  // Whether the bag is as a new one of class `classId` is: no member or
+  // element (not even a deleted one), notifier, class file, changed slot
+  // flags or privilege, and not released.
+  bool IsUntouchedBag(int16_t classId) const;
   void MarkDirty() { m_dirty = 1; }
   // For a class whose GetValue of a slot's handle is the bag's: readers may
   // read the slots' cells themselves (see IBDispatch::OwnMemberCells).

@@ -203,6 +203,18 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
        "p = p + q % -3\nf = 1.5\ng = 0\ng = g + f * 2\nh = \"x\"\nh = h + i * 2\n? m, n, p, g, h\n",
        "2147483648.00 4294967294.00         -1          3.00 x2\n", 0},
       {"the same with an undefined variable", "e = 0\ne = e + missing % 2\n? e\n", "         0\n", 2},
+      {"texts joined into variables: a label and a counter into the label's text, the variable's own text on "
+       "either side and on both, a text another variable shares, a StringEx, a number first, a float, an empty "
+       "text and a join too long to be made in place",
+       "for (i = 8; i < 11; i++) t = \"n\" + i\nu = t\nt = t + \"!\"\nt = \"<\" + t\nt = t + t\n? t, u, t.length\n"
+       "x = new StringEx(\"ab\")\nx = x + 1\n? x, x.className\n"
+       "y = \"a\" + 1\ny = 5 + \"b\"\n? y\ny = y + 2.5\n? y\n"
+       "e = \"\"\nz = \"z\" + 1\nz = e + \"\"\n? z.length\nz = z + \"q\"\n? z\n"
+       "l = \"\" + 0\nfor (i = 0; i < 30; i++) l = l + \"xxxxxxxxxx\"\n? l.length, l.substring(296, 301)\n",
+       "<n10!<n10! n10         10\nab1 String\n5b\n5b2.50\n         0\nq\n       301 xxxxx\n", 0},
+      {"a text joined into a variable whose text has a member of its own: the variable gets a new text, "
+       "without the member",
+       "s = \"a\" + 1\ns.tag = 5\n? s.tag\ns = \"b\" + 2\n? s\n? s.tag\n", "         5\nb2\n", 6},
       {"an ignored error skips the rest of a statement of runs",
        "i = 1\nx = missing + (i + 1) - 2\n? 2, x\n", "         2 false\n", 2},
   };
@@ -252,6 +264,7 @@ TEST_F(FusedInstructions, AWatchedVariableHearsOfEachChangeTheFormsWouldMake) {
       {"a difference assigned", "w = 1 - w", 1, "         1\n"},
       {"an element added", "w = w + a[k]", 1, "         6\n"},
       {"a variable's value and a constant worked out and added", "w = w + i * 2", 1, "         6\n"},
+      {"a text joined", "w = \"n\" + i", 1, "n2\n"},
   };
   for (const auto &c : cases) {
     notices.clear();

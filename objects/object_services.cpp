@@ -42,6 +42,11 @@ class CValueObjects : public IValueObjects {
   void SetStringLength(ISupports *object, int32_t n) override {
     if (auto *string = GetInterfaceAs<IStringObject>(object, IID_IStringObject)) string->SetStringLength(n);
   }
+  bool TextReplaceableInPlace(ISupports *object, int32_t holders) override {
+    auto *string = GetInterfaceAs<IStringObject>(object, IID_IStringObject);
+    // Every object answering the String interface is a CStringObject.
+    return string && static_cast<CStringObject *>(string)->TextReplaceableInPlace(object, holders);
+  }
   DatePair *DateRecordOf(ISupports *object) override {
     auto *date = GetInterfaceAs<IDateObject>(object, IID_IDateObject);
     return date ? date->GetDatePair() : nullptr;

@@ -5,8 +5,10 @@
 #include "foundation/runtime_error.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_mode.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
 #include "script/vm/command_strings.h"
+#include "script/vm/concatenation.h"
 #include "script/vm/conversions.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/value_stack.h"
@@ -16,7 +18,10 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -214,6 +219,53 @@ TEST_F(Operators, StringsConcatenateWithTheDisplayTextOfOtherValues) {
        "       600 yyyy\n"},
   };
   for (const auto &c : cases) EXPECT_EQ(Run(c.program), c.printed) << c.program;
+}
+
+// A short join writes a whole number's digits itself; they must stay the
+// text the general way gives (the display text less its padding) for every
+// integer a cell can hold, whatever the number settings say.
+TEST_F(Operators, AJoinWritesTheDigitsOfAWholeNumberAsItsDisplayTextShowsThem) {
+  std::vector<int32_t> values = {0, 1, -1, 7, -7, 99999999, -99999999, 100000000, -100000000,
+                                 std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                                 std::numeric_limits<int32_t>::min() + 1};
+  for (int64_t power = 10; power <= 1000000000; power *= 10)
+    for (int64_t near : {power - 1, power, power + 1}) {
+      values.push_back(static_cast<int32_t>(near));
+      values.push_back(static_cast<int32_t>(-near));
+    }
+  std::mt19937 random(20261218);
+  std::uniform_int_distribution<int32_t> anyInt(std::numeric_limits<int32_t>::min(),
+                                                std::numeric_limits<int32_t>::max());
+  std::uniform_int_distribution<int> digits(1, 9);
+  for (int i = 0; i < 2000; ++i) {
+    values.push_back(anyInt(random));
+    // As many short numbers as long ones: a uniform draw is almost always ten digits.
+    int32_t bound = 1;
+    for (int d = digits(random); d > 0; --d) bound *= 10;
+    values.push_back(std::uniform_int_distribution<int32_t>(-bound, bound)(random));
+  }
+  const struct {
+    int32_t decimals;
+    char point, separator;
+  } settings[] = {{2, '.', ','}, {0, '.', ','}, {15, ',', '.'}, {5, '.', ' '}};
+  RuntimeSettings &current = GetRuntimeSettings();
+  const RuntimeSettings saved = current;
+  for (const auto &setting : settings) {
+    current.decimals = setting.decimals;
+    current.decimalPoint = setting.point;
+    current.thousandsSeparator = setting.separator;
+    for (int32_t n : values) {
+      CVar cell;
+      CVar::SetInt(cell, n);
+      ConcatPiece piece;
+      ASSERT_TRUE(ConcatPieceOf(cell, piece)) << n;
+      bool blank = false;
+      EXPECT_EQ(std::string(piece.text, piece.length), ConcatText(cell, &blank))
+          << n << " with " << setting.decimals << " decimals";
+      EXPECT_FALSE(blank) << n;
+    }
+  }
+  current = saved;
 }
 
 TEST_F(Operators, ABlankOnEitherSideOfAConcatenationGivesAStringBlankOfTheTotalLength) {

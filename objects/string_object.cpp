@@ -8,6 +8,7 @@
 #include "foundation/memory_block.h"
 
 #include <cstring>
+#include <typeinfo>
 
 CStringObject::CStringObject(TextRecord pair) : m_pair(pair) {}
 
@@ -35,6 +36,12 @@ void CStringObject::SetStringLength(int32_t n) {
   if (m_pair.text) GetMemoryBlockRegistry()->Release(m_pair.text);
   m_pair.text = text;
   m_pair.length = n;
+}
+
+bool CStringObject::TextReplaceableInPlace(ISupports *wrapper, int32_t holders) const {
+  // A StringEx is another class: a new String would not be one.
+  return typeid(*this) == typeid(CStringObject) && m_refCount == 1 && m_wrapper &&
+         static_cast<CSupports *>(m_wrapper) == wrapper && m_wrapper->IsUntouchedWrapperHeldBy(holders);
 }
 
 ISupports *CStringObject::GetScriptObject() {

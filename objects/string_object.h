@@ -90,6 +90,12 @@ class CStringObject : public CSupports, public IStringObject {
   // first request and kept while it lives.
   virtual ISupports *GetScriptObject();
 
+  // Whether a cell holding `wrapper`, this String's wrapper, may have the
+  // text replaced in place (IValueObjects::TextReplaceableInPlace): a String
+  // of the String class, held by its wrapper alone, whose wrapper `holders`
+  // references alone hold and which shows nothing of its own.
+  bool TextReplaceableInPlace(ISupports *wrapper, int32_t holders) const;
+
  protected:
   // The object's text between an opening and a closing text.
   void Enclose(CVar &result, const char *open, const char *close);

@@ -25,6 +25,7 @@
 #include "script/compiler/opcodes.h"
 #include "script/compiler/run_hooks.h"
 #include "foundation/runtime_error.h"
+#include "foundation/shared_values.h"
 #include "foundation/stored_cell.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/alias_names.h"
@@ -33,6 +34,7 @@
 #include "script/vm/call_in_stub.h"
 #include "script/vm/calls.h"
 #include "script/vm/command_strings.h"
+#include "script/vm/concatenation.h"
 #include "script/vm/conversions.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/kept_raise.h"
@@ -109,6 +111,23 @@ inline void ReadPlainConstant(const uint8_t *stored, CVar &cell) {
   cell.reserved = stored[kStoredCellSize - 3];
   cell.marks = 0;
   cell.readOnly = 0;
+}
+
+// A string constant as LoadCell makes it: the text, kept with a NUL just
+// below the stored cell, not owned, and the shared String object in word 0.
+// False, having written nothing, for a stored length no constant has.
+inline bool ReadTextConstant(const uint8_t *stored, CVar &cell) {
+  int32_t length;
+  std::memcpy(&length, stored + 8, sizeof length);  // word 2
+  if (length < 0) return false;
+  cell = CVar{};
+  cell.w0.object = SharedStringObject();  // reads a pointer the start-up made
+  cell.w12.text = TextRecord{const_cast<char *>(reinterpret_cast<const char *>(stored)) - length - 1, length};
+  cell.tag = TAG_STRING;
+  cell.reserved = stored[kStoredCellSize - 3];
+  cell.marks = kMarkTextNotOwned;
+  cell.readOnly = stored[kStoredCellSize - 1];
+  return true;
 }
 
 // A constant of the block's pool as a fresh cell (no reference: constants own
@@ -621,9 +640,23 @@ inline bool IntegerOperation(unsigned opcode, int32_t left, int32_t right, int32
 // and a class's declared members are found before any an object is given,
 // so no member of a text's object can stand in for it. The name is told by
 // its text (the name table keeps each spelling apart), which interns
-// nothing while the loop holds the table's entries.
+// nothing while the loop holds the table's entries; the id it has is kept
+// once found, for the name table it was found in.
+struct FoundName {
+  uint32_t table = 0;
+  int16_t id = -1;
+};
+FoundName textLengthName;
 inline bool IsTextLengthName(const NameEntry *entries, int16_t name) {
-  return name >= 0 && entries[name].text && std::strcmp(entries[name].text, "length") == 0;
+  if (textLengthName.id >= 0 && textLengthName.table == CFixedName::tablesMade) return name == textLengthName.id;
+  if (name < 0 || !entries[name].text || std::strcmp(entries[name].text, "length") != 0) return false;
+  textLengthName = FoundName{CFixedName::tablesMade, name};
+  return true;
+}
+// The length of a TAG_STRING cell's text, read where TextRecordOf reads it.
+inline int32_t TextLengthOf(const CVar &text) {
+  return (text.marks & kMarkTextNotOwned) ? text.w12.text.length
+                                          : static_cast<const TextRecord *>(text.record)->length;
 }
 // The cell of a text's length as the member's fetch makes it.
 inline void SetTextLength(CVar &cell, int32_t length) {
@@ -746,6 +779,10 @@ pushConst: {
     ReadPlainConstant(stored, *sp++);  // sets every byte a fresh cell has
     NEXT(OP_PUSH_CONST);
   }
+  if (stored[kStoredCellSize - 4] == TAG_STRING && sp < R.pushLimit && ReadTextConstant(stored, *sp)) {
+    ++sp;
+    NEXT(OP_PUSH_CONST);
+  }
   SLOW(LoadConstant(W(1), *PushValueSlot()));
   CHECK_STOP(OP_PUSH_CONST);
 }
@@ -813,7 +850,7 @@ pushMemberRef: {
 pushMemberValue: {
   CVar &top = sp[-1];
   if (top.tag == TAG_STRING && !W(2) && IsTextLengthName(nameEntries, SignedW(1))) {
-    const int32_t length = CVar::TextRecordOf(top)->length;
+    const int32_t length = TextLengthOf(top);
     SLOW(CVar::Release(Top()));
     SetTextLength(sp[-1], length);
     NEXT(OP_PUSH_MEMBER_VALUE);
@@ -1190,6 +1227,15 @@ varMemberValue: {
       CHECK_STOP(OP_PUSH_MEMBER_VALUE);
     }
   }
+  // `length` of the variable's text, read from its record without the
+  // copy's hold on the text's object.
+  const bool textLength =
+      variable && variable->tag == TAG_STRING && sp < R.pushLimit && IsTextLengthName(nameEntries, SignedW(3));
+  if (textLength) [[unlikely]] {
+    SetTextLength(*sp++, TextLengthOf(*variable));
+    ip += 5;
+    DISPATCH();
+  }
   goto pushVarCopy;
 }
   // The same run fetching x for a call: a method o shows (member_sites.h)
@@ -1312,7 +1358,20 @@ stepThenJumpNe: STEP_THEN_JUMP(!=)
     }                                                                                    \
     goto ordinary;                                                                       \
   }
-addThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_add_overflow(left.w0.n, right.w0.n, &result), add)
+addThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_add_overflow(left.w0.n, right.w0.n, &result), joinThenAssign)
+  // A text joined and stored into a variable whose String object takes it
+  // in place; anything else as ADD and then ASSIGN.
+joinThenAssign:
+  if (sp[-2].tag == TAG_STRING || sp[-1].tag == TAG_STRING) [[unlikely]] {
+    bool joined;
+    SLOW(joined = ConcatenateIntoVariable());
+    if (joined) {
+      ++ip;  // past the ADD
+      if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
+      CHECK_STOP(OP_ASSIGN);
+    }
+  }
+  goto add;
 subThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_sub_overflow(left.w0.n, right.w0.n, &result), sub)
   // PUSH_CONST k; ADD|SUB: the top's number changes in place, as the
   // operator's would, when the constant's push has room; `then` goes on

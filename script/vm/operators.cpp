@@ -12,12 +12,12 @@
 #include "script/compiler/opcodes.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
+#include "script/vm/concatenation.h"
 #include "script/vm/conversions.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,8 +27,6 @@ namespace {
 
 // The text of error 164 for a negative base with a fractional exponent.
 constexpr UINT kIdNegativeRoot = 20567;
-// Concatenations longer than this raise error 181.
-constexpr int64_t kMaxStringLength = 2147483646;
 // Floats compare on this many significant digits.
 constexpr int kComparePrecision = 15;
 
@@ -81,85 +79,6 @@ bool BlankOperands(CVar &left, const CVar &right) {
     return true;
   }
   return false;
-}
-
-// The text an operand gives a concatenation, and whether it is blank.
-std::string ConcatText(const CVar &cell, bool *blank) {
-  const uint32_t flags = FlagsOf(cell);
-  if (IsBlank(cell)) *blank = true;
-  if (cell.tag == TAG_STRING || cell.tag == TAG_BLANK_STRING) {
-    const TextRecord *text = CVar::TextRecordOf(cell);
-    return std::string(text->text ? text->text : "", static_cast<size_t>(std::max(text->length, 0)));
-  }
-  if ((flags & TF_FIELD) && (flags & (TF_CHARACTER | TF_MEMO))) {
-    CVar value = cell;
-    if (flags & TF_MEMO)
-      MemoFieldToString(value);
-    else
-      FieldRefToValue(value);
-    if (IsBlank(value) || CVar::FieldIsBlank(cell)) *blank = true;
-    std::string text = ConcatText(value, blank);
-    CVar::Release(value);
-    return text;
-  }
-  std::string text = FormatValueToText(cell, false);
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
-}
-
-// A text or whole number a concatenation reads as it lies: the text's bytes,
-// the number's digits as its display text shows them less the padding.
-// False for any other operand (blanks, fields, other kinds of value).
-struct ConcatPiece {
-  const char *text = nullptr;
-  size_t length = 0;
-  char digits[12];  // a sign and ten digits
-};
-bool ConcatPieceOf(const CVar &cell, ConcatPiece &piece) {
-  if (FlagsOf(cell) & (TF_FIELD | TF_BLANK)) return false;
-  if (cell.tag == TAG_STRING) {
-    const TextRecord *text = CVar::TextRecordOf(cell);
-    piece.text = text->text ? text->text : "";
-    piece.length = static_cast<size_t>(std::max(text->length, 0));
-    return true;
-  }
-  if (cell.tag == TAG_INT) {
-    const std::to_chars_result end = std::to_chars(piece.digits, piece.digits + sizeof piece.digits, cell.w0.n);
-    piece.text = piece.digits;
-    piece.length = static_cast<size_t>(end.ptr - piece.digits);
-    return true;
-  }
-  return false;
-}
-
-// The joined text replaces the left operand; the right one is dropped.
-void FinishConcatenation(CVar &left, const CVar &right, const char *text, size_t length, bool blank) {
-  if (static_cast<int64_t>(length) > kMaxStringLength) RaiseStatementError(181);
-  if (blank) {
-    const bool null = left.tag == TAG_NULL || right.tag == TAG_NULL;
-    CVar::SetBlank(left, null ? TAG_NULL : TAG_BLANK_STRING, static_cast<int32_t>(length));
-  } else {
-    CVar::SetString(left, text, static_cast<int32_t>(length));
-  }
-  DropTop();
-}
-
-void Concatenate(CVar &left, CVar &right) {
-  // A short join of texts and whole numbers (a label and a counter) is made
-  // in place, without the text objects of the general way.
-  constexpr size_t kShortJoin = 256;
-  ConcatPiece first, second;
-  if (ConcatPieceOf(left, first) && ConcatPieceOf(right, second) && first.length + second.length <= kShortJoin) {
-    char joined[kShortJoin];
-    std::memcpy(joined, first.text, first.length);
-    std::memcpy(joined + first.length, second.text, second.length);
-    FinishConcatenation(left, right, joined, first.length + second.length, false);
-    return;
-  }
-  bool blank = false;
-  std::string text = ConcatText(left, &blank);
-  text += ConcatText(right, &blank);
-  FinishConcatenation(left, right, text.data(), text.size(), blank);
 }
 
 // ---- Comparison helpers ----
