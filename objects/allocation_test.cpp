@@ -28,6 +28,21 @@ class Allocations : public ScriptRuntimeTest {
     Run(command);
     return allocationCount.load() - before;
   }
+  // The program run with n = 100 and n = 10,000 (after a first run that
+  // makes what stays). Running a program allocates now and then on its own
+  // (once in some runs): 9,900 more iterations may not add one allocation
+  // per hundred.
+  void ExpectNoAllocationPerIteration(const char *program) {
+    const auto count = [&](int iterations) {
+      CVar::SetInt(*EnsureVariable(InternNameCopy("n")), iterations);
+      const uint64_t before = allocationCount.load();
+      RunProgram(program);
+      return allocationCount.load() - before;
+    };
+    count(100);
+    const uint64_t few = count(100), many = count(10000);
+    EXPECT_LT(many, few + 99) << program;
+  }
 };
 
 TEST_F(Allocations, ALoopOfArithmeticComparisonsAndJumpsAllocatesNothingPerIteration) {
@@ -84,19 +99,7 @@ TEST_F(Allocations, CallsOfScriptFunctionsAndMethodsAllocateNothingPerCall) {
       // kept for later calls, none lost.
       "function g(x) { x = 0 }\nfunction f(a) { g(f); return 0 }\nfor (i = 0; i < n; i++) f(1)\n",
   };
-  for (const char *program : programs) {
-    const auto count = [&](int iterations) {
-      CVar::SetInt(*EnsureVariable(InternNameCopy("n")), iterations);
-      const uint64_t before = allocationCount.load();
-      RunProgram(program);
-      return allocationCount.load() - before;
-    };
-    count(100);  // the first run makes what stays
-    // Running a program allocates now and then on its own (once in some
-    // runs): 9,900 more calls may not add one allocation per hundred calls.
-    const uint64_t few = count(100), many = count(10000);
-    EXPECT_LT(many, few + 99) << program;
-  }
+  for (const char *program : programs) ExpectNoAllocationPerIteration(program);
 }
 
 // A text joined and stored into a variable that alone holds its text is
@@ -108,17 +111,7 @@ TEST_F(Allocations, TextsJoinedIntoTheirVariablesAllocateNothingPerIteration) {
       "for (i = 0; i < n; i++) t = i % 10 + \"n\"\n",
       "for (i = 0; i < n; i++) {\n  u = \"ab\" + i % 10\n  t = u + \"c\"\n}\n",
   };
-  for (const char *program : programs) {
-    const auto count = [&](int iterations) {
-      CVar::SetInt(*EnsureVariable(InternNameCopy("n")), iterations);
-      const uint64_t before = allocationCount.load();
-      RunProgram(program);
-      return allocationCount.load() - before;
-    };
-    count(100);  // the first run makes what stays
-    const uint64_t few = count(100), many = count(10000);
-    EXPECT_LT(many, few + 99) << program;
-  }
+  for (const char *program : programs) ExpectNoAllocationPerIteration(program);
 }
 
 TEST_F(Allocations, TryBlocksInALoopReuseTheirRecords) {
