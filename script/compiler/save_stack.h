@@ -66,7 +66,7 @@ struct SaveStack {
   // no entry yet.
   int32_t emptyFrames = 0;
 };
-extern SaveStack theSaveStack;
+[[gnu::visibility("hidden")]] extern SaveStack theSaveStack;
 
 // A new top entry for the caller to fill, when the top block is full in a
 // new block that begins with a link to the current top.
