@@ -33,15 +33,15 @@
 // compiler's size heuristics say: a call out of the loop is what they save.
 #define VELMO_IN_LOOP [[gnu::always_inline]] inline
 
-// What the loop's call did: declined it (the general path makes it), made
-// it by inline code alone (what that calls out of line makes a pending
-// `arguments` holder at most: no object let go, no work-area context
-// entered, no general binder, no break check that read the clock), or made
-// it with such code run. After the first nothing can have changed whether a
-// name may be a field, set the stop flag or kept an error: the dispatch
-// loop keeps what it knows of the names and goes on without its stop test.
-// (A return lets the frame's values and variables go, whose objects may do
-// anything: the loop asks again.)
+// What the loop's call or return did: declined it (the general path makes
+// it), made it by inline code alone (what a call calls out of line makes a
+// pending `arguments` holder at most: no object let go, no work-area context
+// entered, no general binder, no break check that read the clock; a return
+// lets no value or variable go), or made it with such code run. After the
+// first nothing can have changed whether a name may be a field, set the stop
+// flag or kept an error: the dispatch loop keeps what it knows of the names
+// and goes on without its stop test. (A return that lets the frame's values
+// or variables go, whose objects may do anything, has the loop ask again.)
 enum class LoopCallOutcome { kDeclined, kMadeInline, kMade };
 
 // ---- What both paths share ----
@@ -149,10 +149,12 @@ VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, int argc, uint32_t u
 }
 
 // The caller's registers and `with` object back from the frame that goes
-// (its values already dropped), which stops being current.
-VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
+// (its values already dropped), which stops being current. True when the
+// `with` cell was idle on both sides: no object was let go.
+VELMO_IN_LOOP bool RestoreCallerRegisters(const CallFrame &frame) {
   InterpreterRegisters &r = Registers();
-  if (frame.withKept || !IsIdleWith(WithCell())) GiveCallerItsWith(frame);
+  const bool withIdle = !frame.withKept && IsIdleWith(WithCell());
+  if (!withIdle) GiveCallerItsWith(frame);
   r.currentBlock = frame.block;
   if (!frame.programKept) {
     r.blockTable = frame.blockTable;
@@ -167,6 +169,7 @@ VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   r.pushSlack = frame.callerPushSlack;
   r.procName = r.fp->procName;
   r.programFile = r.fp->programFile;
+  return withIdle;
 }
 
 // The argument list parameter binding reads is the current frame's again
@@ -287,18 +290,25 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
 
 // Closes the scope of the frame about to be popped: a bound `this` leaves
 // its privileged state and work-area context, and the names the frame hid
-// get their variables back.
-VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
+// get their variables back. True when no code out of line ran: no context
+// restored, no object asked, no variable let go.
+VELMO_IN_LOOP bool LeaveCallScope(const CallFrame &frame) {
+  bool inline_ = true;
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) {
-    if (frame.session >= 0) RestoreSession(frame.session);
+    if (frame.session >= 0) {
+      RestoreSession(frame.session);
+      inline_ = false;
+    }
     IBDispatch *dispatch = thisCell->w12.obj.dispatch;
-    if (int *plainPrivilege = dispatch->PlainPrivilegeFlag())
+    if (int *plainPrivilege = dispatch->PlainPrivilegeFlag()) {
       *plainPrivilege = frame.privilege;
-    else
+    } else {
       dispatch->SetPrivileged(frame.privilege);
+      inline_ = false;
+    }
   }
-  RestoreToFrameMark();
+  return RestoreToFrameMark() && inline_;
 }
 
 // ---- The fast path ----
@@ -597,19 +607,24 @@ VELMO_IN_LOOP bool CallNativeWithPlainValues() {
 // called from, with no try record, returning to a call marker. The marker
 // takes the value (or a raw cell, which no operator takes) and the caller's
 // code resumes; the stop flag is set when the frame was the last of a run.
-// False, having changed nothing, for any other return.
-VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
+// Declined, having changed nothing, for any other return. Made inline when
+// the return let no value or variable go, ended no program's run, gave no
+// `with` object back and asked no object: no code but this ran, so what the
+// loop knows of the names holds and the stop flag stays clear, as after the
+// loop's own call.
+VELMO_IN_LOOP LoopCallOutcome ReturnFromScriptFunction(bool withValue, uint16_t notify) {
+  constexpr LoopCallOutcome kDeclined = LoopCallOutcome::kDeclined;
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;
   BlockRecord *block = r.currentBlock;
   if (!frame.loopCall || block != frame.block || (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
-    return false;
+    return kDeclined;
   assert(block->loaded);  // its code runs
   CVar *marker = frame.returnTop - 1;
-  if (marker->tag != TAG_CALL_MARKER) return false;
+  if (marker->tag != TAG_CALL_MARKER) return kDeclined;
   if (withValue) {
     CVar &top = r.sp[-1];
-    if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return false;
+    if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return kDeclined;
     // A text in the callee's constant pool may go with the callee's block.
     if (CVar::IsStringTag(top.tag) && (top.marks & 1)) CVar::MakeUnique(top);
     // The value goes straight to the marker, moved once; an error leaving
@@ -619,17 +634,30 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   } else {
     marker->tag = TAG_RAW;
   }
+  bool madeInline = true;
   try {
     --r.callDepth;  // the loop's call raised it
-    LeaveCallScope(frame);
+    if (!LeaveCallScope(frame)) madeInline = false;
     if (LoadedProgram *program = frame.program) {
-      if (--program->activations == 0) ProgramRunEnded(*program);
+      if (--program->activations == 0) {
+        ProgramRunEnded(*program);
+        madeInline = false;
+      }
     }
-    while (r.sp > frame.returnTop) {
-      CVar &cell = *--r.sp;
-      if (CVar::HoldsReference(cell)) CVar::Release(cell);
+    // The stack top is written back only before a release, whose object's
+    // code may read it: every cell above it is gone by then.
+    CVar *sp = r.sp;
+    CVar *const returnTop = frame.returnTop;
+    while (sp > returnTop) {
+      CVar &cell = *--sp;
+      if (CVar::HoldsReference(cell)) {
+        r.sp = sp;
+        CVar::Release(cell);
+        madeInline = false;
+      }
     }
-    RestoreCallerRegisters(frame);
+    r.sp = sp;
+    if (!RestoreCallerRegisters(frame)) madeInline = false;
   } catch (...) {
     if (withValue) CVar::Release(*marker);
     marker->tag = TAG_CALL_MARKER;
@@ -642,7 +670,10 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   // The callee ran in the caller's block, whose pool end it left as it was.
   assert(r.poolEnd == block->code + block->capacity);
   r.publishedArgc = kCurrentFrameArguments;
-  if (!r.keepRunning) r.stop = 1;
+  if (!r.keepRunning) {
+    r.stop = 1;
+    madeInline = false;
+  }
   if (!withValue) SetErrorWord(0);
-  return true;
+  return madeInline ? LoopCallOutcome::kMadeInline : LoopCallOutcome::kMade;
 }
