@@ -66,7 +66,7 @@ struct SaveStack {
   // no entry yet.
   int32_t emptyFrames = 0;
 };
-[[gnu::visibility("hidden")]] extern SaveStack theSaveStack;
+[[gnu::visibility("hidden")]] extern SaveStack theSaveStack;  // hidden: only the program links it
 
 // A new top entry for the caller to fill, when the top block is full in a
 // new block that begins with a link to the current top.

@@ -188,7 +188,7 @@ void PopCallFrame(CallFrame *stopFrame);
 void PopFramesTo(CallFrame *frame);
 // The outermost frame: current while nothing runs. The table is global so
 // that the call's fast path asks without leaving the dispatch loop.
-[[gnu::visibility("hidden")]] extern CallFrame *theFrameTable;
+[[gnu::visibility("hidden")]] extern CallFrame *theFrameTable;  // hidden: only the program links it
 inline CallFrame *OutermostFrame() { return theFrameTable; }
 
 // ---- Blocks ----

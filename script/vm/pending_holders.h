@@ -35,7 +35,7 @@ struct PendingHolders {
   int16_t lengthName = -1;
   int16_t argumentsName = -1;
 };
-[[gnu::visibility("hidden")]] extern PendingHolders thePendingHolders;
+[[gnu::visibility("hidden")]] extern PendingHolders thePendingHolders;  // hidden: only the program links it
 
 // Records the call's `argc` arguments (on the value stack from `arguments`)
 // as the pending holder of `name` when they are at most a few numbers,
