@@ -115,14 +115,19 @@ int SaveNameInCall(int16_t name, int16_t second, bool insideCall);
 // The same for a name the caller knows no entry of the current frame holds
 // (a parameter of a fresh call): the frame is not searched. Inlined
 // wherever it is used: calls save names with it.
-[[gnu::always_inline]] inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
-  const RuntimeModeRecord &mode = CurrentRuntimeMode();
-  insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
-  if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
+// The save itself, for a caller that knows it is due: the dispatch loop's
+// call, inside a call that is never at the command level.
+[[gnu::always_inline]] inline void SaveNewName(int16_t name, int16_t second) {
   NameEntry &named = GetNameEntry(name);
   // A pending holder is made first: a save of the name keeps its cell.
   CVar *variable = NameVariable(named);
   WriteSavedName(PushSaveEntry(), name, second, variable, named);
+}
+[[gnu::always_inline]] inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
+  const RuntimeModeRecord &mode = CurrentRuntimeMode();
+  insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
+  if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
+  SaveNewName(name, second);
   return 1;
 }
 // The same for the distinct parameter names of a call just pushed (inside a

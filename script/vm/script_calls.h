@@ -98,11 +98,12 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
 
 // The same for the dispatch loop's call of a planned function, whose caller
 // runs in a loaded block, IP and the statement pointer inside it; `used`
-// bytes of the 16 KB taken with the arguments on top. What the callee
+// bytes of the 16 KB taken with the arguments on top, from `arguments` up. What the callee
 // decides comes from the plan's record in one piece. The call leaves its
 // arguments for the binder to publish: the frame is a call (it lies above
 // its run's frame).
-VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, int argc, uint32_t used, bool programKept) {
+VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, CVar *arguments, int argc, uint32_t used,
+                                      bool programKept) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *(r.fp + 1);
   static_cast<CalleeFrameRecord &>(frame) = plan.frame;
@@ -112,7 +113,7 @@ VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, int argc, uint32_t u
   frame.resumeOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.ip) - code);
   frame.statementOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.statementPointer) - code);
   CVar *sp = r.sp;
-  frame.returnTop = sp - argc;
+  frame.returnTop = arguments;
   frame.previous = r.fp;
   frame.block = block;
   if (!programKept) {
@@ -280,9 +281,12 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
     return false;
   }
   const int16_t thisId = ThisNameId();
+  // Inside the call just pushed, never at the command level: the save is
+  // due (the general path asks).
+  assert(IsCallActive() && !(CurrentRuntimeMode().flags[0] & kModeCommandLevel));
+  SaveNewName(thisId, -1);
   NameEntry &entry = GetNameEntry(thisId);
-  // A save refused keeps the name's variable until the binding below.
-  if (SaveNewNameInCall(thisId, -1, IsCallActive())) entry.variable = nullptr;
+  entry.variable = nullptr;
   GiveThisTheObject(entry, object, dispatch, referenceTaken);
   EnterPlainPrivilege(*Registers().fp, privilege);
   return true;
@@ -406,17 +410,20 @@ VELMO_IN_LOOP bool BuildLoopCallArguments(const CallPlan &plan, int argc) {
     return false;
   }
   // A call of a few numbers whose name has a record already: a recursion
-  // whose holder no one read replaces the record; a name without a variable
-  // becomes pending, saved as the general builder saves it.
-  if (!RecordPendingNumbers(name, argc, Registers().fp->returnTop) || name == ThisNameId() ||
-      name == FormNameId()) {
-    BuildCallArguments(plan, argc, true);
-    return false;
+  // whose holder no one read replaces the record (`this` and `form` are
+  // never pending); a name without a variable becomes pending, saved as the
+  // general builder saves it (inside the call, the save is due).
+  if (RecordPendingNumbers(name, argc, Registers().fp->returnTop)) {
+    if (entry.flags[0] & kNameHolderPending) return true;
+    if (name != ThisNameId() && name != FormNameId()) {
+      assert(IsCallActive() && !(CurrentRuntimeMode().flags[0] & kModeCommandLevel));
+      SaveNewName(name, -1);
+      GetNameEntry(name).flags[0] = kNameOwnsCell | kNameHolderPending;
+      return true;
+    }
   }
-  if (entry.flags[0] & kNameHolderPending) return true;
-  SaveNewNameInCall(name, -1, IsCallActive());
-  entry.flags[0] = kNameOwnsCell | kNameHolderPending;
-  return true;
+  BuildCallArguments(plan, argc, true);
+  return false;
 }
 
 // OP_CALL of a p-code function that runs in the caller's block and whose
@@ -501,7 +508,7 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
     // scope opens, so that an error opening it pops the frame without the
     // caller's pin): the return finds the same block current and leaves the
     // pin as it is.
-    WriteLoopCallFrame(plan, argc, used, programKept);
+    WriteLoopCallFrame(plan, &callee + 1, argc, used, programKept);
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
     if (!OpenMethodScope(boundObject, boundDispatch, &thisTookObject)) madeInline = false;
