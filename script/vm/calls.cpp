@@ -16,6 +16,7 @@
 #include "script/vm/conversions.h"
 #include "foundation/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/pending_holders.h"
 #include "script/vm/program.h"
 #include "script/vm/program_files.h"
 #include "script/vm/script_calls.h"
@@ -192,6 +193,9 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
     if (std::find(names.begin(), names.end(), hidden) != names.end()) plan.parametersUnsaved = false;
   plan.parameters = std::move(names);
   if (plan.parametersUnsaved) plan.sharingCount = static_cast<uint8_t>(plan.parameters.size());
+  // The loop's call records its numbers for the holder's name without
+  // asking for their room.
+  if (plan.holderName >= 0) ReservePendingHolder(plan.holderName, plan.lengthName, plan.argumentsName);
   // The loop's call: a scope of its own, the caller's pin shared, the
   // program's tables kept when the caller runs in the same program.
   CalleeFrameRecord &frame = plan.frame;

@@ -413,7 +413,7 @@ VELMO_IN_LOOP bool BuildLoopCallArguments(const CallPlan &plan, int argc) {
   // whose holder no one read replaces the record (`this` and `form` are
   // never pending); a name without a variable becomes pending, saved as the
   // general builder saves it (inside the call, the save is due).
-  if (RecordPendingNumbers(name, argc, Registers().fp->returnTop)) {
+  if (RecordReservedNumbers(name, argc, Registers().fp->returnTop)) {
     if (entry.flags[0] & kNameHolderPending) return true;
     if (name != ThisNameId() && name != FormNameId()) {
       assert(IsCallActive() && !(CurrentRuntimeMode().flags[0] & kModeCommandLevel));
