@@ -61,6 +61,9 @@ struct CallPlan {
   // The member names of the holder ("length", "arguments") in that table.
   int16_t lengthName = -1;
   int16_t argumentsName = -1;
+  // How many names `parameters` holds, read by every loop call where the
+  // vector's size would be worked out from its ends.
+  int16_t parameterCount = 0;
   // Where the opening bind instruction lies, in code words from the body's
   // start; -1 when the body opens otherwise (or its list is long: its
   // instructions bind it).

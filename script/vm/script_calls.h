@@ -353,7 +353,7 @@ VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int giv
 }
 // The same for the plan's parameters, whose names the frame holds none of.
 VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
-  const int n = static_cast<int>(plan.parameters.size());
+  const int n = plan.parameterCount;
   if (argc < n || !plan.parametersUnsaved) return false;
   const int16_t *names = plan.parameters.data();
   return n == 1 ? BindPlainNames<1>(names, arguments, 1) : BindPlainNames<0>(names, arguments, n);
@@ -363,7 +363,7 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
 // loop's call: a method called with a variable passed by name (`o.m(s)`)
 // has it bound here, by the same rules and with the same saves.
 VELMO_IN_LOOP bool BindOneSharingParameter(const CallPlan &plan, CVar *arguments, int argc) {
-  assert(plan.sharingCount == 1 && plan.parameters.size() == 1);
+  assert(plan.sharingCount == 1 && plan.parameterCount == 1);
   if (argc < 1) return false;
   const int16_t parameter = plan.parameters.data()[0];
   if (GetNameEntry(parameter).flags[0] & kScopeProtected) return false;
@@ -528,7 +528,7 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
     r.statementPointer = start;
     // Too little room for the parameter statement's pushes: its
     // instructions run and meet it, as they would in the general path.
-    const auto n = static_cast<int>(plan.parameters.size());
+    const int n = plan.parameterCount;
     if (r.sp + n < r.pushLimit) {
       const uint16_t *bind = start + plan.bindAt;
       r.ip = bind;  // an error while binding is the bind's own
