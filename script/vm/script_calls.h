@@ -98,8 +98,8 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
 
 // The same for the dispatch loop's call of a planned function, whose caller
 // runs in a loaded block, IP and the statement pointer inside it; `used`
-// bytes of the 16 KB taken with the arguments on top, from `arguments` up. What the callee
-// decides comes from the plan's record in one piece. The call leaves its
+// bytes of the 16 KB taken with the arguments on top, from `arguments` up.
+// What the callee decides comes from the plan's record in one piece. The call leaves its
 // arguments for the binder to publish: the frame is a call (it lies above
 // its run's frame).
 VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, CVar *arguments, int argc, uint32_t used,
@@ -297,22 +297,22 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
 // get their variables back. True when no code out of line ran: no context
 // restored, no object asked, no variable let go.
 VELMO_IN_LOOP bool LeaveCallScope(const CallFrame &frame) {
-  bool inline_ = true;
+  bool ranNothing = true;
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) {
     if (frame.session >= 0) {
       RestoreSession(frame.session);
-      inline_ = false;
+      ranNothing = false;
     }
     IBDispatch *dispatch = thisCell->w12.obj.dispatch;
     if (int *plainPrivilege = dispatch->PlainPrivilegeFlag()) {
       *plainPrivilege = frame.privilege;
     } else {
       dispatch->SetPrivileged(frame.privilege);
-      inline_ = false;
+      ranNothing = false;
     }
   }
-  return RestoreToFrameMark() && inline_;
+  return RestoreToFrameMark() && ranNothing;
 }
 
 // ---- The fast path ----
