@@ -41,7 +41,7 @@ struct KeptRaiseCounts {
   int depth = 0;
   int number = 0;
 };
-extern KeptRaiseCounts theKeptRaiseCounts;
+[[gnu::visibility("hidden")]] extern KeptRaiseCounts theKeptRaiseCounts;  // hidden: only the program links it
 // Whether an error is kept and no destruction is still keeping.
 inline bool KeptRaiseWaiting() { return theKeptRaiseCounts.number != 0 && theKeptRaiseCounts.depth == 0; }
 // Raises the kept error and forgets it; nothing when none waits.

@@ -89,7 +89,7 @@ inline NameTable &GetNameTable() { return *theNameTable; }
 // The run time's table's entries, kept beside the table wherever it is made
 // or grows: one load reaches them, where the table's address would be read
 // again after every store of a flag byte (a byte store may alias anything).
-extern NameEntry *theNameEntries;
+[[gnu::visibility("hidden")]] extern NameEntry *theNameEntries;  // hidden: only the program links it
 inline NameEntry &GetNameEntry(int16_t id) {
   assert(theNameEntries == theNameTable->Entries());
   return theNameEntries[id];
@@ -127,7 +127,7 @@ class CFixedName {
 
   // Counts the tables made, so that a new one makes every fixed name look
   // itself up again.
-  static uint32_t tablesMade;
+  [[gnu::visibility("hidden")]] static uint32_t tablesMade;  // hidden: only the program links it
 
  private:
   int16_t Intern();

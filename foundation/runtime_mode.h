@@ -39,7 +39,7 @@ constexpr uint8_t kModeNoIgnore = 0x04;            // the error dialog offers no
 
 // The current record. The record current when nothing is pushed has byte 0 =
 // kModeCommandLevel. Inline: every call and every save of a name asks.
-extern RuntimeModeRecord *theRuntimeMode;
+[[gnu::visibility("hidden")]] extern RuntimeModeRecord *theRuntimeMode;  // hidden: only the program links it
 inline RuntimeModeRecord &CurrentRuntimeMode() { return *theRuntimeMode; }
 // Copies the current record's flags into `record`, links it to the current one
 // and makes it current; the caller then changes its flags.

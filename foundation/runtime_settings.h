@@ -92,5 +92,5 @@ struct RuntimeSettings {
 // The program's current settings record. Every name the interpreter reads
 // asks it whether SET FIELDS is on, so the record is a constant-initialized
 // object reached without a call or a first-use guard.
-extern constinit RuntimeSettings theRuntimeSettings;
+[[gnu::visibility("hidden")]] extern constinit RuntimeSettings theRuntimeSettings;  // hidden: only the program links it
 inline RuntimeSettings &GetRuntimeSettings() { return theRuntimeSettings; }

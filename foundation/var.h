@@ -87,7 +87,7 @@ constexpr uint32_t TF_HOLDS_OBJECT = 0x4000;
 constexpr uint32_t TF_REFERENCE = 0x6040;
 constexpr uint32_t TF_FIELD = TF_TABLE_FIELD | TF_SQL_FIELD;
 
-extern const uint32_t TagFlags[64];
+[[gnu::visibility("hidden")]] extern const uint32_t TagFlags[64];  // hidden: only the program links it
 
 // Bits of the marks byte. Bits 0 and 1 are set and cleared together.
 constexpr uint8_t kMarkTextNotOwned = 0x03;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,65 @@ TEST_F(SaveStackTest, AFrameCrossingABlockBoundaryAgainAndAgainSeesOnlyItsOwnEnt
   }
   for (int i = 0; i < 49; ++i) RestoreToFrameMark();
   EXPECT_EQ(ValueOf(below), 0);
+}
+
+// Undoing a frame tells whether it let a variable go: the dispatch loop
+// goes on without its stop test after a return that did not, so a frame
+// that freed a cell (whose object's code may run) must never answer true.
+TEST_F(SaveStackTest, UndoingAFrameTellsWhetherItLetAVariableGo) {
+  const int16_t x = Name("x"), y = Name("y");
+  CVar borrowed{};
+  // A parameter's binding: the name takes a cell it does not own.
+  const auto bindByValue = [&](int16_t name) {
+    SaveName(name, -1);
+    Entry(name).variable = &borrowed;
+    Entry(name).flags[0] = 0;
+  };
+  struct Case {
+    const char *frame;
+    bool marked;
+    std::function<void()> fill;
+    bool keptAll;
+  };
+  const Case cases[] = {
+      {"opened without a mark, holding nothing", false, [] {}, true},
+      {"marked, holding nothing", true, [] {}, true},
+      {"one name bound to a cell it does not own", false, [&] { bindByValue(x); }, true},
+      {"two names so bound", true, [&] {
+         bindByValue(x);
+         bindByValue(y);
+       }, true},
+      {"a private", false, [&] { Private(x, 5); }, false},
+      {"a bound name under a private", true, [&] {
+         Private(x, 5);
+         bindByValue(y);
+       }, false},
+  };
+  Public(x, 1);
+  for (const Case &c : cases) {
+    if (c.marked)
+      PushFrameMark();
+    else
+      OpenFrameWithoutMark();
+    c.fill();
+    EXPECT_EQ(RestoreToFrameMark(), c.keptAll) << c.frame;
+    EXPECT_EQ(ValueOf(x), 1) << c.frame;
+    EXPECT_EQ(Entry(y).variable, nullptr) << c.frame;
+    EXPECT_EQ(SaveStackCount(), 0) << c.frame;
+  }
+  // Entries across a block boundary are undone by the general walk, which
+  // answers as if it let some go.
+  for (int i = 0; i < 99; ++i) {
+    PushFrameMark();
+    if (i == 98) bindByValue(y);
+  }
+  bindByValue(x);
+  EXPECT_EQ(SaveStackCapacity(), 200);
+  EXPECT_FALSE(RestoreToFrameMark());
+  EXPECT_EQ(ValueOf(x), 1);
+  EXPECT_EQ(Entry(y).variable, nullptr);
+  for (int i = 0; i < 98; ++i) EXPECT_TRUE(RestoreToFrameMark());
+  EXPECT_EQ(SaveStackCount(), 0);
 }
 
 TEST_F(SaveStackTest, PublicDeclarationMakesAPoolCellOnce) {

@@ -158,7 +158,7 @@ struct OpcodeInfoEntry {
 
 // In the header so that a handler's own advance is a constant of the
 // dispatch loop rather than a load from the table.
-inline constexpr OpcodeInfoEntry OpcodeInfo[kOpcodeCount] = {
+[[gnu::visibility("hidden")]] inline constexpr OpcodeInfoEntry OpcodeInfo[kOpcodeCount] = {
     {2, 2, 1, 0},  // 0 OP_PUSH_NAME_INDEX
     {2, 2, 1, 0},  // 1 OP_PUSH_VAR_COPY
     {2, 2, 1, 0},  // 2 OP_PUSH_VAR_REF
@@ -356,7 +356,7 @@ enum FusedOpcode : uint16_t {
 constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
 
 // The opcode of the first instruction of each in-memory form's run.
-inline constexpr uint16_t kFusedFirstOpcode[kFusedOpcodeCount] = {
+[[gnu::visibility("hidden")]] inline constexpr uint16_t kFusedFirstOpcode[kFusedOpcodeCount] = {
     OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY,            // var-const arithmetic
     OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY,                              // var-const jumps
     OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY,

@@ -66,7 +66,7 @@ struct SaveStack {
   // no entry yet.
   int32_t emptyFrames = 0;
 };
-extern SaveStack theSaveStack;
+[[gnu::visibility("hidden")]] extern SaveStack theSaveStack;  // hidden: only the program links it
 
 // A new top entry for the caller to fill, when the top block is full in a
 // new block that begins with a link to the current top.
@@ -115,14 +115,19 @@ int SaveNameInCall(int16_t name, int16_t second, bool insideCall);
 // The same for a name the caller knows no entry of the current frame holds
 // (a parameter of a fresh call): the frame is not searched. Inlined
 // wherever it is used: calls save names with it.
-[[gnu::always_inline]] inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
-  const RuntimeModeRecord &mode = CurrentRuntimeMode();
-  insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
-  if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
+// The save itself, for a caller that knows it is due: the dispatch loop's
+// call, inside a call that is never at the command level.
+[[gnu::always_inline]] inline void SaveNewName(int16_t name, int16_t second) {
   NameEntry &named = GetNameEntry(name);
   // A pending holder is made first: a save of the name keeps its cell.
   CVar *variable = NameVariable(named);
   WriteSavedName(PushSaveEntry(), name, second, variable, named);
+}
+[[gnu::always_inline]] inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
+  const RuntimeModeRecord &mode = CurrentRuntimeMode();
+  insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
+  if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
+  SaveNewName(name, second);
   return 1;
 }
 // The same for the distinct parameter names of a call just pushed (inside a
@@ -161,14 +166,17 @@ inline bool SaveStackTopBlockHolds(int n) { return theSaveStack.count + n <= the
 }
 
 // Puts a saved name's variable and flags back; the variable the frame gave
-// it goes back to the pool when the name owns it.
-inline void RestoreSavedName(const SaveEntry &entry) {
+// it goes back to the pool when the name owns it. True when it did: letting
+// a value go may run an object's code.
+inline bool RestoreSavedName(const SaveEntry &entry) {
   NameEntry &named = GetNameEntry(entry.name);
   // A pending holder has no cell yet; the saved flags end the pending state.
-  if (named.variable && (named.flags[0] & kNameOwnsCell)) FreeVarCell(named.variable);
+  CVar *freed = named.variable && (named.flags[0] & kNameOwnsCell) ? named.variable : nullptr;
+  if (freed) FreeVarCell(freed);
   named.variable = entry.saved.cell;
   named.flags[0] = entry.flags;
   if (entry.second != -1) GetNameEntry(entry.second).flags[0] = entry.secondFlags;
+  return freed != nullptr;
 }
 // The general undoing of a frame's entries, from the top entry on, and the
 // drop of a top block left holding only its link.
@@ -185,23 +193,30 @@ void DropEmptyTopBlock();
 // or its first entry; a frame that holds none only closes. Every return
 // does it: entries of the top block are undone here, a link below them (or
 // the one below the first block, when no frame is left) hands the rest to
-// the general walk.
-inline void RestoreToFrameMark() {
+// the general walk. True when no variable was let go (the general walk is
+// taken as letting some go): nothing but the save stack and the names
+// changed.
+inline bool RestoreToFrameMark() {
   SaveStack &stack = theSaveStack;
   if (stack.emptyFrames) {
     --stack.emptyFrames;
-    return;
+    return true;
   }
+  bool keptAll = true;
   for (;;) {
     SaveEntry *top = stack.top;
     const int16_t name = top->name;
-    if (name == kSaveLink) return RestoreToFrameMarkAcrossBlocks();
-    if (name >= 0) RestoreSavedName(*top);
+    if (name == kSaveLink) {
+      RestoreToFrameMarkAcrossBlocks();
+      return false;
+    }
+    if (name >= 0 && RestoreSavedName(*top)) keptAll = false;
     stack.top = top - 1;
     --stack.count;
     if (EndsFrame(*top, stack)) break;
   }
   if (stack.top->name == kSaveLink && stack.count) DropEmptyTopBlock();
+  return keptAll;
 }
 // The cell saved for the name in the current frame, or null.
 CVar *FindSavedCell(int16_t name);

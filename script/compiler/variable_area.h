@@ -53,7 +53,7 @@ struct VariableArea {
   int16_t formId = -1;
   int16_t formClassId = -1;
 };
-extern VariableArea theVariableArea;
+[[gnu::visibility("hidden")]] extern VariableArea theVariableArea;  // hidden: only the program links it
 
 CVar *AllocVarCellGrowing();
 // The free list's head, or null when the pool must grow: taken inline, since

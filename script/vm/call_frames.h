@@ -61,6 +61,9 @@ struct CallPlan {
   // The member names of the holder ("length", "arguments") in that table.
   int16_t lengthName = -1;
   int16_t argumentsName = -1;
+  // How many names `parameters` holds, read by every loop call where the
+  // vector's size would be worked out from its ends.
+  int16_t parameterCount = 0;
   // Where the opening bind instruction lies, in code words from the body's
   // start; -1 when the body opens otherwise (or its list is long: its
   // instructions bind it).
@@ -188,7 +191,7 @@ void PopCallFrame(CallFrame *stopFrame);
 void PopFramesTo(CallFrame *frame);
 // The outermost frame: current while nothing runs. The table is global so
 // that the call's fast path asks without leaving the dispatch loop.
-extern CallFrame *theFrameTable;
+[[gnu::visibility("hidden")]] extern CallFrame *theFrameTable;  // hidden: only the program links it
 inline CallFrame *OutermostFrame() { return theFrameTable; }
 
 // ---- Blocks ----

@@ -16,6 +16,7 @@
 #include "script/vm/conversions.h"
 #include "foundation/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/pending_holders.h"
 #include "script/vm/program.h"
 #include "script/vm/program_files.h"
 #include "script/vm/script_calls.h"
@@ -172,6 +173,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   plan.procCount = program ? program->ProcCount() : 0;
   plan.blockCount = program ? program->BlockCount() : 1;
   plan.parameters.clear();
+  plan.parameterCount = 0;
   plan.parametersUnsaved = false;
   plan.sharingCount = 0;
   const uint16_t *at = entry;
@@ -191,7 +193,11 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   for (int16_t hidden : {ThisNameId(), FormNameId(), plan.holderName})
     if (std::find(names.begin(), names.end(), hidden) != names.end()) plan.parametersUnsaved = false;
   plan.parameters = std::move(names);
+  plan.parameterCount = static_cast<int16_t>(plan.parameters.size());
   if (plan.parametersUnsaved) plan.sharingCount = static_cast<uint8_t>(plan.parameters.size());
+  // The loop's call records its numbers for the holder's name without
+  // asking for their room.
+  if (plan.holderName >= 0) ReservePendingHolder(plan.holderName, plan.lengthName, plan.argumentsName);
   // The loop's call: a scope of its own, the caller's pin shared, the
   // program's tables kept when the caller runs in the same program.
   CalleeFrameRecord &frame = plan.frame;

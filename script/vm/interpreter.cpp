@@ -509,7 +509,7 @@ inline NameEntry *LoopNameEntries() {
 #define LOAD()                                                                          \
   (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), \
    plainNames = !NamesMayBeFields(), POISON())
-// After a call the loop's own inline code made (LoopCallOutcome): what it
+// After a call or return the loop's own inline code made (LoopCallOutcome): what it
 // knows of the names holds, and no stop or kept error can wait.
 #define LOAD_AFTER_INLINE_CALL() \
   (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), POISON())
@@ -1438,20 +1438,25 @@ countThenCall:
     goto callOther;
   }
   goto pushInt16;
+  // A return that ran no code out of line goes on as the loop's call does.
+#define RETURN_IN_LOOP(withValue, notify)                                                  \
+  do {                                                                                   \
+    SAVE();                                                                              \
+    if (const LoopCallOutcome made = ReturnFromScriptFunction(withValue, notify);        \
+        made != LoopCallOutcome::kDeclined) {                                            \
+      if (made == LoopCallOutcome::kMadeInline) {                                        \
+        LOAD_AFTER_INLINE_CALL();                                                        \
+        DISPATCH();                                                                      \
+      }                                                                                  \
+      LOAD();                                                                            \
+      goto stopTest;                                                                     \
+    }                                                                                    \
+    goto step;                                                                           \
+  } while (0)
 returnValue:
-  SAVE();
-  if (ReturnFromScriptFunction(true, W(1))) {
-    LOAD();
-    goto stopTest;
-  }
-  goto step;
+  RETURN_IN_LOOP(true, W(1));
 returnNoValue:
-  SAVE();
-  if (ReturnFromScriptFunction(false, 0)) {
-    LOAD();
-    goto stopTest;
-  }
-  goto step;
+  RETURN_IN_LOOP(false, 0);
 
 step: {
   const unsigned op = OriginalOpcode(*ip);

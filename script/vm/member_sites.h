@@ -25,7 +25,7 @@ struct MemberSite {
 // Instructions share entries by their address; a shared entry is only
 // overwritten, never wrong, as it names everything its answer depends on.
 constexpr uintptr_t kMemberSiteCount = 1024;
-extern MemberSite theMemberSites[kMemberSiteCount];
+[[gnu::visibility("hidden")]] extern MemberSite theMemberSites[kMemberSiteCount];  // hidden: only the program links it
 
 inline MemberSite &MemberSiteAt(const uint16_t *instruction) {
   return theMemberSites[(reinterpret_cast<uintptr_t>(instruction) >> 1) & (kMemberSiteCount - 1)];

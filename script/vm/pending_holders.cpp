@@ -40,10 +40,7 @@ CVar *MakePendingHolder(NameEntry &entry) {
 
 }  // namespace
 
-bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName, int argc, const CVar *arguments) {
-  if (argc > kPendingArguments) return false;
-  for (int i = 0; i < argc; ++i)
-    if (!ArgumentNumber(arguments[i])) return false;
+void ReservePendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName) {
   PendingHolders &holders = thePendingHolders;
   if (holders.table != CFixedName::tablesMade) {
     records.clear();
@@ -56,7 +53,13 @@ bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName
   holders.count = records.size();
   holders.lengthName = lengthName;
   holders.argumentsName = argumentsName;
-  RecordPendingNumbers(name, argc, arguments);  // has its room now
   theHolderMaker = MakePendingHolder;
-  return true;
+}
+
+bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName, int argc, const CVar *arguments) {
+  if (argc > kPendingArguments) return false;
+  for (int i = 0; i < argc; ++i)
+    if (!ArgumentNumber(arguments[i])) return false;
+  ReservePendingHolder(name, lengthName, argumentsName);
+  return RecordReservedNumbers(name, argc, arguments);
 }

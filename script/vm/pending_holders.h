@@ -11,6 +11,7 @@
 #include "foundation/var.h"
 #include "script/vm/calls.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,13 +36,17 @@ struct PendingHolders {
   int16_t lengthName = -1;
   int16_t argumentsName = -1;
 };
-extern PendingHolders thePendingHolders;
+[[gnu::visibility("hidden")]] extern PendingHolders thePendingHolders;  // hidden: only the program links it
 
 // Records the call's `argc` arguments (on the value stack from `arguments`)
 // as the pending holder of `name` when they are at most a few numbers,
 // making room for the name's record; false, having changed nothing,
 // otherwise.
 bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName, int argc, const CVar *arguments);
+// Makes room for the name's record under the current table, as its first
+// record does: a call's plan has it made, so that the dispatch loop's calls
+// of the plan write their records without asking.
+void ReservePendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName);
 
 // The record of `argc` number arguments written into the name's record;
 // with the count fixed (`kCount`; 0: `argc` as given) for the usual call of
@@ -66,13 +71,12 @@ template <int kCount>
   return true;
 }
 
-// The same for a name with room for its record under this table: the
-// dispatch loop's calls, inlined there.
-[[gnu::always_inline]] inline bool RecordPendingNumbers(int16_t name, int argc, const CVar *arguments) {
+// The same for a name whose record has its room under the current table
+// (reserved): the dispatch loop's calls, inlined there.
+[[gnu::always_inline]] inline bool RecordReservedNumbers(int16_t name, int argc, const CVar *arguments) {
   PendingHolders &holders = thePendingHolders;
-  if (argc > kPendingArguments || static_cast<size_t>(name) >= holders.count ||
-      holders.table != CFixedName::tablesMade)
-    return false;
+  assert(name >= 0 && static_cast<size_t>(name) < holders.count && holders.table == CFixedName::tablesMade);
+  if (argc > kPendingArguments) return false;
   PendingHolder &pending = holders.records[name];
   return argc == 1 ? RecordNumbers<1>(pending, 1, arguments) : RecordNumbers<0>(pending, argc, arguments);
 }

@@ -93,7 +93,7 @@ struct InterpreterRegisters {
 constexpr int16_t kCurrentFrameArguments = -2;
 
 // The one register set; every handler reaches it, so the access is inline.
-extern InterpreterRegisters theRegisters;
+[[gnu::visibility("hidden")]] extern InterpreterRegisters theRegisters;  // hidden: only the program links it
 inline InterpreterRegisters &Registers() { return theRegisters; }
 // Whether the program is inside a call: the current frame lies deeper than
 // the outermost frame of a run would.

@@ -33,15 +33,15 @@
 // compiler's size heuristics say: a call out of the loop is what they save.
 #define VELMO_IN_LOOP [[gnu::always_inline]] inline
 
-// What the loop's call did: declined it (the general path makes it), made
-// it by inline code alone (what that calls out of line makes a pending
-// `arguments` holder at most: no object let go, no work-area context
-// entered, no general binder, no break check that read the clock), or made
-// it with such code run. After the first nothing can have changed whether a
-// name may be a field, set the stop flag or kept an error: the dispatch
-// loop keeps what it knows of the names and goes on without its stop test.
-// (A return lets the frame's values and variables go, whose objects may do
-// anything: the loop asks again.)
+// What the loop's call or return did: declined it (the general path makes
+// it), made it by inline code alone (what a call calls out of line makes a
+// pending `arguments` holder at most: no object let go, no work-area context
+// entered, no general binder, no break check that read the clock; a return
+// lets no value or variable go), or made it with such code run. After the
+// first nothing can have changed whether a name may be a field, set the stop
+// flag or kept an error: the dispatch loop keeps what it knows of the names
+// and goes on without its stop test. (A return that lets the frame's values
+// or variables go, whose objects may do anything, has the loop ask again.)
 enum class LoopCallOutcome { kDeclined, kMadeInline, kMade };
 
 // ---- What both paths share ----
@@ -98,11 +98,12 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
 
 // The same for the dispatch loop's call of a planned function, whose caller
 // runs in a loaded block, IP and the statement pointer inside it; `used`
-// bytes of the 16 KB taken with the arguments on top. What the callee
-// decides comes from the plan's record in one piece. The call leaves its
+// bytes of the 16 KB taken with the arguments on top, from `arguments` up.
+// What the callee decides comes from the plan's record in one piece. The call leaves its
 // arguments for the binder to publish: the frame is a call (it lies above
 // its run's frame).
-VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, int argc, uint32_t used, bool programKept) {
+VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, CVar *arguments, int argc, uint32_t used,
+                                      bool programKept) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *(r.fp + 1);
   static_cast<CalleeFrameRecord &>(frame) = plan.frame;
@@ -112,7 +113,7 @@ VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, int argc, uint32_t u
   frame.resumeOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.ip) - code);
   frame.statementOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.statementPointer) - code);
   CVar *sp = r.sp;
-  frame.returnTop = sp - argc;
+  frame.returnTop = arguments;
   frame.previous = r.fp;
   frame.block = block;
   if (!programKept) {
@@ -149,10 +150,12 @@ VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, int argc, uint32_t u
 }
 
 // The caller's registers and `with` object back from the frame that goes
-// (its values already dropped), which stops being current.
-VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
+// (its values already dropped), which stops being current. True when the
+// `with` cell was idle on both sides: no object was let go.
+VELMO_IN_LOOP bool RestoreCallerRegisters(const CallFrame &frame) {
   InterpreterRegisters &r = Registers();
-  if (frame.withKept || !IsIdleWith(WithCell())) GiveCallerItsWith(frame);
+  const bool withIdle = !frame.withKept && IsIdleWith(WithCell());
+  if (!withIdle) GiveCallerItsWith(frame);
   r.currentBlock = frame.block;
   if (!frame.programKept) {
     r.blockTable = frame.blockTable;
@@ -167,6 +170,7 @@ VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   r.pushSlack = frame.callerPushSlack;
   r.procName = r.fp->procName;
   r.programFile = r.fp->programFile;
+  return withIdle;
 }
 
 // The argument list parameter binding reads is the current frame's again
@@ -277,9 +281,12 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
     return false;
   }
   const int16_t thisId = ThisNameId();
+  // Inside the call just pushed, never at the command level: the save is
+  // due (the general path asks).
+  assert(IsCallActive() && !(CurrentRuntimeMode().flags[0] & kModeCommandLevel));
+  SaveNewName(thisId, -1);
   NameEntry &entry = GetNameEntry(thisId);
-  // A save refused keeps the name's variable until the binding below.
-  if (SaveNewNameInCall(thisId, -1, IsCallActive())) entry.variable = nullptr;
+  entry.variable = nullptr;
   GiveThisTheObject(entry, object, dispatch, referenceTaken);
   EnterPlainPrivilege(*Registers().fp, privilege);
   return true;
@@ -287,18 +294,25 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
 
 // Closes the scope of the frame about to be popped: a bound `this` leaves
 // its privileged state and work-area context, and the names the frame hid
-// get their variables back.
-VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
+// get their variables back. True when no code out of line ran: no context
+// restored, no object asked, no variable let go.
+VELMO_IN_LOOP bool LeaveCallScope(const CallFrame &frame) {
+  bool ranNothing = true;
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) {
-    if (frame.session >= 0) RestoreSession(frame.session);
+    if (frame.session >= 0) {
+      RestoreSession(frame.session);
+      ranNothing = false;
+    }
     IBDispatch *dispatch = thisCell->w12.obj.dispatch;
-    if (int *plainPrivilege = dispatch->PlainPrivilegeFlag())
+    if (int *plainPrivilege = dispatch->PlainPrivilegeFlag()) {
       *plainPrivilege = frame.privilege;
-    else
+    } else {
       dispatch->SetPrivileged(frame.privilege);
+      ranNothing = false;
+    }
   }
-  RestoreToFrameMark();
+  return RestoreToFrameMark() && ranNothing;
 }
 
 // ---- The fast path ----
@@ -339,7 +353,7 @@ VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int giv
 }
 // The same for the plan's parameters, whose names the frame holds none of.
 VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
-  const int n = static_cast<int>(plan.parameters.size());
+  const int n = plan.parameterCount;
   if (argc < n || !plan.parametersUnsaved) return false;
   const int16_t *names = plan.parameters.data();
   return n == 1 ? BindPlainNames<1>(names, arguments, 1) : BindPlainNames<0>(names, arguments, n);
@@ -349,7 +363,7 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
 // loop's call: a method called with a variable passed by name (`o.m(s)`)
 // has it bound here, by the same rules and with the same saves.
 VELMO_IN_LOOP bool BindOneSharingParameter(const CallPlan &plan, CVar *arguments, int argc) {
-  assert(plan.sharingCount == 1 && plan.parameters.size() == 1);
+  assert(plan.sharingCount == 1 && plan.parameterCount == 1);
   if (argc < 1) return false;
   const int16_t parameter = plan.parameters.data()[0];
   if (GetNameEntry(parameter).flags[0] & kScopeProtected) return false;
@@ -396,17 +410,20 @@ VELMO_IN_LOOP bool BuildLoopCallArguments(const CallPlan &plan, int argc) {
     return false;
   }
   // A call of a few numbers whose name has a record already: a recursion
-  // whose holder no one read replaces the record; a name without a variable
-  // becomes pending, saved as the general builder saves it.
-  if (!RecordPendingNumbers(name, argc, Registers().fp->returnTop) || name == ThisNameId() ||
-      name == FormNameId()) {
-    BuildCallArguments(plan, argc, true);
-    return false;
+  // whose holder no one read replaces the record (`this` and `form` are
+  // never pending); a name without a variable becomes pending, saved as the
+  // general builder saves it (inside the call, the save is due).
+  if (RecordReservedNumbers(name, argc, Registers().fp->returnTop)) {
+    if (entry.flags[0] & kNameHolderPending) return true;
+    if (name != ThisNameId() && name != FormNameId()) {
+      assert(IsCallActive() && !(CurrentRuntimeMode().flags[0] & kModeCommandLevel));
+      SaveNewName(name, -1);
+      GetNameEntry(name).flags[0] = kNameOwnsCell | kNameHolderPending;
+      return true;
+    }
   }
-  if (entry.flags[0] & kNameHolderPending) return true;
-  SaveNewNameInCall(name, -1, IsCallActive());
-  entry.flags[0] = kNameOwnsCell | kNameHolderPending;
-  return true;
+  BuildCallArguments(plan, argc, true);
+  return false;
 }
 
 // OP_CALL of a p-code function that runs in the caller's block and whose
@@ -491,7 +508,7 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
     // scope opens, so that an error opening it pops the frame without the
     // caller's pin): the return finds the same block current and leaves the
     // pin as it is.
-    WriteLoopCallFrame(plan, argc, used, programKept);
+    WriteLoopCallFrame(plan, &callee + 1, argc, used, programKept);
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
     if (!OpenMethodScope(boundObject, boundDispatch, &thisTookObject)) madeInline = false;
@@ -511,7 +528,7 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
     r.statementPointer = start;
     // Too little room for the parameter statement's pushes: its
     // instructions run and meet it, as they would in the general path.
-    const auto n = static_cast<int>(plan.parameters.size());
+    const int n = plan.parameterCount;
     if (r.sp + n < r.pushLimit) {
       const uint16_t *bind = start + plan.bindAt;
       r.ip = bind;  // an error while binding is the bind's own
@@ -597,19 +614,24 @@ VELMO_IN_LOOP bool CallNativeWithPlainValues() {
 // called from, with no try record, returning to a call marker. The marker
 // takes the value (or a raw cell, which no operator takes) and the caller's
 // code resumes; the stop flag is set when the frame was the last of a run.
-// False, having changed nothing, for any other return.
-VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
+// Declined, having changed nothing, for any other return. Made inline when
+// the return let no value or variable go, ended no program's run, gave no
+// `with` object back and asked no object: no code but this ran, so what the
+// loop knows of the names holds and the stop flag stays clear, as after the
+// loop's own call.
+VELMO_IN_LOOP LoopCallOutcome ReturnFromScriptFunction(bool withValue, uint16_t notify) {
+  constexpr LoopCallOutcome kDeclined = LoopCallOutcome::kDeclined;
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;
   BlockRecord *block = r.currentBlock;
   if (!frame.loopCall || block != frame.block || (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
-    return false;
+    return kDeclined;
   assert(block->loaded);  // its code runs
   CVar *marker = frame.returnTop - 1;
-  if (marker->tag != TAG_CALL_MARKER) return false;
+  if (marker->tag != TAG_CALL_MARKER) return kDeclined;
   if (withValue) {
     CVar &top = r.sp[-1];
-    if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return false;
+    if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return kDeclined;
     // A text in the callee's constant pool may go with the callee's block.
     if (CVar::IsStringTag(top.tag) && (top.marks & 1)) CVar::MakeUnique(top);
     // The value goes straight to the marker, moved once; an error leaving
@@ -619,17 +641,30 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   } else {
     marker->tag = TAG_RAW;
   }
+  bool madeInline = true;
   try {
     --r.callDepth;  // the loop's call raised it
-    LeaveCallScope(frame);
+    if (!LeaveCallScope(frame)) madeInline = false;
     if (LoadedProgram *program = frame.program) {
-      if (--program->activations == 0) ProgramRunEnded(*program);
+      if (--program->activations == 0) {
+        ProgramRunEnded(*program);
+        madeInline = false;
+      }
     }
-    while (r.sp > frame.returnTop) {
-      CVar &cell = *--r.sp;
-      if (CVar::HoldsReference(cell)) CVar::Release(cell);
+    // The stack top is written back only before a release, whose object's
+    // code may read it: every cell above it is gone by then.
+    CVar *sp = r.sp;
+    CVar *const returnTop = frame.returnTop;
+    while (sp > returnTop) {
+      CVar &cell = *--sp;
+      if (CVar::HoldsReference(cell)) {
+        r.sp = sp;
+        CVar::Release(cell);
+        madeInline = false;
+      }
     }
-    RestoreCallerRegisters(frame);
+    r.sp = sp;
+    if (!RestoreCallerRegisters(frame)) madeInline = false;
   } catch (...) {
     if (withValue) CVar::Release(*marker);
     marker->tag = TAG_CALL_MARKER;
@@ -642,7 +677,10 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   // The callee ran in the caller's block, whose pool end it left as it was.
   assert(r.poolEnd == block->code + block->capacity);
   r.publishedArgc = kCurrentFrameArguments;
-  if (!r.keepRunning) r.stop = 1;
+  if (!r.keepRunning) {
+    r.stop = 1;
+    madeInline = false;
+  }
   if (!withValue) SetErrorWord(0);
-  return true;
+  return madeInline ? LoopCallOutcome::kMadeInline : LoopCallOutcome::kMade;
 }

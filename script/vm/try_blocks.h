@@ -40,7 +40,7 @@ void LeaveTryReturn(bool withValue, uint16_t notify);            // OP_LEAVE_TRY
 
 // The frame of the innermost record, null while none is active: a return
 // asks whether its frame has records without leaving the dispatch loop.
-inline CallFrame *innermostTryFrame = nullptr;
+[[gnu::visibility("hidden")]] inline CallFrame *innermostTryFrame = nullptr;  // hidden: only the program links it
 // The records of a frame that is left go with it.
 void DropTryRecordsOf(const CallFrame *frame);
 // Empties the list (the run time's final clean-up).

@@ -50,12 +50,12 @@ class IWorkAreaNames {
 IWorkAreaNames &WorkAreaNames();
 // The table layer's services; null while none are installed (no table is
 // open, and the name lookup skips fields at no cost).
-extern IWorkAreaNames *installedWorkAreaNames;
+[[gnu::visibility("hidden")]] extern IWorkAreaNames *installedWorkAreaNames;  // hidden: only the program links it
 inline IWorkAreaNames *InstalledWorkAreaNames() { return installedWorkAreaNames; }
 // The installed services' count of open tables (a count that never falls
 // to 0 for services that keep none). While it is 0 and SET FIELDS is off no
 // name can be a field, so the interpreter reads a variable without asking.
-extern const int32_t *installedOpenTableCount;
+[[gnu::visibility("hidden")]] extern const int32_t *installedOpenTableCount;  // hidden: only the program links it
 inline bool NamesMayBeFields() {
   return installedWorkAreaNames && (*installedOpenTableCount > 0 || GetRuntimeSettings().fieldsOn);
 }
