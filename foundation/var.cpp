@@ -554,13 +554,6 @@ long double CVar::GetFloat(const CVar &cell) {
   return x;
 }
 
-TextRecord *CVar::TextRecordOf(CVar &cell) {
-  if (cell.tag == TAG_NULL || (cell.marks & 1)) return &cell.w12.text;
-  return static_cast<TextRecord *>(cell.record);
-}
-
-const TextRecord *CVar::TextRecordOf(const CVar &cell) { return TextRecordOf(const_cast<CVar &>(cell)); }
-
 DatePair *CVar::DatePairOf(CVar &cell) {
   if (cell.w0.object == SharedDateObject()) return &cell.w12.date;  // inline
   return static_cast<DatePair *>(cell.record);

@@ -227,8 +227,12 @@ struct CVar {
   // 255-byte buffer, overwritten by the next such call.
   static const char *GetText(const CVar &cell);
   static long double GetFloat(const CVar &cell);
-  static TextRecord *TextRecordOf(CVar &cell);
-  static const TextRecord *TextRecordOf(const CVar &cell);
+  // Inline: the dispatch loop reads texts' lengths and bytes through it.
+  static TextRecord *TextRecordOf(CVar &cell) {
+    if (cell.tag == TAG_NULL || (cell.marks & 1)) return &cell.w12.text;
+    return static_cast<TextRecord *>(cell.record);
+  }
+  static const TextRecord *TextRecordOf(const CVar &cell) { return TextRecordOf(const_cast<CVar &>(cell)); }
   static DatePair *DatePairOf(CVar &cell);
   static const DatePair *DatePairOf(const CVar &cell);
 

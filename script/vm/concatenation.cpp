@@ -104,9 +104,7 @@ std::string ConcatText(const CVar &cell, bool *blank) {
 bool ConcatPieceOf(const CVar &cell, ConcatPiece &piece) {
   if (CVar::Flags(cell) & (TF_FIELD | TF_BLANK)) return false;
   if (cell.tag == TAG_STRING) {
-    // Where TextRecordOf finds a text's record.
-    const TextRecord *text =
-        (cell.marks & kMarkTextNotOwned) ? &cell.w12.text : static_cast<const TextRecord *>(cell.record);
+    const TextRecord *text = CVar::TextRecordOf(cell);
     piece.text = text->text ? text->text : "";
     piece.length = static_cast<size_t>(std::max(text->length, 0));
     return true;

@@ -653,11 +653,6 @@ inline bool IsTextLengthName(const NameEntry *entries, int16_t name) {
   textLengthName = FoundName{CFixedName::tablesMade, name};
   return true;
 }
-// The length of a TAG_STRING cell's text, read where TextRecordOf reads it.
-inline int32_t TextLengthOf(const CVar &text) {
-  return (text.marks & kMarkTextNotOwned) ? text.w12.text.length
-                                          : static_cast<const TextRecord *>(text.record)->length;
-}
 // The cell of a text's length as the member's fetch makes it.
 inline void SetTextLength(CVar &cell, int32_t length) {
   cell = CVar{};
@@ -850,7 +845,7 @@ pushMemberRef: {
 pushMemberValue: {
   CVar &top = sp[-1];
   if (top.tag == TAG_STRING && !W(2) && IsTextLengthName(nameEntries, SignedW(1))) {
-    const int32_t length = TextLengthOf(top);
+    const int32_t length = CVar::TextRecordOf(top)->length;
     SLOW(CVar::Release(Top()));
     SetTextLength(sp[-1], length);
     NEXT(OP_PUSH_MEMBER_VALUE);
@@ -1232,7 +1227,7 @@ varMemberValue: {
   const bool textLength =
       variable && variable->tag == TAG_STRING && sp < R.pushLimit && IsTextLengthName(nameEntries, SignedW(3));
   if (textLength) [[unlikely]] {
-    SetTextLength(*sp++, TextLengthOf(*variable));
+    SetTextLength(*sp++, CVar::TextRecordOf(*variable)->length);
     ip += 5;
     DISPATCH();
   }
