@@ -189,6 +189,14 @@ TEST_F(ArrayScripts, GrowResizeAndLength) {
       {"a = {1, 2, 3}; a.length = 1; ? a.length; a.length = 3; ? a[2]", "         1\n         3\n"},
       {"a = {1, 2, 3}; a.length = 20; ? a.length, a[2], a[19]", "        20          3 false\n"},
       {"a = new Array(); ? a.add(\"one\"), a[0]", "         1 one\n"},
+      // Five adds leave room for a sixth element that is not a cell yet: a
+      // length that reaches it makes it false, and growing or resizing lets
+      // go of the cells a shorter length left behind, and of no others.
+      {"a = new Array(); for (i = 0; i < 5; i++) a.add(i); a.length = 6; ? a[4], a[5]", "         4 false\n"},
+      {"a = new Array(); for (i = 0; i < 5; i++) a.add(new Object()); a.length = 2; ? a.grow(1), a.length, a[2]",
+       "         1          3 false\n"},
+      {"a = new Array(); for (i = 0; i < 5; i++) a.add(new Object()); a.length = 2; ? a.resize(4), a[2], a[3]",
+       "         4 false false\n"},
       {"a = {1}; a.length = -1", Error(193)},
       {"b = new Array(2, 2); b.length = 5", Error(315)},
       {"b = new Array(2, 2); b.add(1)", Error(315)},

@@ -1,7 +1,10 @@
 // The array's storage, shape and element operations. The cells come from the
 // value-cell block allocator; a one-dimensional array keeps spare capacity so
 // that `length` and `add` grow it by half again each time (4, 6, 9, 14,
-// 21, ...), and a shorter length keeps the cells beyond it as they were.
+// 21, ...), and a shorter length keeps the cells beyond it as they were. The
+// spare capacity is room, not cells: a cell is made false when the count
+// first reaches it, so filling an array writes each cell's memory once, in
+// order, and a capacity never reached is never touched.
 #include "objects/fixed_array.h"
 
 #include "foundation/interface_ids.h"
@@ -35,6 +38,9 @@ void MoveCell(CVar &from, CVar &to) {
 void ClearCells(CVar *cells, int32_t from, int32_t to) {
   for (int32_t i = from; i < to; ++i) CVar::Clear(cells[i]);
 }
+
+// The cells of a block that hold values (the rest of its room holds none).
+int32_t CellsMade(const CVar *cells) { return static_cast<int32_t>(IAllocBlockVars::CellCount(cells)); }
 
 bool FitsInArray(uint64_t count) { return count * kStoredCellBytes < kArrayByteLimit; }
 
@@ -206,6 +212,22 @@ int32_t CFixedArray::InsertAt(int32_t k, int rowWise) {
 
 // ---- Reshaping ----
 
+bool CFixedArray::MakeRoom(int32_t k) {
+  int64_t capacity = m_capacity;
+  // Half as much again each time; an array with no room yet starts at one.
+  while (capacity < k) capacity = std::max<int64_t>(1, 2 * capacity - capacity / 2);
+  if (!FitsInArray(static_cast<uint64_t>(capacity))) {
+    if (!FitsInArray(static_cast<uint64_t>(k))) {
+      RaiseError(193);
+      return false;
+    }
+    capacity = k;
+  }
+  m_run.cells = FixedArrayCells().Reserve(m_run.cells, static_cast<uint32_t>(capacity));
+  m_capacity = static_cast<int32_t>(capacity);
+  return true;
+}
+
 int32_t CFixedArray::SetCount(int32_t k) {
   if (k < 0) {
     RaiseError(193);
@@ -215,20 +237,8 @@ int32_t CFixedArray::SetCount(int32_t k) {
     RaiseError(315);
     return 0;
   }
-  if (k > m_capacity) {
-    int64_t capacity = m_capacity;
-    // Half as much again each time; an array with no room yet starts at one.
-    while (capacity < k) capacity = std::max<int64_t>(1, 2 * capacity - capacity / 2);
-    if (!FitsInArray(static_cast<uint64_t>(capacity))) {
-      if (!FitsInArray(static_cast<uint64_t>(k))) {
-        RaiseError(193);
-        return 0;
-      }
-      capacity = k;
-    }
-    m_run.cells = FixedArrayCells().Grow(m_run.cells, static_cast<uint32_t>(capacity));
-    m_capacity = static_cast<int32_t>(capacity);
-  }
+  if (k > m_capacity && !MakeRoom(k)) return 0;
+  IAllocBlockVars::MakeCells(m_run.cells, static_cast<uint32_t>(k));
   m_run.count = k;
   m_dims[0] = k;
   m_strides[1] = static_cast<uint32_t>(k);
@@ -244,11 +254,11 @@ int32_t CFixedArray::Grow(int rowWise) {
   if (!CheckTwoDimensions()) return 0;
   const bool oneDimension = m_dims.size() == 1;
   CVar *old = m_run.cells;
-  const int32_t oldCount = m_run.count, oldCapacity = m_capacity;
+  const int32_t oldCount = m_run.count;
   if (rowWise) {
     const int32_t grown[2] = {oneDimension ? m_run.count + 1 : m_dims[0], oneDimension ? 0 : m_dims[1] + 1};
     if (!SetDimensions(oneDimension ? 1 : 2, grown)) return 0;
-    ClearCells(old, oldCount, oldCapacity);  // what a shorter length left behind goes
+    ClearCells(old, oldCount, CellsMade(old));  // what a shorter length left behind goes
     FixedArrayCells().Move(old, m_run.cells, static_cast<uint32_t>(oldCount));
     return oneDimension ? 1 : m_dims[0];
   }
@@ -271,13 +281,13 @@ int32_t CFixedArray::Resize(int32_t rows, int32_t columns, int retain) {
     return 0;
   }
   CVar *old = m_run.cells;
-  const int32_t oldCount = m_run.count, oldCapacity = m_capacity;
+  const int32_t oldCount = m_run.count;
   // With retain, a one-dimensional array counts as one column of rows.
   const int32_t oldRows = Rows(), oldColumns = m_dims.size() == 1 ? 1 : m_dims[0];
   const int32_t shape[2] = {columns, rows};
   const bool built = columns > 0 ? SetDimensions(2, shape) : SetDimensions(1, &rows);
   if (!built) return 0;  // the array is as it was
-  ClearCells(old, oldCount, oldCapacity);
+  ClearCells(old, oldCount, CellsMade(old));
   if (retain && columns > 0) {
     for (int32_t row = 0; row < std::min(rows, oldRows); ++row)
       for (int32_t column = 0; column < std::min(columns, oldColumns); ++column)

@@ -92,8 +92,13 @@ class CFixedArray : public CSupports, public IIndex, public IArrayInfo {
   // with at least that many of both; the old cells are released. False
   // after an error that returned.
   bool ShapeForRows(int32_t rows, int32_t columns);
+  // Room for at least k cells, the capacity grown by half again each time
+  // (SetCount). False after an error that returned. Out of line: the count's
+  // common change needs no room.
+  [[gnu::noinline]] bool MakeRoom(int32_t k);
 
-  // The cells (m_capacity of them, from the cell-block allocator) and the
+  // The cells (a block of the cell-block allocator with room for
+  // m_capacity, its cells made as far as the count has reached) and the
   // element count; the wrapper shows them to the interpreter.
   ElementRun m_run;
   std::vector<uint32_t> m_strides;  // n + 1 entries: 1, then each times a dimension

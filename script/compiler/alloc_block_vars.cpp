@@ -8,13 +8,6 @@
 #include <cstdlib>
 #include <new>
 
-// In the block's first cell.
-struct CAllocBlockVars::Header {
-  uint32_t count;
-  Header *self;  // cleared when the block is freed
-  std::list<Header *>::iterator position;
-};
-
 CAllocBlockVars::~CAllocBlockVars() {
   for (Header *header : m_blocks) std::free(header);
 }
@@ -28,12 +21,6 @@ size_t BlockBytes(uint32_t count) {
   return bytes;
 }
 }  // namespace
-
-CAllocBlockVars::Header *CAllocBlockVars::HeaderOf(const CVar *cells) {
-  return reinterpret_cast<Header *>(const_cast<CVar *>(cells) - 1);
-}
-
-uint32_t CAllocBlockVars::CellCount(const CVar *cells) { return HeaderOf(cells)->count; }
 
 CVar *CAllocBlockVars::Alloc(uint32_t count) {
   static_assert(sizeof(Header) <= sizeof(CVar), "a block header takes one cell");
@@ -66,25 +53,30 @@ void CAllocBlockVars::FreeBlock(Header *header) {
   std::free(header);
 }
 
-CVar *CAllocBlockVars::Grow(CVar *cells, uint32_t newCount) {
-  // The block is resized where it lies: the kept cells move as bytes (or not
-  // at all) and only the new ones are set up, so filling an array that grows
-  // by half each time touches each cell about once.
-  Header *header = HeaderOf(cells);
-  const uint32_t oldCount = header->count;
-  void *memory = std::realloc(header, BlockBytes(newCount));
+// The block is resized where it lies: the kept cells move as bytes (or not
+// at all).
+CAllocBlockVars::Header *CAllocBlockVars::Resize(Header *header, uint32_t room) {
+  void *memory = std::realloc(header, BlockBytes(room));
   if (!memory) RaiseError(107);  // the block stays as it was
   header = static_cast<Header *>(memory);
-  header->count = newCount;
   header->self = header;
   *header->position = header;
+  return header;
+}
+
+CVar *CAllocBlockVars::Grow(CVar *cells, uint32_t newCount) {
+  const uint32_t oldCount = HeaderOf(cells)->count;
+  Header *header = Resize(HeaderOf(cells), newCount);
+  header->count = newCount;
   CVar *grown = reinterpret_cast<CVar *>(header) + 1;
-  if (newCount > oldCount) {
-    CVar fresh{};
-    CVar::Init(fresh);
-    std::fill(grown + oldCount, grown + newCount, fresh);
-  }
+  if (newCount > oldCount) std::fill(grown + oldCount, grown + newCount, CVar{});
   return grown;
+}
+
+CVar *CAllocBlockVars::Reserve(CVar *cells, uint32_t room) {
+  Header *header = Resize(HeaderOf(cells), room);
+  header->count = std::min(header->count, room);
+  return reinterpret_cast<CVar *>(header) + 1;
 }
 
 void CAllocBlockVars::Move(CVar *from, CVar *to, uint32_t n) {

@@ -1,10 +1,12 @@
 // The cell-block allocator: growing keeps the values in front, makes the new
-// cells false, and the walk over the blocks sees the block where it now lies.
+// cells false, and the walk over the blocks sees the block where it now lies;
+// room reserved past the cells holds none until they are made.
 #include "script/compiler/alloc_block_vars.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -53,5 +55,41 @@ TEST(AllocBlockVars, GrowingKeepsTheValuesAndMakesTheNewCellsFalse) {
     allocator.Free(cells);
     EXPECT_EQ(Walk(allocator), std::vector<CVar *>{other});
     allocator.Free(other);
+  }
+}
+
+// Reserving keeps the cells it can (the count drops only below the room) and
+// makes none; making cells turns only those past the count into false cells.
+TEST(AllocBlockVars, ReservedRoomHoldsNoCellsUntilTheyAreMade) {
+  struct Case {
+    uint32_t cells, room, made;
+  };
+  for (const Case &c : {Case{4, 6, 5}, Case{4, 200000, 150000}, Case{6, 6, 6}, Case{9, 3, 2}, Case{9, 3, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.cells << " cells, room " << c.room << ", made " << c.made);
+    CAllocBlockVars allocator;
+    CVar *cells = allocator.Alloc(c.cells);
+    for (uint32_t i = 0; i < c.cells; ++i) SetInt(cells[i], static_cast<int32_t>(i) + 7);
+    cells = allocator.Reserve(cells, c.room);
+    const uint32_t kept = std::min(c.cells, c.room);
+    ASSERT_EQ(CAllocBlockVars::CellCount(cells), kept);
+    // The room past the cells is written over as garbage, as reused memory is.
+    for (uint32_t i = kept; i < c.room; ++i) std::memset(static_cast<void *>(&cells[i]), 0xA5, sizeof(CVar));
+    IAllocBlockVars::MakeCells(cells, c.made);
+    ASSERT_EQ(CAllocBlockVars::CellCount(cells), std::max(kept, c.made));
+    for (uint32_t i = 0; i < std::max(kept, c.made); ++i) {
+      SCOPED_TRACE(i);
+      if (i < kept) {
+        ASSERT_EQ(cells[i].tag, TAG_INT);
+        ASSERT_EQ(cells[i].w0.n, static_cast<int32_t>(i) + 7);
+      } else {
+        ASSERT_EQ(cells[i].tag, TAG_LOGICAL);
+        ASSERT_EQ(cells[i].w0.n, 0);
+        ASSERT_EQ(cells[i].marks, 0);
+        ASSERT_EQ(cells[i].readOnly, 0);
+        ASSERT_EQ(cells[i].record, nullptr);
+      }
+    }
+    allocator.Free(cells);  // releases the cells made, and reads nothing past them
+    EXPECT_EQ(allocator.BlockCount(), 0u);
   }
 }
