@@ -247,6 +247,21 @@ TEST_F(ArrayScripts, SortOrdersRowsByTheComparisonOfValues) {
       {"a = {true, false, true}; a.sort(); ? a[0], a[1], a[2]", "false true true\n"},
       {"a = {5, 4, 3, 2, 1}; a.sort(1, 2); ? a[0], a[1], a[2], a[3], a[4]",
        "         5          3          4          2          1\n"},
+      // Integers and floats of either sign and zero, in both directions; keys
+      // equal on 15 digits keep their rows' order (0.1 + 0.2 before 0.3).
+      {"a = {0, -2.5, 100000000, -100000000, 3, 0.5, -0.25, 3}; a.sort()\n"
+       "? a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]",
+       "-100000000.00         -2.50         -0.25          0          0.50          3          3  100000000.00\n"},
+      {"a = {0, -2.5, 100000000, -100000000, 3, 0.5, -0.25, 3}; a.sort(0, 8, 1)\n"
+       "? a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]",
+       " 100000000.00          3          3          0.50          0         -0.25         -2.50 -100000000.00\n"},
+      {"b = {1, \"p\", 0.1 + 0.2, \"q\", 0.3, \"r\", 0.1, \"s\"}; b.resize(4, 2); b.sort(); ? b[0,1], b[1,1], b[2,1], b[3,1]",
+       "s q r p\n"},
+      {"b = {1, \"p\", 0.1 + 0.2, \"q\", 0.3, \"r\", 0.1, \"s\"}; b.resize(4, 2); b.sort(0, 4, 1)\n"
+       "? b[0,1], b[1,1], b[2,1], b[3,1]",
+       "p q r s\n"},
+      {"b = {-1, \"p\", -0.1 - 0.2, \"q\", -0.3, \"r\", 0, \"s\"}; b.resize(4, 2); b.sort(); ? b[0,1], b[1,1], b[2,1], b[3,1]",
+       "p q r s\n"},
       // A 3 x 2 array sorted from element 1: all rows on column 2.
       {"b = {\"c\", 1, \"a\", 3, \"b\", 2}; b.resize(3, 2); b.sort(1); ? b[0,0], b[1,0], b[2,0]", "c b a\n"},
       {"b = {\"c\", 1, \"a\", 3, \"b\", 2}; b.resize(3, 2); b.sort(1, 3, 1); ? b[0,0], b[1,0], b[2,0]", "a b c\n"},

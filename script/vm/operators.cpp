@@ -85,9 +85,10 @@ bool BlankOperands(CVar &left, const CVar &right) {
 
 int Sign(long double x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
 
-// Orders two floats on their first 15 significant digits, so that values
-// that differ only beyond that count as equal (0.1 + 0.2 equals 0.3).
-int CompareFloats(long double a, long double b) {
+}  // namespace
+
+int CompareFloatsInFull(long double a, long double b) {
+  if (a == b) return 0;  // the same digits: no need to print them
   if (a == 0 || b == 0) {
     if (a == 0 && b == 0) return 0;
     return a == 0 ? -Sign(b) : Sign(a);
@@ -107,6 +108,8 @@ int CompareFloats(long double a, long double b) {
   order = order < 0 ? -1 : (order > 0 ? 1 : 0);
   return a < 0 ? -order : order;
 }
+
+namespace {
 
 int CompareNumbers(CVar &left, CVar &right) {
   if (OperatorsIsField(left)) FieldRefToValue(left);

@@ -23,6 +23,19 @@ int CompareTopValues(int mode);
 // The same answer for two cells that hold integers or floats, read where
 // they lie.
 int ComparePlainNumbers(const CVar &left, const CVar &right);
+// The order of two numbers read as floats, on their first 15 significant
+// digits, so that values that differ only beyond that count as equal (0.1 +
+// 0.2 equals 0.3).
+int CompareFloatsInFull(long double a, long double b);
+// The same answer. Inline: a sort makes millions of these, and two values
+// of one sign further apart than 1e-13 of the larger are ordered as they
+// stand (rounding to 15 digits moves a value by less than 1e-14 of it and
+// keeps the order); the rest are worked out in full.
+inline int CompareFloats(long double a, long double b) {
+  if (a < b && (a > 0 || b < 0) && b - a > (a > 0 ? b : -a) * 1e-13L) return -1;
+  if (b < a && (b > 0 || a < 0) && a - b > (b > 0 ? a : -b) * 1e-13L) return 1;
+  return CompareFloatsInFull(a, b);
+}
 
 // Integer results of bitwise and shift operators outside this range become
 // floats.
