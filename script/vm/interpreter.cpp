@@ -571,8 +571,10 @@ inline bool IsPlainNumberOrLogical(const CVar &cell) {
   return cell.tag == TAG_INT || cell.tag == TAG_FLOAT || cell.tag == TAG_LOGICAL;
 }
 // Such a value as CVar::Assign leaves it in a fresh cell: no marks, writable.
+// Member by member: a copy of the whole cell was made a string move of nine
+// words, which reads and writes them one at a time after a slow start.
 inline void SetFreshCopy(CVar &cell, const CVar &value) {
-  cell = value;
+  CVar::CopyPlainNumber(value, cell);
   cell.marks = 0;
   cell.readOnly = 0;
 }
