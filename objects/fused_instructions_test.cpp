@@ -44,6 +44,7 @@ const char *const kEveryForm =
     "   s = s + i % 7\n"
     "   s = s - 1\n"
     "   o.x = o.x + a[k]\n"
+    "   o.x = o.x - 3\n"
     "   s = s + a[k]\n"
     "   if (i == 2) s = s * 2\n"
     "   s = o.x + 2 - 1\n"
@@ -80,7 +81,7 @@ TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
                    OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
                    OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
                    OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT, OP_VAR_METHOD,
-                   OP_ADD_ELEMENT_TO_VAR, OP_COUNT_THEN_CALL, OP_VAR_CONST_RESULT_TO_VAR})
+                   OP_ADD_ELEMENT_TO_VAR, OP_COUNT_THEN_CALL, OP_VAR_CONST_RESULT_TO_VAR, OP_MEMBER_CONST_TO_MEMBER})
     EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
 
   const uint8_t *poolEnd = block.pool.data() + block.pool.size();
@@ -166,6 +167,15 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
        "o = new Object()\no.x = 1\nfor (i = 0; i < 3; i++) o.x = o.x + 1\n? o.x\n"
        "a = new Array()\na.add(1)\na[0] = a[0] + 1\n? a[0]\nn = 1\nn = n - 3\n? n\n",
        "         4\n         2\n        -2\n", 0},
+      {"a constant added to or taken from a member in place: a sum past the integers, a float, a text, objects "
+       "that take turns in the variable, a member the class declares",
+       "o = new Object()\no.x = 2147483646\nfor (i = 0; i < 3; i++) o.x = o.x + 1\n"
+       "o.y = 1.5\no.s = \"a\"\no.n = -5\n"
+       "for (i = 0; i < 3; i++) {\n   o.y = o.y + 1\n   o.s = o.s + 1\n   o.n = o.n - 2\n}\n? o.x, o.y, o.s, o.n\n"
+       "p = new Object()\np.n = 100\nq = o\n"
+       "for (i = 0; i < 4; i++) {\n   o.n = o.n + 1\n   o = i % 2 == 0 ? p : q\n}\n? o.n, p.n, q.n\n"
+       "a = new Array()\nfor (i = 0; i < 3; i++) a.length = a.length + 2\n? a.length\n",
+       "2147483649.00          4.50 a111        -11\n        -9        102         -9\n         6\n", 0},
       {"elements added to a variable: integers, other values, a sum past the integers, other variables",
        "n = 50000000 * 40\na = new Array()\na.add(n)\na.add(n)\na.add(2.5)\na.add(\"x\")\na.add(true)\n"
        "s = 0\nfor (i = 0; i < 3; i++) s = s + a[i]\n? s\n"
@@ -275,6 +285,44 @@ TEST_F(FusedInstructions, AWatchedVariableHearsOfEachChangeTheFormsWouldMake) {
     UnwatchCell(watchW.watched);
     watchW.watched = nullptr;
   }
+}
+
+// The same for a watched member: the form that would change it in place
+// leaves it to the instructions.
+TEST_F(FusedInstructions, AWatchedMemberHearsOfEachChangeTheFormWouldMake) {
+  static int notices;
+  struct CWatchMember : INativeFunction {
+    int16_t name = InternNameCopy("watchMember");
+    ISupports *observer = new CBDispatchBag;
+    CVar *watched = nullptr;
+    ISupports *owner = nullptr;  // held while its member is watched
+    CWatchMember() {
+      GetInterfaceAs<INotify>(observer, IID_INotify)
+          ->Advise(kNotifyChanges, [](void *, ISupports *, int) { ++notices; }, nullptr);
+      DefineNativeFunction(name, this);
+    }
+    ~CWatchMember() override {
+      UndefineNativeFunction(name, this);
+      if (watched) UnwatchCell(watched);
+      if (owner) owner->Release();
+      observer->Release();
+    }
+    void Call(int, CVar &result, ISupports *) override {
+      const CVar &variable = *GetNameEntry(InternNameCopy("o")).variable;
+      owner = variable.w0.object;
+      owner->AddRef();
+      IBDispatch *object = variable.w12.obj.dispatch;
+      uint32_t handle = 0;
+      object->FindMember(InternNameCopy("w"), &handle, 0);
+      watched = &object->OwnMemberCells()->values[handle - kHandleBagSlot];
+      WatchCell(watched, observer);
+      CVar::SetLogical(result, 0);
+    }
+  } watchMember;
+  notices = 0;
+  EXPECT_EQ(RunProgram("o = new Object()\no.w = 0\nwatchMember()\nfor (i = 0; i < 3; i++) o.w = o.w + 2\n? o.w\n"),
+            "         6\n");
+  EXPECT_EQ(notices, 3);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ class CRunFinder {
   uint16_t FormAt(size_t at) const {
     switch (Opcode(at)) {
       case OP_PUSH_VAR_COPY:
+        if (IsMemberConstToMember(at)) return OP_MEMBER_CONST_TO_MEMBER;
         if (Holds(at, {OP_PUSH_VAR_COPY, OP_PUSH_MEMBER_VALUE})) return Word(at + 4) ? OP_VAR_METHOD : OP_VAR_MEMBER_VALUE;
         if (Holds(at, {OP_PUSH_VAR_COPY, OP_PUSH_MEMBER_REF})) return OP_VAR_MEMBER_REF;
         if (Holds(at, {OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_INT16, OP_PUSH_ELEMENT_VALUE}) && Word(at + 5) == 1)
@@ -113,6 +114,17 @@ class CRunFinder {
     const unsigned operation = at + 8 < m_words ? Opcode(at + 8) : 0;
     if (operation != OP_ADD && operation != OP_SUB && operation != OP_MUL && operation != OP_MOD) return false;
     return (Holds(at + 9, {OP_ADD, OP_ASSIGN}) || Holds(at + 9, {OP_SUB, OP_ASSIGN})) && Word(at + 11) == 0;
+  }
+
+  // PUSH_VAR_COPY o; PUSH_MEMBER_REF x; PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x
+  // 0; PUSH_CONST k with an integer k; ADD|SUB; ASSIGN 0 line: the same
+  // variable and member twice, the member read as a value.
+  bool IsMemberConstToMember(size_t at) const {
+    if (!Holds(at, {OP_PUSH_VAR_COPY, OP_PUSH_MEMBER_REF, OP_PUSH_VAR_COPY, OP_PUSH_MEMBER_VALUE, OP_PUSH_CONST}) ||
+        Word(at + 6) != Word(at + 1) || Word(at + 8) != Word(at + 3) || Word(at + 9) != 0 ||
+        !IsIntegerConstant(Word(at + 11)))
+      return false;
+    return (Holds(at + 12, {OP_ADD, OP_ASSIGN}) || Holds(at + 12, {OP_SUB, OP_ASSIGN})) && Word(at + 14) == 0;
   }
 
   // PUSH_VAR_COPY v; PUSH_CONST k with an integer k, then an operator, or a

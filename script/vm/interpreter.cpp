@@ -754,6 +754,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_ADD_ELEMENT_TO_VAR] = &&addElementToVar;
     handlers[OP_COUNT_THEN_CALL] = &&countThenCall;
     handlers[OP_VAR_CONST_RESULT_TO_VAR] = &&varConstResultToVar;
+    handlers[OP_MEMBER_CONST_TO_MEMBER] = &&memberConstToMember;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -1261,6 +1262,38 @@ varMemberRef: {
     }
   }
   goto pushVarCopy;
+}
+  // PUSH_VAR_COPY o; PUSH_MEMBER_REF x; PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x
+  // 0; PUSH_CONST k; ADD|SUB; ASSIGN 0 line (o.x = o.x + k): the integer in
+  // o's member cell changed in place, when both member instructions' sites
+  // hold the member, the run's three pushes have room, the member's integer
+  // would be read as PUSH_MEMBER_VALUE reads it and the result, an integer,
+  // stored as the assignment stores a number in place. The reference's hold
+  // on o is not taken: nothing runs out of line meanwhile, and the variable
+  // holds o throughout. Else the run as its first two instructions begin it.
+memberConstToMember: {
+  const CVar *variable;
+  if (VARIABLE_OBJECT_WITH_ROOM(variable, 3)) {
+    IBDispatch *object = variable->w12.obj.dispatch;
+    const uint32_t handle = SiteMember(MemberSiteAt(ip + 2), object, SignedW(3));
+    const MemberCells *cells = object->OwnMemberCells();
+    const uint32_t slot = handle - kHandleBagSlot;
+    if (handle && handle == SiteMember(MemberSiteAt(ip + 7), object, SignedW(3)) && cells && cells->storesInPlace &&
+        slot < static_cast<uint32_t>(cells->count) &&
+        !(cells->flags[slot] & (kSlotReadOnly | kSlotDeleted | kSlotProtected)) &&
+        !(cells->flags2[slot] & kSlot2ReadOnlyAtRunTime)) {
+      CVar &member = cells->values[slot];
+      int32_t result;
+      if (member.tag == TAG_INT && !member.readOnly && !(member.marks & kMarkWatched) &&
+          IntegerOperation(OriginalOpcode(W(12)), member.w0.n, ConstantInt(W(11)), result)) {
+        member.w0.n = result;
+        ip += 13;  // the assignment ends the run and its statement
+        if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
+        NEXT(OP_ASSIGN);
+      }
+    }
+  }
+  goto varMemberRef;
 }
   // PUSH_VAR_COPY a; PUSH_VAR_COPY i; PUSH_INT16 1; PUSH_ELEMENT_VALUE: an
   // element that PUSH_ELEMENT_VALUE reads in the loop, without the copy's
