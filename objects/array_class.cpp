@@ -146,17 +146,9 @@ int32_t Resize(IArrayInfo &array, const CMethodArguments &arguments) {
   return array.Resize(ValueToInt32(arguments[0]), IntArgument(arguments, 1, columns), IntArgument(arguments, 2, 0));
 }
 
-// `add`: the value appended as element `count`, one past the last; the new
-// count.
-int32_t AppendValue(IArrayInfo &array, const CVar &value, int32_t count) {
-  if (array.SetCount(count) != count) return 0;
-  CVar::AssignPlainInline(value, *array.ElementAt(count));
-  return count;
-}
-
 int32_t Add(IArrayInfo &array, const CMethodArguments &arguments) {
   if (!arguments.CheckCount(1, 1)) return 0;
-  return AppendValue(array, arguments[0], array.GetCount() + 1);
+  return static_cast<CFixedArray &>(array).Append(arguments[0]);
 }
 
 // The largest count the native call answers as an integer; a larger one
@@ -167,11 +159,11 @@ constexpr int32_t kLargestIntegerCount = 99999999;
 // call's set-up: the same append, the count answered as the whole call
 // answers it while it is an integer.
 bool AddPlainValue(ISupports *object, const CVar *const *values, int argc, CVar &result) {
-  auto *array = argc == 1 ? GetInterfaceAs<IArrayInfo>(object, IID_IArrayInfo) : nullptr;
+  auto *array = static_cast<CFixedArray *>(argc == 1 ? GetInterfaceAs<IArrayInfo>(object, IID_IArrayInfo) : nullptr);
   const int32_t count = array ? array->GetCount() : kLargestIntegerCount;
   if (count >= kLargestIntegerCount) return false;
   result.tag = TAG_INT;
-  result.w0.n = AppendValue(*array, *values[0], count + 1);
+  result.w0.n = array->Append(*values[0]);
   return true;
 }
 

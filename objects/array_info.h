@@ -10,6 +10,10 @@
 
 struct CVar;
 
+class CFixedArray;
+
+// CFixedArray is its one implementation, and only it can make one: code that
+// holds an IArrayInfo holds a CFixedArray.
 class IArrayInfo {
  public:
   virtual int32_t GetCount() = 0;
@@ -55,4 +59,8 @@ class IArrayInfo {
 
  protected:
   ~IArrayInfo() = default;
+
+ private:
+  IArrayInfo() = default;
+  friend class CFixedArray;
 };

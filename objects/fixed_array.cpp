@@ -245,6 +245,13 @@ int32_t CFixedArray::SetCount(int32_t k) {
   return k;
 }
 
+int32_t CFixedArray::Append(const CVar &value) {
+  const int32_t count = m_run.count + 1;
+  if (CFixedArray::SetCount(count) != count) return 0;
+  CVar::AssignPlainInline(value, m_run.cells[count - 1]);
+  return count;
+}
+
 int32_t CFixedArray::Length(int32_t value, int set) {
   if (set) SetCount(value);
   return m_run.count;

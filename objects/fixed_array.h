@@ -19,7 +19,7 @@
 class CAutoDispatch;
 struct CVar;
 
-class CFixedArray : public CSupports, public IIndex, public IArrayInfo {
+class CFixedArray final : public CSupports, public IIndex, public IArrayInfo {
  public:
   // An empty array: one dimension of size 0.
   CFixedArray();
@@ -64,6 +64,11 @@ class CFixedArray : public CSupports, public IIndex, public IArrayInfo {
   int32_t Resize(int32_t rows, int32_t columns, int retain) override;
   int32_t Length(int32_t value, int set) override;
   int32_t Dimensions() override { return GetDimCount(); }
+
+  // `add`: the value assigned into a new element after the last of a
+  // one-dimensional array (SetCount's errors otherwise); the new count, 0
+  // after an error that returned.
+  int32_t Append(const CVar &value);
 
   // Rows: the first dimension of a two-dimensional array, else the element
   // count. Columns: the second dimension, 0 for a one-dimensional array.
