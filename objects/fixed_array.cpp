@@ -247,7 +247,7 @@ int32_t CFixedArray::SetCount(int32_t k) {
 
 int32_t CFixedArray::Append(const CVar &value) {
   const int32_t count = m_run.count + 1;
-  if (CFixedArray::SetCount(count) != count) return 0;
+  if (SetCount(count) != count) return 0;
   CVar::AssignPlainInline(value, m_run.cells[count - 1]);
   return count;
 }
