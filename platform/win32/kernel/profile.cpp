@@ -77,13 +77,19 @@ std::optional<size_t> FindKey(const IniText &ini, const SectionRange &range, std
 // The full form of a profile's name. A name from a drive's root or a UNC
 // name depends on its text alone, so the last few are kept: start-up reads
 // the settings file and the printers' profile, in turns, hundreds of times.
-// Other names read the current directory and are worked out each time.
-DWORD FullPathOfProfile(const std::string &name, FullPath &full) {
+// Other names read the current directory and are worked out each time. The
+// form found stays this thread's until its next call: a read that finds the
+// file's lines kept needs only its text, not a copy of its components.
+DWORD FullPathOfProfile(const std::string &name, const FullPath *&full) {
   auto separator = [](char c) { return c == '\\' || c == '/'; };
   const bool rooted = name.size() >= 3 && ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':' &&
                       separator(name[2]);
   const bool unc = name.size() >= 2 && separator(name[0]) && separator(name[1]);
-  if (!rooted && !unc) return MakeFullPath(name, full);
+  if (!rooted && !unc) {
+    thread_local FullPath made;
+    full = &made;
+    return MakeFullPath(name, made);
+  }
   constexpr size_t kKeptProfileNames = 8;
   thread_local std::map<std::string, FullPath> kept;
   auto found = kept.find(name);
@@ -93,7 +99,7 @@ DWORD FullPathOfProfile(const std::string &name, FullPath &full) {
     if (kept.size() >= kKeptProfileNames) kept.clear();
     found = kept.emplace(name, std::move(made)).first;
   }
-  full = found->second;
+  full = &found->second;
   return ERROR_SUCCESS;
 }
 
@@ -110,28 +116,29 @@ bool NamesFileInSettings(LPCSTR fileName) {
 }
 
 // The full Windows name of a profile file: a bare name lives in the
-// settings directory.
-bool ProfileFullName(LPCSTR fileName, FullPath &full, bool &inSettings) {
+// settings directory. Null, with the last error set, when it has none.
+const FullPath *ProfileFullName(LPCSTR fileName, bool &inSettings) {
   std::string name = fileName ? fileName : "win.ini";
   inSettings = name.find_first_of("\\/:") == std::string::npos;
   if (inSettings) {
     char buffer[MAX_PATH];
-    if (!GetWindowsDirectoryA(buffer, sizeof buffer)) return false;
+    if (!GetWindowsDirectoryA(buffer, sizeof buffer)) return nullptr;
     name = std::string(buffer) + "\\" + name;
   }
   if (name.size() >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
+    return nullptr;
   }
+  const FullPath *full = nullptr;
   if (DWORD error = FullPathOfProfile(name, full)) {
     SetLastError(error);
-    return false;
+    return nullptr;
   }
-  if (full.kind != PathKind::File) {
+  if (full->kind != PathKind::File) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return false;
+    return nullptr;
   }
-  return true;
+  return full;
 }
 
 // Whether every component was found under the very name given: only then does
@@ -147,35 +154,34 @@ bool NamedExactly(const ResolvedPath &path) {
 // The file's lines; a missing or unreadable file reads as empty, as the
 // profile functions report no read errors.
 std::shared_ptr<const IniText> ReadIni(LPCSTR fileName) {
-  FullPath full;
   bool inSettings;
-  if (!ProfileFullName(fileName, full, inSettings)) return std::make_shared<const IniText>(std::string());
-  if (std::shared_ptr<const IniText> cached = FindCachedProfile(full.text)) return cached;
+  const FullPath *full = ProfileFullName(fileName, inSettings);
+  if (!full) return std::make_shared<const IniText>(std::string());
+  if (std::shared_ptr<const IniText> cached = FindCachedProfile(full->text)) return cached;
   ResolvedPath path;
   std::shared_ptr<const IniText> read;
   // A file the resolution found missing reads as empty without an open that
   // would fail the same way.
-  if (!ResolveFullPath(full, path)) return std::make_shared<const IniText>(std::string());
-  if (!path.exists) return path.parentExists ? CacheMissingProfile(full.text, path.linuxPath)
-                                             : std::make_shared<const IniText>(std::string());
-  read = ReadAndCacheProfile(full.text, path.linuxPath, NamedExactly(path));
+  if (!ResolveFullPath(*full, path)) return std::make_shared<const IniText>(std::string());
+  if (!path.exists) return CacheMissingProfile(full->text, path.linuxPath, NamedExactly(path));
+  read = ReadAndCacheProfile(full->text, path.linuxPath, NamedExactly(path));
   return read ? read : std::make_shared<const IniText>(std::string());
 }
 
 BOOL EditIni(LPCSTR fileName, const std::function<bool(IniText &)> &edit) {
-  FullPath full;
   ResolvedPath path;
   bool inSettings;
-  if (!ProfileFullName(fileName, full, inSettings)) return FALSE;
+  const FullPath *full = ProfileFullName(fileName, inSettings);
+  if (!full) return FALSE;
   // An edit that leaves the file as a read would give it now changes nothing,
   // so it needs neither the file's lock nor its text again (the application
   // saves its unchanged settings at every close).
   bool settled = false;
-  if (std::shared_ptr<const IniText> cached = FindCachedProfile(full.text, &settled); cached && settled) {
+  if (std::shared_ptr<const IniText> cached = FindCachedProfile(full->text, &settled); cached && settled) {
     IniText edited = *cached;
     if (!edit(edited) || edited.Text() == cached->Text()) return TRUE;
   }
-  if (!ResolveFullPath(full, path)) return FALSE;
+  if (!ResolveFullPath(*full, path)) return FALSE;
   const std::string &linuxPath = path.linuxPath;
   ForgetCachedProfile(linuxPath);
   if ((inSettings || NamesFileInSettings(fileName)) && !EnsureSettingsDirectory()) {

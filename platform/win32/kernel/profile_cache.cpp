@@ -42,9 +42,10 @@ bool StampsSettled(const ProfileFileIdentity &identity) { return StampsSettled(i
 
 struct CachedProfile {
   std::string linuxPath;
-  // For a file found missing, the directory it would lie in: while that
-  // directory is unchanged no entry was added to it, so the file is still
-  // missing under every spelling of its name. Empty for a file that exists.
+  // For a file found missing, the deepest directory on its way that exists:
+  // while that directory is unchanged no entry was added to it, so the rest
+  // of the path is still missing under every spelling. Empty for a file
+  // that exists.
   std::string missingFrom;
   ProfileFileIdentity identity;  // of the file, or of missingFrom
   unsigned driveMapChanges;      // a changed drive map may put the name elsewhere
@@ -87,15 +88,29 @@ std::shared_ptr<const IniText> ReadAndCacheProfile(const std::string &windowsNam
   return lines;
 }
 
-std::shared_ptr<const IniText> CacheMissingProfile(const std::string &windowsName, const std::string &linuxPath) {
+std::shared_ptr<const IniText> CacheMissingProfile(const std::string &windowsName, const std::string &linuxPath,
+                                                   bool cacheable) {
   auto lines = std::make_shared<const IniText>(std::string());
-  const size_t slash = linuxPath.rfind('/');
-  if (slash == std::string::npos) return lines;
-  const std::string directory = slash == 0 ? "/" : linuxPath.substr(0, slash);
-  const std::optional<ProfileFileIdentity> before = IdentityOf(directory, nullptr, true);
-  // A directory changed within a clock tick could change again under the same stamps.
+  if (!cacheable) return lines;
+  // The deepest directory on the way that exists, and the name in it that
+  // the path goes on with.
+  std::string directory = linuxPath, missing;
+  std::optional<ProfileFileIdentity> before;
+  while (!before) {
+    const size_t slash = directory.rfind('/');
+    if (slash == std::string::npos || directory == "/") return lines;
+    missing = directory.substr(slash + 1);
+    directory = slash == 0 ? "/" : directory.substr(0, slash);
+    before = IdentityOf(directory, nullptr, true);
+  }
+  // A directory changed within a clock tick could change again under the
+  // same stamps. An entry under the very name (a file where a folder should
+  // be, a link to nowhere yet) leaves the miss unkept: what it leads to can
+  // change without a new stamp on the directory. An entry under another
+  // case or its 8.3 name was taken by the resolution, so the path was not
+  // found under its very name and is not kept.
   struct stat st;
-  if (!before || !StampsSettled(*before) || lstat(linuxPath.c_str(), &st) == 0 ||
+  if (!StampsSettled(*before) || lstat(JoinLinuxPath(directory, missing).c_str(), &st) == 0 ||
       IdentityOf(directory, nullptr, true) != before)
     return lines;
   std::lock_guard<std::mutex> lock(cacheMutex);

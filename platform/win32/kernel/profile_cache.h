@@ -24,10 +24,13 @@ std::shared_ptr<const IniText> ReadAndCacheProfile(const std::string &windowsNam
                                                    bool cacheable);
 
 // Keeps, for windowsName, that the file at linuxPath is missing, while the
-// directory it would lie in stays unchanged (start-up asks a missing
-// settings file for its printers hundreds of times). Gives the empty lines
-// a missing file reads as.
-std::shared_ptr<const IniText> CacheMissingProfile(const std::string &windowsName, const std::string &linuxPath);
+// deepest directory on its way that exists stays unchanged (start-up asks
+// the printers' profile in a settings folder not yet made hundreds of
+// times). `cacheable` as for a read: every part of the path that was found
+// was found under its very name. Gives the empty lines a missing file reads
+// as.
+std::shared_ptr<const IniText> CacheMissingProfile(const std::string &windowsName, const std::string &linuxPath,
+                                                   bool cacheable);
 
 // Drops what is kept for a file we are about to rewrite.
 void ForgetCachedProfile(const std::string &linuxPath);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -323,6 +324,73 @@ TEST_F(ProfileTest, AFileMadeAfterAReadFoundItMissingIsSeen) {
     ASSERT_EQ(Get("S", "k", "dflt", 256, absent.c_str()), "dflt") << making.what << " (second read, kept)";
     making.make();
     EXPECT_EQ(Get("S", "k", "dflt", 256, absent.c_str()), making.expected) << making.what;
+  }
+  ResetDriveMap();
+}
+
+// A file whose folder is missing too is remembered while the deepest folder
+// on its way stays unchanged. Every way the path can come to lead to a file
+// afterwards must be seen by the next read, through an entry that was there
+// all along too: a link to nowhere is no folder and no file until its
+// target is made, which stamps only the target's folder; a folder found
+// under another case gives way to one made under the very name, which
+// stamps only the folder above.
+TEST_F(ProfileTest, AFileWhoseFolderWasMissingIsSeenOnceItIsMade) {
+  const std::string dir = tmp.path(), windowsDir = WindowsName(dir);
+  const std::string inGone = windowsDir + "\\gone\\absent.ini";
+  // A bare name lives in the settings folder, made by the first write there.
+  ScopedEnv settings("VELMORA_SETTINGS_DIR", (tmp / "gone").c_str());
+  TempDir other, elsewhere;
+  // Where the same Windows name leads once its drive is mapped to `elsewhere`.
+  elsewhere.write(dir.substr(FindDrive(windowsDir[0])->linuxRoot.size()) + "/gone/absent.ini", "[S]\r\nk=moved\r\n");
+  auto link = [&](const std::string &target, const std::string &name) {
+    ASSERT_EQ(symlink(target.c_str(), (tmp / name).c_str()), 0);
+  };
+  struct Making {
+    const char *what;
+    std::string name;
+    std::function<void()> before, make;
+    std::string expected;
+  } makings[] = {
+      {"the folder and the file made", inGone, [] {}, [&] { tmp.write("gone/absent.ini", "[S]\r\nk=1\r\n"); }, "1"},
+      {"the folders on the way made", windowsDir + "\\gone\\deeper\\absent.ini", [] {},
+       [&] { tmp.write("gone/deeper/absent.ini", "[S]\r\nk=2\r\n"); }, "2"},
+      {"the folder made under another case", inGone, [] {},
+       [&] { tmp.write("GONE/absent.ini", "[S]\r\nk=3\r\n"); }, "3"},
+      {"the folder renamed into place", inGone, [] {},
+       [&] {
+         other.write("made/absent.ini", "[S]\r\nk=4\r\n");
+         ASSERT_EQ(rename((other / "made").c_str(), (tmp / "gone").c_str()), 0);
+       },
+       "4"},
+      {"the target of a link made", inGone, [&] { link(other / "target", "gone"); },
+       [&] { other.write("target/absent.ini", "[S]\r\nk=5\r\n"); }, "5"},
+      {"the target of a link named in another case made", inGone, [&] { link(other / "target", "GONE"); },
+       [&] { other.write("target/absent.ini", "[S]\r\nk=6\r\n"); }, "6"},
+      {"the target of a link to the file named in another case made", windowsDir + "\\absent.ini",
+       [&] { link(other / "absent-target.ini", "ABSENT.INI"); },
+       [&] { other.write("absent-target.ini", "[S]\r\nk=7\r\n"); }, "7"},
+      {"the folder made under its very name beside one in another case", inGone,
+       [&] { tmp.write("Gone/other.ini", ""); }, [&] { tmp.write("gone/absent.ini", "[S]\r\nk=9\r\n"); }, "9"},
+      {"written through the profile functions into the settings folder", "absent.ini", [] {},
+       [&] { WritePrivateProfileStringA("S", "k", "8", "absent.ini"); }, "8"},
+      {"its drive mapped to where it exists", inGone, [] {}, [&] { SetDriveRoot(windowsDir[0], elsewhere.path()); },
+       "moved"},
+  };
+  for (const Making &making : makings) {
+    ResetDriveMap();
+    for (const std::string &folder : {dir, other.path()})
+      for (const auto &entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+    making.before();
+    // The folder's stamps settle past a clock tick, so a miss may be kept.
+    timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), past, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const char *name = making.name.c_str();
+    ASSERT_EQ(Get("S", "k", "dflt", 256, name), "dflt") << making.what;
+    ASSERT_EQ(Get("S", "k", "dflt", 256, name), "dflt") << making.what << " (second read, kept)";
+    making.make();
+    EXPECT_EQ(Get("S", "k", "dflt", 256, name), making.expected) << making.what;
   }
   ResetDriveMap();
 }

@@ -644,4 +644,47 @@ TEST(InstalledPrinters, WithoutPrintersThePdfFilePrinterIsTheDefault) {
   EXPECT_FALSE(FindPrinter("Laser"));
 }
 
+// A printer's settings come from the first section of its name and port;
+// a printer whose section holds no setting takes every default, whatever
+// follows it in the profile.
+TEST(InstalledPrinters, APrintersSettingsComeFromTheFirstSectionOfItsName) {
+  TempDir tmp;
+  ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
+  const std::string longBins(200, 'b');
+  struct Case {
+    const char *what;
+    std::string section;  // what follows "[devices]\nLaser=PostScript,FILE:\n"
+    int dpi;
+    std::vector<short> papers;
+    std::vector<std::string> bins;
+    bool color, duplex;
+  } cases[] = {
+      {"no section", "", 300, {1, 5, 9}, {"Automatically select"}, false, false},
+      {"a section of comments and blank lines", "[Laser,FILE:]\n; none\n\n", 300, {1, 5, 9},
+       {"Automatically select"}, false, false},
+      {"every setting", "[Laser,FILE:]\nResolution=600\nPapers=9\nBins=Upper\nColor=1\nDuplex=1\n", 600, {9},
+       {"Upper"}, true, true},
+      {"one setting, the rest by default", "[laser,file:]\nDuplex=1\n", 300, {1, 5, 9}, {"Automatically select"},
+       false, true},
+      {"a first setting longer than a short look", "[Laser,FILE:]\nBins=" + longBins + "\nColor=1\n", 300,
+       {1, 5, 9}, {longBins}, true, false},
+      {"a key without a value", "[Laser,FILE:]\nColor\nResolution=150\n", 150, {1, 5, 9},
+       {"Automatically select"}, false, false},
+      {"an empty first section before a full one", "[Laser,FILE:]\n[Laser,FILE:]\nResolution=600\nColor=1\n", 300,
+       {1, 5, 9}, {"Automatically select"}, false, false},
+      {"the section of another port", "[Laser,LPT1:]\nResolution=600\n", 300, {1, 5, 9}, {"Automatically select"},
+       false, false},
+  };
+  for (const Case &c : cases) {
+    std::ofstream(tmp.path() + "/win.ini") << "[devices]\nLaser=PostScript,FILE:\n" << c.section;
+    const std::optional<PrinterEntry> laser = FindPrinter("Laser");
+    ASSERT_TRUE(laser) << c.what;
+    EXPECT_EQ(laser->dpi, c.dpi) << c.what;
+    EXPECT_EQ(laser->papers, c.papers) << c.what;
+    EXPECT_EQ(laser->bins, c.bins) << c.what;
+    EXPECT_EQ(laser->color, c.color) << c.what;
+    EXPECT_EQ(laser->duplex, c.duplex) << c.what;
+  }
+}
+
 }  // namespace

@@ -60,14 +60,22 @@ PrinterEntry EntryOf(const std::string &name, const std::string &value) {
   if (parts.size() > 1) entry.ports.assign(parts.begin() + 1, parts.end());
   entry.kind = KindOf(entry.driver);
   const std::string section = name + "," + entry.port;
-  entry.dpi = std::atoi(Read(section, "Resolution", "300").c_str());
+  // A printer without settings of its own (the built-in one of every fresh
+  // profile, whose entry each spooler call makes again) takes every
+  // default, known from one read of its section instead of one per setting.
+  char probe[16];
+  const bool hasSettings = GetPrivateProfileSectionA(section.c_str(), probe, sizeof probe, nullptr) != 0;
+  auto setting = [&](const char *key, const char *fallback) {
+    return hasSettings ? Read(section, key, fallback) : std::string(fallback);
+  };
+  entry.dpi = std::atoi(setting("Resolution", "300").c_str());
   if (entry.dpi < 72 || entry.dpi > 1200) entry.dpi = 300;
-  for (const std::string &code : SplitList(Read(section, "Papers", "1,5,9")))
+  for (const std::string &code : SplitList(setting("Papers", "1,5,9")))
     if (PaperOf(static_cast<short>(std::atoi(code.c_str())))) entry.papers.push_back(static_cast<short>(std::atoi(code.c_str())));
   if (entry.papers.empty()) entry.papers.push_back(DMPAPER_LETTER);
-  entry.bins = SplitList(Read(section, "Bins", "Automatically select"));
-  entry.color = Read(section, "Color", "0") == "1";
-  entry.duplex = Read(section, "Duplex", "0") == "1";
+  entry.bins = SplitList(setting("Bins", "Automatically select"));
+  entry.color = setting("Color", "0") == "1";
+  entry.duplex = setting("Duplex", "0") == "1";
   return entry;
 }
 
