@@ -98,13 +98,33 @@ const CallName &CallNameOf(int16_t procName) {
 
 // ---- The frame table ----
 
+namespace {
+// The parameter saves the frames keep, for the save stack's walks: the
+// frame whose declarations are current is the newest with a scope of its
+// own (a frame without one declares in its caller's).
+SaveEntry *CurrentKeptSave() {
+  for (CallFrame *frame = Registers().fp; frame && frame > theFrameTable; --frame)
+    if (frame->ownScope) return &frame->parameterSave;
+  return nullptr;
+}
+
+SaveEntry *KeptSaveBelow(int32_t depth) {
+  CallFrame *frame = Registers().fp;
+  return frame && frame - depth > theFrameTable ? &(frame - depth)->parameterSave : nullptr;
+}
+
+const FrameKeptSaves frameKeptSaves{CurrentKeptSave, KeptSaveBelow};
+}  // namespace
+
 bool AllocFrameTable() {
   FreeFrameTable();
   theFrameTable = new (std::nothrow) CallFrame[kMaxCallFrames + 1];
+  if (theFrameTable) SetFrameKeptSaves(&frameKeptSaves);
   return theFrameTable != nullptr;
 }
 
 void FreeFrameTable() {
+  SetFrameKeptSaves(nullptr);
   delete[] theFrameTable;
   theFrameTable = nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/var.h"
 #include "script/compiler/block_record.h"
+#include "script/compiler/save_stack.h"
 
 #include <cstdint>
 #include <vector>
@@ -139,6 +140,10 @@ struct CallFrame : CalleeFrameRecord {
   // the caller back the object it had. Kept only when a `with` block of the
   // caller was in force (`withKept`); otherwise the caller gets the idle cell.
   CVar withObject{};
+  // The save of the one parameter of the loop's call, kept here rather than
+  // on the save stack: given back when the frame's scope closes, after the
+  // entries the scope pushed there (its name negative: none).
+  SaveEntry parameterSave{kSaveCancelled, -1, 0, {nullptr}, 0, 0};
 };
 
 // Where the outermost frame of a run lies: a frame deeper than this is a call.

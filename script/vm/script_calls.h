@@ -83,6 +83,7 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
   frame.nativeEntry = false;
   frame.loopCall = false;
   frame.program = nullptr;
+  frame.parameterSave.name = kSaveCancelled;
   // Outside every `with` block the cell is idle: nothing to keep, and the
   // return gives the caller an idle cell back.
   frame.withKept = !IsIdleWith(WithCell());
@@ -128,6 +129,7 @@ VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, CVar *arguments, int
   frame.base = sp;
   frame.depth = used + size;
   frame.program = nullptr;
+  frame.parameterSave.name = kSaveCancelled;
   frame.withKept = !IsIdleWith(WithCell());
   if (frame.withKept) KeepCallersWith(frame);
   // The room above the frames stays (the plan's frames are smaller than the
@@ -294,9 +296,11 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
 
 // Closes the scope of the frame about to be popped: a bound `this` leaves
 // its privileged state and work-area context, and the names the frame hid
-// get their variables back. True when no code out of line ran: no context
+// get their variables back, the parameter whose save the frame kept last
+// (the frame's entries on the stack came after it or name neither it nor
+// the name passed to it). True when no code out of line ran: no context
 // restored, no object asked, no variable let go.
-VELMO_IN_LOOP bool LeaveCallScope(const CallFrame &frame) {
+VELMO_IN_LOOP bool LeaveCallScope(CallFrame &frame) {
   bool ranNothing = true;
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) {
@@ -312,7 +316,13 @@ VELMO_IN_LOOP bool LeaveCallScope(const CallFrame &frame) {
       ranNothing = false;
     }
   }
-  return RestoreToFrameMark() && ranNothing;
+  if (!RestoreToFrameMark()) ranNothing = false;
+  SaveEntry &kept = frame.parameterSave;
+  if (kept.name >= 0) {
+    if (RestoreSavedName(kept)) ranNothing = false;
+    kept.name = kSaveCancelled;
+  }
+  return ranNothing;
 }
 
 // ---- The fast path ----
@@ -325,15 +335,12 @@ VELMO_IN_LOOP bool TakenAsItLies(const CVar &argument) {
   return !(CVar::Flags(argument) & TF_FIELD);
 }
 
-// Binds `n` parameter names (`kCount` when fixed, as for the usual list of
-// one, whose loops then fall away) to the first of the call's arguments when
-// all of them are taken as they lie and none of the names is protected:
-// each name is saved (the frame holds none of them) and gets its argument's
+// Binds `n` parameter names to the first of the call's arguments when all
+// of them are taken as they lie and none of the names is protected: each
+// name is saved (the frame holds none of them) and gets its argument's
 // cell, as the general binder would give it. False, having changed nothing,
 // otherwise.
-template <int kCount>
-VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int givenCount) {
-  const int n = kCount ? kCount : givenCount;
+VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int n) {
   for (int i = 0; i < n; ++i)
     if (!TakenAsItLies(arguments[i]) || (GetNameEntry(names[i]).flags[0] & kScopeProtected)) return false;
   // Names that fit in the top block are saved there one by one as they are
@@ -351,17 +358,44 @@ VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int giv
   }
   return true;
 }
+// Saves the one parameter of a plan (`entry` its name's) for the frame just
+// pushed, with the flag byte of the name passed to it (`passed`, -1 none):
+// in the frame itself, which gives it back after the scope's entries on the
+// stack. Those so far are `this`'s, `form`'s and the holder's, which the
+// parameter is not named like (the plan's parameters are unsaved); a name
+// passed to it that is the holder's or `form` (never `this`: the binders
+// refuse it) has its flags saved on the stack after theirs, as the general
+// binder saves them, so that each save is given back in turn.
+VELMO_IN_LOOP void SaveOneParameter(const CallPlan &plan, int16_t parameter, NameEntry &entry, int16_t passed) {
+  if (passed >= 0 && (passed == plan.holderName || passed == FormNameId()))
+    return SaveNewNamesInCall(&parameter, &passed, 1);
+  // A pending holder is made first (making it interns no name): a save of
+  // the name keeps its cell.
+  CVar *variable = NameVariable(entry);
+  WriteKeptSave(Registers().fp->parameterSave, parameter, passed, variable, entry);
+}
+// The same binding for a plan of one parameter, saved by SaveOneParameter.
+VELMO_IN_LOOP bool BindOnePlainParameter(const CallPlan &plan, CVar &argument) {
+  const int16_t parameter = plan.parameters.data()[0];
+  NameEntry &entry = GetNameEntry(parameter);
+  if (!TakenAsItLies(argument) || (entry.flags[0] & kScopeProtected)) return false;
+  SaveOneParameter(plan, parameter, entry, -1);
+  argument.readOnly = 0;
+  argument.marks &= static_cast<uint8_t>(~kMarkWatched);
+  entry.variable = &argument;
+  entry.flags[0] = kScopeByValue;
+  return true;
+}
 // The same for the plan's parameters, whose names the frame holds none of.
 VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
   const int n = plan.parameterCount;
   if (argc < n || !plan.parametersUnsaved) return false;
-  const int16_t *names = plan.parameters.data();
-  return n == 1 ? BindPlainNames<1>(names, arguments, 1) : BindPlainNames<0>(names, arguments, n);
+  return n == 1 ? BindOnePlainParameter(plan, arguments[0]) : BindPlainNames(plan.parameters.data(), arguments, n);
 }
 
 // The sharing binder (calls.h) for a plan of one parameter, inlined in the
 // loop's call: a method called with a variable passed by name (`o.m(s)`)
-// has it bound here, by the same rules and with the same saves.
+// has it bound here, by the same rules, its save made by SaveOneParameter.
 VELMO_IN_LOOP bool BindOneSharingParameter(const CallPlan &plan, CVar *arguments, int argc) {
   assert(plan.sharingCount == 1 && plan.parameterCount == 1);
   if (argc < 1) return false;
@@ -379,7 +413,7 @@ VELMO_IN_LOOP bool BindOneSharingParameter(const CallPlan &plan, CVar *arguments
     cell = NameVariable(GetNameEntry(passed));
     if (!cell || (GetNameEntry(passed).flags[0] & kScopeProtected) || NamesCallersObject(passed)) return false;
   }
-  SaveNewNamesInCall(&parameter, &passed, 1);
+  SaveOneParameter(plan, parameter, GetNameEntry(parameter), passed);
   cell->readOnly = 0;
   cell->marks &= static_cast<uint8_t>(~kMarkWatched);
   if (passed >= 0) GetNameEntry(passed).flags[0] = kScopePassed;
