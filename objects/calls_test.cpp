@@ -502,6 +502,59 @@ class CTestNative : public INativeFunction {
   std::function<void(int, CVar &)> m_body;
 };
 
+// A function of one parameter called from the dispatch loop keeps the
+// parameter's save in its frame: the name must come back to each caller
+// however the frames end and whatever the callee did with it. A `var` of
+// the parameter's name after its use keeps the argument (one that hid it
+// would leave it undefined), a variable passed by name to a recursion is
+// shared down and given back up, an error leaves several frames of one
+// function for a try block in one of them, which reads its own parameter,
+// a code block naming the parameter runs in a deeper function, recursion
+// meets the stack's limit (twice), an error ends the run inside the
+// frames, and a public declaration of the parameter's name, made by a
+// deeper function, meets the name hidden by a frame below (error 190).
+// Afterwards no parameter's name keeps a variable.
+TEST_F(Calls, AParameterSavedInItsFrameComesBackToEveryCaller) {
+  CTestNative declarePublic("declarePublicP", [](int, CVar &result) {
+    DeclarePublic(InternNameCopy("p$pf"));
+    CVar::SetInt(result, 0);
+  });
+  struct Case {
+    const char *program;
+    const char *output;
+  };
+  const Case cases[] = {
+      {"function f(n) { n = n + 1; var n; if (n < 4) return f(n) + n; return n }\n? f(1), f(1)\n",
+       "        12         12\n"},
+      {"function d(n) {\n  if (n == 0) return missing\n"
+       "  if (n % 3 == 0) { try { return d(n - 1) } catch (Exception x) { return n * 10 + n } }\n"
+       "  return d(n - 1)\n}\n? d(7), d(8), d(10)\n",
+       "        33         33         33\n"},
+      {"function viaBlock(b) { return b() }\nfunction r(n) { if (n > 0) return r(n - 1) + viaBlock({|| n}); return 0 }\n"
+       "? r(5), r(6)\n",
+       "        15         21\n"},
+      {"function rr(n) { return rr(n + 1) }\ntry { rr(1) } catch (Exception e) { ? \"deep\" }\n"
+       "try { rr(1) } catch (Exception e) { ? \"deep\" }\n",
+       "deep\ndeep\n"},
+      {"function deep(n) { if (n > 0) return deep(n - 1) + n; return n + missing }\n? deep(3)\n? deep(4)\n",
+       "! Velmora: Variable undefined:  missing"},
+      {"function g() { return declarePublicP() }\n"
+       "function pf(p) { if (p > 0) return pf(p - 1); if (p == 0) return g(); return p }\n? pf(-1)\n? pf(2)\n",
+       "        -1\n! Velmora: Variable is hidden by a local declaration:  p"},
+  };
+  std::vector<int16_t> parameters;
+  for (const char *name : {"n$f", "n$d", "n$r", "n$rr", "n$deep", "p$pf"}) parameters.push_back(InternNameCopy(name));
+  const int32_t saved = SaveStackCount();
+  for (const Case &c : cases) {
+    const int32_t cells = VarCellsInUse();
+    EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+    for (int16_t name : parameters) EXPECT_EQ(GetNameEntry(name).variable, nullptr) << c.program << NameText(name);
+    EXPECT_EQ(VarCellsInUse(), cells) << c.program;
+    EXPECT_EQ(SaveStackCount(), saved) << c.program;
+    EXPECT_FALSE(IsCallActive()) << c.program;
+  }
+}
+
 TEST_F(Calls, NativeFunctionsReadTheirArgumentsAndLeaveAResult) {
   CTestNative sum("nativeSum", [](int argc, CVar &result) {
     int32_t total = 0;
