@@ -502,19 +502,21 @@ class CTestNative : public INativeFunction {
   std::function<void(int, CVar &)> m_body;
 };
 
-// A function of one parameter called from the dispatch loop keeps the
-// parameter's save in its frame: the name must come back to each caller
-// however the frames end and whatever the callee did with it. A `var` of
-// the parameter's name after its use keeps the argument (one that hid it
-// would leave it undefined), a variable passed by name to a recursion is
-// shared down and given back up, an error leaves several frames of one
-// function for a try block in one of them, which reads its own parameter,
-// a code block naming the parameter runs in a deeper function, recursion
-// meets the stack's limit (twice), an error ends the run inside the
-// frames, and a public declaration of the parameter's name, made by a
-// deeper function, meets the name hidden by a frame below (error 190).
-// Afterwards no parameter's name keeps a variable.
-TEST_F(Calls, AParameterSavedInItsFrameComesBackToEveryCaller) {
+// A call from the dispatch loop keeps the saves of a lone parameter, of
+// `this` and of the holder of its `arguments` in its frame: each name must
+// come back to each caller however the frames end and whatever the callee
+// did with it. A `var` of the parameter's name after its use keeps the
+// argument (one that hid it would leave it undefined), a variable passed by
+// name to a recursion is shared down and given back up, an error leaves
+// several frames of one function for a try block in one of them, which
+// reads its own parameter, a code block naming the parameter runs in a
+// deeper function, recursion meets the stack's limit (twice), an error ends
+// the run inside the frames, a public declaration of the parameter's name,
+// made by a deeper function, meets the name hidden by a frame below (error
+// 190), `this` passed from a method to another object's method is the
+// caller's object, and a method declares its holder's name or reads its
+// holder. Afterwards every name has the variable it had.
+TEST_F(Calls, NamesWhoseSavesAFrameKeepsComeBackToEveryCaller) {
   CTestNative declarePublic("declarePublicP", [](int, CVar &result) {
     DeclarePublic(InternNameCopy("p$pf"));
     CVar::SetInt(result, 0);
@@ -541,14 +543,26 @@ TEST_F(Calls, AParameterSavedInItsFrameComesBackToEveryCaller) {
       {"function g() { return declarePublicP() }\n"
        "function pf(p) { if (p > 0) return pf(p - 1); if (p == 0) return g(); return p }\n? pf(-1)\n? pf(2)\n",
        "        -1\n! Velmora: Variable is hidden by a local declaration:  p"},
+      {"class P {\n  this.v = 1\n  function give(q) { return q.take(this) }\n}\n"
+       "class Q {\n  this.v = 2\n  function take(p) { return p.v * 10 + this.v }\n}\n"
+       "p = new P()\nq = new Q()\n? p.give(q), p.give(q), p.give(q)\n",
+       "        12         12         12\n"},
+      {"class C {\n  function bar(i) { var bar; bar = i; return i + 1 }\n"
+       "  function baz(i) { return baz.arguments[0] + i }\n}\n"
+       "o = new C()\n? o.bar(1), o.bar(2), o.baz(3), o.baz(4)\n",
+       "         2          3          6          8\n"},
   };
-  std::vector<int16_t> parameters;
-  for (const char *name : {"n$f", "n$d", "n$r", "n$rr", "n$deep", "p$pf"}) parameters.push_back(InternNameCopy(name));
+  std::vector<int16_t> names{ThisNameId()};
+  for (const char *name : {"n$f", "n$d", "n$r", "n$rr", "n$deep", "p$pf", "bar", "baz"})
+    names.push_back(InternNameCopy(name));
   const int32_t saved = SaveStackCount();
   for (const Case &c : cases) {
     const int32_t cells = VarCellsInUse();
+    std::vector<CVar *> before;
+    for (int16_t name : names) before.push_back(GetNameEntry(name).variable);
     EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
-    for (int16_t name : parameters) EXPECT_EQ(GetNameEntry(name).variable, nullptr) << c.program << NameText(name);
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(GetNameEntry(names[i]).variable, before[i]) << c.program << NameText(names[i]);
     EXPECT_EQ(VarCellsInUse(), cells) << c.program;
     EXPECT_EQ(SaveStackCount(), saved) << c.program;
     EXPECT_FALSE(IsCallActive()) << c.program;

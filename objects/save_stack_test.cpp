@@ -69,11 +69,17 @@ int SaveStackErrorOf(Action action) {
 }
 
 // Two frames' saves kept beside the stack, as the run time's frames keep a
-// parameter's: the older first, the newer current.
+// parameter's: one a frame, the older first, the newer current.
 SaveEntry keptFrames[2];
-SaveEntry *CurrentKeptSave() { return &keptFrames[1]; }
-SaveEntry *KeptSaveBelow(int32_t depth) { return depth < 2 ? &keptFrames[1 - depth] : nullptr; }
-const FrameKeptSaves keptSaves{CurrentKeptSave, KeptSaveBelow};
+SaveEntry *CurrentKeptSaves(int &count) {
+  count = 1;
+  return &keptFrames[1];
+}
+SaveEntry *KeptSavesBelow(int32_t depth, int &count) {
+  count = 1;
+  return depth < 2 ? &keptFrames[1 - depth] : nullptr;
+}
+const FrameKeptSaves keptSaves{CurrentKeptSaves, KeptSavesBelow};
 }  // namespace
 
 TEST_F(SaveStackTest, PrivateHidesAPublicForTheFrameOnly) {

@@ -56,8 +56,11 @@ SaveEntry *FindInFrame(int16_t name) {
     if (entry->name == name) return entry;
     if (entry->opens) break;  // the frame's first (a mark is one)
   }
-  SaveEntry *kept = keptSaves ? keptSaves->current() : nullptr;
-  return kept && kept->name == name ? kept : nullptr;
+  int count = 0;
+  SaveEntry *kept = keptSaves ? keptSaves->current(count) : nullptr;
+  for (int i = 0; i < count; ++i)
+    if (kept[i].name == name) return &kept[i];
+  return nullptr;
 }
 
 // Drops the top entry, a link with its block.
@@ -159,8 +162,10 @@ int DeclarePublic(int16_t name) {
     };
     if (entriesBeyondAnOpening)
       for (SaveEntry *entry = stack.top; entry; entry = Below(entry)) meet(entry);
+    int count = 0;
     if (keptSaves)
-      for (int32_t depth = 0; SaveEntry *entry = keptSaves->below(depth); ++depth) meet(entry);
+      for (int32_t depth = 0; SaveEntry *kept = keptSaves->below(depth, count); ++depth)
+        for (int i = 0; i < count; ++i) meet(&kept[i]);
     if (!hidden.empty()) {
       if (NameVariable(named)) RaiseErrorText(190, named.text);
       for (SaveEntry *entry : hidden) entry->name = kSaveCancelled;

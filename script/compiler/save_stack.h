@@ -218,18 +218,19 @@ inline bool RestoreToFrameMark() {
   if (stack.top->name == kSaveLink && stack.count) DropEmptyTopBlock();
   return keptAll;
 }
-// Saves kept beside the stack: a call may keep its parameter's save in its
-// own frame rather than push it here (one entry a frame; a negative name
-// when it keeps none or gave it back), and gives it back when the frame's
-// declarations close. The run time's frames answer for those entries while
-// they exist, so that a search of the current frame and the walk of a public
+// Saves kept beside the stack: a call may keep the saves of the names it
+// binds in its own frame rather than push them here, and gives them back
+// when the frame's declarations close (an entry whose name is negative was
+// cancelled). The run time's frames answer for those entries while they
+// exist, so that a search of the current frame and the walk of a public
 // declaration meet them as they meet the stack's own.
 struct FrameKeptSaves {
-  // The entry kept by the frame whose declarations are current, or null.
-  SaveEntry *(*current)();
-  // The entry kept by the frame `depth` frames below the newest; null past
-  // the oldest.
-  SaveEntry *(*below)(int32_t depth);
+  // The entries kept by the frame whose declarations are current (`count`
+  // of them, the first saved first).
+  SaveEntry *(*current)(int &count);
+  // The entries kept by the frame `depth` frames below the newest; null
+  // past the oldest.
+  SaveEntry *(*below)(int32_t depth, int &count);
 };
 // Null: no frame keeps any.
 void SetFrameKeptSaves(const FrameKeptSaves *saves);

@@ -102,18 +102,24 @@ namespace {
 // The parameter saves the frames keep, for the save stack's walks: the
 // frame whose declarations are current is the newest with a scope of its
 // own (a frame without one declares in its caller's).
-SaveEntry *CurrentKeptSave() {
-  for (CallFrame *frame = Registers().fp; frame && frame > theFrameTable; --frame)
-    if (frame->ownScope) return &frame->parameterSave;
+SaveEntry *CurrentKeptSaves(int &count) {
+  for (CallFrame *frame = Registers().fp; frame && frame > theFrameTable; --frame) {
+    if (!frame->ownScope) continue;
+    count = 1 + frame->keptCount;
+    return frame->keptSaves;
+  }
+  count = 0;
   return nullptr;
 }
 
-SaveEntry *KeptSaveBelow(int32_t depth) {
+SaveEntry *KeptSavesBelow(int32_t depth, int &count) {
   CallFrame *frame = Registers().fp;
-  return frame && frame - depth > theFrameTable ? &(frame - depth)->parameterSave : nullptr;
+  if (!frame || frame - depth <= theFrameTable) return nullptr;
+  count = 1 + (frame - depth)->keptCount;
+  return (frame - depth)->keptSaves;
 }
 
-const FrameKeptSaves frameKeptSaves{CurrentKeptSave, KeptSaveBelow};
+const FrameKeptSaves frameKeptSaves{CurrentKeptSaves, KeptSavesBelow};
 }  // namespace
 
 bool AllocFrameTable() {

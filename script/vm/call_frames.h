@@ -43,6 +43,9 @@ struct CalleeFrameRecord {
   // Pushed by the dispatch loop's own call: a function's scope, in its
   // caller's block (whose pin it shares) and below its caller's values.
   bool loopCall = false;
+  // How many saves of the scope's own names the frame keeps (`keptSaves`
+  // after the parameter's).
+  uint8_t keptCount = 0;
   // The callee runs with its caller's program tables and counts as they
   // stand in the registers: the frame keeps none of them (`blockTable`,
   // `procTable`, `procCount` and `blockCount` are not written) and the
@@ -109,6 +112,9 @@ struct ProcRecord {
   CallPlan plan;  // p-code kinds, made by their first call
 };
 
+// The most saves a frame keeps.
+constexpr int kFrameKeptSaves = 3;
+
 struct CallFrame : CalleeFrameRecord {
   // The caller's IP and statement pointer, in bytes from its block's code.
   int32_t resumeOffset = 0;
@@ -140,10 +146,12 @@ struct CallFrame : CalleeFrameRecord {
   // the caller back the object it had. Kept only when a `with` block of the
   // caller was in force (`withKept`); otherwise the caller gets the idle cell.
   CVar withObject{};
-  // The save of the one parameter of the loop's call, kept here rather than
-  // on the save stack: given back when the frame's scope closes, after the
-  // entries the scope pushed there (its name negative: none).
-  SaveEntry parameterSave{kSaveCancelled, -1, 0, {nullptr}, 0, 0};
+  // Saves of the names the loop's call binds, kept here rather than on the
+  // save stack: first a lone parameter's (its name negative: none), then
+  // `this`'s and the holder's in the order saved (`keptCount` of them).
+  // Given back when the frame's scope closes, after the entries the scope
+  // pushed there, the parameter's first and the others last first.
+  SaveEntry keptSaves[kFrameKeptSaves]{};
 };
 
 // Where the outermost frame of a run lies: a frame deeper than this is a call.

@@ -83,7 +83,8 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
   frame.nativeEntry = false;
   frame.loopCall = false;
   frame.program = nullptr;
-  frame.parameterSave.name = kSaveCancelled;
+  frame.keptCount = 0;
+  frame.keptSaves[0].name = kSaveCancelled;
   // Outside every `with` block the cell is idle: nothing to keep, and the
   // return gives the caller an idle cell back.
   frame.withKept = !IsIdleWith(WithCell());
@@ -129,7 +130,7 @@ VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, CVar *arguments, int
   frame.base = sp;
   frame.depth = used + size;
   frame.program = nullptr;
-  frame.parameterSave.name = kSaveCancelled;
+  frame.keptSaves[0].name = kSaveCancelled;
   frame.withKept = !IsIdleWith(WithCell());
   if (frame.withKept) KeepCallersWith(frame);
   // The room above the frames stays (the plan's frames are smaller than the
@@ -215,6 +216,13 @@ VELMO_IN_LOOP bool NamesCallersObject(int16_t name) {
          (text[3] | 0x20) == 'e' && (text[4] | 0x20) == 'r' && text[5] == '\0';
 }
 
+// The next of the frame's kept saves of its scope's own names, for a save
+// about to be written.
+VELMO_IN_LOOP SaveEntry &KeepSave(CallFrame &frame) {
+  assert(frame.keptCount < kFrameKeptSaves - 1);
+  return frame.keptSaves[++frame.keptCount];
+}
+
 // Opens the scope of the frame just pushed: its declarations opened on the
 // save stack (`kMarked`: with a mark entry, as the general path opens them;
 // the loop's call, which most calls take, opens them without an entry),
@@ -284,10 +292,11 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
   }
   const int16_t thisId = ThisNameId();
   // Inside the call just pushed, never at the command level: the save is
-  // due (the general path asks).
+  // due (the general path asks). The frame keeps it: the scope has saved
+  // nothing on the stack yet.
   assert(IsCallActive() && !(CurrentRuntimeMode().flags[0] & kModeCommandLevel));
-  SaveNewName(thisId, -1);
   NameEntry &entry = GetNameEntry(thisId);
+  WriteKeptSave(KeepSave(*Registers().fp), thisId, -1, MadeNameVariable(entry), entry);
   entry.variable = nullptr;
   GiveThisTheObject(entry, object, dispatch, referenceTaken);
   EnterPlainPrivilege(*Registers().fp, privilege);
@@ -296,10 +305,10 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
 
 // Closes the scope of the frame about to be popped: a bound `this` leaves
 // its privileged state and work-area context, and the names the frame hid
-// get their variables back, the parameter whose save the frame kept last
-// (the frame's entries on the stack came after it or name neither it nor
-// the name passed to it). True when no code out of line ran: no context
-// restored, no object asked, no variable let go.
+// get their variables back, those whose saves the frame kept last (the
+// frame's entries on the stack came after them or name none of their
+// names). True when no code out of line ran: no context restored, no object
+// asked, no variable let go.
 VELMO_IN_LOOP bool LeaveCallScope(CallFrame &frame) {
   bool ranNothing = true;
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
@@ -317,10 +326,18 @@ VELMO_IN_LOOP bool LeaveCallScope(CallFrame &frame) {
     }
   }
   if (!RestoreToFrameMark()) ranNothing = false;
-  SaveEntry &kept = frame.parameterSave;
-  if (kept.name >= 0) {
-    if (RestoreSavedName(kept)) ranNothing = false;
-    kept.name = kSaveCancelled;
+  // Each save by its own address: a loop over the count or a jump by it
+  // costs a call more than the restore itself.
+  static_assert(kFrameKeptSaves == 3);
+  auto giveBack = [&](const SaveEntry &kept) {
+    if (kept.name >= 0 && RestoreSavedName(kept)) ranNothing = false;
+  };
+  giveBack(frame.keptSaves[0]);
+  frame.keptSaves[0].name = kSaveCancelled;
+  if (const int count = frame.keptCount) {
+    if (count > 1) giveBack(frame.keptSaves[2]);
+    giveBack(frame.keptSaves[1]);
+    frame.keptCount = 0;
   }
   return ranNothing;
 }
@@ -361,18 +378,19 @@ VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int n) 
 // Saves the one parameter of a plan (`entry` its name's) for the frame just
 // pushed, with the flag byte of the name passed to it (`passed`, -1 none):
 // in the frame itself, which gives it back after the scope's entries on the
-// stack. Those so far are `this`'s, `form`'s and the holder's, which the
-// parameter is not named like (the plan's parameters are unsaved); a name
-// passed to it that is the holder's or `form` (never `this`: the binders
-// refuse it) has its flags saved on the stack after theirs, as the general
-// binder saves them, so that each save is given back in turn.
+// stack and before its other kept saves. Those so far are `this`'s,
+// `form`'s and the holder's, which the parameter is not named like (the
+// plan's parameters are unsaved); a name passed to it that is the holder's
+// or `form` (never `this`: the binders refuse it), whose save may lie on the
+// stack, has its flags saved on the stack after it, as the general binder
+// saves them, so that each save is given back in turn.
 VELMO_IN_LOOP void SaveOneParameter(const CallPlan &plan, int16_t parameter, NameEntry &entry, int16_t passed) {
   if (passed >= 0 && (passed == plan.holderName || passed == FormNameId()))
     return SaveNewNamesInCall(&parameter, &passed, 1);
   // A pending holder is made first (making it interns no name): a save of
   // the name keeps its cell.
   CVar *variable = NameVariable(entry);
-  WriteKeptSave(Registers().fp->parameterSave, parameter, passed, variable, entry);
+  WriteKeptSave(Registers().fp->keptSaves[0], parameter, passed, variable, entry);
 }
 // The same binding for a plan of one parameter, saved by SaveOneParameter.
 VELMO_IN_LOOP bool BindOnePlainParameter(const CallPlan &plan, CVar &argument) {
@@ -451,8 +469,11 @@ VELMO_IN_LOOP bool BuildLoopCallArguments(const CallPlan &plan, int argc) {
     if (entry.flags[0] & kNameHolderPending) return true;
     if (name != ThisNameId() && name != FormNameId()) {
       assert(IsCallActive() && !(CurrentRuntimeMode().flags[0] & kModeCommandLevel));
-      SaveNewName(name, -1);
-      GetNameEntry(name).flags[0] = kNameOwnsCell | kNameHolderPending;
+      // Kept in the frame: the scope's saves so far are `this`'s and
+      // `form`'s, kept too or on the stack, and name neither this name nor
+      // one the holder's save touches. The name has no variable to save.
+      WriteKeptSave(KeepSave(*Registers().fp), name, -1, nullptr, entry);
+      entry.flags[0] = kNameOwnsCell | kNameHolderPending;
       return true;
     }
   }
