@@ -99,9 +99,9 @@ const CallName &CallNameOf(int16_t procName) {
 // ---- The frame table ----
 
 namespace {
-// The parameter saves the frames keep, for the save stack's walks: the
-// frame whose declarations are current is the newest with a scope of its
-// own (a frame without one declares in its caller's).
+// The saves the frames keep, for the save stack's walks: the frame whose
+// declarations are current is the newest with a scope of its own (a frame
+// without one declares in its caller's).
 SaveEntry *CurrentKeptSaves(int &count) {
   for (CallFrame *frame = Registers().fp; frame && frame > theFrameTable; --frame) {
     if (!frame->ownScope) continue;
