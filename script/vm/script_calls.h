@@ -65,6 +65,7 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
   frame.previous = r.fp;
   frame.block = r.currentBlock;
   frame.programKept = false;
+  frame.thisInFrame = false;
   frame.blockTable = r.blockTable;
   frame.procTable = r.procTable;
   frame.procCount = r.procCount;
@@ -231,16 +232,29 @@ VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = 
     HideThisAndForm(thisObject, referenceTaken);
 }
 
+// The current frame's own cell for `this`, which the frame lets go when it
+// ends (LetFrameThisGo): for a frame that saved the name's variable and
+// binds `this` no other way.
+VELMO_IN_LOOP CVar &TakeFrameThisCell(CallFrame &frame) {
+  assert(!frame.thisInFrame);
+  frame.thisInFrame = true;
+  CVar &cell = frame.thisCell;
+  cell.marks = 0;
+  cell.readOnly = 0;
+  return cell;
+}
+
 // `this` (its entry `entry`, saved or refused a save, holding no variable
-// of the frame yet) given a fresh cell holding the object and its
-// interface: nothing to convert, notify or ask the object for. The cell
-// takes over the caller's reference of the object when `referenceTaken` is
-// given, which becomes true; else it takes one of its own.
-VELMO_IN_LOOP void GiveThisTheObject(NameEntry &entry, ISupports *object, IBDispatch *dispatch,
-                                     bool *referenceTaken) {
-  CVar &cell = *TakeVarCell();
+// of the frame yet) given `cell` holding the object and its interface:
+// nothing to convert, notify or ask the object for. `ownerFlags`: the
+// name's flag byte, kNameOwnsCell for a pool cell, none for the frame's
+// own. The cell takes over the caller's reference of the object when
+// `referenceTaken` is given, which becomes true; else it takes one of its
+// own.
+VELMO_IN_LOOP void GiveThisTheObject(NameEntry &entry, CVar &cell, uint8_t ownerFlags, ISupports *object,
+                                     IBDispatch *dispatch, bool *referenceTaken) {
   entry.variable = &cell;
-  entry.flags[0] = kNameOwnsCell;
+  entry.flags[0] = ownerFlags;
   if (referenceTaken)
     *referenceTaken = true;
   else
@@ -287,16 +301,35 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
   SaveNewName(thisId, -1);
   NameEntry &entry = GetNameEntry(thisId);
   entry.variable = nullptr;
-  GiveThisTheObject(entry, object, dispatch, referenceTaken);
-  EnterPlainPrivilege(*Registers().fp, privilege);
+  CallFrame &frame = *Registers().fp;
+  GiveThisTheObject(entry, TakeFrameThisCell(frame), 0, object, dispatch, referenceTaken);
+  EnterPlainPrivilege(frame, privilege);
   return true;
 }
 
+// The frame's own `this` cell let go as the frame ends, once the name has
+// its saved variable back, as a pool cell would be freed. True when that
+// only counted the object's references down: Release answers the count
+// left, 0 once the object ended (whose clean-up may run anything). A cell
+// that holds anything else or is watched is let go out of line.
+VELMO_IN_LOOP bool LetFrameThisGo(CallFrame &frame) {
+  frame.thisInFrame = false;
+  CVar &cell = frame.thisCell;
+  if (cell.tag != TAG_OBJECT || (cell.marks & kMarkWatched)) {
+    LetFrameCellGo(cell);
+    return false;
+  }
+  ISupports *object = cell.w0.object;
+  cell.tag = TAG_RAW;
+  return !object || object->Release() != 0;
+}
+
 // Closes the scope of the frame about to be popped: a bound `this` leaves
-// its privileged state and work-area context, and the names the frame hid
-// get their variables back. True when no code out of line ran: no context
-// restored, no object asked, no variable let go.
-VELMO_IN_LOOP bool LeaveCallScope(const CallFrame &frame) {
+// its privileged state and work-area context, the names the frame hid get
+// their variables back, and a `this` of the frame's own lets its object go.
+// True when no code out of line ran: no context restored, no object asked
+// or ended, no variable let go.
+VELMO_IN_LOOP bool LeaveCallScope(CallFrame &frame) {
   bool ranNothing = true;
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) {
@@ -312,7 +345,9 @@ VELMO_IN_LOOP bool LeaveCallScope(const CallFrame &frame) {
       ranNothing = false;
     }
   }
-  return RestoreToFrameMark() && ranNothing;
+  if (!RestoreToFrameMark()) ranNothing = false;
+  if (frame.thisInFrame && !LetFrameThisGo(frame)) ranNothing = false;
+  return ranNothing;
 }
 
 // ---- The fast path ----
@@ -615,7 +650,8 @@ VELMO_IN_LOOP bool CallNativeWithPlainValues() {
 // takes the value (or a raw cell, which no operator takes) and the caller's
 // code resumes; the stop flag is set when the frame was the last of a run.
 // Declined, having changed nothing, for any other return. Made inline when
-// the return let no value or variable go, ended no program's run, gave no
+// the return let no value or variable go (a method's `this` of the frame's
+// own only counting its object down), ended no program's run, gave no
 // `with` object back and asked no object: no code but this ran, so what the
 // loop knows of the names holds and the stop flag stays clear, as after the
 // loop's own call.
