@@ -202,16 +202,28 @@ inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
   return &cell;
 }
 
+// What the second flag byte of a name's entry, the interpreter's and
+// otherwise unused, keeps of its spelling: whether it was read for `super`,
+// and whether it spells it. An id keeps its text for the table's life, and a
+// new table starts with clear bytes.
+constexpr uint8_t kNameSpellingRead = 0x01;
+constexpr uint8_t kNameSpellsSuper = 0x02;
+
 // Whether a name passed as an argument is `this` or `super` (in any case),
 // which name the caller's object. The name table keeps each spelling apart,
-// so `super` is told by its text, read in place.
+// so `super` is told by the text, read at the name's first test and kept in
+// its entry.
 VELMO_IN_LOOP bool NamesCallersObject(int16_t name) {
   if (name == ThisNameId()) return true;
-  const char *text = GetNameEntry(name).text;
-  // Letter by letter, each compared only when the ones before matched: a
-  // name passed by reference is nearly always short or unlike "super".
-  return text && (text[0] | 0x20) == 's' && (text[1] | 0x20) == 'u' && (text[2] | 0x20) == 'p' &&
-         (text[3] | 0x20) == 'e' && (text[4] | 0x20) == 'r' && text[5] == '\0';
+  NameEntry &entry = GetNameEntry(name);
+  const uint8_t spelling = entry.flags[1];
+  if (spelling & kNameSpellingRead) [[likely]]
+    return spelling & kNameSpellsSuper;
+  const char *text = entry.text;
+  const bool super = text && (text[0] | 0x20) == 's' && (text[1] | 0x20) == 'u' && (text[2] | 0x20) == 'p' &&
+                     (text[3] | 0x20) == 'e' && (text[4] | 0x20) == 'r' && text[5] == '\0';
+  entry.flags[1] = super ? kNameSpellingRead | kNameSpellsSuper : kNameSpellingRead;
+  return super;
 }
 
 // Opens the scope of the frame just pushed: its declarations opened on the
