@@ -93,6 +93,11 @@ TEST_F(Interpreter, ALoopSeesTheNameChangesOfTheCallsItMakes) {
   openTables = 0;
   EXPECT_EQ(RunProgram("function show(v) { ? v }\namount = 1\nfor (i = 0; i < 3; i++) { show(amount); changeNames() }\n"),
             "         1\n       250\n         1\n");
+  // The same passed to a method.
+  openTables = 0;
+  EXPECT_EQ(RunProgram("class S {\n   function show(v) { ? v }\n}\ns = new S()\namount = 1\n"
+                       "for (i = 0; i < 3; i++) { s.show(amount); changeNames() }\n"),
+            "         1\n       250\n         1\n");
 }
 
 // A built-in for scripts that deletes or protects (which leaves its handle
