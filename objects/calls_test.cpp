@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -200,6 +201,33 @@ TEST_F(Calls, ThisPassedFromAMethodIsTheCallersObject) {
                        "  function run() { ? xOf(this), xOf(s), xOf(supe), xOf(Superb) }\n"
                        "}\no = new P()\no.run()\n"),
             "         7          1          2          3\n");
+}
+
+// Whether a name passed from a method spells `super` is read from its text
+// once and then kept with the name: `super` in any case (the compiler makes
+// each the keyword's name) and `this`, passed on every round of a loop (the
+// first reads the name, the others find it kept), are the caller's object
+// every time, and names that only begin or end like it their own variables.
+TEST_F(Calls, EachSpellingOfSuperPassedOnEveryCallIsTheCallersObject) {
+  const struct {
+    const char *name;
+    const char *x;  // printed for the name's `x`
+  } cases[] = {
+      {"super", "7"}, {"Super", "7"}, {"SUPER", "7"}, {"sUpEr", "7"}, {"this", "7"},
+      {"s", "1"},     {"supe", "2"},  {"Superb", "3"}, {"superX", "4"}, {"xsuper", "5"},
+  };
+  std::string program = "function xOf(p) { return p.x }\n"
+                        "s = new Object(); s.x = 1\nsupe = new Object(); supe.x = 2\n"
+                        "Superb = new Object(); Superb.x = 3\nsuperX = new Object(); superX.x = 4\n"
+                        "xsuper = new Object(); xsuper.x = 5\n"
+                        "class P {\n  this.x = 7\n  function run() {\n";
+  std::string printed;
+  for (const auto &c : cases) {
+    program += std::string("    ? xOf(") + c.name + ")\n";
+    printed += std::string(10 - std::strlen(c.x), ' ') + c.x + "\n";
+  }
+  program += "  }\n}\no = new P()\nfor (i = 0; i < 3; i++) o.run()\n";
+  EXPECT_EQ(RunProgram(program), printed + printed + printed);
 }
 
 // `this` and `super` name the frame's object: where there is none that is

@@ -351,6 +351,9 @@ enum FusedOpcode : uint16_t {
   // PUSH_VAR_REF s; PUSH_VAR_COPY s; PUSH_VAR_COPY v; PUSH_CONST k;
   // ADD|SUB|MUL|MOD; ADD|SUB; ASSIGN 0 line: s = s + v op k (or s - ...)
   OP_VAR_CONST_RESULT_TO_VAR,
+  // PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x 1; PUSH_NAME_REF a; PUSH_INT16 1;
+  // CALL: o.x(a)
+  OP_VAR_METHOD_CALL,
   OP_FUSED_END
 };
 constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
@@ -371,6 +374,7 @@ constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
     OP_PUSH_VAR_REF,                                                                   // an element summed
     OP_PUSH_INT16,                                                                     // a call's count
     OP_PUSH_VAR_REF,                                                                   // a result summed
+    OP_PUSH_VAR_COPY,                                                                  // a method's call
 };
 
 // The opcode an opcode word of loaded code stands for: the word itself, or

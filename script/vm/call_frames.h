@@ -51,6 +51,9 @@ struct CalleeFrameRecord {
   // `procTable`, `procCount` and `blockCount` are not written) and the
   // return leaves the registers as they are.
   bool programKept = false;
+  // The frame's `this` is its own `thisCell`, which it lets go when it
+  // ends. Every call starts without one: a plan's record keeps it false.
+  bool thisInFrame = false;
 };
 
 // What every call of a procedure needs that depends on the procedure alone,
@@ -152,6 +155,11 @@ struct CallFrame : CalleeFrameRecord {
   // Given back when the frame's scope closes, after the entries the scope
   // pushed there, the parameter's first and the others last first.
   SaveEntry keptSaves[kFrameKeptSaves]{};
+  // The variable of `this` while the frame binds it to an object and has
+  // saved the name's own (`thisInFrame`): the name gets its variable back
+  // as the frame ends, so nothing reaches the cell after that; a pool cell
+  // would be taken and given back on every method's call.
+  CVar thisCell{};
 };
 
 // Where the outermost frame of a run lies: a frame deeper than this is a call.
@@ -193,6 +201,9 @@ void BindObjectAsThis(ISupports *object, IBDispatch *dispatch, bool *referenceTa
 void BuildCallArguments(const CallPlan &plan, int argc, bool ownScope);
 // Makes current again the work-area context a frame's `this` replaced.
 void RestoreSession(int32_t session);
+// Lets go of what a frame's own `this` cell holds as freeing a pool cell
+// would, telling a watcher of the cell that it is gone.
+void LetFrameCellGo(CVar &cell);
 // Fills the plan's name part for a procedure of the name (-1: unnamed) in
 // the current name table: the frame's size and the holder's names.
 void PlanCallName(CallPlan &plan, int16_t procName);

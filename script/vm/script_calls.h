@@ -65,6 +65,7 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
   frame.previous = r.fp;
   frame.block = r.currentBlock;
   frame.programKept = false;
+  frame.thisInFrame = false;
   frame.blockTable = r.blockTable;
   frame.procTable = r.procTable;
   frame.procCount = r.procCount;
@@ -204,16 +205,28 @@ inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
   return &cell;
 }
 
+// What the second flag byte of a name's entry, the interpreter's and
+// otherwise unused, keeps of its spelling: whether it was read for `super`,
+// and whether it spells it. An id keeps its text for the table's life, and a
+// new table starts with clear bytes.
+constexpr uint8_t kNameSpellingRead = 0x01;
+constexpr uint8_t kNameSpellsSuper = 0x02;
+
 // Whether a name passed as an argument is `this` or `super` (in any case),
 // which name the caller's object. The name table keeps each spelling apart,
-// so `super` is told by its text, read in place.
+// so `super` is told by the text, read at the name's first test and kept in
+// its entry.
 VELMO_IN_LOOP bool NamesCallersObject(int16_t name) {
   if (name == ThisNameId()) return true;
-  const char *text = GetNameEntry(name).text;
-  // Letter by letter, each compared only when the ones before matched: a
-  // name passed by reference is nearly always short or unlike "super".
-  return text && (text[0] | 0x20) == 's' && (text[1] | 0x20) == 'u' && (text[2] | 0x20) == 'p' &&
-         (text[3] | 0x20) == 'e' && (text[4] | 0x20) == 'r' && text[5] == '\0';
+  NameEntry &entry = GetNameEntry(name);
+  const uint8_t spelling = entry.flags[1];
+  if (spelling & kNameSpellingRead) [[likely]]
+    return spelling & kNameSpellsSuper;
+  const char *text = entry.text;
+  const bool super = text && (text[0] | 0x20) == 's' && (text[1] | 0x20) == 'u' && (text[2] | 0x20) == 'p' &&
+                     (text[3] | 0x20) == 'e' && (text[4] | 0x20) == 'r' && text[5] == '\0';
+  entry.flags[1] = super ? kNameSpellingRead | kNameSpellsSuper : kNameSpellingRead;
+  return super;
 }
 
 // The next of the frame's kept saves of its scope's own names, for a save
@@ -241,16 +254,29 @@ VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = 
     HideThisAndForm(thisObject, referenceTaken);
 }
 
+// The current frame's own cell for `this`, which the frame lets go when it
+// ends (LetFrameThisGo): for a frame that saved the name's variable and
+// binds `this` no other way.
+VELMO_IN_LOOP CVar &TakeFrameThisCell(CallFrame &frame) {
+  assert(!frame.thisInFrame);
+  frame.thisInFrame = true;
+  CVar &cell = frame.thisCell;
+  cell.marks = 0;
+  cell.readOnly = 0;
+  return cell;
+}
+
 // `this` (its entry `entry`, saved or refused a save, holding no variable
-// of the frame yet) given a fresh cell holding the object and its
-// interface: nothing to convert, notify or ask the object for. The cell
-// takes over the caller's reference of the object when `referenceTaken` is
-// given, which becomes true; else it takes one of its own.
-VELMO_IN_LOOP void GiveThisTheObject(NameEntry &entry, ISupports *object, IBDispatch *dispatch,
-                                     bool *referenceTaken) {
-  CVar &cell = *TakeVarCell();
+// of the frame yet) given `cell` holding the object and its interface:
+// nothing to convert, notify or ask the object for. `ownerFlags`: the
+// name's flag byte, kNameOwnsCell for a pool cell, none for the frame's
+// own. The cell takes over the caller's reference of the object when
+// `referenceTaken` is given, which becomes true; else it takes one of its
+// own.
+VELMO_IN_LOOP void GiveThisTheObject(NameEntry &entry, CVar &cell, uint8_t ownerFlags, ISupports *object,
+                                     IBDispatch *dispatch, bool *referenceTaken) {
   entry.variable = &cell;
-  entry.flags[0] = kNameOwnsCell;
+  entry.flags[0] = ownerFlags;
   if (referenceTaken)
     *referenceTaken = true;
   else
@@ -298,17 +324,36 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
   NameEntry &entry = GetNameEntry(thisId);
   WriteKeptSave(KeepSave(*Registers().fp), thisId, -1, MadeNameVariable(entry), entry);
   entry.variable = nullptr;
-  GiveThisTheObject(entry, object, dispatch, referenceTaken);
-  EnterPlainPrivilege(*Registers().fp, privilege);
+  CallFrame &frame = *Registers().fp;
+  GiveThisTheObject(entry, TakeFrameThisCell(frame), 0, object, dispatch, referenceTaken);
+  EnterPlainPrivilege(frame, privilege);
   return true;
 }
 
+// The frame's own `this` cell let go as the frame ends, once the name has
+// its saved variable back, as a pool cell would be freed. True when that
+// only counted the object's references down: Release answers the count
+// left, 0 once the object ended (whose clean-up may run anything). A cell
+// that holds anything else or is watched is let go out of line.
+VELMO_IN_LOOP bool LetFrameThisGo(CallFrame &frame) {
+  frame.thisInFrame = false;
+  CVar &cell = frame.thisCell;
+  if (cell.tag != TAG_OBJECT || (cell.marks & kMarkWatched)) {
+    LetFrameCellGo(cell);
+    return false;
+  }
+  ISupports *object = cell.w0.object;
+  cell.tag = TAG_RAW;
+  return !object || object->Release() != 0;
+}
+
 // Closes the scope of the frame about to be popped: a bound `this` leaves
-// its privileged state and work-area context, and the names the frame hid
-// get their variables back, those whose saves the frame kept last (the
-// frame's entries on the stack came after them or name none of their
-// names). True when no code out of line ran: no context restored, no object
-// asked, no variable let go.
+// its privileged state and work-area context, the names the frame hid get
+// their variables back, those whose saves the frame kept last (the frame's
+// entries on the stack came after them or name none of their names), and a
+// `this` of the frame's own lets its object go. True when no code out of
+// line ran: no context restored, no object asked or ended, no variable let
+// go.
 VELMO_IN_LOOP bool LeaveCallScope(CallFrame &frame) {
   bool ranNothing = true;
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
@@ -339,6 +384,7 @@ VELMO_IN_LOOP bool LeaveCallScope(CallFrame &frame) {
     giveBack(frame.keptSaves[1]);
     frame.keptCount = 0;
   }
+  if (frame.thisInFrame && !LetFrameThisGo(frame)) ranNothing = false;
   return ranNothing;
 }
 
@@ -670,7 +716,8 @@ VELMO_IN_LOOP bool CallNativeWithPlainValues() {
 // takes the value (or a raw cell, which no operator takes) and the caller's
 // code resumes; the stop flag is set when the frame was the last of a run.
 // Declined, having changed nothing, for any other return. Made inline when
-// the return let no value or variable go, ended no program's run, gave no
+// the return let no value or variable go (a method's `this` of the frame's
+// own only counting its object down), ended no program's run, gave no
 // `with` object back and asked no object: no code but this ran, so what the
 // loop knows of the names holds and the stop flag stays clear, as after the
 // loop's own call.
