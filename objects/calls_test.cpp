@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -200,6 +201,33 @@ TEST_F(Calls, ThisPassedFromAMethodIsTheCallersObject) {
                        "  function run() { ? xOf(this), xOf(s), xOf(supe), xOf(Superb) }\n"
                        "}\no = new P()\no.run()\n"),
             "         7          1          2          3\n");
+}
+
+// Whether a name passed from a method spells `super` is read from its text
+// once and then kept with the name: `super` in any case (the compiler makes
+// each the keyword's name) and `this`, passed on every round of a loop (the
+// first reads the name, the others find it kept), are the caller's object
+// every time, and names that only begin or end like it their own variables.
+TEST_F(Calls, EachSpellingOfSuperPassedOnEveryCallIsTheCallersObject) {
+  const struct {
+    const char *name;
+    const char *x;  // printed for the name's `x`
+  } cases[] = {
+      {"super", "7"}, {"Super", "7"}, {"SUPER", "7"}, {"sUpEr", "7"}, {"this", "7"},
+      {"s", "1"},     {"supe", "2"},  {"Superb", "3"}, {"superX", "4"}, {"xsuper", "5"},
+  };
+  std::string program = "function xOf(p) { return p.x }\n"
+                        "s = new Object(); s.x = 1\nsupe = new Object(); supe.x = 2\n"
+                        "Superb = new Object(); Superb.x = 3\nsuperX = new Object(); superX.x = 4\n"
+                        "xsuper = new Object(); xsuper.x = 5\n"
+                        "class P {\n  this.x = 7\n  function run() {\n";
+  std::string printed;
+  for (const auto &c : cases) {
+    program += std::string("    ? xOf(") + c.name + ")\n";
+    printed += std::string(10 - std::strlen(c.x), ' ') + c.x + "\n";
+  }
+  program += "  }\n}\no = new P()\nfor (i = 0; i < 3; i++) o.run()\n";
+  EXPECT_EQ(RunProgram(program), printed + printed + printed);
 }
 
 // `this` and `super` name the frame's object: where there is none that is
@@ -501,6 +529,73 @@ class CTestNative : public INativeFunction {
   int16_t m_name;
   std::function<void(int, CVar &)> m_body;
 };
+
+// A call from the dispatch loop keeps the saves of a lone parameter, of
+// `this` and of the holder of its `arguments` in its frame: each name must
+// come back to each caller however the frames end and whatever the callee
+// did with it. A `var` of the parameter's name after its use keeps the
+// argument (one that hid it would leave it undefined), a variable passed by
+// name to a recursion is shared down and given back up, an error leaves
+// several frames of one function for a try block in one of them, which
+// reads its own parameter, a code block naming the parameter runs in a
+// deeper function, recursion meets the stack's limit (twice), an error ends
+// the run inside the frames, a public declaration of the parameter's name,
+// made by a deeper function, meets the name hidden by a frame below (error
+// 190), `this` passed from a method to another object's method is the
+// caller's object, and a method declares its holder's name or reads its
+// holder. Afterwards every name has the variable it had.
+TEST_F(Calls, NamesWhoseSavesAFrameKeepsComeBackToEveryCaller) {
+  CTestNative declarePublic("declarePublicP", [](int, CVar &result) {
+    DeclarePublic(InternNameCopy("p$pf"));
+    CVar::SetInt(result, 0);
+  });
+  struct Case {
+    const char *program;
+    const char *output;
+  };
+  const Case cases[] = {
+      {"function f(n) { n = n + 1; var n; if (n < 4) return f(n) + n; return n }\n? f(1), f(1)\n",
+       "        12         12\n"},
+      {"function d(n) {\n  if (n == 0) return missing\n"
+       "  if (n % 3 == 0) { try { return d(n - 1) } catch (Exception x) { return n * 10 + n } }\n"
+       "  return d(n - 1)\n}\n? d(7), d(8), d(10)\n",
+       "        33         33         33\n"},
+      {"function viaBlock(b) { return b() }\nfunction r(n) { if (n > 0) return r(n - 1) + viaBlock({|| n}); return 0 }\n"
+       "? r(5), r(6)\n",
+       "        15         21\n"},
+      {"function rr(n) { return rr(n + 1) }\ntry { rr(1) } catch (Exception e) { ? \"deep\" }\n"
+       "try { rr(1) } catch (Exception e) { ? \"deep\" }\n",
+       "deep\ndeep\n"},
+      {"function deep(n) { if (n > 0) return deep(n - 1) + n; return n + missing }\n? deep(3)\n? deep(4)\n",
+       "! Velmora: Variable undefined:  missing"},
+      {"function g() { return declarePublicP() }\n"
+       "function pf(p) { if (p > 0) return pf(p - 1); if (p == 0) return g(); return p }\n? pf(-1)\n? pf(2)\n",
+       "        -1\n! Velmora: Variable is hidden by a local declaration:  p"},
+      {"class P {\n  this.v = 1\n  function give(q) { return q.take(this) }\n}\n"
+       "class Q {\n  this.v = 2\n  function take(p) { return p.v * 10 + this.v }\n}\n"
+       "p = new P()\nq = new Q()\n? p.give(q), p.give(q), p.give(q)\n",
+       "        12         12         12\n"},
+      {"class C {\n  function bar(i) { var bar; bar = i; return i + 1 }\n"
+       "  function baz(i) { return baz.arguments[0] + i }\n}\n"
+       "o = new C()\n? o.bar(1), o.bar(2), o.baz(3), o.baz(4)\n",
+       "         2          3          6          8\n"},
+  };
+  std::vector<int16_t> names{ThisNameId()};
+  for (const char *name : {"n$f", "n$d", "n$r", "n$rr", "n$deep", "p$pf", "bar", "baz"})
+    names.push_back(InternNameCopy(name));
+  const int32_t saved = SaveStackCount();
+  for (const Case &c : cases) {
+    const int32_t cells = VarCellsInUse();
+    std::vector<CVar *> before;
+    for (int16_t name : names) before.push_back(GetNameEntry(name).variable);
+    EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_EQ(GetNameEntry(names[i]).variable, before[i]) << c.program << NameText(names[i]);
+    EXPECT_EQ(VarCellsInUse(), cells) << c.program;
+    EXPECT_EQ(SaveStackCount(), saved) << c.program;
+    EXPECT_FALSE(IsCallActive()) << c.program;
+  }
+}
 
 TEST_F(Calls, NativeFunctionsReadTheirArgumentsAndLeaveAResult) {
   CTestNative sum("nativeSum", [](int argc, CVar &result) {

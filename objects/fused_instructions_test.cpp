@@ -51,6 +51,7 @@ const char *const kEveryForm =
     "   s = o.x - 2 + 1\n"
     "   k++\n"
     "}\n"
+    "a.add(k)\n"
     "? s, o.x\n";
 
 // Every word the load-time translation changed is the opcode word of an
@@ -81,7 +82,8 @@ TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
                    OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
                    OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
                    OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT, OP_VAR_METHOD,
-                   OP_ADD_ELEMENT_TO_VAR, OP_COUNT_THEN_CALL, OP_VAR_CONST_RESULT_TO_VAR, OP_MEMBER_CONST_TO_MEMBER})
+                   OP_ADD_ELEMENT_TO_VAR, OP_COUNT_THEN_CALL, OP_VAR_CONST_RESULT_TO_VAR, OP_MEMBER_CONST_TO_MEMBER,
+                   OP_VAR_METHOD_CALL})
     EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
 
   const uint8_t *poolEnd = block.pool.data() + block.pool.size();
@@ -203,6 +205,16 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
        "class C {\n   function twice(i) { return i * 2 }\n}\n"
        "o = new C()\ns = 1\nbump(s)\n? add1(2), upper(\"abc\"), o.twice(s), s\n? missing(1)\n? add1(add1(0))\n",
        "         3 ABC          4          2\n         2\n", 10},
+      {"a method called with one name: shared with its parameter, the method's object itself, a name without a "
+       "variable",
+       "class C {\n   function inc(x) { x = x + 1; return x }\n   function me(p) { return p == this }\n}\n"
+       "o = new C()\ns = 1\nfor (i = 0; i < 3; i++) ? o.inc(s), s, o.me(o)\n? o.inc(nothere)\n? s\n",
+       "         2          2 true\n         3          3 true\n         4          4 true\n         4\n", 8},
+      {"a method's object passed to its own method by `this`, and a method's recursion until the stack is full",
+       "class R {\n   this.k = 5\n   function kOf(p) { return p.k }\n   function mine() { return this.kOf(this) }\n"
+       "   function down(n) { var m = n + 1; return this.down(m) }\n}\n"
+       "r = new R()\nfor (i = 0; i < 2; i++) ? r.mine()\nt = 0\ntry { r.down(t) } catch (Exception e) { ? e.code }\n",
+       "         5\n         5\n       221\n", 0},
       {"a variable's value and a constant worked out and added to or taken from a variable",
        "s = 0\nfor (i = 0; i < 5; i++) s = s + i % 3\nt = 100\nfor (i = 0; i < 4; i++) t = t - i * 2\n"
        "u = 1\nfor (i = 0; i < 3; i++) u = u + (i - 1)\nv = 10\nfor (i = 0; i < 3; i++) v = v - (i + 4)\n"

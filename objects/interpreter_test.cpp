@@ -7,6 +7,9 @@
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "foundation/notify.h"
+#include "foundation/watched_cells.h"
+#include "objects/dispatch_bag.h"
 #include "platform/mfc/supports.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
@@ -22,6 +25,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,11 @@ TEST_F(Interpreter, ALoopSeesTheNameChangesOfTheCallsItMakes) {
   // A name passed by reference is the field's while the table is open.
   openTables = 0;
   EXPECT_EQ(RunProgram("function show(v) { ? v }\namount = 1\nfor (i = 0; i < 3; i++) { show(amount); changeNames() }\n"),
+            "         1\n       250\n         1\n");
+  // The same passed to a method.
+  openTables = 0;
+  EXPECT_EQ(RunProgram("class S {\n   function show(v) { ? v }\n}\ns = new S()\namount = 1\n"
+                       "for (i = 0; i < 3; i++) { s.show(amount); changeNames() }\n"),
             "         1\n       250\n         1\n");
 }
 
@@ -249,6 +258,86 @@ TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
        "! Velmora: Variable undefined:  nothere"},
   };
   for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
+}
+
+// A method's `this` holds a reference of its object only while the method
+// runs, however the frame ends (a return, an error caught outside, a
+// recursion's inner frames), and whatever the method did with `this`:
+// stored where it outlives the call, the object's other holders let go.
+// Each call runs at least twice, so the loop's own call makes the later
+// ones; a reference the frame kept would show in every count after it.
+TEST_F(Interpreter, AMethodsThisLetsItsObjectGoWhenTheFrameEnds) {
+  const char *const classes =
+      "class A {\n  this.k = \"a\"\n"
+      "  function get(i) { return this.k + i }\n"
+      "  function keep() { kept = this; return 1 }\n"
+      "  function keepIn(h) { h.x = this; return 2 }\n"
+      "  function down(n) { if (n > 0) return this.down(n - 1) + 1; return Refcount(this) }\n"
+      "  function fails(n) { return this.k + missing }\n"
+      "  function pair(q) { return q.get(1) + this.k }\n"
+      "  function made() { var m = new A(); m.k = \"m\"; return m.get(0) + this.k }\n"
+      "  function dropsAll() { o = 0; kept = 0; return this.k }\n"
+      "}\n"
+      "kept = 0\no = new A()\n";
+  const struct {
+    const char *what;
+    std::string source;
+    std::string printed;
+  } cases[] = {
+      {"a loop of calls",
+       std::string(classes) + "for (i = 0; i < 3; i++) ? o.get(i), Refcount(o)\n",
+       "a0          1\na1          1\na2          1\n"},
+      {"`this` stored in a variable that outlives the call",
+       std::string(classes) + "for (i = 0; i < 3; i++) ? o.keep(), Refcount(o)\n? kept.k\nkept = 0\n? Refcount(o)\n",
+       "         1          2\n         1          2\n         1          2\na\n         1\n"},
+      {"`this` stored in a member of another object",
+       std::string(classes) + "h = new Object()\nfor (i = 0; i < 3; i++) ? o.keepIn(h), Refcount(o)\no = 0\n? h.x.k\n",
+       "         2          2\n         2          2\n         2          2\na\n"},
+      {"the object's other holders let go while `this` holds it",
+       std::string(classes) + "for (i = 0; i < 2; i++) { o = new A(); kept = o; ? o.dropsAll() }\n? o, kept\n",
+       "a\na\n         0          0\n"},
+      {"a recursion: each frame's `this` holds its own reference",
+       std::string(classes) + "for (i = 0; i < 3; i++) ? o.down(i), Refcount(o)\n",
+       "         2          1\n         4          1\n         6          1\n"},
+      {"errors leaving the method, caught outside it",
+       std::string(classes) +
+           "for (i = 0; i < 3; i++) { try { o.fails(i) } catch (Exception e) { ? e.code }; ? Refcount(o) }\n",
+       "       167\n         1\n       167\n         1\n       167\n         1\n"},
+      {"methods of two objects, one calling the other",
+       std::string(classes) + "p = new A()\np.k = \"p\"\n"
+           "for (i = 0; i < 2; i++) ? o.pair(p), p.pair(o), Refcount(o), Refcount(p)\n",
+       "p1a a1p          1          1\np1a a1p          1          1\n"},
+      {"an object made and called inside a method",
+       std::string(classes) + "for (i = 0; i < 2; i++) ? o.made(), Refcount(o)\n", "m0a          1\nm0a          1\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
+}
+
+// A method's `this` watched while it runs (a data link may watch any
+// variable) tells its observer that it is gone when the frame ends, as a
+// freed variable does, on the loop's calls as on the first.
+TEST_F(Interpreter, AWatchedThisHearsThatItIsGoneWhenItsMethodReturns) {
+  static std::vector<int> notices;
+  notices.clear();
+  auto *observer = new CBDispatchBag;
+  GetInterfaceAs<INotify>(observer, IID_INotify)
+      ->Advise(kNotifyChanges | kNotifyOwnerGone, [](void *, ISupports *, int code) { notices.push_back(code); },
+               nullptr);
+  struct CWatchThis : INativeFunction {
+    int16_t name = InternNameCopy("watchThis");
+    ISupports *observer;
+    explicit CWatchThis(ISupports *watcher) : observer(watcher) { DefineNativeFunction(name, this); }
+    ~CWatchThis() override { UndefineNativeFunction(name, this); }
+    void Call(int, CVar &result, ISupports *) override {
+      WatchCell(NameVariable(ThisNameId()), observer);
+      CVar::SetLogical(result, 0);
+    }
+  } watchThis(observer);
+  EXPECT_EQ(RunProgram("class W {\n  this.k = 1\n  function m(i) { watchThis(); return this.k + i }\n}\n"
+                       "w = new W()\nfor (i = 0; i < 3; i++) ? w.m(i)\n"),
+            "         1\n         2\n         3\n");
+  EXPECT_EQ(notices, (std::vector<int>{2, 2, 2}));
+  observer->Release();
 }
 
 // A call of an object's method found at its site makes the function the

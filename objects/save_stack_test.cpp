@@ -67,6 +67,19 @@ template <typename Action>
 int SaveStackErrorOf(Action action) {
   return RaisedError(action);
 }
+
+// Two frames' saves kept beside the stack, as the run time's frames keep a
+// parameter's: one a frame, the older first, the newer current.
+SaveEntry keptFrames[2];
+SaveEntry *CurrentKeptSaves(int &count) {
+  count = 1;
+  return &keptFrames[1];
+}
+SaveEntry *KeptSavesBelow(int32_t depth, int &count) {
+  count = 1;
+  return depth < 2 ? &keptFrames[1 - depth] : nullptr;
+}
+const FrameKeptSaves keptSaves{CurrentKeptSaves, KeptSavesBelow};
 }  // namespace
 
 TEST_F(SaveStackTest, PrivateHidesAPublicForTheFrameOnly) {
@@ -419,4 +432,69 @@ TEST_F(SaveStackTest, PublicOfANameAFrameWithoutAMarkHidesIsError190) {
   RestoreToFrameMark();
   RestoreToFrameMark();
   EXPECT_EQ(Entry(x).variable, nullptr);
+}
+
+// A save a frame keeps is met as the stack's entries are: in the current
+// frame a private declaration of the name finds it and saves nothing more
+// (one that saved again would hide the parameter), below it the current
+// frame saves the name for itself; the public walk meets every frame's,
+// raises 190 where the name is hidden from a variable, and cancels a save
+// of nothing so that the frames' end leaves the public variable in place.
+TEST_F(SaveStackTest, SavesKeptInFramesAreMetByTheSearchAndThePublicWalk) {
+  struct Case {
+    int keptBy;               // 1: the current frame keeps the save, 0: the one below
+    bool callerHadVariable;   // what the kept save holds
+    bool boundWhileKept;      // the name has a cell of the frame's
+    int privateSaves;
+    int publicError;          // 0: the public declaration is made
+  };
+  const Case cases[] = {
+      {1, true, true, 0, 190}, {1, false, true, 0, 190}, {0, true, true, 1, 190},
+      {0, false, true, 1, 190}, {0, true, false, 1, 190}, {0, false, false, 1, 0},
+  };
+  const int16_t x = Name("x");
+  CVar parameter;
+  CVar::SetInt(parameter, 7);
+  for (const Case &c : cases) {
+    for (const bool declarePublic : {false, true}) {
+      const auto where = ::testing::Message() << "kept by " << c.keptBy << ", caller's " << c.callerHadVariable
+                                              << ", bound " << c.boundWhileKept << ", public " << declarePublic;
+      Entry(x).variable = nullptr;
+      Entry(x).flags[0] = 0;
+      if (c.callerHadVariable) Public(x, 1);
+      CVar *callers = Entry(x).variable;
+      const int32_t cells = VarCellsInUse();
+      for (SaveEntry &entry : keptFrames) entry = SaveEntry{kSaveCancelled, -1, 0, {nullptr}, 0, 0};
+      WriteKeptSave(keptFrames[c.keptBy], x, -1, callers, Entry(x));
+      SetFrameKeptSaves(&keptSaves);
+      OpenFrameWithoutMark();
+      OpenFrameWithoutMark();
+      Entry(x).variable = c.boundWhileKept ? &parameter : nullptr;
+      Entry(x).flags[0] = 0;  // a parameter's cell is the argument's, not the name's own
+      if (declarePublic) {
+        EXPECT_EQ(SaveStackErrorOf([&] { DeclarePublic(x); }), c.publicError) << where;
+      } else {
+        EXPECT_EQ(Private(x, 2), c.privateSaves) << where;
+        EXPECT_EQ(IsSavedInFrame(x), true) << where;
+        if (c.keptBy == 1) EXPECT_EQ(FindSavedCell(x), callers) << where;
+      }
+      // The frames end as the run time ends them: the stack's entries, then
+      // the kept save.
+      for (int frame = 1; frame >= 0; --frame) {
+        RestoreToFrameMark();
+        if (keptFrames[frame].name >= 0) RestoreSavedName(keptFrames[frame]);
+      }
+      SetFrameKeptSaves(nullptr);
+      EXPECT_EQ(SaveStackCount(), 0) << where;
+      if (declarePublic && !c.publicError) {
+        ASSERT_NE(Entry(x).variable, nullptr) << where;
+        EXPECT_EQ(Entry(x).flags[0], kNameOwnsCell) << where;
+      } else {
+        EXPECT_EQ(Entry(x).variable, callers) << where;
+        EXPECT_EQ(VarCellsInUse(), cells) << where;
+      }
+      if (Entry(x).variable && (Entry(x).flags[0] & kNameOwnsCell)) FreeVarCell(Entry(x).variable);
+    }
+  }
+  Entry(x).variable = nullptr;
 }

@@ -354,6 +354,9 @@ enum FusedOpcode : uint16_t {
   // PUSH_VAR_COPY o; PUSH_MEMBER_REF x; PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x 0;
   // PUSH_CONST k; ADD|SUB; ASSIGN 0 line: o.x = o.x + k (or - k)
   OP_MEMBER_CONST_TO_MEMBER,
+  // PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x 1; PUSH_NAME_REF a; PUSH_INT16 1;
+  // CALL: o.x(a)
+  OP_VAR_METHOD_CALL,
   OP_FUSED_END
 };
 constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
@@ -375,6 +378,7 @@ constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
     OP_PUSH_INT16,                                                                     // a call's count
     OP_PUSH_VAR_REF,                                                                   // a result summed
     OP_PUSH_VAR_COPY,                                                                  // a member's step
+    OP_PUSH_VAR_COPY,                                                                  // a method's call
 };
 
 // The opcode an opcode word of loaded code stands for: the word itself, or

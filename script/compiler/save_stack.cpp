@@ -21,6 +21,7 @@ SaveStack theSaveStack{nullptr, &noEntries};
 
 namespace {
 SaveStack &stack = theSaveStack;
+const FrameKeptSaves *keptSaves = nullptr;
 
 SaveEntry *NewBlock(int32_t entries) {
   return static_cast<SaveEntry *>(GlobalAllocLocked(entries * sizeof(SaveEntry)));
@@ -50,11 +51,15 @@ void MakeRoom() {
 // The topmost entry for the name among the current frame's: above its mark
 // or down to its first entry.
 SaveEntry *FindInFrame(int16_t name) {
-  if (stack.emptyFrames) return nullptr;  // the frame holds no entry yet
-  for (SaveEntry *entry = stack.top; entry; entry = Below(entry)) {
+  // The frame holds no entry on the stack while it is empty.
+  for (SaveEntry *entry = stack.emptyFrames ? nullptr : stack.top; entry; entry = Below(entry)) {
     if (entry->name == name) return entry;
     if (entry->opens) break;  // the frame's first (a mark is one)
   }
+  int count = 0;
+  SaveEntry *kept = keptSaves ? keptSaves->current(count) : nullptr;
+  for (int i = 0; i < count; ++i)
+    if (kept[i].name == name) return &kept[i];
   return nullptr;
 }
 
@@ -97,6 +102,8 @@ void FreeSaveStack() {
   if (stack.first) GlobalFreeLocked(stack.first - 1);
   stack = SaveStack{nullptr, &noEntries};
 }
+
+void SetFrameKeptSaves(const FrameKeptSaves *saves) { keptSaves = saves; }
 
 int32_t SaveStackCount() { return stack.count; }
 
@@ -146,13 +153,19 @@ int DeclarePublic(int16_t name) {
   // entry beside a frame opened without a mark.
   const bool entriesBeyondAnOpening =
       stack.count > 1 || (stack.count == 1 && (stack.emptyFrames || stack.top->opens));
-  if (!(CurrentRuntimeMode().flags[0] & kModeCommandLevel) && entriesBeyondAnOpening) {
+  if (!(CurrentRuntimeMode().flags[0] & kModeCommandLevel)) {
     std::vector<SaveEntry *> hidden;
-    for (SaveEntry *entry = stack.top; entry; entry = Below(entry)) {
-      if (entry->name != name) continue;
+    auto meet = [&](SaveEntry *entry) {
+      if (entry->name != name) return;
       if (entry->saved.cell) RaiseErrorText(190, named.text);
       hidden.push_back(entry);
-    }
+    };
+    if (entriesBeyondAnOpening)
+      for (SaveEntry *entry = stack.top; entry; entry = Below(entry)) meet(entry);
+    int count = 0;
+    if (keptSaves)
+      for (int32_t depth = 0; SaveEntry *kept = keptSaves->below(depth, count); ++depth)
+        for (int i = 0; i < count; ++i) meet(&kept[i]);
     if (!hidden.empty()) {
       if (NameVariable(named)) RaiseErrorText(190, named.text);
       for (SaveEntry *entry : hidden) entry->name = kSaveCancelled;

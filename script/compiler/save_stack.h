@@ -218,6 +218,33 @@ inline bool RestoreToFrameMark() {
   if (stack.top->name == kSaveLink && stack.count) DropEmptyTopBlock();
   return keptAll;
 }
+// Saves kept beside the stack: a call may keep the saves of the names it
+// binds in its own frame rather than push them here, and gives them back
+// when the frame's declarations close (an entry whose name is negative was
+// cancelled). The run time's frames answer for those entries while they
+// exist, so that a search of the current frame and the walk of a public
+// declaration meet them as they meet the stack's own.
+struct FrameKeptSaves {
+  // The entries kept by the frame whose declarations are current (`count`
+  // of them, the first saved first).
+  SaveEntry *(*current)(int &count);
+  // The entries kept by the frame `depth` frames below the newest; null
+  // past the oldest.
+  SaveEntry *(*below)(int32_t depth, int &count);
+};
+// Null: no frame keeps any.
+void SetFrameKeptSaves(const FrameKeptSaves *saves);
+// Writes the save of a name kept in a frame, as WriteSavedName writes a
+// stack entry (the frame's opening is not the stack's business); the name
+// goes in last, once the rest makes the entry whole.
+[[gnu::always_inline]] inline void WriteKeptSave(SaveEntry &entry, int16_t name, int16_t second, CVar *variable,
+                                                 const NameEntry &named) {
+  entry.second = second;
+  entry.saved.cell = variable;
+  entry.flags = named.flags[0];
+  entry.secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
+  entry.name = name;
+}
 // The cell saved for the name in the current frame, or null.
 CVar *FindSavedCell(int16_t name);
 bool IsSavedInFrame(int16_t name);

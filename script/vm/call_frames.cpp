@@ -8,6 +8,7 @@
 #include "script/compiler/identifiers.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "foundation/watched_cells.h"
 #include "script/compiler/save_stack.h"
 #include "script/compiler/run_hooks.h"
 #include "script/compiler/variable_area.h"
@@ -98,13 +99,39 @@ const CallName &CallNameOf(int16_t procName) {
 
 // ---- The frame table ----
 
+namespace {
+// The saves the frames keep, for the save stack's walks: the frame whose
+// declarations are current is the newest with a scope of its own (a frame
+// without one declares in its caller's).
+SaveEntry *CurrentKeptSaves(int &count) {
+  for (CallFrame *frame = Registers().fp; frame && frame > theFrameTable; --frame) {
+    if (!frame->ownScope) continue;
+    count = 1 + frame->keptCount;
+    return frame->keptSaves;
+  }
+  count = 0;
+  return nullptr;
+}
+
+SaveEntry *KeptSavesBelow(int32_t depth, int &count) {
+  CallFrame *frame = Registers().fp;
+  if (!frame || frame - depth <= theFrameTable) return nullptr;
+  count = 1 + (frame - depth)->keptCount;
+  return (frame - depth)->keptSaves;
+}
+
+const FrameKeptSaves frameKeptSaves{CurrentKeptSaves, KeptSavesBelow};
+}  // namespace
+
 bool AllocFrameTable() {
   FreeFrameTable();
   theFrameTable = new (std::nothrow) CallFrame[kMaxCallFrames + 1];
+  if (theFrameTable) SetFrameKeptSaves(&frameKeptSaves);
   return theFrameTable != nullptr;
 }
 
 void FreeFrameTable() {
+  SetFrameKeptSaves(nullptr);
   delete[] theFrameTable;
   theFrameTable = nullptr;
 }
@@ -158,10 +185,15 @@ void BindObjectAsThis(ISupports *object, IBDispatch *dispatch, bool *referenceTa
   ISupports *form = plainPrivilege ? nullptr : dispatch->GetFormObject();
   const int16_t thisId = ThisNameId();
   NameEntry &entry = GetNameEntry(thisId);
-  // A save refused keeps the name's variable until the binding below.
-  if (SaveNewNameInCall(thisId, -1, IsCallActive())) entry.variable = nullptr;
+  // A save refused keeps the name's variable until the binding below, and
+  // the binding outlives the frame: its cell is the pool's.
+  const bool saved = SaveNewNameInCall(thisId, -1, IsCallActive());
+  if (saved) entry.variable = nullptr;
   if (form || MadeNameVariable(GetNameEntry(FormNameId()))) HideForm(form != nullptr);
-  GiveThisTheObject(entry, object, dispatch, referenceTaken);
+  if (saved && !frame.thisInFrame)
+    GiveThisTheObject(entry, TakeFrameThisCell(frame), 0, object, dispatch, referenceTaken);
+  else
+    GiveThisTheObject(entry, *TakeVarCell(), kNameOwnsCell, object, dispatch, referenceTaken);
   if (plainPrivilege) return EnterPlainPrivilege(frame, plainPrivilege);
   frame.privilege = dispatch->EnterPrivileged();
   // The method runs in its object's work-area context; the one it replaces
@@ -213,6 +245,13 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
 
 void RestoreSession(int32_t session) { DatabaseLayerServices().SwitchSession(session); }
 
+void LetFrameCellGo(CVar &cell) {
+  const bool watched = cell.marks & kMarkWatched;
+  CVar::Release(cell);
+  cell.tag = TAG_RAW;
+  if (watched) NotifyWatchedCell(&cell, 2);
+}
+
 void KeepCallersWith(CallFrame &frame) {
   frame.withObject = WithCell();
   if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
@@ -236,6 +275,7 @@ void PopCallFrame(CallFrame *stopFrame) {
   if (r.callDepth > 0) --r.callDepth;
 
   DropTryRecordsOf(&frame);
+  assert(frame.ownScope || !frame.thisInFrame);
   if (frame.ownScope) LeaveCallScope(frame);
   if (LoadedProgram *program = frame.program) {
     if (--program->activations == 0) ProgramRunEnded(*program);

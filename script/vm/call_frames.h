@@ -10,6 +10,7 @@
 
 #include "foundation/var.h"
 #include "script/compiler/block_record.h"
+#include "script/compiler/save_stack.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,11 +43,17 @@ struct CalleeFrameRecord {
   // Pushed by the dispatch loop's own call: a function's scope, in its
   // caller's block (whose pin it shares) and below its caller's values.
   bool loopCall = false;
+  // How many saves of the scope's own names the frame keeps (`keptSaves`
+  // after the parameter's).
+  uint8_t keptCount = 0;
   // The callee runs with its caller's program tables and counts as they
   // stand in the registers: the frame keeps none of them (`blockTable`,
   // `procTable`, `procCount` and `blockCount` are not written) and the
   // return leaves the registers as they are.
   bool programKept = false;
+  // The frame's `this` is its own `thisCell`, which it lets go when it
+  // ends. Every call starts without one: a plan's record keeps it false.
+  bool thisInFrame = false;
 };
 
 // What every call of a procedure needs that depends on the procedure alone,
@@ -108,6 +115,9 @@ struct ProcRecord {
   CallPlan plan;  // p-code kinds, made by their first call
 };
 
+// The most saves a frame keeps.
+constexpr int kFrameKeptSaves = 3;
+
 struct CallFrame : CalleeFrameRecord {
   // The caller's IP and statement pointer, in bytes from its block's code.
   int32_t resumeOffset = 0;
@@ -139,6 +149,17 @@ struct CallFrame : CalleeFrameRecord {
   // the caller back the object it had. Kept only when a `with` block of the
   // caller was in force (`withKept`); otherwise the caller gets the idle cell.
   CVar withObject{};
+  // Saves of the names the loop's call binds, kept here rather than on the
+  // save stack: first a lone parameter's (its name negative: none), then
+  // `this`'s and the holder's in the order saved (`keptCount` of them).
+  // Given back when the frame's scope closes, after the entries the scope
+  // pushed there, the parameter's first and the others last first.
+  SaveEntry keptSaves[kFrameKeptSaves]{};
+  // The variable of `this` while the frame binds it to an object and has
+  // saved the name's own (`thisInFrame`): the name gets its variable back
+  // as the frame ends, so nothing reaches the cell after that; a pool cell
+  // would be taken and given back on every method's call.
+  CVar thisCell{};
 };
 
 // Where the outermost frame of a run lies: a frame deeper than this is a call.
@@ -180,6 +201,9 @@ void BindObjectAsThis(ISupports *object, IBDispatch *dispatch, bool *referenceTa
 void BuildCallArguments(const CallPlan &plan, int argc, bool ownScope);
 // Makes current again the work-area context a frame's `this` replaced.
 void RestoreSession(int32_t session);
+// Lets go of what a frame's own `this` cell holds as freeing a pool cell
+// would, telling a watcher of the cell that it is gone.
+void LetFrameCellGo(CVar &cell);
 // Fills the plan's name part for a procedure of the name (-1: unnamed) in
 // the current name table: the frame's size and the holder's names.
 void PlanCallName(CallPlan &plan, int16_t procName);

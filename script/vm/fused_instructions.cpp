@@ -67,7 +67,11 @@ class CRunFinder {
     switch (Opcode(at)) {
       case OP_PUSH_VAR_COPY:
         if (IsMemberConstToMember(at)) return OP_MEMBER_CONST_TO_MEMBER;
-        if (Holds(at, {OP_PUSH_VAR_COPY, OP_PUSH_MEMBER_VALUE})) return Word(at + 4) ? OP_VAR_METHOD : OP_VAR_MEMBER_VALUE;
+        if (Holds(at, {OP_PUSH_VAR_COPY, OP_PUSH_MEMBER_VALUE})) {
+          if (!Word(at + 4)) return OP_VAR_MEMBER_VALUE;
+          return Holds(at + 5, {OP_PUSH_NAME_REF, OP_PUSH_INT16, OP_CALL}) && Word(at + 8) == 1 ? OP_VAR_METHOD_CALL
+                                                                                            : OP_VAR_METHOD;
+        }
         if (Holds(at, {OP_PUSH_VAR_COPY, OP_PUSH_MEMBER_REF})) return OP_VAR_MEMBER_REF;
         if (Holds(at, {OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_INT16, OP_PUSH_ELEMENT_VALUE}) && Word(at + 5) == 1)
           return OP_VAR_ELEMENT_BY_VAR;

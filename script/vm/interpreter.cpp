@@ -755,6 +755,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_COUNT_THEN_CALL] = &&countThenCall;
     handlers[OP_VAR_CONST_RESULT_TO_VAR] = &&varConstResultToVar;
     handlers[OP_MEMBER_CONST_TO_MEMBER] = &&memberConstToMember;
+    handlers[OP_VAR_METHOD_CALL] = &&varMethodCall;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -1249,6 +1250,22 @@ varMethod: {
     }
   }
   goto varMemberValue;
+}
+  // The same run followed by a name passed to the method and the call: the
+  // method made the function bound to o as above, the name pushed as
+  // PUSH_NAME_REF's fast path pushes it (while no name may be a field), and
+  // on to the call's count and CALL, without a dispatch between them; else
+  // the run's instructions one by one.
+varMethodCall: {
+  const CVar *variable;
+  if (VARIABLE_OBJECT_WITH_ROOM(variable, 2) && MadeNameVariable(nameEntries[SignedW(6)]) &&
+      PushShownMethod(*variable, MemberSiteAt(ip + 2), SignedW(3), *sp)) {
+    SetVariableNameRef(sp[1], SignedW(6));
+    sp += 2;
+    ip += 7;
+    goto countThenCall;
+  }
+  goto varMethod;
 }
   // PUSH_VAR_COPY o; PUSH_MEMBER_REF x (its site at 2): the reference holds
   // o as the copy would.

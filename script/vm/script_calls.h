@@ -65,6 +65,7 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
   frame.previous = r.fp;
   frame.block = r.currentBlock;
   frame.programKept = false;
+  frame.thisInFrame = false;
   frame.blockTable = r.blockTable;
   frame.procTable = r.procTable;
   frame.procCount = r.procCount;
@@ -83,6 +84,8 @@ inline void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
   frame.nativeEntry = false;
   frame.loopCall = false;
   frame.program = nullptr;
+  frame.keptCount = 0;
+  frame.keptSaves[0].name = kSaveCancelled;
   // Outside every `with` block the cell is idle: nothing to keep, and the
   // return gives the caller an idle cell back.
   frame.withKept = !IsIdleWith(WithCell());
@@ -128,6 +131,7 @@ VELMO_IN_LOOP void WriteLoopCallFrame(const CallPlan &plan, CVar *arguments, int
   frame.base = sp;
   frame.depth = used + size;
   frame.program = nullptr;
+  frame.keptSaves[0].name = kSaveCancelled;
   frame.withKept = !IsIdleWith(WithCell());
   if (frame.withKept) KeepCallersWith(frame);
   // The room above the frames stays (the plan's frames are smaller than the
@@ -201,16 +205,35 @@ inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
   return &cell;
 }
 
+// What the second flag byte of a name's entry, the interpreter's and
+// otherwise unused, keeps of its spelling: whether it was read for `super`,
+// and whether it spells it. An id keeps its text for the table's life, and a
+// new table starts with clear bytes.
+constexpr uint8_t kNameSpellingRead = 0x01;
+constexpr uint8_t kNameSpellsSuper = 0x02;
+
 // Whether a name passed as an argument is `this` or `super` (in any case),
 // which name the caller's object. The name table keeps each spelling apart,
-// so `super` is told by its text, read in place.
+// so `super` is told by the text, read at the name's first test and kept in
+// its entry.
 VELMO_IN_LOOP bool NamesCallersObject(int16_t name) {
   if (name == ThisNameId()) return true;
-  const char *text = GetNameEntry(name).text;
-  // Letter by letter, each compared only when the ones before matched: a
-  // name passed by reference is nearly always short or unlike "super".
-  return text && (text[0] | 0x20) == 's' && (text[1] | 0x20) == 'u' && (text[2] | 0x20) == 'p' &&
-         (text[3] | 0x20) == 'e' && (text[4] | 0x20) == 'r' && text[5] == '\0';
+  NameEntry &entry = GetNameEntry(name);
+  const uint8_t spelling = entry.flags[1];
+  if (spelling & kNameSpellingRead) [[likely]]
+    return spelling & kNameSpellsSuper;
+  const char *text = entry.text;
+  const bool super = text && (text[0] | 0x20) == 's' && (text[1] | 0x20) == 'u' && (text[2] | 0x20) == 'p' &&
+                     (text[3] | 0x20) == 'e' && (text[4] | 0x20) == 'r' && text[5] == '\0';
+  entry.flags[1] = super ? kNameSpellingRead | kNameSpellsSuper : kNameSpellingRead;
+  return super;
+}
+
+// The next of the frame's kept saves of its scope's own names, for a save
+// about to be written.
+VELMO_IN_LOOP SaveEntry &KeepSave(CallFrame &frame) {
+  assert(frame.keptCount < kFrameKeptSaves - 1);
+  return frame.keptSaves[++frame.keptCount];
 }
 
 // Opens the scope of the frame just pushed: its declarations opened on the
@@ -231,16 +254,29 @@ VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = 
     HideThisAndForm(thisObject, referenceTaken);
 }
 
+// The current frame's own cell for `this`, which the frame lets go when it
+// ends (LetFrameThisGo): for a frame that saved the name's variable and
+// binds `this` no other way.
+VELMO_IN_LOOP CVar &TakeFrameThisCell(CallFrame &frame) {
+  assert(!frame.thisInFrame);
+  frame.thisInFrame = true;
+  CVar &cell = frame.thisCell;
+  cell.marks = 0;
+  cell.readOnly = 0;
+  return cell;
+}
+
 // `this` (its entry `entry`, saved or refused a save, holding no variable
-// of the frame yet) given a fresh cell holding the object and its
-// interface: nothing to convert, notify or ask the object for. The cell
-// takes over the caller's reference of the object when `referenceTaken` is
-// given, which becomes true; else it takes one of its own.
-VELMO_IN_LOOP void GiveThisTheObject(NameEntry &entry, ISupports *object, IBDispatch *dispatch,
-                                     bool *referenceTaken) {
-  CVar &cell = *TakeVarCell();
+// of the frame yet) given `cell` holding the object and its interface:
+// nothing to convert, notify or ask the object for. `ownerFlags`: the
+// name's flag byte, kNameOwnsCell for a pool cell, none for the frame's
+// own. The cell takes over the caller's reference of the object when
+// `referenceTaken` is given, which becomes true; else it takes one of its
+// own.
+VELMO_IN_LOOP void GiveThisTheObject(NameEntry &entry, CVar &cell, uint8_t ownerFlags, ISupports *object,
+                                     IBDispatch *dispatch, bool *referenceTaken) {
   entry.variable = &cell;
-  entry.flags[0] = kNameOwnsCell;
+  entry.flags[0] = ownerFlags;
   if (referenceTaken)
     *referenceTaken = true;
   else
@@ -282,21 +318,43 @@ VELMO_IN_LOOP bool OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool
   }
   const int16_t thisId = ThisNameId();
   // Inside the call just pushed, never at the command level: the save is
-  // due (the general path asks).
+  // due (the general path asks). The frame keeps it: the scope has saved
+  // nothing on the stack yet.
   assert(IsCallActive() && !(CurrentRuntimeMode().flags[0] & kModeCommandLevel));
-  SaveNewName(thisId, -1);
   NameEntry &entry = GetNameEntry(thisId);
+  WriteKeptSave(KeepSave(*Registers().fp), thisId, -1, MadeNameVariable(entry), entry);
   entry.variable = nullptr;
-  GiveThisTheObject(entry, object, dispatch, referenceTaken);
-  EnterPlainPrivilege(*Registers().fp, privilege);
+  CallFrame &frame = *Registers().fp;
+  GiveThisTheObject(entry, TakeFrameThisCell(frame), 0, object, dispatch, referenceTaken);
+  EnterPlainPrivilege(frame, privilege);
   return true;
 }
 
+// The frame's own `this` cell let go as the frame ends, once the name has
+// its saved variable back, as a pool cell would be freed. True when that
+// only counted the object's references down: Release answers the count
+// left, 0 once the object ended (whose clean-up may run anything). A cell
+// that holds anything else or is watched is let go out of line.
+VELMO_IN_LOOP bool LetFrameThisGo(CallFrame &frame) {
+  frame.thisInFrame = false;
+  CVar &cell = frame.thisCell;
+  if (cell.tag != TAG_OBJECT || (cell.marks & kMarkWatched)) {
+    LetFrameCellGo(cell);
+    return false;
+  }
+  ISupports *object = cell.w0.object;
+  cell.tag = TAG_RAW;
+  return !object || object->Release() != 0;
+}
+
 // Closes the scope of the frame about to be popped: a bound `this` leaves
-// its privileged state and work-area context, and the names the frame hid
-// get their variables back. True when no code out of line ran: no context
-// restored, no object asked, no variable let go.
-VELMO_IN_LOOP bool LeaveCallScope(const CallFrame &frame) {
+// its privileged state and work-area context, the names the frame hid get
+// their variables back, those whose saves the frame kept last (the frame's
+// entries on the stack came after them or name none of their names), and a
+// `this` of the frame's own lets its object go. True when no code out of
+// line ran: no context restored, no object asked or ended, no variable let
+// go.
+VELMO_IN_LOOP bool LeaveCallScope(CallFrame &frame) {
   bool ranNothing = true;
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) {
@@ -312,7 +370,22 @@ VELMO_IN_LOOP bool LeaveCallScope(const CallFrame &frame) {
       ranNothing = false;
     }
   }
-  return RestoreToFrameMark() && ranNothing;
+  if (!RestoreToFrameMark()) ranNothing = false;
+  // Each save by its own address: a loop over the count or a jump by it
+  // costs a call more than the restore itself.
+  static_assert(kFrameKeptSaves == 3);
+  auto giveBack = [&](const SaveEntry &kept) {
+    if (kept.name >= 0 && RestoreSavedName(kept)) ranNothing = false;
+  };
+  giveBack(frame.keptSaves[0]);
+  frame.keptSaves[0].name = kSaveCancelled;
+  if (const int count = frame.keptCount) {
+    if (count > 1) giveBack(frame.keptSaves[2]);
+    giveBack(frame.keptSaves[1]);
+    frame.keptCount = 0;
+  }
+  if (frame.thisInFrame && !LetFrameThisGo(frame)) ranNothing = false;
+  return ranNothing;
 }
 
 // ---- The fast path ----
@@ -325,15 +398,12 @@ VELMO_IN_LOOP bool TakenAsItLies(const CVar &argument) {
   return !(CVar::Flags(argument) & TF_FIELD);
 }
 
-// Binds `n` parameter names (`kCount` when fixed, as for the usual list of
-// one, whose loops then fall away) to the first of the call's arguments when
-// all of them are taken as they lie and none of the names is protected:
-// each name is saved (the frame holds none of them) and gets its argument's
+// Binds `n` parameter names to the first of the call's arguments when all
+// of them are taken as they lie and none of the names is protected: each
+// name is saved (the frame holds none of them) and gets its argument's
 // cell, as the general binder would give it. False, having changed nothing,
 // otherwise.
-template <int kCount>
-VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int givenCount) {
-  const int n = kCount ? kCount : givenCount;
+VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int n) {
   for (int i = 0; i < n; ++i)
     if (!TakenAsItLies(arguments[i]) || (GetNameEntry(names[i]).flags[0] & kScopeProtected)) return false;
   // Names that fit in the top block are saved there one by one as they are
@@ -351,17 +421,45 @@ VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int giv
   }
   return true;
 }
+// Saves the one parameter of a plan (`entry` its name's) for the frame just
+// pushed, with the flag byte of the name passed to it (`passed`, -1 none):
+// in the frame itself, which gives it back after the scope's entries on the
+// stack and before its other kept saves. Those so far are `this`'s,
+// `form`'s and the holder's, which the parameter is not named like (the
+// plan's parameters are unsaved); a name passed to it that is the holder's
+// or `form` (never `this`: the binders refuse it), whose save may lie on the
+// stack, has its flags saved on the stack after it, as the general binder
+// saves them, so that each save is given back in turn.
+VELMO_IN_LOOP void SaveOneParameter(const CallPlan &plan, int16_t parameter, NameEntry &entry, int16_t passed) {
+  if (passed >= 0 && (passed == plan.holderName || passed == FormNameId()))
+    return SaveNewNamesInCall(&parameter, &passed, 1);
+  // A pending holder is made first (making it interns no name): a save of
+  // the name keeps its cell.
+  CVar *variable = NameVariable(entry);
+  WriteKeptSave(Registers().fp->keptSaves[0], parameter, passed, variable, entry);
+}
+// The same binding for a plan of one parameter, saved by SaveOneParameter.
+VELMO_IN_LOOP bool BindOnePlainParameter(const CallPlan &plan, CVar &argument) {
+  const int16_t parameter = plan.parameters.data()[0];
+  NameEntry &entry = GetNameEntry(parameter);
+  if (!TakenAsItLies(argument) || (entry.flags[0] & kScopeProtected)) return false;
+  SaveOneParameter(plan, parameter, entry, -1);
+  argument.readOnly = 0;
+  argument.marks &= static_cast<uint8_t>(~kMarkWatched);
+  entry.variable = &argument;
+  entry.flags[0] = kScopeByValue;
+  return true;
+}
 // The same for the plan's parameters, whose names the frame holds none of.
 VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
   const int n = plan.parameterCount;
   if (argc < n || !plan.parametersUnsaved) return false;
-  const int16_t *names = plan.parameters.data();
-  return n == 1 ? BindPlainNames<1>(names, arguments, 1) : BindPlainNames<0>(names, arguments, n);
+  return n == 1 ? BindOnePlainParameter(plan, arguments[0]) : BindPlainNames(plan.parameters.data(), arguments, n);
 }
 
 // The sharing binder (calls.h) for a plan of one parameter, inlined in the
 // loop's call: a method called with a variable passed by name (`o.m(s)`)
-// has it bound here, by the same rules and with the same saves.
+// has it bound here, by the same rules, its save made by SaveOneParameter.
 VELMO_IN_LOOP bool BindOneSharingParameter(const CallPlan &plan, CVar *arguments, int argc) {
   assert(plan.sharingCount == 1 && plan.parameterCount == 1);
   if (argc < 1) return false;
@@ -379,7 +477,7 @@ VELMO_IN_LOOP bool BindOneSharingParameter(const CallPlan &plan, CVar *arguments
     cell = NameVariable(GetNameEntry(passed));
     if (!cell || (GetNameEntry(passed).flags[0] & kScopeProtected) || NamesCallersObject(passed)) return false;
   }
-  SaveNewNamesInCall(&parameter, &passed, 1);
+  SaveOneParameter(plan, parameter, GetNameEntry(parameter), passed);
   cell->readOnly = 0;
   cell->marks &= static_cast<uint8_t>(~kMarkWatched);
   if (passed >= 0) GetNameEntry(passed).flags[0] = kScopePassed;
@@ -417,8 +515,11 @@ VELMO_IN_LOOP bool BuildLoopCallArguments(const CallPlan &plan, int argc) {
     if (entry.flags[0] & kNameHolderPending) return true;
     if (name != ThisNameId() && name != FormNameId()) {
       assert(IsCallActive() && !(CurrentRuntimeMode().flags[0] & kModeCommandLevel));
-      SaveNewName(name, -1);
-      GetNameEntry(name).flags[0] = kNameOwnsCell | kNameHolderPending;
+      // Kept in the frame: the scope's saves so far are `this`'s and
+      // `form`'s, kept too or on the stack, and name neither this name nor
+      // one the holder's save touches. The name has no variable to save.
+      WriteKeptSave(KeepSave(*Registers().fp), name, -1, nullptr, entry);
+      entry.flags[0] = kNameOwnsCell | kNameHolderPending;
       return true;
     }
   }
@@ -615,7 +716,8 @@ VELMO_IN_LOOP bool CallNativeWithPlainValues() {
 // takes the value (or a raw cell, which no operator takes) and the caller's
 // code resumes; the stop flag is set when the frame was the last of a run.
 // Declined, having changed nothing, for any other return. Made inline when
-// the return let no value or variable go, ended no program's run, gave no
+// the return let no value or variable go (a method's `this` of the frame's
+// own only counting its object down), ended no program's run, gave no
 // `with` object back and asked no object: no code but this ran, so what the
 // loop knows of the names holds and the stop flag stays clear, as after the
 // loop's own call.
