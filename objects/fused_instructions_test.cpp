@@ -215,6 +215,18 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
        "   function down(n) { var m = n + 1; return this.down(m) }\n}\n"
        "r = new R()\nfor (i = 0; i < 2; i++) ? r.mine()\nt = 0\ntry { r.down(t) } catch (Exception e) { ? e.code }\n",
        "         5\n         5\n       221\n", 0},
+      {"a method called with one name from a site whose variable takes turns between two classes, its "
+       "`arguments`, a code block put in the member the site found, an object whose variable its method clears",
+       "class A {\n   this.k = 1\n"
+       "   function f(x) { return x + this.k + f.arguments.length * 1000 + f.arguments[0] * 100 }\n}\n"
+       "class B {\n   this.k = 10\n   function f(x) { x = x * 2; return x + this.k }\n}\n"
+       "a = new A()\nb = new B()\ns = 1\no = a\n"
+       "for (i = 0; i < 4; i++) {\n   ? o.f(s), s\n   o = i % 2 == 0 ? b : a\n}\n"
+       "a.f = {|x| x + 100}\nfor (i = 0; i < 2; i++) ? a.f(s), s\n"
+       "class D {\n   this.k = 7\n   function drop(x) { d = 0; return this.k + x }\n}\n"
+       "d = new D()\nt = 1\n? d.drop(t), d\n",
+       "      1102          1\n        12          2\n      1203          2\n        14          4\n"
+       "       104          4\n       104          4\n         8          0\n", 0},
       {"a variable's value and a constant worked out and added to or taken from a variable",
        "s = 0\nfor (i = 0; i < 5; i++) s = s + i % 3\nt = 100\nfor (i = 0; i < 4; i++) t = t - i * 2\n"
        "u = 1\nfor (i = 0; i < 3; i++) u = u + (i - 1)\nv = 10\nfor (i = 0; i < 3; i++) v = v - (i + 4)\n"

@@ -672,6 +672,62 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     PushNameValue(name);
 }
 
+// What the fused `o.x(a)` made of its site's member x of o: the method's
+// call, or the function bound to o pushed, or nothing.
+enum class SiteCall { kNotShown, kPushed, kMadeInline, kMade };
+
+// The function value of o's member `handle` (a function in a member cell of
+// o's own, that binds no object) pushed on `sp`, bound to o and holding it.
+inline SiteCall PushSiteMethod(const CVar &variable, uint32_t handle, CVar *sp) {
+  if (!ShownMethod(variable, handle, *sp)) return SiteCall::kNotShown;
+  variable.w0.object->AddRef();
+  return SiteCall::kPushed;
+}
+
+// The call of that function (its name `name`) with the variable the run
+// passes by name, made by the loop's call when it can enter it, with the
+// function's definition and o: the call
+// marker written where the function value would lie and the name above it,
+// as the run's instructions leave them, the call holding o as the value
+// would; the registers are written first (IP at the call). Otherwise the
+// function value pushed for the count and the call.
+VELMO_IN_LOOP SiteCall CallOwnMethod(const CVar &variable, uint32_t handle, int16_t name, const uint16_t *ip,
+                                     CVar *sp, int countdown) {
+  SAVE();
+  R.ip = ip + 9;
+  // The room as the call finds it: the callee's cell and the name pushed,
+  // the count not.
+  bool programKept;
+  ProcRecord *definition = LoopCallee(name, 3 * kCellBytes, programKept);
+  if (!definition) return PushSiteMethod(variable, handle, sp);
+  SetVariableNameRef(sp[1], SignedW(6));
+  R.sp = sp + 2;
+  ISupports *object = variable.w0.object;
+  object->AddRef();
+  return EnterPlannedFunction(definition, programKept, sp[0], 1, ValueStackUsed(), object,
+                              variable.w12.obj.dispatch) == LoopCallOutcome::kMadeInline
+             ? SiteCall::kMadeInline
+             : SiteCall::kMade;
+}
+
+// The fused `o.x(a)` (IP at its start, `sp` and `countdown` the loop's) whose
+// site holds x: a function in a member cell of o's own is called from here
+// (CallOwnMethod); any other method o shows is made the function bound to o
+// on top, holding o (PushSiteMethod), for the call's count and CALL.
+// Nothing changed for any other member.
+[[gnu::noinline]] SiteCall CallSiteMethod(const CVar &variable, const uint16_t *ip, CVar *sp, int countdown) {
+  IBDispatch *dispatch = variable.w12.obj.dispatch;
+  const uint32_t handle = SiteMember(MemberSiteAt(ip + 2), dispatch, SignedW(3));
+  if (!handle) return SiteCall::kNotShown;
+  const MemberCells *cells = dispatch->OwnMemberCells();
+  const uint32_t slot = handle - kHandleBagSlot;
+  if (cells && slot < static_cast<uint32_t>(cells->count) && HoldsUnboundFunction(*cells, slot) &&
+      sp + 2 < R.pushLimit)
+    return CallOwnMethod(variable, handle, static_cast<int16_t>(cells->values[slot].w0.n & 0xFFFF), ip, sp,
+                         countdown);
+  return PushSiteMethod(variable, handle, sp);
+}
+
 // Runs instructions until the stop flag is set. The instructions programs
 // run most have their fast paths here; every other one is run by Step.
 // The loop's rules: `ip` and `sp` are the truth and R.ip/R.sp are stale (and
@@ -1251,19 +1307,29 @@ varMethod: {
   }
   goto varMemberValue;
 }
-  // The same run followed by a name passed to the method and the call: the
-  // method made the function bound to o as above, the name pushed as
-  // PUSH_NAME_REF's fast path pushes it (while no name may be a field), and
-  // on to the call's count and CALL, without a dispatch between them; else
-  // the run's instructions one by one.
+  // The same run followed by a name passed to the method and the call, the
+  // name pushed as PUSH_NAME_REF's fast path pushes it (while no name may be
+  // a field): a method the loop's call enters is entered from the site; any
+  // other the method made the function bound to o as above, and on to the
+  // call's count and CALL, without a dispatch between them; else the run's
+  // instructions one by one.
 varMethodCall: {
   const CVar *variable;
-  if (VARIABLE_OBJECT_WITH_ROOM(variable, 2) && MadeNameVariable(nameEntries[SignedW(6)]) &&
-      PushShownMethod(*variable, MemberSiteAt(ip + 2), SignedW(3), *sp)) {
-    SetVariableNameRef(sp[1], SignedW(6));
-    sp += 2;
-    ip += 7;
-    goto countThenCall;
+  if (VARIABLE_OBJECT_WITH_ROOM(variable, 2) && MadeNameVariable(nameEntries[SignedW(6)])) {
+    switch (CallSiteMethod(*variable, ip, sp, countdown)) {
+      case SiteCall::kNotShown: break;
+      case SiteCall::kPushed:
+        SetVariableNameRef(sp[1], SignedW(6));
+        sp += 2;
+        ip += 7;
+        goto countThenCall;
+      case SiteCall::kMadeInline:
+        LOAD_AFTER_INLINE_CALL();
+        DISPATCH();
+      case SiteCall::kMade:
+        LOAD();
+        goto stopTest;
+    }
   }
   goto varMethod;
 }

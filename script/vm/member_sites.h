@@ -55,6 +55,13 @@ inline uint32_t FindMemberAt(MemberSite &site, IBDispatch *object, int16_t name,
   return handle;
 }
 
+// Whether the object's member cell `slot` (in range) holds a function that
+// binds no object and that the fetch reads as it lies (unprotected).
+inline bool HoldsUnboundFunction(const MemberCells &cells, uint32_t slot) {
+  const CVar &value = cells.values[slot];
+  return !(cells.flags[slot] & kSlotProtected) && value.tag == TAG_FUNCTION && !value.w12.bound.object;
+}
+
 // The function value that fetching method `handle` of `object` (an object
 // cell, not a member reference) makes, made here where the object shows the
 // method: a function in one of its own member cells that binds no object (a
@@ -68,8 +75,8 @@ inline bool ShownMethod(const CVar &object, uint32_t handle, CVar &function) {
   if (const MemberCells *cells = dispatch->OwnMemberCells()) {
     const uint32_t slot = handle - kHandleBagSlot;
     if (slot < static_cast<uint32_t>(cells->count)) {
+      if (!HoldsUnboundFunction(*cells, slot)) return false;
       const CVar &value = cells->values[slot];
-      if ((cells->flags[slot] & kSlotProtected) || value.tag != TAG_FUNCTION || value.w12.bound.object) return false;
       function = value;  // as CVar::Assign copies it into the fetch's cleared cell
       function.marks = 0;
       function.readOnly = 0;

@@ -527,68 +527,63 @@ VELMO_IN_LOOP bool BuildLoopCallArguments(const CallPlan &plan, int argc) {
   return false;
 }
 
-// OP_CALL of a p-code function that runs in the caller's block and whose
-// plan was made under the current name table: the call's frame, its scope
-// (`this` bound to the callee's object when it has one), its `arguments` and
-// its opening parameters, IP after the parameter statement. The register
-// set is the truth (the loop saved its own copies), IP at the call. The
-// count of `argc` arguments lies on top when `kCountPushed`; otherwise the
-// call's count instruction (PUSH_INT16 before it) has not pushed it, and the
-// room is asked as if it had. False, having changed nothing, for any other
-// call: the general path makes it, and raises the errors a call can meet
+// The p-code function `name` names when the loop's call can enter it: one
+// that runs in the caller's block, whose plan was made under the current
+// name table, its frame fitting in the 16 KB with what the stack holds and
+// `beyond` bytes more (the call's cells not pushed yet) and its scope's
+// opening in the save stack's top block. `programKept`: the call stays
+// within the running program. Null, having changed nothing, for any other
+// callee: the general path calls it, and raises the errors a call can meet
 // before its frame exists.
-template <bool kCountPushed>
-VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
-  constexpr LoopCallOutcome kDeclined = LoopCallOutcome::kDeclined;
+VELMO_IN_LOOP ProcRecord *LoopCallee(int16_t name, uint32_t beyond, bool &programKept) {
+  if (name < 0) return nullptr;
   InterpreterRegisters &r = Registers();
-  // What the callee is comes first: a native function or a method of a
-  // built-in class leaves here at once.
-  if (argc > kMaxCallArguments) return kDeclined;
-  CVar &callee = r.sp[(kCountPushed ? -2 : -1) - argc];
-  if (callee.tag != TAG_FUNCTION) return kDeclined;
-  const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
-  if (name < 0) return kDeclined;
   auto *definition = static_cast<ProcRecord *>(GetNameEntry(name).function);
-  if (!definition || definition->kind != kProcFunction) return kDeclined;
+  if (!definition || definition->kind != kProcFunction) return nullptr;
   const CallPlan &plan = definition->plan;
   // The plan names the block its body runs in when the loop can bind its
   // parameters: the caller's own block and table (loaded: its code runs).
   BlockRecord *block = r.currentBlock;
-  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade) return kDeclined;
+  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade) return nullptr;
   assert(block->loaded);
   // A call within the running program (the usual one) leaves its tables in
   // the registers as they are. A procedure table in the registers always
   // comes with its program's block table and counts, so the table alone
   // tells.
-  const bool programKept = plan.procTable && plan.procTable == r.procTable;
+  programKept = plan.procTable && plan.procTable == r.procTable;
   assert(!programKept || (plan.procCount == r.procCount && plan.blockCount == r.blockCount &&
                           definition->blockTable == r.blockTable && definition->block < r.blockCount));
   if (!programKept && (definition->blockTable != r.blockTable || definition->block >= r.blockCount))
-    return kDeclined;
-  // The frame's room as the general path asks for it, the count popped (one
-  // cell more room, as the reserve leaves it): a planned frame fits in the
-  // reserve.
+    return nullptr;
+  // The frame's room as the general path asks for it: a planned frame fits
+  // in the reserve.
   assert(plan.frameSize < kCallStackReserve && plan.frame.size == plan.frameSize);
-  uint32_t used = ValueStackUsed();
-  if (used + kCallStackReserve + (kCountPushed ? 0 : kCellBytes) > kValueStackBytes) return kDeclined;
+  if (ValueStackUsed() + kCallStackReserve + beyond > kValueStackBytes) return nullptr;
   // A full top block of the save stack: the general path's call, whose
   // scope opens with a mark entry, meets it first (error 111 without a
   // further block) and leaves as it always has.
-  if (!SaveStackTopBlockHolds(1)) return kDeclined;
+  if (!SaveStackTopBlockHolds(1)) return nullptr;
   // Every frame takes at least kFrameBytes of the 16 KB: while the reserve is
   // left, the frame table has room too.
   static_assert((kValueStackBytes - kCallStackReserve) / kFrameBytes < kMaxCallFrames);
   assert(r.fp < OutermostFrame() + kMaxCallFrames);
-  if (kCountPushed) {
-    --r.sp;
-    used -= kCellBytes;
-  }
-  LoadedProgram *program = definition->program;
+  return definition;
+}
 
-  // The callee's cell becomes the call marker; the reference of the bound
-  // object its value held is let go once the frame holds what it needs.
-  ISupports *boundObject = callee.w12.bound.object;
-  IBDispatch *boundDispatch = callee.w12.bound.dispatch;
+// The loop's call of `definition` (LoopCallee found it) with the `argc`
+// arguments from above `callee` up to the stack's top (the count popped or
+// never pushed), `used` bytes of the 16 KB taken with them: the call's frame, its scope (`this`
+// bound to `boundObject` when there is one, whose reference the call was
+// given and lets go of once the frame holds what it needs), its `arguments`
+// and its opening parameters, IP after the parameter statement. `callee`
+// becomes the call marker. The register set is the truth, IP at the call.
+VELMO_IN_LOOP LoopCallOutcome EnterPlannedFunction(ProcRecord *definition, bool programKept, CVar &callee, int argc,
+                                                   uint32_t used, ISupports *boundObject,
+                                                   IBDispatch *boundDispatch) {
+  InterpreterRegisters &r = Registers();
+  const CallPlan &plan = definition->plan;
+  BlockRecord *block = r.currentBlock;
+  LoadedProgram *program = definition->program;
   callee.tag = TAG_CALL_MARKER;
   callee.marks = 0;
   callee.readOnly = 0;
@@ -656,6 +651,68 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
   }
   if (boundObject && !thisTookObject) boundObject->Release();
   return madeInline ? LoopCallOutcome::kMadeInline : LoopCallOutcome::kMade;
+}
+
+// OP_CALL of a p-code function that runs in the caller's block and whose
+// plan was made under the current name table: the call's frame, its scope
+// (`this` bound to the callee's object when it has one), its `arguments` and
+// its opening parameters, IP after the parameter statement. The register
+// set is the truth (the loop saved its own copies), IP at the call. The
+// count of `argc` arguments lies on top when `kCountPushed`; otherwise the
+// call's count instruction (PUSH_INT16 before it) has not pushed it, and the
+// room is asked as if it had. False, having changed nothing, for any other
+// call: the general path makes it, and raises the errors a call can meet
+// before its frame exists. The callee's checks are LoopCallee's, written out
+// again here: through it the loop's calls cost fib 3 instructions more a
+// call (the dispatch loop's registers), and loop 3 an iteration.
+template <bool kCountPushed>
+VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
+  constexpr LoopCallOutcome kDeclined = LoopCallOutcome::kDeclined;
+  InterpreterRegisters &r = Registers();
+  // What the callee is comes first: a native function or a method of a
+  // built-in class leaves here at once.
+  if (argc > kMaxCallArguments) return kDeclined;
+  CVar &callee = r.sp[(kCountPushed ? -2 : -1) - argc];
+  if (callee.tag != TAG_FUNCTION) return kDeclined;
+  const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
+  if (name < 0) return kDeclined;
+  auto *definition = static_cast<ProcRecord *>(GetNameEntry(name).function);
+  if (!definition || definition->kind != kProcFunction) return kDeclined;
+  const CallPlan &plan = definition->plan;
+  // The plan names the block its body runs in when the loop can bind its
+  // parameters: the caller's own block and table (loaded: its code runs).
+  BlockRecord *block = r.currentBlock;
+  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade) return kDeclined;
+  assert(block->loaded);
+  // A call within the running program (the usual one) leaves its tables in
+  // the registers as they are. A procedure table in the registers always
+  // comes with its program's block table and counts, so the table alone
+  // tells.
+  const bool programKept = plan.procTable && plan.procTable == r.procTable;
+  assert(!programKept || (plan.procCount == r.procCount && plan.blockCount == r.blockCount &&
+                          definition->blockTable == r.blockTable && definition->block < r.blockCount));
+  if (!programKept && (definition->blockTable != r.blockTable || definition->block >= r.blockCount))
+    return kDeclined;
+  // The frame's room as the general path asks for it, the count popped (one
+  // cell more room, as the reserve leaves it): a planned frame fits in the
+  // reserve.
+  assert(plan.frameSize < kCallStackReserve && plan.frame.size == plan.frameSize);
+  uint32_t used = ValueStackUsed();
+  if (used + kCallStackReserve + (kCountPushed ? 0 : kCellBytes) > kValueStackBytes) return kDeclined;
+  // A full top block of the save stack: the general path's call, whose
+  // scope opens with a mark entry, meets it first (error 111 without a
+  // further block) and leaves as it always has.
+  if (!SaveStackTopBlockHolds(1)) return kDeclined;
+  // Every frame takes at least kFrameBytes of the 16 KB: while the reserve is
+  // left, the frame table has room too.
+  static_assert((kValueStackBytes - kCallStackReserve) / kFrameBytes < kMaxCallFrames);
+  assert(r.fp < OutermostFrame() + kMaxCallFrames);
+  if (kCountPushed) {
+    --r.sp;
+    used -= kCellBytes;
+  }
+  return EnterPlannedFunction(definition, programKept, callee, argc, used, callee.w12.bound.object,
+                              callee.w12.bound.dispatch);
 }
 
 // OP_CALL of a built-in method that has a plain-value form (calls.h), with
