@@ -662,9 +662,7 @@ VELMO_IN_LOOP LoopCallOutcome EnterPlannedFunction(ProcRecord *definition, bool 
 // call's count instruction (PUSH_INT16 before it) has not pushed it, and the
 // room is asked as if it had. False, having changed nothing, for any other
 // call: the general path makes it, and raises the errors a call can meet
-// before its frame exists. The callee's checks are LoopCallee's, written out
-// again here: through it the loop's calls cost fib 3 instructions more a
-// call (the dispatch loop's registers), and loop 3 an iteration.
+// before its frame exists.
 template <bool kCountPushed>
 VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
   constexpr LoopCallOutcome kDeclined = LoopCallOutcome::kDeclined;
@@ -674,39 +672,13 @@ VELMO_IN_LOOP LoopCallOutcome EnterScriptFunction(int argc) {
   if (argc > kMaxCallArguments) return kDeclined;
   CVar &callee = r.sp[(kCountPushed ? -2 : -1) - argc];
   if (callee.tag != TAG_FUNCTION) return kDeclined;
-  const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
-  if (name < 0) return kDeclined;
-  auto *definition = static_cast<ProcRecord *>(GetNameEntry(name).function);
-  if (!definition || definition->kind != kProcFunction) return kDeclined;
-  const CallPlan &plan = definition->plan;
-  // The plan names the block its body runs in when the loop can bind its
-  // parameters: the caller's own block and table (loaded: its code runs).
-  BlockRecord *block = r.currentBlock;
-  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade) return kDeclined;
-  assert(block->loaded);
-  // A call within the running program (the usual one) leaves its tables in
-  // the registers as they are. A procedure table in the registers always
-  // comes with its program's block table and counts, so the table alone
-  // tells.
-  const bool programKept = plan.procTable && plan.procTable == r.procTable;
-  assert(!programKept || (plan.procCount == r.procCount && plan.blockCount == r.blockCount &&
-                          definition->blockTable == r.blockTable && definition->block < r.blockCount));
-  if (!programKept && (definition->blockTable != r.blockTable || definition->block >= r.blockCount))
-    return kDeclined;
-  // The frame's room as the general path asks for it, the count popped (one
-  // cell more room, as the reserve leaves it): a planned frame fits in the
-  // reserve.
-  assert(plan.frameSize < kCallStackReserve && plan.frame.size == plan.frameSize);
+  // The room as the general path asks for it, the count popped (one cell
+  // more room, as the reserve leaves it).
+  bool programKept;
+  ProcRecord *definition =
+      LoopCallee(static_cast<int16_t>(callee.w0.n & 0xFFFF), kCountPushed ? 0 : kCellBytes, programKept);
+  if (!definition) return kDeclined;
   uint32_t used = ValueStackUsed();
-  if (used + kCallStackReserve + (kCountPushed ? 0 : kCellBytes) > kValueStackBytes) return kDeclined;
-  // A full top block of the save stack: the general path's call, whose
-  // scope opens with a mark entry, meets it first (error 111 without a
-  // further block) and leaves as it always has.
-  if (!SaveStackTopBlockHolds(1)) return kDeclined;
-  // Every frame takes at least kFrameBytes of the 16 KB: while the reserve is
-  // left, the frame table has room too.
-  static_assert((kValueStackBytes - kCallStackReserve) / kFrameBytes < kMaxCallFrames);
-  assert(r.fp < OutermostFrame() + kMaxCallFrames);
   if (kCountPushed) {
     --r.sp;
     used -= kCellBytes;
