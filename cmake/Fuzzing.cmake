@@ -64,7 +64,13 @@ foreach(target compiler preprocessor object_loader settings koral index filter p
                image_detect image_bmp image_gif image_pcx image_xbm image_jpeg image_tiff image_eps image_metafile)
   set(work ${PROJECT_BINARY_DIR}/fuzz-work/${target})
   file(MAKE_DIRECTORY ${work})
+  # A picture costs memory in proportion to its file: a reader that sets
+  # aside what a few bytes declare fails the run.
+  set(memory_limit)
+  if(target MATCHES "^image_")
+    set(memory_limit -rss_limit_mb=512)
+  endif()
   add_test(NAME fuzz.${target}
-    COMMAND ${velmora_fuzz_bin}/${target}_fuzz -max_total_time=4 -timeout=10 -detect_leaks=0
+    COMMAND ${velmora_fuzz_bin}/${target}_fuzz -max_total_time=4 -timeout=10 -detect_leaks=0 ${memory_limit}
             ${work} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
 endforeach()

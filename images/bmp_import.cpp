@@ -7,6 +7,7 @@
 
 #include "images/bmp_layout.h"
 #include "images/image_reader.h"
+#include "images/picture_bounds.h"
 #include "platform/win32/kernel/resource.h"
 
 namespace {
@@ -15,12 +16,22 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kBmpReadChunk = 8192;
 constexpr uint32_t kIconHeaderBytes = 40;
+// A run of RLE data, two bytes, paints at most 255 pixels.
+constexpr uint64_t kRlePixelsPerByte = 128;
 
 // A 40-byte block of image bytes as a header, and its size field.
 uint32_t HeaderSizeOf(const uint8_t *bytes) {
   uint32_t size;
   std::memcpy(&size, bytes, 4);
   return size;
+}
+// The picture a header declares against the `available` bytes of data that
+// follow its colour table: compressed rows expand no further than their
+// runs can, plain rows must be there in good part.
+bool BoundedByData(const BITMAPINFOHEADER &info, const BmpLayout &layout, uint64_t available) {
+  if (info.biCompression != BI_RGB)
+    return WithinExpansion(layout.width, layout.height, std::min(available, layout.storedSize), kRlePixelsPerByte);
+  return WithinPixelLimit(layout.width, layout.height) && HoldsEnoughOfBmp(available, layout.storedSize);
 }
 }  // namespace
 
@@ -44,7 +55,8 @@ int CBmpImport::ReadHeader(CImageReader &reader) {
   if (m_info.biCompression != BI_RGB &&
       static_cast<uint64_t>(m_fileHeader.bfOffBits) + layout.storedSize > static_cast<uint64_t>(reader.Length()))
     return 0;
-  return 1;
+  const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(reader.Length(), 0));
+  return BoundedByData(m_info, layout, length > m_fileHeader.bfOffBits ? length - m_fileHeader.bfOffBits : 0) ? 1 : 0;
 }
 
 int CBmpImport::Load(CImageReader &reader, HDC) {
@@ -64,7 +76,6 @@ int CBmpImport::Load(CImageReader &reader, HDC) {
     return 1;
   }
   std::vector<uint8_t> stored;
-  stored.reserve(static_cast<size_t>(layout.storedSize));
   std::vector<uint8_t> chunk(kBmpReadChunk);
   while (stored.size() < layout.storedSize) {
     const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(kBmpReadChunk, layout.storedSize - stored.size()));
@@ -98,7 +109,7 @@ int CBmpResourceImport::LoadFromResource(CImageReader &reader) {
     else if (headerSize == kInfoHeaderSize) std::memcpy(&m_info, data, sizeof m_info);
     else known = false;
     BmpLayout layout;
-    if (known && PlanBmp(m_info, layout)) {
+    if (known && PlanBmp(m_info, layout) && BoundedByData(m_info, layout, size - headerSize)) {
       m_width = m_info.biWidth;
       m_height = m_info.biHeight;
       const uint8_t width = headerSize == kCoreHeaderSize ? 3 : 4;
@@ -182,6 +193,9 @@ int CIcoImport::Load(CImageReader &reader, HDC dc) {
       colors /= 2;
     }
   }
+  // The image must lie in the file before room is made for it.
+  if (static_cast<uint64_t>(chosen.offset) + chosen.bytes > static_cast<uint64_t>(std::max<int64_t>(reader.Length(), 0)))
+    return kLoadShortRead;
   HGLOBAL block = AllocImageBlock(chosen.bytes);
   if (!block) return kLoadNoMemory;
   auto *bytes = static_cast<uint8_t *>(GlobalLock(block));

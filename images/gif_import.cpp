@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "images/image_reader.h"
+#include "images/picture_bounds.h"
 #include "platform/win32/gdi/print/print.h"
 
 namespace {
@@ -22,6 +23,13 @@ constexpr uint8_t kGifDefaultColors[16][3] = {
 uint16_t GifLittle16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 int DibDepthOfTableBits(int bits) { return bits <= 1 ? 1 : bits <= 4 ? 4 : 8; }
+
+// An LZW code gives at most 4096 pixels, and takes at least 3 bits.
+constexpr uint64_t kLzwPixelsPerByte = 4096 * 8 / 3;
+
+uint64_t BytesFrom(const CImageReader &reader, int64_t position) {
+  return reader.Length() > position ? static_cast<uint64_t>(reader.Length() - position) : 0;
+}
 }  // namespace
 
 CGifImport::~CGifImport() { CGifImport::FreeImage(); }
@@ -133,6 +141,7 @@ int CGifImport::ReadHeader(CImageReader &reader) {
   m_width = m_screen.width;
   m_height = m_screen.height;
   m_globalBits = (m_screen.packed & 7) + 1;
+  if (!WithinPixelLimit(m_screen.width, m_screen.height)) return 0;
   if (m_screen.packed & 0x80) {
     if (!ReadColorTable(m_globalBits)) return 0;
     std::memcpy(m_globalPalette, m_palette256, sizeof m_palette256);
@@ -153,6 +162,9 @@ bool CGifImport::DecodeImage() {
   const int colors = 1 << m_tableBits;
   if (!(m_flags & (kGlobalTable | kLocalTable))) UseDefaultPalette(colors);
   const int depth = DibDepthOfTableBits(m_tableBits);
+  // Room for the rows only when the data after the descriptor can fill them.
+  if (!WithinExpansion(m_image.width, m_image.height, BytesFrom(*m_reader, m_dataStart), kLzwPixelsPerByte))
+    return false;
   if (!CreateDib(depth, colors, m_image.width, m_image.height)) return false;
   Seek(m_dataStart - 1, 0);
   if (DecodeGif(m_image.width, m_image.height, depth, m_flags & kInterlaced) != kDone) {
@@ -231,6 +243,12 @@ void CGifImport::ReadFrames() {
     uint8_t control[sizeof m_control];
     std::memcpy(control, m_control, sizeof m_control);
     if (!SkipToImage() || !ReadImageDescriptor()) break;
+    // Every frame is kept at the logical screen's size: the frames together
+    // stay within what the file could fill.
+    const uint64_t frames = static_cast<uint64_t>(std::max(FrameCount(), 1)) + 1;
+    if (!WithinExpansion(static_cast<uint64_t>(m_width) * frames, static_cast<uint64_t>(m_height), BytesFrom(*m_reader, 0),
+                         kLzwPixelsPerByte))
+      break;
     // The first image becomes a frame only once a second one follows: a
     // single image is drawn from its DIB and needs no device bitmap.
     if (!m_frames) {

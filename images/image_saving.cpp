@@ -4,6 +4,7 @@
 #include "images/image_saving.h"
 
 #include <cstring>
+#include <string>
 
 #include "foundation/file_name.h"
 #include "foundation/file_types.h"
@@ -142,6 +143,8 @@ int WriteDibAsXbmViaMono(const CImageViewer &viewer, const char *name, bool crea
 int CImageViewer::SaveAs(const char *name) {
   if (!m_dib && HasImage()) GetDdb(nullptr, 0xFFFFFF);
   int saved = 0;
+  // Why a picture was refused, when its format says so.
+  const char *refusal = "";
   if (m_dib) {
     switch (GetFileTypeFromExtension(name ? FindFileExtension(name) : nullptr)) {
       case kFileTypeBmp:
@@ -149,6 +152,7 @@ int CImageViewer::SaveAs(const char *name) {
         break;
       case kFileTypeGif:
         saved = WriteDibAsGif(m_dib, name);
+        if (!saved && m_dib->biBitCount > 8) refusal = " (GIF holds only 1-, 4- and 8-bit pictures)";
         break;
       case kFileTypeJpg:
       case kFileTypeJpeg:
@@ -166,7 +170,7 @@ int CImageViewer::SaveAs(const char *name) {
     }
   }
   if (!saved) {
-    RaiseErrorText(kSaveFailedError, name ? name : "");
+    RaiseErrorText(kSaveFailedError, (std::string(name ? name : "") + refusal).c_str());
     return 0;
   }
   RuntimeHost().RefreshNavigator();

@@ -5,6 +5,8 @@
 #include "images/image_saving.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <strings.h>
 #include <unistd.h>
 
@@ -118,6 +120,13 @@ TEST(ImageSaving, NothingSavedRaisesErrorOneWithTheName) {
     EXPECT_EQ(RaisedError([&] { c.viewer->SaveAs(c.name.c_str()); }), 1) << c.why;
     EXPECT_EQ(GetErrorText(), c.name) << c.why;
   }
+  // A picture of more colours than a GIF holds is refused with the same
+  // number, and the text says why.
+  DibUnderTest deep(24, 4, 4, 0);
+  const std::string gif = scratch.Path("deep.gif");
+  EXPECT_EQ(RaisedError([&] { deep.SaveAs(gif.c_str()); }), 1);
+  EXPECT_EQ(GetErrorText(), gif + " (GIF holds only 1-, 4- and 8-bit pictures)");
+  EXPECT_FALSE(std::filesystem::exists(gif));
 }
 
 TEST(ImageSaving, WebConversionPicksTheFormatByDepth) {

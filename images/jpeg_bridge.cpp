@@ -4,6 +4,7 @@
 // frame between them holds anything to destroy.
 #include "images/jpeg_bridge.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "foundation/temporary_names.h"
 #include "images/image_output.h"
 #include "images/image_reader.h"
+#include "images/picture_bounds.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
 #include "platform/win32/gdi/dib.h"
@@ -227,7 +229,7 @@ int JpegToBmp(CImageReader &reader, const char *outputName) {
   const size_t stride = DibRowBytes(8, static_cast<int>(cinfo.output_width));
   // The whole-image arrays of the quantiser hold three bytes a pixel.
   if (!WithinBitmapCap(cinfo.output_width, cinfo.output_height) ||
-      3ull * cinfo.output_width * cinfo.output_height > kMaxImageBytes) {
+      !WithinPixelLimit(cinfo.output_width, cinfo.output_height) || 3ull * cinfo.output_width * cinfo.output_height > kMaxImageBytes) {
     jpeg_destroy_decompress(&cinfo);
     return 0;
   }
@@ -328,6 +330,9 @@ bool ReadBmpPicture(CImageReader &reader, BmpPicture &picture) {
   if (bitsOffset < kBmpFileHeader + headerSize + mapBytes) return false;
   const size_t stride = DibRowBytes(bits, static_cast<int>(width));
   if (3ull * width * height > kMaxImageBytes || static_cast<uint64_t>(stride) * height > kMaxImageBytes) return false;
+  // The rows must be in the file before they get room.
+  if (static_cast<uint64_t>(bitsOffset) + static_cast<uint64_t>(stride) * height > static_cast<uint64_t>(std::max<int64_t>(reader.Length(), 0)))
+    return false;
   picture.stored.resize(stride * height);
   if (reader.ReadAt(bitsOffset, picture.stored.data(), static_cast<uint32_t>(picture.stored.size())) != picture.stored.size())
     return false;

@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "images/image_reader.h"
+#include "images/picture_bounds.h"
 #include "platform/win32/gdi/dib.h"
 
 namespace {
 constexpr uint8_t kManufacturer = 10;
 constexpr uint8_t kRunLength = 1;
 constexpr uint32_t kPcxInputBytes = 4096;
+constexpr uint64_t kPcxBytesPerDataByte = 32;
 constexpr int kTrailingPalette = 769;
 constexpr uint8_t kPaletteMark = 12;
 constexpr uint8_t kPcxDefault16[16][3] = {
@@ -102,6 +104,12 @@ int CPcxImport::Load(CImageReader &reader, HDC) {
   const size_t stride = DibRowBytes(bitCount, m_width);
   const uint64_t size = sizeof(BITMAPINFOHEADER) + 4ull * m_colors + static_cast<uint64_t>(stride) * m_height;
   if (!WithinBitmapCap(m_width, m_height)) return 1;
+  // A run of two bytes repeats a byte at most 63 times: the file must be
+  // able to hold the lines it declares before they get room.
+  const uint64_t data = reader.Length() > static_cast<int64_t>(kHeaderBytes) ? static_cast<uint64_t>(reader.Length()) - kHeaderBytes : 0;
+  if (!WithinPixelLimit(m_width, m_height) ||
+      static_cast<uint64_t>(bytesPerLine) * planes * m_height > data * kPcxBytesPerDataByte)
+    return 1;
   m_line.assign(bytesPerLine * planes, 0);
   m_input.assign(kPcxInputBytes, 0);
   m_inputOffset = kHeaderBytes;

@@ -8,6 +8,7 @@
 
 #include "images/ccitt_codes.h"
 #include "images/image_reader.h"
+#include "images/picture_bounds.h"
 #include "platform/win32/gdi/dib.h"
 
 namespace {
@@ -30,6 +31,19 @@ enum TiffTag : uint16_t {
 };
 constexpr uint16_t kTypeShort = 3;
 constexpr uint32_t kCompressionNone = 1, kCompressionHuffman = 2, kCompressionLzw = 5, kCompressionPackBits = 32773;
+
+// The most row bytes one byte of a strip can give: a PackBits run of two
+// bytes repeats one 128 times; an LZW code of at least 9 bits gives at most
+// 4096 bytes; a modified-Huffman code of at least 2 bits covers at most 2560
+// pixels (320 bytes).
+uint64_t RowBytesPerDataByte(uint32_t compression) {
+  switch (compression) {
+    case kCompressionPackBits: return 64;
+    case kCompressionLzw: return 4096 * 8 / 9;
+    case kCompressionHuffman: return 320 * 4;
+    default: return 1;
+  }
+}
 constexpr uint32_t kWhiteIsZero = 0, kBlackIsZero = 1, kPaletteColor = 3;
 constexpr uint32_t kPackBitsChunk = 8192;
 
@@ -172,6 +186,13 @@ int CTifImport::ReadHeader(CImageReader &reader) {
     return 0;
   }
   m_rowBytes = bits == 1 ? (m_imageWidth + 7) / 8 : bits == 4 ? (m_imageWidth + 1) / 2 : m_imageWidth;
+  // The file must be able to hold the rows it declares before they get room.
+  const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(reader.Length(), 0));
+  if (!WithinPixelLimit(m_imageWidth, m_imageHeight) ||
+      static_cast<uint64_t>(m_rowBytes) * m_imageHeight > length * RowBytesPerDataByte(m_compression)) {
+    m_stripOffsets.clear();
+    return 0;
+  }
   return 1;
 }
 

@@ -2,17 +2,34 @@
 // numbers after it read one at a time.
 #include "images/xbm_import.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "images/image_reader.h"
+#include "images/picture_bounds.h"
 #include "platform/win32/gdi/dib.h"
 
 namespace {
 constexpr uint32_t kXbmLineBytes = 255;
 constexpr uint32_t kXbmNumberBytes = 256;
 constexpr int kXbmNameLength = 255;
+// The shortest number the bits hold: "x", a digit and a separator.
+constexpr uint64_t kShortestXbmNumber = 3;
+
+// A width or height defined in the file; 0 (refused) for a text that is no
+// number or one too large for a picture, which must not wrap to a small one.
+int DefinedSize(const char *text) {
+  errno = 0;
+  char *end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || errno == ERANGE || value <= 0 || value > INT32_MAX) return 0;
+  return static_cast<int>(value);
+}
 
 int HexDigit(int c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -97,8 +114,9 @@ int CXbmImport::ReadHeader(CImageReader &reader) {
   std::string line;
   char name[kXbmNameLength + 1];
   while (ReadLine(line)) {
-    int value = 0;
-    if (std::sscanf(line.c_str(), "#define %255s %d", name, &value) == 2) {
+    char number[kXbmNameLength + 1];
+    if (std::sscanf(line.c_str(), "#define %255s %255s", name, number) == 2) {
+      const int value = DefinedSize(number);
       if (std::strcmp(LastPart(name), "width") == 0) m_width = value;
       else if (std::strcmp(LastPart(name), "height") == 0) m_height = value;
       continue;
@@ -125,6 +143,10 @@ int CXbmImport::Load(CImageReader &reader, HDC) {
   m_rowBytes = (static_cast<size_t>(m_width) + 7) / 8;
   // A row of 16-bit words may hold one byte more than its pixels need.
   const size_t storedRow = m_words ? (static_cast<size_t>(m_width) + 15) / 16 * 2 : m_rowBytes;
+  // Room for the bits only when the file can hold as many numbers.
+  const uint64_t numbers = static_cast<uint64_t>(m_words ? storedRow / 2 : storedRow) * m_height;
+  const uint64_t length = static_cast<uint64_t>(std::max<int64_t>(reader.Length(), 0));
+  if (!WithinPixelLimit(m_width, m_height) || numbers * kShortestXbmNumber > length) return kLoadNoData;
   m_pixels.assign(m_rowBytes * m_height, 0);
   for (int y = 0; y < m_height; ++y) {
     uint8_t *row = m_pixels.data() + m_rowBytes * y;

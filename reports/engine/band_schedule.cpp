@@ -16,11 +16,18 @@
 
 namespace {
 
-std::string BandDescription(CBandBody &band) {
+std::string BandName(CBandBody &band) {
   const char *owner = "";
   if (auto *group = GetInterfaceAs<IReportGroup>(band.GetParent(), IID_IReportGroup)) owner = group->GetName();
   else if (auto *source = GetInterfaceAs<IStreamSource>(band.GetParent(), IID_IStreamSource)) owner = source->GetName();
-  return std::string(owner) + (*owner ? "." : "") + band.GetName() + " is taller than its frame";
+  return std::string(owner) + (*owner ? "." : "") + band.GetName();
+}
+
+// Why a band stops the run: nothing of it fits where a frame starts.
+std::string BandStuck(CBandBody &band, bool continuing, bool belowRepeatedHeaders) {
+  if (continuing) return BandName(band) + " cannot continue: no part of it fits in a frame";
+  if (belowRepeatedHeaders) return BandName(band) + " does not fit in a frame below the headers repeated there";
+  return BandName(band) + " is taller than its frame";
 }
 
 }  // namespace
@@ -109,7 +116,12 @@ bool CStreamSource::FillFrame(HDC dc, RECT &rect, int32_t flags, RenderInfoList 
     ScheduleHeaders(-1);
     ScheduleDetail();
   }
+  // Headers repeated at the top of a frame are not progress: a frame holds
+  // at least one row, footer or the end of the rows besides them, so a band
+  // that would begin a new frame prints below them, and a band that cannot
+  // print there never will (every frame would start the same way).
   bool first = true;
+  bool repeatedPrinted = false;
   bool rowsDone = false;
   bool frameDone = false;
   bool result = true;
@@ -128,22 +140,30 @@ bool CStreamSource::FillFrame(HDC dc, RECT &rect, int32_t flags, RenderInfoList 
     if (entry.kind == kEntryHeader && entry.group) entry.group->StartGroup(this);
     CBandBody *band = entry.band;
     const int32_t top = rect.top;
+    const bool repeated = entry.kind == kEntryRepeatedHeader;
     const BandResult printed = band ? band->RenderBand(dc, rect, first, flags, hits) : kBandPrinted;
+    // Nothing but repeated headers above it, and it does not print: a
+    // repeated header is never split, any other band must place some part.
+    const bool stuck = first && (printed == kBandDoesNotFit ||
+                                 (printed == kBandNextFrame && (repeated || rect.top == top)));
     if (printed == kBandPrinted) {
-      if (band && (band->BandHeight(0, 0) != 0 || band->GetControlCount() > 0)) first = false;
+      if (band && (band->BandHeight(0, 0) != 0 || band->GetControlCount() > 0)) {
+        if (repeated) repeatedPrinted = true;
+        else first = false;
+      }
       if (entry.last) rowsDone = true;
       if (hits && band) hits->AddHit(band->GetScriptObject(), band->GetParent(), RECT{rect.left, top, rect.right, rect.top},
                                      false);
       m_schedule.erase(m_schedule.begin());
-    } else if (printed == kBandDoesNotFit && first) {
-      // Nothing of the band fits even into an empty frame: the run cannot
-      // go on. The pages so far are closed by the render, which then
-      // reports the band; nothing is cut silently, nothing waits forever.
+    } else if (stuck) {
+      // The run cannot go on. The pages so far are closed by the render,
+      // which then reports the band; nothing is cut silently, nothing
+      // waits forever.
       m_finished = true;
       m_schedule.clear();
       frameDone = true;
       result = true;
-      if (band && m_report) m_report->NoteBandTooTall(BandDescription(*band));
+      if (band && m_report) m_report->NoteStuckBand(BandStuck(*band, printed == kBandNextFrame, repeatedPrinted));
     } else {
       result = false;
       frameDone = true;

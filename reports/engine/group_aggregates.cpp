@@ -5,11 +5,13 @@
 
 #include <cmath>
 
+#include "foundation/field_reference.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
 #include "reports/engine/report_object.h"
 #include "reports/engine/stream_source.h"
+#include "script/vm/conversions.h"
 #include "script/vm/operators.h"
 #include "script/vm/schedule_koral.h"
 #include "script/vm/value_stack.h"
@@ -76,10 +78,18 @@ void CReportGroup::AccumulateRow(CAccumulator &a) {
   ISupports *face = ScriptObject();
   TaskResult result = GetTaskQueue()->RunNow(face, CVar::GetCodeRef(a.expression), {});
   if (!result) return;
-  const CVar &value = **result;
+  // A field reference totals the field's value on this row, and the largest
+  // and smallest keep that value, not a reference that moves with the rows.
+  ScopedCell read;
+  CVar::Assign(**result, *read);
+  if (CVar::Flags(*read) & TF_FIELD) {
+    if (CVar::Flags(*read) & TF_MEMO) MemoFieldToString(*read);
+    else FieldRefToValue(*read);
+  }
+  const CVar &value = *read;
   if (SkippedByGroupTotals(value)) return;
-  const bool numeric = CVar::Flags(value) & TF_NUMERIC;
-  const long double number = numeric ? CVar::GetFloat(value) : 0;
+  // Integers, floats and numeric field values alike are totalled by value.
+  const long double number = CVar::Flags(value) & TF_NUMERIC ? ValueToFloat(value) : 0;
   if (a.kinds & kAccumulateSum) a.sum += number;
   if (a.kinds & kAccumulateCount) ++a.count;
   if (a.kinds & kAccumulateMax) UpdateGroupExtreme(a.maximum, value, true);

@@ -9,7 +9,12 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,9 @@
 #include "foundation/scratch_files.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface.h"
+#include "platform/win32/kernel/file_info.h"
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "reports/engine/report_device.h"
 #include "reports/engine/report_hits.h"
@@ -521,3 +529,216 @@ TEST(ReportLink, TheFileIsNamedFromTheApplicationsDirectoryAndEncoded) {
 }
 
 }  // namespace
+
+// Totals over every kind of numeric cell: whole-number fields (read as
+// integers) beside decimal and float ones, blanks among them, in the groups'
+// footers and the report's, on an HTML file and on a served page; the
+// expected figures come from another reader of the same table.
+const std::vector<KoralFieldSpec> stockFields = {
+    {"CAT", 'C', 1, 0}, {"QTY", 'N', 5, 0}, {"AMOUNT", 'N', 10, 2}, {"WEIGHT", 'F', 6, 0}, {"RATE", 'F', 9, 3}};
+const std::vector<std::vector<std::string>> stockRows = {
+    {"A", "    3", "     12.50", "    10", "    1.250"}, {"A", "    5", "      7.25", "    20", "    2.500"},
+    {"A", "     ", "      3.10", "      ", "    0.125"}, {"B", "    2", "    100.00", "     7", "    3.000"},
+    {"B", "    9", "      0.05", "     1", "    4.750"}, {"B", "    4", "          ", "     3", "         "}};
+const char *const stockNumbers[] = {"QTY", "AMOUNT", "WEIGHT", "RATE"};
+const char *const spreadMethods[] = {"agSum", "agAverage", "agVariance", "agStdDeviation"};
+
+// name -> figures (one per group, or the report's one), as printed by the
+// other reader.
+std::map<std::string, std::vector<double>> TotalsReadByPython(const std::string &table) {
+  const std::string script =
+      "import dbf, math\n"
+      "t = dbf.Table('" + table + "'); t.open()\n"
+      "rows = [r for r in t]\n"
+      "def figures(values):\n"
+      "  v = [x for x in values if x is not None]\n"
+      "  n = len(v); s = sum(v); q = sum(x * x for x in v)\n"
+      "  var = (q - s * s / n) / (n - 1) if n > 1 else 0.0\n"
+      "  return {'agSum': s, 'agAverage': s / n if n else 0.0, 'agVariance': var, 'agStdDeviation': math.sqrt(var)}\n"
+      "for f in ['QTY', 'AMOUNT', 'WEIGHT', 'RATE']:\n"
+      "  total = figures([getattr(r, f.lower()) for r in rows])\n"
+      "  groups = [figures([getattr(r, f.lower()) for r in rows if r.cat.strip() == c]) for c in ['A', 'B']]\n"
+      "  for m in total:\n"
+      "    print('tot_%s_%s %r' % (f, m, total[m]))\n"
+      "    print('grp_%s_%s %s' % (f, m, ' '.join(repr(g[m]) for g in groups)))\n";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\"";
+  std::map<std::string, std::vector<double>> totals;
+  FILE *reader = popen(command.c_str(), "r");
+  if (!reader) return totals;
+  char line[512];
+  while (std::fgets(line, sizeof line, reader)) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    for (double figure; words >> figure;) totals[name].push_back(figure);
+  }
+  pclose(reader);
+  return totals;
+}
+
+// The figures a page shows, in the order they print.
+std::vector<double> FiguresPrinted(const std::string &page) {
+  static const std::regex figure(R"(>\s*(-?[0-9]+\.[0-9]{6})<)");
+  std::vector<double> figures;
+  for (std::sregex_iterator it(page.begin(), page.end(), figure), end; it != end; ++it)
+    figures.push_back(std::stod((*it)[1].str()));
+  return figures;
+}
+
+TEST_F(ReportBandTest, TotalsOfWholeNumbersFloatsAndDecimalsEqualThoseOfAnotherReader) {
+  if (std::system("/usr/bin/python3 -c 'import dbf' 2>/dev/null") != 0) GTEST_SKIP() << "python3-dbf is not installed";
+  temp_.write("stock.dbf", KoralTableBytes(stockFields, stockRows));
+  const auto expected = TotalsReadByPython(temp_.path() + "/stock.dbf");
+  ASSERT_EQ(expected.size(), 32u);
+  UseTable("stock");
+  ASSERT_EQ(Run("g1 = new Group(s); g1.groupBy = \"CAT\"; r.reportGroup.footerBand.height = 1700; "
+                "g1.footerBand.height = 1700"),
+            "");
+  // Each footer shows every field's four figures, one under another.
+  std::vector<std::string> order;
+  for (const char *field : stockNumbers)
+    for (const char *method : spreadMethods) {
+      const std::string block = std::string("{|| q.rowset.fields[\"") + field + "\"].value}";
+      const std::string top = std::to_string(100 * order.size());
+      order.push_back(std::string(field) + "_" + method);
+      for (const std::string owner : {"r.reportGroup", "g1"}) {
+        const std::string t = "n" + std::to_string(++texts_);
+        ASSERT_EQ(Run(t + " = new HTML(" + owner + ".footerBand); " + t + ".top = " + top + "; " + t +
+                      ".width = 3000; " + t + ".height = 100; " + t + ".text = {|| str(" + owner + "." + method +
+                      "(" + block + "), 20, 6)}"),
+                  "")
+            << owner << " " << order.back();
+      }
+    }
+  class CollectedPage : public PageOutput {
+   public:
+    size_t Write(const void *data, size_t count) override {
+      bytes.append(static_cast<const char *>(data), count);
+      return count;
+    }
+    std::string bytes;
+  };
+  ServingWriter serving;
+  ScopedHtmlWriter installed(serving);
+  for (const bool served : {false, true}) {
+    std::string page;
+    if (served) {
+      CollectedPage output;
+      GetPageWriter().PushOutput(&output);
+      EXPECT_EQ(Run("r.output = 3; ok = r.render()"), "");
+      GetPageWriter().PopOutput();
+      BufferedAnswer answer(output.bytes);
+      PageStream stream;
+      ASSERT_EQ(ReadPageStream(answer, stream, 1 << 20), AnswerRead::Complete);
+      page = stream.body;
+    } else {
+      serving.serving = false;
+      EXPECT_EQ(Run("r.output = 5; r.outputFilename = \"" + (temp_ / "stock") + "\"; ok = r.render()"), "");
+      serving.serving = true;
+      page = TempDir::read(temp_ / "stock.htm");
+    }
+    EXPECT_EQ(Value("ok"), "true");
+    // The footers of groups A and B, then the report's.
+    const std::vector<double> printed = FiguresPrinted(page);
+    ASSERT_EQ(printed.size(), 3 * order.size()) << (served ? "served\n" : "printed\n") << page;
+    for (size_t k = 0; k < order.size(); ++k) {
+      const std::vector<double> &groups = expected.at("grp_" + order[k]);
+      const double total = expected.at("tot_" + order[k]).at(0);
+      for (size_t g = 0; g < 2; ++g)
+        EXPECT_NEAR(printed[g * order.size() + k], groups[g], 1e-6 * (1 + std::abs(groups[g])))
+            << order[k] << " of group " << g << (served ? ", served" : ", printed");
+      EXPECT_NEAR(printed[2 * order.size() + k], total, 1e-6 * (1 + std::abs(total)))
+          << order[k] << " of the report" << (served ? ", served" : ", printed");
+    }
+  }
+  // A field reference is totalled by the field's value: with the work area
+  // held on its first record every row adds that record's figures.
+  ASSERT_EQ(Run("use stock; r.reportGroup.footerBand.height = 1800; "
+                "f1 = new HTML(r.reportGroup.footerBand); f1.top = 1700; f1.width = 3000; f1.height = 100; "
+                "f1.text = {|| \"byref \" + str(r.reportGroup.agSum({|| stock->QTY}), 10, 2) + \"|\" + "
+                "str(r.reportGroup.agSum({|| stock->AMOUNT}), 10, 2) + \"|\" + "
+                "str(r.reportGroup.agVariance({|| stock->QTY}), 10, 2)}; r.output = 5"),
+            "");
+  serving.serving = false;
+  EXPECT_EQ(Run("ok = r.render()"), "");
+  EXPECT_NE(TempDir::read(temp_ / "stock.htm").find("byref      18.00|     75.00|      0.00"), std::string::npos)
+      << TempDir::read(temp_ / "stock.htm");
+  Run("use");
+}
+
+// The render's scratch files in the temporary folder.
+std::vector<std::string> RenderScratchFiles(const std::string &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind("VLMR", 0) == 0) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(ReportBandTest, AFooterBeginningANewFramePrintsBelowTheRepeatedHeaders) {
+  UseTable("sales");
+  // A group whose header repeats at the top of every frame and whose footer
+  // asks for a frame of its own, over a template that follows itself.
+  ASSERT_EQ(Run("p.nextPageTemplate = p; g1 = new Group(s); g1.groupBy = \"STATE\"; g1.headerEveryFrame = true; "
+                "r.onPage = {; trail = trail + \"| \"}"),
+            "");
+  LogBand("g1.headerBand", "H");
+  LogBand("s.detailBand", "D");
+  LogBand("g1.footerBand", "F");
+  ASSERT_EQ(Run("g1.footerBand.beginNewFrame = true"), "");
+  const std::string trail = Render();
+  size_t footers = 0, pages = 0;
+  for (size_t at = trail.find("F("); at != std::string::npos; at = trail.find("F(", at + 1)) ++footers;
+  for (size_t at = trail.find('|'); at != std::string::npos; at = trail.find('|', at + 1)) ++pages;
+  EXPECT_EQ(footers, 3u) << trail;
+  EXPECT_EQ(pages, 4u) << trail;
+  EXPECT_NE(trail.find("D(r8)"), std::string::npos) << trail;
+  EXPECT_EQ(RenderScratchFiles(temp_.path()), std::vector<std::string>());
+}
+
+TEST_F(ReportBandTest, AScheduleThatCannotGoOnStopsTheRenderNamingTheBand) {
+  UseTable("sales");
+  // Below the repeated header there is never room for the footer.
+  ASSERT_EQ(Run("p.nextPageTemplate = p; fr.height = 650; g1 = new Group(s); g1.groupBy = \"STATE\"; "
+                "g1.headerEveryFrame = true"),
+            "");
+  LogBand("g1.headerBand", "H", 400);
+  LogBand("s.detailBand", "D");
+  LogBand("g1.footerBand", "F", 300);
+  ASSERT_EQ(Run("g1.footerBand.beginNewFrame = true"), "");
+  EXPECT_EQ(Run("r.output = 5; r.outputFilename = \"" + (temp_ / "stuck") + "\"; ok = r.render()"),
+            Error(132, "Group1.footerBand does not fit in a frame below the headers repeated there"));
+  EXPECT_TRUE(std::filesystem::exists(temp_ / "stuck.htm")) << "the pages so far are written";
+  EXPECT_EQ(RenderScratchFiles(temp_.path()), std::vector<std::string>());
+  // A repeated header that never fits a frame stops the run as well.
+  ASSERT_EQ(Run("g1.footerBand.beginNewFrame = false; g1.footerBand.height = 0; t3.height = 0; "
+                "g1.headerBand.height = 700; t1.height = 700"),
+            "");
+  EXPECT_EQ(Run("ok = r.render()"), Error(132, "Group1.headerBand is taller than its frame"));
+  EXPECT_EQ(RenderScratchFiles(temp_.path()), std::vector<std::string>());
+}
+
+TEST_F(ReportBandTest, ScratchFilesLeftByAKilledRenderGoAtTheNextOneAndOnesInUseStay) {
+  UseTable("sales");
+  LogBand("s.detailBand", "D");
+  // One left by a render that was killed, one a running job holds locked.
+  temp_.write("VLMRkilled", "\x05\x00\x00\x00half");
+  const std::string held = temp_.write("VLMRrunnin", "");
+  HANDLE running = CreateFileA(held.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(running, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(LockFile(running, 0, 0, 1, 0));
+  Render();
+  EXPECT_EQ(RenderScratchFiles(temp_.path()), std::vector<std::string>{"VLMRrunnin"});
+  CloseHandle(running);
+}
+
+TEST_F(ReportBandTest, AnOutputFileNameNoFileCanHaveIsSaidToBeOne) {
+  LogBand("s.detailBand", "D");
+  for (const char *output : {"5", "2"}) {
+    EXPECT_EQ(Run(std::string("r.output = ") + output + "; r.outputFilename = \"bad?name*\"; ok = r.render()"),
+              Error(185, "bad?name*"))
+        << "output " << output;
+    EXPECT_EQ(Value("trail"), "") << "no page before the name is checked";
+  }
+  EXPECT_EQ(RenderScratchFiles(temp_.path()), std::vector<std::string>());
+}

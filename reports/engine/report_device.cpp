@@ -25,7 +25,13 @@
 #include "platform/mfc/file_exception.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/print/print.h"
+#include "platform/win32/kernel/file_info.h"
+#include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
+#include "platform/win32/kernel/find_files.h"
+#include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/path_model.h"
 #include "platform/win32/winspool/printers.h"
 #include "reports/engine/report_cancel.h"
 #include "reports/engine/report_object.h"
@@ -60,6 +66,43 @@ std::string CutDeviceName(const char *name) {
 
 void WriteHtmlFileText(CFile &file, const std::string &text) {
   if (!text.empty()) file.Write(text.data(), static_cast<UINT>(text.size()));
+}
+
+// A name the file layer would refuse: a character Windows keeps out of
+// names, or a full path too long.
+bool IsValidOutputFileName(const std::string &name) {
+  FullPath full;
+  if (name.empty() || MakeFullPath(name, full) != ERROR_SUCCESS || full.text.size() >= MAX_PATH) return false;
+  for (const std::string &component : full.components)
+    if (HasInvalidNameCharacter(component, false)) return false;
+  return true;
+}
+
+// An HTML file's pages wait in a scratch file named so, locked by its job
+// while the job runs, so one that no job holds was left by a render that
+// was killed.
+constexpr const char kRenderScratchName[] = "VLMRXXXXXX";
+constexpr size_t kRenderScratchLength = sizeof kRenderScratchName - 1;
+
+bool HoldScratchFile(HANDLE file) { return LockFile(file, 0, 0, 1, 0) != FALSE; }
+
+// Removes the scratch files in the folder that killed renders left.
+void RemoveLeftRenderScratch(const std::string &folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "VLMR*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name.size() != kRenderScratchLength || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const std::string path = folder + name;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    const bool left = HoldScratchFile(file);
+    CloseHandle(file);
+    if (left) DeleteFileA(path.c_str());
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
 }
 
 // The scratch file holds thousands of small chunks: it is read in large
@@ -266,24 +309,22 @@ void CPrinter::LendDCs(HDC output, HDC information) {
   m_ownsInformationDC = false;
 }
 
-std::string CPrinter::HtmlFileName() const {
+std::string CPrinter::OutputFileName(int fileType) const {
   CFileName trimmed;
   CopyTrimmedFileName(trimmed, m_report->OutputFilename(nullptr, 0));
   if (trimmed.IsEmpty()) RaiseErrorText(kErrorBadFileName, "");
   CFileName full;
-  NormalizeFileName(full, kHtmlFileType, trimmed, kResolveNoDeviceOrDriver);
+  NormalizeFileName(full, fileType, trimmed, kResolveNoDeviceOrDriver);
+  // A name no file can have is said to be one, not left for the creation
+  // of the file to fail as if the disk refused it.
+  if (!IsValidOutputFileName(full.Text())) RaiseErrorText(kErrorBadFileName, trimmed.Text());
   return full.Text();
 }
 
-std::string CPrinter::PrintFileName() const {
-  CFileName trimmed;
-  CopyTrimmedFileName(trimmed, m_report->OutputFilename(nullptr, 0));
-  if (trimmed.IsEmpty()) RaiseErrorText(kErrorBadFileName, "");
-  CFileName full;
-  // The name is taken as given: no extension is added.
-  NormalizeFileName(full, kNoFileType, trimmed, kResolveNoDeviceOrDriver);
-  return full.Text();
-}
+std::string CPrinter::HtmlFileName() const { return OutputFileName(kHtmlFileType); }
+
+// The name is taken as given: no extension is added.
+std::string CPrinter::PrintFileName() const { return OutputFileName(kNoFileType); }
 
 bool CPrinter::OpenPrinterJob(const std::string &printFile) {
   m_outputDC = CreateDC(m_driverName.c_str(), m_deviceName.c_str(), nullptr, nullptr);
@@ -316,8 +357,14 @@ bool CPrinter::OpenJob(const char *documentName) {
     case kReportOutputHtmlFile: {
       HtmlFileName();  // a name that is none stops the job before any page
       std::string folder = ScratchFolder();
-      std::string name = folder + "VLMRXXXXXX";
-      const int failure = folder.empty() ? kErrorNoScratchFile : CreateUniqueFile(&name, m_scratch);
+      if (!folder.empty()) RemoveLeftRenderScratch(folder);
+      std::string name = folder + kRenderScratchName;
+      int failure = folder.empty() ? kErrorNoScratchFile : CreateUniqueFile(&name, m_scratch);
+      if (!failure && !HoldScratchFile(m_scratch.m_hFile)) {
+        m_scratch.Close();
+        DeleteFileA(name.c_str());
+        failure = kErrorNoScratchFile;
+      }
       if (failure) {
         CloseJob();
         RaiseErrorText(failure, name.c_str());

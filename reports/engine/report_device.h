@@ -84,6 +84,9 @@ class CPrinter final : public CPrintDevice {
   // The output file name trimmed and made a full ".htm" name; 185 for a
   // name that is none.
   std::string HtmlFileName() const;
+  // The output file name trimmed and made full with the type's extension;
+  // error 185 with the name when it is none a file can have.
+  std::string OutputFileName(int fileType) const;
   // The print file's name, trimmed and made a full name; 185 for a name
   // that is none.
   std::string PrintFileName() const;

@@ -87,8 +87,8 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer, 
   bool ShowsOnlyOneRow() const;
   // A band that did not fit into an empty frame ended its source's run;
   // the render reports it once its pages are closed.
-  void NoteBandTooTall(const std::string &description) { m_bandTooTall = description; }
-  std::string TakeBandTooTall() { return std::exchange(m_bandTooTall, std::string()); }
+  void NoteStuckBand(const std::string &description) { m_stuckBand = description; }
+  std::string TakeStuckBand() { return std::exchange(m_stuckBand, std::string()); }
 
   int32_t EffectiveOutput() const;
   // HTML goes out only from a running report: to the browser while a
@@ -159,7 +159,7 @@ class CReport : public CSupports, public IReport, public IReportGroupContainer, 
   std::vector<CPageTemplate *> m_pageTemplates;  // not owned
   std::vector<CStreamSource *> m_streamSources;  // not owned
   ISupports *m_reportGroup = nullptr;  // counted
-  std::string m_bandTooTall;
+  std::string m_stuckBand;
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the report
 };
 

@@ -261,7 +261,7 @@ bool RenderReport(CReport &report) {
                              first->LinkColor(nullptr, 0), first->VlinkColor(nullptr, 0), first->BodyTag(nullptr, 0),
                              script.c_str());
   }
-  report.TakeBandTooTall();
+  report.TakeStuckBand();
   PrepareRender(report);
   bool pageWritten = false;
   {
@@ -299,7 +299,7 @@ bool RenderReport(CReport &report) {
     device.CloseJob();
   }
   // The pages so far are out; a band that could never fit is reported.
-  if (const std::string tooTall = report.TakeBandTooTall(); !tooTall.empty())
+  if (const std::string tooTall = report.TakeStuckBand(); !tooTall.empty())
     RaiseErrorText(kErrorReportCannotRun, tooTall.c_str());
   // A first page past the report's last (a next-page link followed after
   // rows went, a page number typed by hand) would write a page with
