@@ -37,8 +37,10 @@ const UINT kScriptEditorButtons[] = {2015, 2020, 2029, 57635, 57634, 57637, 5764
 const UINT kTextEditorButtons[] = {2015, 2020, 2029, 57635, 57634, 57637, 57643, 57632, 57642, 2151, 2152,
                                    2101, 2102, 2302};
 const UINT kImageButtons[] = {2015, 2029, 57634, 57637, 2101, 2102, 2302};
-const UINT kReportOutputButtons[] = {2015, 2020, 2029, 57634, 3131, 3132, 3135, 3136, 2151, 2184, 2101, 2102,
-                                     2034, 2111, 2302};
+// The report's own commands follow Print: save as HTML file, first page,
+// next page and design.
+const UINT kReportOutputButtons[] = {2015, 2020, 2029, 2022, 4313, 4312, 2641, 57634, 3131, 3132, 3135, 3136,
+                                     2151, 2184, 2101, 2102, 2034, 2111, 2302};
 
 template <size_t N>
 constexpr ToolBarDefinition StandardBarOf(const UINT (&buttons)[N], UINT barId) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -349,6 +351,163 @@ TEST(VelmoOnADisplay, AVelmoWhoseDisplayGoesAwayEndsItsRun) {
   EXPECT_TRUE(velmo.WaitForEnd(30)) << velmo.Output();
   EXPECT_TRUE(velmo.EndedWithStatusZero()) << velmo.Output();
   EXPECT_NE(velmo.Output().find("connection was lost"), std::string::npos) << velmo.Output();
+}
+
+}  // namespace
+
+namespace {
+
+// Keys and clicks typed into the server as a person would (XTest).
+class Typist {
+ public:
+  explicit Typist(xcb_connection_t *connection) : connection_(connection) {}
+  xcb_keycode_t Code(xcb_keysym_t symbol) {
+    const xcb_setup_t *setup = xcb_get_setup(connection_);
+    const uint8_t first = setup->min_keycode, count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+    xcb_get_keyboard_mapping_reply_t *map =
+        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr);
+    xcb_keycode_t code = 0;
+    if (map) {
+      const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(map);
+      for (int key = 0; key < count && !code; ++key)
+        if (symbols[key * map->keysyms_per_keycode] == symbol) code = static_cast<xcb_keycode_t>(first + key);
+    }
+    std::free(map);
+    return code;
+  }
+  void Key(xcb_keysym_t symbol, bool down) { Fake(down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, Code(symbol), 0, 0); }
+  // A key with the modifiers held around it.
+  void Press(xcb_keysym_t symbol, std::vector<xcb_keysym_t> held = {}) {
+    for (xcb_keysym_t modifier : held) Key(modifier, true);
+    Key(symbol, true);
+    Key(symbol, false);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) Key(*it, false);
+  }
+  void Type(const std::string &text) {
+    for (char c : text) Press(static_cast<xcb_keysym_t>(c));
+  }
+  void Click(int x, int y) {
+    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    Fake(XCB_BUTTON_PRESS, 1, 0, 0);
+    Fake(XCB_BUTTON_RELEASE, 1, 0, 0);
+  }
+
+ private:
+  void Fake(uint8_t type, uint8_t detail, int x, int y) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE,
+                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    usleep(30000);
+  }
+  xcb_connection_t *connection_;
+};
+
+constexpr xcb_keysym_t kPageDown = 0xff56, kHome = 0xff50, kReturn = 0xff0d, kAltLeft = 0xffe9, kControlLeft = 0xffe3;
+// The tool bar's glyphs of the report output window's commands.
+constexpr uint32_t kNextPageGlyph = 0x008040, kFirstPageGlyph = 0xA05000;
+
+// The page the output window rendered last, as the report's onPage wrote
+// it; 0 before any.
+int LastPageShown(const std::string &output) {
+  const size_t at = output.rfind("page ");
+  return at == std::string::npos ? 0 : std::atoi(output.c_str() + at + 5);
+}
+size_t PagesShown(const std::string &output) {
+  size_t count = 0;
+  for (size_t at = output.find("page "); at != std::string::npos; at = output.find("page ", at + 1)) ++count;
+  return count;
+}
+
+// The three-page customers report in its output window: its pages are
+// reached by the keys, the menu and the tool bar, and the window saves the
+// report as the same HTML file as a render into a file makes.
+TEST(VelmoOnADisplay, TheReportOutputWindowTurnsItsPagesAndSavesTheReport) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: this test runs under run_under_xvfb.sh";
+  Screen screen;
+  ASSERT_TRUE(screen.ok());
+  const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> connection(xcb_connect(nullptr, nullptr),
+                                                                                  xcb_disconnect);
+  Typist typist(connection.get());
+  TempDir settings, work;
+  const std::string samples = std::string(std::getenv("VELMORA_TEST_SOURCE_DIR")) + "/samples/reports/";
+  for (const char *file : {"customers_report.h", "make_customers.js"})
+    std::filesystem::copy_file(samples + file, work / file);
+  work.write("window.js",
+             "#include \"customers_report.h\"\n"
+             "r = new CustomersReport()\n"
+             "r.output = 5\n"
+             "r.outputFilename = \"fromfile\"\n"
+             "r.render()\n"
+             "r.output = 0\n"
+             "r.onPage = {; ? \"page \" + this.reportPage}\n"
+             "r.render()\n");
+  settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n");
+  {
+    RunningVelmo maker({"--no-display", "-C" + settings.path(), "make_customers.js"}, work);
+    ASSERT_TRUE(maker.WaitForEnd(60)) << maker.Output();
+  }
+  RunningVelmo velmo({"-C" + settings.path(), "window.js"}, work);
+  ASSERT_TRUE(velmo.Started());
+  const xcb_window_t frame = velmo.WaitForFrame(screen);
+  ASSERT_NE(frame, 0u) << velmo.Output();
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(screen.Place(frame, &x, &y, &width, &height));
+  auto showsPage = [&](int page, size_t shown) {
+    return WaitFor([&] { return PagesShown(velmo.Output()) >= shown && LastPageShown(velmo.Output()) == page; }, 30);
+  };
+  ASSERT_TRUE(showsPage(1, 1)) << velmo.Output();
+  ASSERT_TRUE(std::filesystem::exists(work / "fromfile.htm"));
+
+  // The keys.
+  typist.Press(kPageDown);
+  EXPECT_TRUE(showsPage(2, 2)) << velmo.Output();
+  typist.Press(kPageDown);
+  EXPECT_TRUE(showsPage(3, 3)) << velmo.Output();
+  typist.Press(kHome);
+  EXPECT_TRUE(showsPage(1, 4)) << velmo.Output();
+
+  // The menu: View > Next Page, View > First Page.
+  typist.Press(kAltLeft);
+  typist.Type("vn");
+  EXPECT_TRUE(showsPage(2, 5)) << velmo.Output();
+  typist.Press(kAltLeft);
+  typist.Type("vf");
+  EXPECT_TRUE(showsPage(1, 6)) << velmo.Output();
+
+  // The tool bar: its first-page button is enabled (shows its colour) only
+  // past page 1.
+  auto clickGlyph = [&](uint32_t colour) {
+    ColourArea area;
+    const bool found = WaitFor(
+        [&] {
+          const std::vector<uint32_t> own = screen.Pixels(frame, 0, 0, width, height);
+          if (own.empty()) return false;
+          area = FindColour(own, width, colour);
+          return area.count > 0;
+        },
+        20);
+    if (found) typist.Click(x + (area.left + area.right) / 2, y + (area.top + area.bottom) / 2);
+    return found;
+  };
+  ASSERT_TRUE(clickGlyph(kNextPageGlyph)) << "the next-page button";
+  EXPECT_TRUE(showsPage(2, 7)) << velmo.Output();
+  ASSERT_TRUE(clickGlyph(kNextPageGlyph));
+  EXPECT_TRUE(showsPage(3, 8)) << velmo.Output();
+  ASSERT_TRUE(clickGlyph(kFirstPageGlyph)) << "the first-page button";
+  EXPECT_TRUE(showsPage(1, 9)) << velmo.Output();
+
+  // Save as HTML File: the save dialog takes the name typed.
+  typist.Press('s', {kControlLeft});
+  usleep(500000);
+  typist.Type("saved.htm");
+  typist.Press(kReturn);
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(work / "saved.htm") && showsPage(1, 10); }, 30))
+      << velmo.Output();
+  EXPECT_EQ(TempDir::read(work / "saved.htm"), TempDir::read(work / "fromfile.htm"));
+  EXPECT_FALSE(velmo.HasEnded()) << velmo.Output();
+  screen.AskToClose(frame);
+  EXPECT_TRUE(velmo.WaitForEnd(30)) << velmo.Output();
 }
 
 }  // namespace
