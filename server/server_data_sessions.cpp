@@ -2,7 +2,13 @@
 // one a request enters, what its end does with the record locks left, the
 // timer that gives back locks of rows left changed too long, and the close
 // of a data session with its browser session.
+#include "data/access/query_object.h"
+#include "data/access/rowset.h"
 #include "data/engine/work_area_context.h"
+#include "foundation/interface_ids.h"
+#include "objects/child_objects.h"
+#include "objects/method_arguments.h"
+#include "platform/mfc/supports.h"
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/user/timer.h"
 #include "server/server_requests.h"
@@ -16,6 +22,38 @@ void CALLBACK LockTimerTick(HWND, UINT, UINT_PTR, DWORD) { GetServerRequests().R
 
 uint64_t ClockMs() { return CurrentClock().Milliseconds(); }
 
+// The rowsets of the queries the session's forms hold, which lock a row
+// for as long as it is edited.
+std::vector<IRowSetProps *> SessionRowsets(const ServerSession &session) {
+  std::vector<IRowSetProps *> rowsets;
+  for (const ServerSessionForm &entry : session.forms)
+    for (ISupports *query : CollectChildObjectsByClass(entry.form, "Query")) {
+      auto *props = GetInterfaceAs<IQueryProps>(query, IID_IQueryProps);
+      if (auto *rowset = props ? GetInterfaceAs<IRowSetProps>(props->Rowset(), IID_IRowSetProps) : nullptr)
+        rowsets.push_back(rowset);
+    }
+  return rowsets;
+}
+
+bool RowsetsLeftChanged(const ServerSession &session) {
+  for (IRowSetProps *rowset : SessionRowsets(session))
+    if (rowset->Modified(0, 0)) return true;
+  return false;
+}
+
+// Rows left changed drop their changes, which gives their locks back.
+void AbandonLeftRowsets(const ServerSession &session) {
+  const CMethodArguments none(0, [](int32_t) { return static_cast<CVar *>(nullptr); });
+  for (IRowSetProps *rowset : SessionRowsets(session))
+    if (rowset->Modified(0, 0)) rowset->Abandon(none);
+}
+
+// What a session left changed at its last request's end gives way now.
+void ReleaseSessionLeftLocks(const ServerSession &session) {
+  ReleaseLeftRecordLocks();
+  AbandonLeftRowsets(session);
+}
+
 }  // namespace
 
 void ServerRequests::EnterDataSession(ServerSession &session) {
@@ -26,7 +64,7 @@ void ServerRequests::EnterDataSession(ServerSession &session) {
   m_dataSessionId = m_sessionId;
   // A row this session left changed keeps its lock no longer than this.
   session.lockDeadline.reset();
-  ReleaseLeftRecordLocks();
+  ReleaseSessionLeftLocks(session);
 }
 
 void ServerRequests::LeaveDataSession() {
@@ -36,7 +74,8 @@ void ServerRequests::LeaveDataSession() {
     try {
       // A script may have left another session current.
       SwitchSession(session->dataSession);
-      if (ReleaseIdleRecordLocks()) {
+      const bool tablesLeftChanged = ReleaseIdleRecordLocks();
+      if (tablesLeftChanged || RowsetsLeftChanged(*session)) {
         session->lockDeadline = ClockMs() + 1000ULL * ServedRecordLockTimeoutSeconds();
         if (!lockTimer) lockTimer = ::SetTimer(nullptr, 0, kLockTimerPeriodMs, &LockTimerTick);
       }
@@ -73,7 +112,7 @@ void ServerRequests::ReleaseTimedOutRecordLocks() {
     if (!SessionExists(session->dataSession)) continue;
     try {
       ServedDataSessionVisit visit(session->dataSession);
-      ReleaseLeftRecordLocks();
+      ReleaseSessionLeftLocks(*session);
     } catch (...) {
       // Reported as it happened; the session's next request tries again.
     }

@@ -43,6 +43,24 @@ constexpr char kOrderForm[] =
     "bLook.onServerClick = {; this.form.title = \"Looked\"}\n"
     "f.open()\n";
 
+// The same record through a query's rowset, which locks a row while it is
+// edited; Save saves the row, Look leaves it as it is.
+constexpr char kOrderQueryForm[] =
+    "f = new Form(\"orderq\")\n"
+    "f.title = \"Query\"\n"
+    "f.orders = new Query()\n"
+    "f.orders.sql = \"select * from orders.dbf\"\n"
+    "f.orders.active = true\n"
+    "n = new Text(f, \"eName\")\n"
+    "n.dataLink = f.orders.rowset.fields[\"NAME\"]\n"
+    "bSave = new Button(f, \"bSave\")\n"
+    "bSave.text = \"Save\"\n"
+    "bSave.onServerClick = {; this.form.orders.rowset.save(); this.form.title = \"Saved\"}\n"
+    "bLook = new Button(f, \"bLook\")\n"
+    "bLook.text = \"Look\"\n"
+    "bLook.onServerClick = {; this.form.title = \"Looked\"}\n"
+    "f.open()\n";
+
 // A memo file with no memo in it yet: the next free block is 1.
 std::string EmptyMemoFile() {
   std::string bytes(512, '\0');
@@ -80,6 +98,7 @@ class ServedPostedChecksTest : public ServedFrontTest {
  protected:
   void SetUp() override {
     temp_.write("app/orders.jfm", kOrderForm);
+    temp_.write("app/orderq.jfm", kOrderQueryForm);
     temp_.write("app/orders.dbf", KoralTableBytes({{"NAME", 'C', 10, 0},
                                                    {"QTY", 'N', 5, 1},
                                                    {"DAY", 'D', 8, 0},
@@ -89,8 +108,8 @@ class ServedPostedChecksTest : public ServedFrontTest {
     StartFront(2, 43, "[Server]\nRecordLockTimeout=2\n");
   }
   // A new browser session's first page of the form.
-  std::string OpenOrder(HttpClient &browser) {
-    const HttpResult page = browser.Get(Url("/velmosrv.vqx?orders.jfm"));
+  std::string OpenOrder(HttpClient &browser, const char *form = "orders.jfm") {
+    const HttpResult page = browser.Get(Url(std::string("/velmosrv.vqx?") + form));
     EXPECT_EQ(page.status, 200) << page.body << Log();
     return page.body;
   }
@@ -209,6 +228,22 @@ TEST_F(ServedPostedChecksTest, ARowLeftChangedHoldsItsLockOnlyUntilItsSessionsNe
   saved = PostFrom(holder, leftAgain.body, "eName=Gus&pushbutton=Save");
   EXPECT_EQ(TitleOf(saved.body), "Saved") << saved.body << Log();
   EXPECT_EQ(ReadOrder(app_ + "/orders.dbf"), "Gus|2.5|2023-01-15|0\n");
+}
+
+TEST_F(ServedPostedChecksTest, ARowsetRowLeftChangedGivesItsLockBackAtItsSessionsNextRequest) {
+  HttpClient holder, other;
+  const std::string holderPage = OpenOrder(holder, "orderq.jfm");
+  const std::string otherPage = OpenOrder(other, "orderq.jfm");
+  const HttpResult left = PostFrom(holder, holderPage, "eName=Bob&pushbutton=Look");
+  EXPECT_EQ(TitleOf(left.body), "Looked") << left.body << Log();
+  const HttpResult locked = PostFrom(other, otherPage, "eName=Cid&pushbutton=Save");
+  EXPECT_TRUE(Shows(locked.body, "locked")) << locked.body;
+  EXPECT_EQ(ReadOrder(app_ + "/orders.dbf"), "Ann|2.5|2023-01-15|0\n");
+
+  PostFrom(holder, left.body, "pushbutton=Look");
+  const HttpResult saved = PostFrom(other, otherPage, "eName=Cid&pushbutton=Save");
+  EXPECT_EQ(TitleOf(saved.body), "Saved") << saved.body << Log();
+  EXPECT_EQ(ReadOrder(app_ + "/orders.dbf"), "Cid|2.5|2023-01-15|0\n");
 }
 
 }  // namespace
