@@ -35,9 +35,15 @@ std::vector<IRowSetProps *> SessionRowsets(const ServerSession &session) {
   return rowsets;
 }
 
+// A stored row changed and not saved holds its lock; a new row being
+// appended holds none and stays for the request that saves it.
+constexpr int32_t kRowsetEditState = 2;
+
+bool LeftChanged(IRowSetProps &rowset) { return rowset.State() == kRowsetEditState && rowset.Modified(0, 0); }
+
 bool RowsetsLeftChanged(const ServerSession &session) {
   for (IRowSetProps *rowset : SessionRowsets(session))
-    if (rowset->Modified(0, 0)) return true;
+    if (LeftChanged(*rowset)) return true;
   return false;
 }
 
@@ -45,7 +51,7 @@ bool RowsetsLeftChanged(const ServerSession &session) {
 void AbandonLeftRowsets(const ServerSession &session) {
   const CMethodArguments none(0, [](int32_t) { return static_cast<CVar *>(nullptr); });
   for (IRowSetProps *rowset : SessionRowsets(session))
-    if (rowset->Modified(0, 0)) rowset->Abandon(none);
+    if (LeftChanged(*rowset)) rowset->Abandon(none);
 }
 
 // What a session left changed at its last request's end gives way now.
