@@ -363,8 +363,10 @@ void COrvikEntry::RenderHtml(const RECT &rect) {
   }
   // The currency symbol stands where the format put it, not after the
   // number: the page shows the value as formatted.
-  const std::string text =
-      m_edit.m_bShowCurrency ? GetRuntimeSettings().currencySymbol + m_edit.m_text : m_edit.m_text;
+  // A refused post shows what the person typed, not the value kept.
+  const std::string text = KeptPostedText()          ? *KeptPostedText()
+                           : m_edit.m_bShowCurrency ? GetRuntimeSettings().currencySymbol + m_edit.m_text
+                                                    : m_edit.m_text;
   const std::string name = Aggregate().Name(nullptr, 0);
   const int32_t size = static_cast<int32_t>(std::trunc(Width(0, 0)));
   const int32_t maxLength = std::max<int32_t>(m_edit.m_nMaxLength, static_cast<int32_t>(m_edit.m_template.size()));
@@ -374,6 +376,7 @@ void COrvikEntry::RenderHtml(const RECT &rect) {
     page.GetEventAttribute(ScriptFace(), event, attributes, script, name);
   page.AddEntryFieldItem(rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top, name, text, size,
                          maxLength, false, attributes, script);
+  RenderPostedMessage(rect);
 }
 
 ISupports *NewEntryField(int32_t count, ...) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/var.h"
@@ -414,6 +415,19 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   virtual void ApplyPostedValue(const char *text);
   // After every entry: whether the control fired a server event.
   virtual bool FinishPostedData() { return false; }
+  // The message that refuses a posted text before anything is stored: a
+  // text that means no value of the value's type, or one that the linked
+  // field or the control cannot hold whole; empty when it may be applied
+  // (panel_posted_checks.cpp).
+  std::string CheckPostedValue(const char *text);
+  // A refused post shows the typed text again, with the message when the
+  // control's text was the one refused; the next page shows the value.
+  void KeepPostedText(const std::string &text, const std::string &message);
+  void ClearPostedText();
+  const std::optional<std::string> &KeptPostedText() const { return m_postedText; }
+  // Files the refusal's message beside the control's fragment and forgets
+  // the kept text.
+  void RenderPostedMessage(const RECT &rect);
 
   // ---- The served page ----
   // Files the control's fragment through the page writer's filing
@@ -469,6 +483,8 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   IFieldProps *m_boundField = nullptr;
   std::string m_dataLinkText;
   std::string m_validationMessage;
+  std::optional<std::string> m_postedText;
+  std::string m_postedMessage;
   std::string m_caption;
   std::string m_color;
   std::string m_registryName;

@@ -317,7 +317,9 @@ void COrvikComboBox::GetClientEventScript(std::string &script) {
 void COrvikComboBox::RenderHtml(const RECT &rect) {
   ScopedCell current;
   Value(*current, 0);
-  const std::string text = SelectTrailingBlanksCut(FormatValueToText(*current, false));
+  // A refused post chooses again what the person chose.
+  const std::string text =
+      KeptPostedText() ? *KeptPostedText() : SelectTrailingBlanksCut(FormatValueToText(*current, false));
   const std::string name = Aggregate().Name(nullptr, 0);
   std::string attributes, script;
   IHTML &page = GetHtmlFiling();
@@ -329,6 +331,7 @@ void COrvikComboBox::RenderHtml(const RECT &rect) {
   options.insert(options.end(), m_options.begin(), m_options.end());
   page.AddSelectItem(rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top, name, text, options,
                      attributes, script);
+  RenderPostedMessage(rect);
 }
 
 ISupports *NewSelect(int32_t count, ...) {

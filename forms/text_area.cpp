@@ -309,7 +309,8 @@ void COrvikModiComm::GetClientEventScript(std::string &script) {
 void COrvikModiComm::RenderHtml(const RECT &rect) {
   ScopedCell current;
   Value(*current, 0);
-  const std::string text = FormatValueToText(*current, false);
+  // A refused post shows what the person typed, not the value kept.
+  const std::string text = KeptPostedText() ? *KeptPostedText() : FormatValueToText(*current, false);
   const std::string name = Aggregate().Name(nullptr, 0);
   std::string attributes, script;
   IHTML &page = GetHtmlFiling();
@@ -318,6 +319,7 @@ void COrvikModiComm::RenderHtml(const RECT &rect) {
   page.AddTextAreaItem(rect.top, rect.left, rect.right - rect.left, rect.bottom - rect.top, name, text,
                        static_cast<int32_t>(std::trunc(Height(0, 0))), static_cast<int32_t>(std::trunc(Width(0, 0))),
                        attributes, script);
+  RenderPostedMessage(rect);
 }
 
 ISupports *NewTextArea(int32_t count, ...) {

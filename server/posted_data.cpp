@@ -79,6 +79,50 @@ struct PostedClickHold {
   ISupports *face;
 };
 
+// Hands each control an entry names, with the text it takes, to `take`.
+template <typename Take>
+void MatchPostedField(CDefWind &form, PostedNameMatch &match, std::string_view name, std::string_view value,
+                      Take take) {
+  // A radio group posts the chosen button's name as its value.
+  const std::string toMatch(PostedNamesEqual(name.substr(0, 5), "Radio") ? value : name);
+  const std::string text(value);
+  for (int32_t i = 0; i < form.GetControlCount(); ++i) {
+    COrvikPanelObject *control = form.GetControl(i);
+    if (!control || !OfferedOnPage(*control) || PostedRowsetAtEnd(*control)) continue;
+    const std::string controlName = PostedControlName(*control);
+    if (controlName.empty()) continue;
+    if (PostedNamesEqual(controlName, toMatch)) {
+      take(*control, DecodesAmpersands(control->Kind()) ? DecodeAmpersandEntity(text) : text);
+      match.suffix = 1;
+      match.lastMatched = toMatch;
+    } else if (!PostedNamesEqual(controlName, match.lastMatched)) {
+      // An image button posts its click as name.x and name.y.
+      if (PostedNamesEqual(toMatch, controlName + ".x"))
+        take(*control, text + ".x");
+      else if (PostedNamesEqual(toMatch, controlName + ".y"))
+        take(*control, text + ".y");
+    } else if (PostedNamesEqual(toMatch, match.lastMatched + "_" + std::to_string(match.suffix))) {
+      take(*control, text);
+      ++match.suffix;
+    }
+  }
+}
+
+template <typename Visit>
+void ForEachPostedEntry(const std::vector<std::string> &entries, Visit visit) {
+  for (size_t i = 1; i < entries.size(); ++i) {
+    const std::string &entry = entries[i];
+    const size_t equals = entry.find('=');
+    if (entry.empty() || equals == std::string::npos) break;
+    visit(std::string_view(entry).substr(0, equals), std::string_view(entry).substr(equals + 1));
+  }
+}
+
+void ClearPostedTexts(CDefWind &form) {
+  for (int32_t i = 0; i < form.GetControlCount(); ++i)
+    if (COrvikPanelObject *control = form.GetControl(i)) control->ClearPostedText();
+}
+
 }  // namespace
 
 std::string DecodeAmpersandEntity(std::string_view text) {
@@ -103,13 +147,9 @@ bool ApplyPostedData(CDefWind &form, const std::vector<std::string> &entries) {
     if (control && OfferedOnPage(*control)) control->ResetForPostedData();
   }
   PostedNameMatch match;
-  for (size_t i = 1; i < entries.size(); ++i) {
-    const std::string &entry = entries[i];
-    const size_t equals = entry.find('=');
-    if (entry.empty() || equals == std::string::npos) break;
-    ApplyPostedField(form, match, std::string_view(entry).substr(0, equals),
-                     std::string_view(entry).substr(equals + 1));
-  }
+  ForEachPostedEntry(entries, [&](std::string_view name, std::string_view value) {
+    ApplyPostedField(form, match, name, value);
+  });
   bool imageClicked = false;
   for (int32_t i = 0; i < form.GetControlCount(); ++i) {
     COrvikPanelObject *control = form.GetControl(i);
@@ -118,31 +158,25 @@ bool ApplyPostedData(CDefWind &form, const std::vector<std::string> &entries) {
   return imageClicked;
 }
 
+
 void ApplyPostedField(CDefWind &form, PostedNameMatch &match, std::string_view name, std::string_view value) {
-  // A radio group posts the chosen button's name as its value.
-  const std::string toMatch(PostedNamesEqual(name.substr(0, 5), "Radio") ? value : name);
-  const std::string text(value);
-  for (int32_t i = 0; i < form.GetControlCount(); ++i) {
-    COrvikPanelObject *control = form.GetControl(i);
-    if (!control || !OfferedOnPage(*control) || PostedRowsetAtEnd(*control)) continue;
-    const std::string controlName = PostedControlName(*control);
-    if (controlName.empty()) continue;
-    if (PostedNamesEqual(controlName, toMatch)) {
-      control->ApplyPostedValue(DecodesAmpersands(control->Kind()) ? DecodeAmpersandEntity(text).c_str()
-                                                                    : text.c_str());
-      match.suffix = 1;
-      match.lastMatched = toMatch;
-    } else if (!PostedNamesEqual(controlName, match.lastMatched)) {
-      // An image button posts its click as name.x and name.y.
-      if (PostedNamesEqual(toMatch, controlName + ".x"))
-        control->ApplyPostedValue((text + ".x").c_str());
-      else if (PostedNamesEqual(toMatch, controlName + ".y"))
-        control->ApplyPostedValue((text + ".y").c_str());
-    } else if (PostedNamesEqual(toMatch, match.lastMatched + "_" + std::to_string(match.suffix))) {
-      control->ApplyPostedValue(text.c_str());
-      ++match.suffix;
-    }
-  }
+  MatchPostedField(form, match, name, value,
+                   [](COrvikPanelObject &control, const std::string &text) { control.ApplyPostedValue(text.c_str()); });
+}
+
+bool CheckPostedData(CDefWind &form, const std::vector<std::string> &entries) {
+  ClearPostedTexts(form);
+  bool refused = false;
+  PostedNameMatch match;
+  ForEachPostedEntry(entries, [&](std::string_view name, std::string_view value) {
+    MatchPostedField(form, match, name, value, [&](COrvikPanelObject &control, const std::string &text) {
+      const std::string message = control.CheckPostedValue(text.c_str());
+      control.KeepPostedText(text, message);
+      refused = refused || !message.empty();
+    });
+  });
+  if (!refused) ClearPostedTexts(form);
+  return !refused;
 }
 
 void FireServerClick(CDefWind &form, std::string_view buttonValue) {
@@ -170,6 +204,9 @@ void FireServerClick(CDefWind &form, std::string_view buttonValue) {
 
 void SubmitPostedData(CDefWind &form, const std::vector<std::string> &entries, std::string_view buttonValue) {
   PostedClickHold hold(form);
+  // A refused text stores nothing and fires nothing: the page comes back
+  // with what was typed and the message.
+  if (!CheckPostedData(form, entries)) return;
   if (ApplyPostedData(form, entries)) return;
   // A change event that released the form leaves nothing to click.
   if (!form.ScriptObject()) return;

@@ -28,12 +28,16 @@ struct PostedNameMatch {
 bool ApplyPostedData(CDefWind &form, const std::vector<std::string> &entries);
 // Stores one entry into the controls it names.
 void ApplyPostedField(CDefWind &form, PostedNameMatch &match, std::string_view name, std::string_view value);
+// Checks every entry before any is stored: false when a control refused
+// its text, which each control the entries named then keeps to show again
+// (the refused ones with their messages); nothing was stored.
+bool CheckPostedData(CDefWind &form, const std::vector<std::string> &entries);
 // onServerClick of the first shown, enabled push button whose caption is
 // the pressed button's value, else the form's onServerSubmit; the queued
 // script tasks run after it.
 void FireServerClick(CDefWind &form, std::string_view buttonValue);
-// The whole submit: the entries applied, then, unless an image click took
-// it or a change event released the form, the server click in the form's
-// directory. The events may release the form: a caller that goes on with
+// The whole submit: the entries checked and applied, then, unless a text
+// was refused, an image click took it or a change event released the form,
+// the server click in the form's directory. The events may release the form: a caller that goes on with
 // it after the submit holds a reference on it.
 void SubmitPostedData(CDefWind &form, const std::vector<std::string> &entries, std::string_view buttonValue);

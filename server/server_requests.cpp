@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "data/engine/work_area_context.h"
 #include "foundation/current_directory.h"
 #include "foundation/database_layer_services.h"
 #include "foundation/error_presenter.h"
@@ -217,6 +218,7 @@ void ServerRequests::DispatchRequest(const std::string &message) {
     ServerRequests &requests;
     const char *directory;
     ~RequestEnd() {
+      requests.LeaveDataSession();
       requests.ReturnRequestGrants();
       requests.m_dispatching = false;
       SetHtmlMessagePageWriter(nullptr);
@@ -292,6 +294,7 @@ void ServerRequests::ServeFormRequest(RequestBodyReader &body) {
   // of their images) belongs to this session from the start.
   GetPageWriter().Session().sessionId = static_cast<int32_t>(sessionId);
   EnterGrantSession(sessionId);
+  if (ServerSession *session = m_sessions.Find(sessionId)) EnterDataSession(*session);
   const int64_t handle = FindFormHandle(entries);
   if (handle == 0) return WriteErrorPage(RequestResourceText(kNoFormHandleText));
   if (!CheckPasswordReply(entries, sessionId)) return;
@@ -319,6 +322,7 @@ void ServerRequests::StartSession(RequestBodyReader &body) {
   session.remoteHost = remoteHost;
   session.referrer = referrer;
   EnterGrantSession(sessionId);
+  EnterDataSession(session);
   m_sessions.SetCurrentForm(nullptr);
   m_sessions.SetCurrentSession(&session);
   try {
@@ -327,7 +331,7 @@ void ServerRequests::StartSession(RequestBodyReader &body) {
     RunLoginForm(scriptReference, login.m_first);
     return;
   }
-  if (!m_sessions.CurrentForm()) m_sessions.Delete(sessionId);
+  if (!m_sessions.CurrentForm()) DeleteSession(sessionId);
 }
 
 void ServerRequests::EndSession(RequestBodyReader &body) {
@@ -336,11 +340,15 @@ void ServerRequests::EndSession(RequestBodyReader &body) {
 }
 
 void ServerRequests::EndSessionForms(uint32_t sessionId) {
+  // The forms write what they hold into the session's own tables.
+  std::optional<ServedDataSessionVisit> visit;
+  if (const ServerSession *session = m_sessions.Find(sessionId); session && SessionExists(session->dataSession))
+    visit.emplace(session->dataSession);
   for (ISupports *form : m_sessions.FormsOf(sessionId)) {
     RequestObjectHold hold(form);
     if (auto *window = GetInterfaceAs<CDefWind>(form, IID_CDefWind)) window->ReleaseForm();
   }
-  m_sessions.Delete(sessionId);
+  DeleteSession(sessionId);
 }
 
 bool ServerRequests::RunServerScript(const std::string &scriptReference) {

@@ -14,6 +14,7 @@
 
 #include "foundation/html_writer.h"
 #include "server/request_pipe.h"
+#include "server/served_data_sessions.h"
 #include "server/server_sessions.h"
 
 class PageOutput;
@@ -61,6 +62,9 @@ class ServerRequests : public IHtmlWriter {
   void WriteMessagePage(const std::string &message, const std::string &caption);
   // The current form as the page, when there is one.
   void RenderCurrentForm();
+  // Rows left changed past the lock timeout give their locks back; the
+  // agent's timer asks between requests.
+  void ReleaseTimedOutRecordLocks();
 
  private:
   class AnswerBuffer;
@@ -82,6 +86,12 @@ class ServerRequests : public IHtmlWriter {
   // request only; the request's end takes it all back into the session.
   void EnterGrantSession(uint32_t sessionId);
   void ReturnRequestGrants();
+  // The session's data session becomes current for the rest of the
+  // request (made at its first request); the request's end leaves it.
+  void EnterDataSession(ServerSession &session);
+  void LeaveDataSession();
+  // Destroys the record, then closes its data session.
+  void DeleteSession(uint32_t sessionId);
 
   PageOutput *m_answers;
   std::unique_ptr<AnswerBuffer> m_buffer;
@@ -96,6 +106,10 @@ class ServerRequests : public IHtmlWriter {
   ServerSession *m_loginSession = nullptr;
   // The session whose grants the engine holds during this request.
   std::optional<uint32_t> m_grantSessionId;
+  // The session whose data session this request entered, and the visit.
+  std::optional<uint32_t> m_dataSessionId;
+  std::unique_ptr<ServedDataSessionVisit> m_dataVisit;
+  bool m_lockTimerRunning = false;
 };
 
 // The program's request handler, installed as the run time's HTML writer.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "data/access/database_layer_maker.h"
+#include "data/engine/database_layer_objects.h"
 #include "foundation/name_table.h"
 #include "foundation/res_string.h"
 #include "foundation/startup_switches.h"
@@ -49,6 +51,8 @@ class ServerRequestsTest : public ScriptRuntimeTest {
   void SetUp() override {
     ScriptRuntimeTest::SetUp();
     InstallFormServices();
+    // Each session's forms work in a data session of its own.
+    InstallDatabaseLayerMaker();
     SetHtmlWriter(&requests_);
     previousMode_ = GetServerModeValue();
     SetServerModeValue(0);
@@ -68,6 +72,7 @@ class ServerRequestsTest : public ScriptRuntimeTest {
     SetApplicationObject(nullptr);
     application_.reset();
     SetServerModeValue(previousMode_);
+    InstallDatabaseLayerObjects(nullptr);
     ScriptRuntimeTest::TearDown();
   }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct ServerSession {
   std::string pendingScript;             // interrupted by a missing login
   std::string userAgent, remoteHost, referrer;
   uint32_t clientAddress = 0;
+  // The session's own data session (0 until its first run makes it), and
+  // when a row it left changed gives its lock back if no request comes first.
+  int32_t dataSession = 0;
+  std::optional<uint64_t> lockDeadline;
 };
 
 class ServerSessions {

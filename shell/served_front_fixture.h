@@ -20,11 +20,12 @@ class ServedFrontTest : public ::testing::Test {
  protected:
   // Call from SetUp once the application's files are written; the pipe
   // numbers differ between the programs so that fronts never share one.
-  void StartFront(int agents, int firstPipe) {
+  // `agentSettings` are further sections of the file, for the agents.
+  void StartFront(int agents, int firstPipe, const std::string &agentSettings = "") {
     mkdir(run_.c_str(), 0700);
     temp_.write("app/VELMOSRV.INI", "[WebFront]\nPort=0\nAgents=" + std::to_string(agents) +
                                         "\nFirstPipe=" + std::to_string(firstPipe) +
-                                        "\nAgentProgram=" VELMO_PATH "\nRequestTimeout=60\n");
+                                        "\nAgentProgram=" VELMO_PATH "\nRequestTimeout=60\n" + agentSettings);
     std::string error;
     ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_}, error, temp_ / "front.log")) << error;
   }

@@ -1,11 +1,42 @@
 // Decoding of query texts and posted form bodies for the web front.
 #include "platform/webfront/form_data.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/win32/kernel/ansi_text.h"
 
 namespace {
+
+// Stands in a posted value for a character the code page lacks.
+constexpr char kUnheldCharacter = '\x1A';
+
+size_t Utf8SequenceLength(unsigned char lead) {
+  return lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 1;
+}
+
+// UTF-8 to the agents' code page, a character it lacks (or a byte that is
+// no UTF-8) marked by the substitute control character rather than the "?"
+// of the plain conversion, so that the agent can refuse the text instead of
+// storing a "?" the person never typed.
+std::string Utf8ToAnsiMarked(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t at = 0; at < utf8.size();) {
+    const size_t length = std::min(Utf8SequenceLength(static_cast<unsigned char>(utf8[at])), utf8.size() - at);
+    const std::string_view sequence = utf8.substr(at, length);
+    const std::string converted = Utf8ToAnsi(sequence);
+    // A sequence cut short converts byte by byte: its lead byte is no character.
+    if (converted.size() != 1) {
+      out += kUnheldCharacter;
+      ++at;
+      continue;
+    }
+    out += converted == "?" && sequence != "?" ? kUnheldCharacter : converted[0];
+    at += length;
+  }
+  return out;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -56,7 +87,7 @@ PostedForm ParsePostedEntries(std::string_view body, size_t maxFields, std::vect
     size_t equals = pair.find('=');
     std::string name = Utf8ToAnsi(PercentDecode(pair.substr(0, equals), true));
     std::string value =
-        equals == std::string_view::npos ? std::string() : Utf8ToAnsi(PercentDecode(pair.substr(equals + 1), true));
+        equals == std::string_view::npos ? std::string() : Utf8ToAnsiMarked(PercentDecode(pair.substr(equals + 1), true));
     if (!FitsMessageText(name) || !FitsMessageText(value)) return PostedForm::Malformed;
     int seen = repeats[name]++;
     if (seen > 0) name += "_" + std::to_string(seen);

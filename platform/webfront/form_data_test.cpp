@@ -23,7 +23,9 @@ TEST(PostedEntriesTest, DecodesFieldsInOrderForTheAgent) {
       // The choices of a multiple select: the agent matches name, name_1, ...
       {"c=1&c=2&d=4&c=3", "[c=1][c_1=2][d=4][c_2=3]"},
       {"name=J%C3%BCrgen", "[name=J\xFCrgen]"},
-      {"%E2%82%AC=%E2%98%83", "[\x80=?]"},  // the euro sign is in the code page, the snowman is not
+      // The euro sign is in the code page; the snowman is not, and a value
+      // marks it so that the agent can refuse it (a name keeps the "?").
+      {"%E2%98%83%E2%82%AC=%E2%82%AC%E2%98%83", "[?\x80=\x80\x1A]"},
       {"flag&&empty=&", "[flag=][empty=]"},
       {"bad=%zz%4", "[bad=%zz%4]"},
   };
