@@ -80,6 +80,14 @@ uint16_t UpdateUserWithCharset(ENGHandle system, const EngineSystemUser &user, u
   return result;
 }
 
+uint16_t DeleteUserWithCharset(ENGHandle system, const EngineSystemUser &user) {
+  EngineSystemUser record = user;
+  uint16_t result = ConvertUserTexts(record, true);
+  if (result == 0) result = CallEngine(393, system, static_cast<const EngineSystemUser *>(&record));
+  explicit_bzero(record.password, sizeof record.password);
+  return result;
+}
+
 uint16_t Ordinal390WithCharset(ENGHandle system, const char *table, const EngineTableRights &rights) {
   const DatabaseName path = OemText(table);
   EngineTableRights converted = rights;
