@@ -1,7 +1,6 @@
-// The Paradox table-security dialog and the password dialog. A table is
-// claimed for the session while its password changes and released on every
-// path; passwords go from the edits to the engine through wiped buffers and
-// are compared as typed (a password keeps its case).
+// The Paradox table-security dialog and the password dialog. Passwords go
+// from the edits to the engine through wiped buffers and are compared as
+// typed (a password keeps its case).
 #include "ide/dialogs/paradox_security_dialog.h"
 
 #include <string.h>
@@ -10,6 +9,7 @@
 #include "controls/runtime_error_guard.h"
 #include "data/access/object_array.h"
 #include "data/engine/database_name_calls.h"
+#include "data/engine/engine_results.h"
 #include "data/engine/login_sources.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/file_name.h"
@@ -171,41 +171,47 @@ BOOL CParadoxSecurityDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
   return CPagedDialog::OnCommand(wParam, lParam);
 }
 
+// Whether the session's passwords open the table; a failure is shown.
+bool CParadoxSecurityDialog::CheckTable(ISecurity &security, const std::string &name, TablePasswordCheck &state) {
+  bool checked = false;
+  const bool ran = RunShowingRuntimeError([&] { checked = security.CheckTablePassword(name, state); }, m_hWnd);
+  if (ran && !checked) ShowPendingError();
+  return ran && checked;
+}
+
+void CParadoxSecurityDialog::ShowPendingError() {
+  const PendingError error = PendingRuntimeError();
+  PendingRuntimeError() = {};
+  ShowErrorMessage(error.number, error.text.c_str(), m_hWnd);
+}
+
 void CParadoxSecurityDialog::ChangeSelectedTable() {
   HWND list = ::GetDlgItem(m_hWnd, kTables);
   const LRESULT item = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
   auto *security = GetInterfaceAs<ISecurity>(m_database, IID_ISecurity);
-  IDatabase *database = DatabaseOf(m_database);
-  if (item < 0 || !security || !database) return;
+  if (item < 0 || !security) return;
   char text[261] = {};
   ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
-  const std::string name = DefaultDatabaseIsCurrent() ? TableFullName(text) : std::string(text);
-  if (!database->ClaimParadoxTable(name)) {
-    const PendingError error = PendingRuntimeError();
-    PendingRuntimeError() = {};
-    ShowErrorMessage(error.number, error.text.c_str(), m_hWnd);
+  const std::string name = text;
+  if (IsDeviceOrManagedFileName(TableFullName(name).c_str())) {
+    ShowErrorMessage(kDeviceOrTemporaryName, name.c_str(), m_hWnd);
     return;
   }
-  if (IsDeviceOrManagedFileName(name.c_str())) {
-    ShowErrorMessage(kDeviceOrTemporaryName, name.c_str(), m_hWnd);
-  } else {
-    // The session's passwords are asked for until one opens the table or
-    // the user gives none.
-    TablePasswordCheck state;
-    bool tried = RunShowingRuntimeError([&] { security->CheckTablePassword(name, state); }, m_hWnd);
-    while (tried && state.protectedTable && !state.accessGranted) {
-      char password[kParadoxPasswordSize];
-      const bool entered = PromptParadoxPassword(password, name.c_str()) && AddPasswordWithCharset(password) == 0;
-      explicit_bzero(password, sizeof password);
-      if (!entered) break;
-      tried = RunShowingRuntimeError([&] { security->CheckTablePassword(name, state); }, m_hWnd);
-    }
-    if (tried && state.opened && state.accessGranted) {
-      CSetPdoxPasswordDialog dialog(*security, name, state);
-      dialog.DoModal(m_hWnd);
-    }
+  // The session's passwords are asked for until one opens the table or the
+  // user gives none. The engine's restructure holds the table exclusively
+  // while the password changes.
+  TablePasswordCheck state;
+  bool tried = CheckTable(*security, name, state);
+  while (tried && state.protectedTable && !state.accessGranted) {
+    char password[kParadoxPasswordSize];
+    const bool entered = PromptParadoxPassword(password, name.c_str()) && AddPasswordWithCharset(password) == 0;
+    explicit_bzero(password, sizeof password);
+    if (!entered) break;
+    tried = CheckTable(*security, name, state);
   }
-  database->ReleaseParadoxTable(name);
+  if (!tried || !state.opened || !state.accessGranted) return;
+  CSetPdoxPasswordDialog dialog(*security, name, state);
+  dialog.DoModal(m_hWnd);
 }
 
 void RunParadoxSecurityDialog(HWND owner) {

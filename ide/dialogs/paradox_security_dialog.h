@@ -53,6 +53,8 @@ class CParadoxSecurityDialog : public CPagedDialog, public CDirectoryAndDatabase
  private:
   void FillTables();
   void ChangeSelectedTable();
+  bool CheckTable(ISecurity &security, const std::string &name, TablePasswordCheck &state);
+  void ShowPendingError();
 
   ISupports *m_database;
 };
