@@ -280,6 +280,7 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   // A person who cannot log on ends it.
   if (!CheckDatabaseSystem(m_frame->m_hWnd, !IsNonInteractiveMode() && !IsServerAgent())) {
     ++m_startupFailures;
+    QuitPath();  // the windows, tool bars and templates made so far go as at a quit
     throw CEndApplicationException(0);
   }
   SetDbfLogonDialog(&AnswerEngineLogonRequest);
