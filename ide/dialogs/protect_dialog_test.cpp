@@ -40,6 +40,7 @@
 #include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -421,6 +422,14 @@ TEST_F(ProtectDialogTest, ARefusedProtectLeavesTheTableAsItWas) {
   EXPECT_EQ(FileBytes(temp_ / "plain.dbf"), before);
   EXPECT_FALSE(CKoralTableRights(system->GetHandle(), WindowsName(temp_ / "plain.dbf").c_str()).IsProtected());
   system->Release();
+}
+
+// Without anyone to ask, PROTECT opens nothing and says so: error 197.
+TEST_F(ProtectDialogTest, WithoutADisplayProtectAnswers197) {
+  SetNonInteractiveMode(true);
+  EXPECT_EQ(RaisedError([] { RunProtectDialog(); }), 197);
+  SetNonInteractiveMode(false);
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "DBSYSTEM.DB"));
 }
 
 // The password edits draw '*' for what is typed and give nothing to copy.
