@@ -2,6 +2,7 @@
 // over the security-system object of the database layer.
 #include "controls/database_logon.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "data/engine/dbf_security_system.h"
@@ -120,6 +121,10 @@ void CUserLogonDialog::OnOK(HWND dialog) {
       return;
     }
   }
+  // Names are case-blind and kept upper-cased, as a script's logon keeps
+  // them; a password keeps its case.
+  for (std::string *name : {&texts[0], &texts[1]})
+    for (char &c : *name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   DbSystemUser logon{};
   // A text longer than its field is no logon: a cut password could be
   // another user's.
@@ -156,8 +161,7 @@ void CUserLogonDialog::OnOK(HWND dialog) {
 bool CheckDatabaseSystem(HWND owner, bool canAsk) {
   CDbSystem *system = NewDbSystem();
   bool passed = true;
-  // Opened, or answering that it wants a logon: the security database is
-  // ready. A missing one has nothing to be ready for.
+  // A missing security database has nothing to be ready for.
   bool ready = system->IsAvailable() || !DbSystemFileExists();
   while (!ready) {
     if (!canAsk) {
@@ -169,9 +173,9 @@ bool CheckDatabaseSystem(HWND owner, bool canAsk) {
       passed = false;
       break;
     }
-    ready = system->Reopen() || system->IsLogonRequired();
+    ready = system->Reopen();
   }
-  if (ready && system->IsLogonRequired()) {
+  if (ready && system->GetLogonRequired()) {
     if (canAsk) {
       CUserLogonDialog dialog(*system);
       passed = dialog.DoModal(owner) == IDOK;

@@ -133,8 +133,8 @@ TEST_F(DatabaseLogonTest, TheDialogRefusesMissingTextsAndMakesAVerifiedLogonTheS
         EnterLogon(modal, cases[i].group, cases[i].user, cases[i].password);
         return;
       }
-      // Typed in lower case, the texts come out as the security database
-      // keeps its names and passwords: upper case.
+      // Names typed in lower case come out as the security database keeps
+      // them, upper case; a password keeps its case.
       for (int id : {CUserLogonDialog::kGroupEdit, CUserLogonDialog::kUserEdit, CUserLogonDialog::kPasswordEdit})
         SetDlgItemTextA(modal, id, "");
       SetFocus(GetDlgItem(modal, CUserLogonDialog::kGroupEdit));
@@ -142,7 +142,7 @@ TEST_F(DatabaseLogonTest, TheDialogRefusesMissingTextsAndMakesAVerifiedLogonTheS
       session_.Key(VK_TAB);
       session_.Type("anna");
       session_.Key(VK_TAB);
-      session_.Type("anna-pass-1");
+      session_.Type("ANNA-PASS-1");
       session_.Key(VK_RETURN);
     });
   }
@@ -161,8 +161,9 @@ TEST_F(DatabaseLogonTest, TheThirdFailedLogonCancelsTheDialogAndLeavesNoLogon) {
   SetDbSystemPath(systemPath_);
   CDbSystem *system = NewDbSystem();
   CUserLogonDialog dialog(*system);
-  // Another user's password is no better than a wrong one.
-  const char *passwords[] = {"BOB-PASS-2", "ANNA-PASS-1", "BOB-PASS-3"};
+  // Another user's password is no better than a wrong one, nor the right
+  // one in another case.
+  const char *passwords[] = {"BOB-PASS-2", "ANNA-PASS-1", "bob-pass-1"};
   std::vector<std::function<void(HWND)>> steps;
   for (size_t i = 0; i < std::size(passwords); ++i) {
     steps.push_back([&, i](HWND modal) {
@@ -234,6 +235,34 @@ TEST_F(DatabaseLogonTest, TheStartUpCheckRetriesAnUnreadableSecurityDatabaseOnly
   presenter_.onBox = nullptr;
   EXPECT_TRUE(CheckDatabaseSystem(nullptr, true));
   EXPECT_EQ(presenter_.boxes, 1) << "a readable security database asks nothing";
+}
+
+// With "logon required" set, the start-up asks for a logon: three wrong ones
+// end it, a right one makes the logon the session's.
+TEST_F(DatabaseLogonTest, TheStartUpAsksForALogonWhenTheSecurityDatabaseRequiresOne) {
+  ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath_));
+  SetDbSystemPath(systemPath_);
+  CDbSystem *admin = NewDbSystem();
+  ASSERT_TRUE(admin->OpenAsAdministrator("ADMIN-PASS-1"));
+  ASSERT_TRUE(admin->SetLogonRequired(1));
+  admin->Release();
+  auto wrong = [&](HWND modal) { EnterLogon(modal, "SALES", "BOB", "nope"); };
+  Drive({wrong, wrong, wrong});
+  EXPECT_FALSE(CheckDatabaseSystem(nullptr, true));
+  EXPECT_EQ(presenter_.boxes, 3);
+  EXPECT_EQ(SessionUser(), "");
+  session_.Pump();
+
+  Drive({wrong, [&](HWND modal) { EnterLogon(modal, "sales", "bob", "BOB-PASS-1"); }});
+  EXPECT_TRUE(CheckDatabaseSystem(nullptr, true));
+  EXPECT_EQ(SessionUser(), "BOB");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(CheckDatabaseSystem(nullptr, false)) << "without anyone to ask the start-up goes on";
+  ::testing::internal::GetCapturedStderr();
+  CDbSystem *system = NewDbSystem();
+  system->ClearSessionLogon();
+  system->Release();
+  session_.Pump();
 }
 
 // The engine asks for a logon when a protected table is opened without one:

@@ -28,6 +28,8 @@ QueryDesignerRunner queryDesignerRunner = nullptr;
 
 IDesignerServices &DesignerServices() { return installed ? *installed : absentDesigner; }
 
+IDesignerServices &AbsentDesignerServices() { return absentDesigner; }
+
 IDesignerServices *SetDesignerServices(IDesignerServices *services) {
   IDesignerServices *previous = installed;
   installed = services;

@@ -29,6 +29,9 @@ class IDesignerServices {
 // The services in force: the installed ones, else those of a program
 // without a designer (design mode off; the others raise 197).
 IDesignerServices &DesignerServices();
+// Those of a program without a designer, for a composed set of services to
+// answer the parts no floor carries yet.
+IDesignerServices &AbsentDesignerServices();
 // Installs the services until they are replaced (null: none); the caller
 // keeps them alive. Returns the ones installed before.
 IDesignerServices *SetDesignerServices(IDesignerServices *services);

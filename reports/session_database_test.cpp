@@ -112,7 +112,8 @@ TEST_F(SecurityScriptTest, ALoggedOnSessionOpensAProtectedTableWithItsUsersRight
       {"use staff", Error(165, "staff")},
       {"s = new Session()", ""},
       {"? s.login(\"anna-pass-2\", \"anna\", \"sales\")", "false\n"},
-      {"? s.login(\"anna-pass-1\", \"anna\", \"sales\")", "true\n"},
+      {"? s.login(\"anna-pass-1\", \"anna\", \"sales\")", "false\n"},  // a password keeps its case
+      {"? s.login(\"ANNA-PASS-1\", \"anna\", \"sales\")", "true\n"},
       {"? s.user() + \" \" + s.access()", "ANNA 3\n"},
       {"q = new Query(); q.session = s; q.sql = \"select * from staff\"; q.active = true", ""},
       {"f = q.rowset.fields", ""},
@@ -128,12 +129,12 @@ TEST_F(SecurityScriptTest, ALoggedOnSessionOpensAProtectedTableWithItsUsersRight
 TEST_F(SecurityScriptTest, EachSessionKeepsItsOwnLogon) {
   RunCases({
       {"s = new Session()", ""},
-      {"? s.login(\"anna-pass-1\", \"anna\", \"sales\")", "true\n"},
+      {"? s.login(\"ANNA-PASS-1\", \"anna\", \"sales\")", "true\n"},
       {"t = new Session()", ""},
       {"? t.user() == \"\" && t.access() == 0", "true\n"},
       {"q = new Query(); q.session = t; q.sql = \"select * from staff\"", ""},
       {"q.active = true", "! Database engine error:  The table is protected: a valid logon is required."},
-      {"? t.login(\"bob-pass-1\", \"bob\", \"sales\")", "true\n"},
+      {"? t.login(\"BOB-PASS-1\", \"bob\", \"sales\")", "true\n"},
       {"q.active = true; f = q.rowset.fields", ""},
       {"? f.length + \" \" + f[\"name\"].value", "1 Ann\n"},
       {"? s.user() + \" \" + s.access() + \" \" + t.user() + \" \" + t.access()", "ANNA 3 BOB 5\n"},
@@ -164,11 +165,11 @@ TEST_F(DefaultSessionScriptTest, TheScriptsOwnSessionLogsOnThroughTheApplication
       {"s = _sys.session", ""},
       {"? (s.handle != 0) + \" \" + s.access()", "true 0\n"},
       {"? s.login(\"anna-pass-2\", \"anna\", \"sales\")", "false\n"},
-      {"? s.login(\"anna-pass-1\", \"anna\", \"sales\")", "true\n"},
+      {"? s.login(\"ANNA-PASS-1\", \"anna\", \"sales\")", "true\n"},
       {"? s.user() + \" \" + s.access()", "ANNA 3\n"},
       {"use staff; ? name", "Ann\n"},
       {"replace salary with 5", Error(286, "SALARY")},
-      {"use; ? s.login(\"bob-pass-1\", \"bob\", \"sales\")", "true\n"},
+      {"use; ? s.login(\"BOB-PASS-1\", \"bob\", \"sales\")", "true\n"},
       {"use staff; ? type(\"salary\")", "U\n"},
   });
   // The default session lives as long as the layer: it is never ended.

@@ -13,6 +13,7 @@
 #include "controls/spin_box.h"
 #include "controls/tab_control.h"
 #include "data/engine/clipboard_formats.h"
+#include "ide/dialogs/database_dialogs.h"
 #include "ide/editor/editor_host.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
@@ -69,6 +70,7 @@
 #include "shell/status_bar.h"
 #include "shell/system_table_path.h"
 #include "shell/template_bars.h"
+#include "shell/workspace_designer_services.h"
 #include "shell/workspace_tools.h"
 
 namespace {
@@ -275,8 +277,15 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
   ShowMainWindow();
   // Without a display nobody can answer the check's questions (and a server
   // agent never asks): it logs them instead and lets the start-up go on.
-  CheckDatabaseSystem(m_frame->m_hWnd, false);
+  // A person who cannot log on ends it.
+  if (!CheckDatabaseSystem(m_frame->m_hWnd, !IsNonInteractiveMode() && !IsServerAgent())) {
+    ++m_startupFailures;
+    QuitPath();  // the windows, tool bars and templates made so far go as at a quit
+    throw CEndApplicationException(0);
+  }
   SetDbfLogonDialog(&AnswerEngineLogonRequest);
+  InstallWorkspaceDesignerServices();
+  InstallDatabaseDialogs();
   SetEnginePromptDialog(&AnswerEngineInputRequest);
   ShowStartupWindows();
   AcceptDroppedFiles(m_client);

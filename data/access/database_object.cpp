@@ -108,10 +108,12 @@ uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uin
   std::string useLogin = login;
   bool fromRequest = false;
   if (useLogin.empty()) {
-    if (!FindDatabaseLogin(context, *m_record, alias, description.driverType, m_position.GetMemberId(), useLogin,
-                           fromRequest))
+    if (!FindDatabaseLogin(context, *m_record, alias, description.driverType, m_position.GetMemberId(), {},
+                           useLogin, fromRequest))
       return kLoginCancelled;
-    if (m_record->handle && useLogin.empty()) {  // the ODBC source opened without a login
+    // Open already: an ODBC source without a login, or the login prompt's.
+    if (m_record->handle) {
+      if (!useLogin.empty() && m_cacheLogin == 1) context->logins.Remember(alias, useLogin);
       RegisterDatabaseName(*context, m_record.get());
       return 0;
     }

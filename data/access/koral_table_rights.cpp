@@ -1,23 +1,19 @@
 // The rights of a protected Koral table: read through the security system,
-// edited field by field and level by level, and written back either directly
-// or by rewriting the selected table, which the engine swaps in through its
-// rename journal so that a failure leaves the table whole.
+// edited field by field and level by level, and written back by the engine,
+// which protects a table in place through its rename journal so that a
+// failure leaves the table whole; and the field list of a table's header.
 #include "data/access/koral_table_rights.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "data/engine/database_layer.h"
-#include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/security_calls.h"
-#include "data/engine/table_name_calls.h"
-#include "data/engine/table_driver.h"
-#include "data/engine/work_area_context.h"
-#include "data/engine/work_areas.h"
-#include "foundation/file_name.h"
 #include "foundation/runtime_error.h"
-#include "platform/win32/kernel/file_management.h"
+#include "platform/win32/kernel/file_info.h"
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/user/focus.h"
 
 namespace {
@@ -27,37 +23,6 @@ constexpr uint8_t kStoredFull = 31;
 constexpr uint8_t kStoredRead = 1;
 constexpr uint8_t kStoredNone = 0;
 constexpr uint16_t kEveryoneLevel = 8;
-
-// The backup extension of a family member the rewrite keeps; null for the
-// kinds it leaves alone.
-const char *BackupExtension(uint16_t kind) {
-  switch (kind) {
-    case 1: return ".dbk";
-    case 2: return ".mbk";
-    case 8: return ".tbk";
-    default: return nullptr;
-  }
-}
-
-// Copies the table, its memo file and its production index to their backup
-// names. Copies, not renames: until the engine has swapped the rewritten
-// family in, the table stays where it is.
-void BackUpFamily(ENGHandle database, const std::string &table) {
-  ENGHandle list = 0;
-  if (OpenFamilyListWithCharset(database, table.c_str(), "KORAL", &list) != 0) return;
-  EngineFamilyListRecord member{};
-  while (EngineFetchNextRecord(list, 0, &member, nullptr) == 0) {
-    const char *extension = BackupExtension(member.memberKind);
-    if (!extension) continue;
-    CFileName backup(member.fileName);
-    MakeBackupFileName(backup, extension);
-    if (!CopyFileA(member.fileName, backup.Text(), FALSE)) {
-      EngineCloseHandle(&list);
-      RaiseErrorText(10, member.fileName);
-    }
-  }
-  EngineCloseHandle(&list);
-}
 
 // Engine ordinal 390 with the names converted; a failure is left pending.
 uint16_t WriteEngineRights(const EngineTableRights &rights, const char *tableName, ENGHandle engine) {
@@ -73,7 +38,7 @@ CKoralTableRights::CKoralTableRights(ENGHandle engine, const char *tableName) {
     m_lists[level].assign(kFieldsPerLevel, EngineFieldRight{});
     m_descriptor.levels[level].fields = m_lists[level].data();
   }
-  Ordinal391WithCharset(engine, tableName ? tableName : "", m_descriptor);
+  m_protected = Ordinal391WithCharset(engine, tableName ? tableName : "", m_descriptor) == 0;
 }
 
 void CKoralTableRights::ResetRights() {
@@ -124,16 +89,24 @@ uint16_t CKoralTableRights::WriteRights(const char *tableName, ENGHandle engine)
   return result;
 }
 
-uint16_t CKoralTableRights::ApplyRights(const char *tableName, bool direct, ENGHandle engine) {
-  return direct ? WriteRights(tableName, engine) : RewriteSelectedTable(engine);
-}
-
-uint16_t CKoralTableRights::RewriteSelectedTable(ENGHandle engine) {
-  const uint16_t area = CurrentWorkArea();
-  RequireAreaInUse(area);
-  std::string table;
-  GetAreaTableDriver(area).CopyTableName(table);
-  CloseWorkArea(area);
-  BackUpFamily(CurrentContext().databases[0]->handle, table);
-  return WriteEngineRights(m_descriptor, table.c_str(), engine);
+bool ReadKoralHeaderFields(const std::string &path, std::vector<KoralHeaderField> &fields) {
+  // A header is 32 bytes, then one 32-byte descriptor per field (name of up
+  // to 11 bytes, type byte) up to the 0x0D that ends the list.
+  constexpr size_t kFixed = 32, kDescriptor = 32, kNameLength = 11, kMostFields = 1024;
+  fields.clear();
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::vector<unsigned char> header(kFixed + kDescriptor * kMostFields + 1);
+  DWORD read = 0;
+  const bool readable = ReadFile(file, header.data(), static_cast<DWORD>(header.size()), &read, nullptr);
+  CloseHandle(file);
+  if (!readable || read < kFixed + 1) return false;
+  const size_t length = std::min<size_t>(read, header[8] | header[9] << 8);
+  for (size_t at = kFixed; at < length && header[at] != 0x0D; at += kDescriptor) {
+    if (at + kDescriptor > length) return false;
+    const char *name = reinterpret_cast<const char *>(&header[at]);
+    fields.push_back({std::string(name, strnlen(name, kNameLength)), static_cast<char>(header[at + kNameLength])});
+  }
+  return !fields.empty();
 }

@@ -2,11 +2,12 @@
 // the table-security dialog edits them: the table's group, the levels needed
 // to read, update, extend and delete it, and every field's right at each of
 // the eight access levels. It reads them from the engine and writes them
-// back, directly or by rewriting the selected table with the new protection.
+// back; writing them to a table not yet protected protects it.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "data/engine/engine_calls.h"
@@ -27,6 +28,8 @@ class CKoralTableRights {
   // Reads the table's current rights through the security system's handle;
   // a table without rights keeps the cleared descriptor.
   CKoralTableRights(ENGHandle engine, const char *tableName);
+  // Whether the table carried rights when they were read.
+  bool IsProtected() const { return m_protected; }
   CKoralTableRights(const CKoralTableRights &) = delete;
   CKoralTableRights &operator=(const CKoralTableRights &) = delete;
 
@@ -50,15 +53,23 @@ class CKoralTableRights {
   // no KoralFieldRight.
   bool SetFieldRight(int field, int level, int code);
 
-  // Direct: the engine writes the rights (a failure is left pending and
-  // shown). Otherwise the selected table is closed and rewritten with them.
-  // Answers the engine result.
-  uint16_t ApplyRights(const char *tableName, bool direct, ENGHandle engine);
+  // The engine writes the rights, encrypting a table not yet protected in
+  // place (its clear family is replaced, never kept). A failure is shown
+  // and the table stays as it was. Answers the engine result.
   uint16_t WriteRights(const char *tableName, ENGHandle engine);
 
  private:
-  uint16_t RewriteSelectedTable(ENGHandle engine);
-
   EngineTableRights m_descriptor = {};
   std::array<std::vector<EngineFieldRight>, kLevels> m_lists;
+  bool m_protected = false;
 };
+
+// One field of a Koral table as its header describes it.
+struct KoralHeaderField {
+  std::string name;
+  char type;
+};
+// The fields of the Koral table file at `path`, read from its header, which
+// protection leaves in the clear (the field rights count fields from 1 in
+// this order). False when the file cannot be read or is no Koral table.
+bool ReadKoralHeaderFields(const std::string &path, std::vector<KoralHeaderField> &fields);

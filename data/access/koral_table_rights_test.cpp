@@ -1,18 +1,22 @@
 // The rights of a protected table read, edited and written back through the
-// real engine: directly and by rewriting the selected table, after which a
-// user the new rights leave out can no longer open it.
+// real engine, after which a user the new rights leave out can no longer
+// open it; a table protected for the first time keeps no clear copy; the
+// field list read from a table's header.
 #include "data/access/koral_table_rights.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "data/engine/database_layer.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/testing/koral_files.h"
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
@@ -35,7 +39,7 @@ class KoralTableRightsTest : public ValueRuntimeTest {
     ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath_));
     SetDbSystemPath(systemPath_);
     admin_ = NewDbSystem(systemPath_);
-    ASSERT_TRUE(admin_->Logon("ADMIN-PASS-1"));
+    ASSERT_TRUE(admin_->OpenAsAdministrator("ADMIN-PASS-1"));
   }
   void TearDown() override {
     if (IsAreaInUse(0)) ReleaseAreaDriver(0);
@@ -110,8 +114,8 @@ TEST_F(KoralTableRightsTest, SetFieldRightRefusesUnknownCodes) {
   EXPECT_FALSE(rights.SetFieldRight(0, 8, kFieldRightFull));
 }
 
-// Raising the read level above ANNA's level 3 shuts her out; written
-// directly, and read back by a fresh object.
+// Raising the read level above ANNA's level 3 shuts her out; read back by a
+// fresh object.
 TEST_F(KoralTableRightsTest, RightsWrittenDirectlyShutAUserOut) {
   ASSERT_EQ(OpenAs("ANNA", "ANNA-PASS-1"), 0);
   ReleaseAreaDriver(0);
@@ -119,7 +123,7 @@ TEST_F(KoralTableRightsTest, RightsWrittenDirectlyShutAUserOut) {
     CKoralTableRights rights(admin_->GetHandle(), "staff");
     rights.SetReadLevel(2);
     ASSERT_TRUE(rights.SetFieldRight(0, 1, kFieldRightRead));
-    ASSERT_EQ(rights.ApplyRights("staff", true, admin_->GetHandle()), 0);
+    ASSERT_EQ(rights.WriteRights("staff", admin_->GetHandle()), 0);
   }
   CKoralTableRights reread(admin_->GetHandle(), "staff");
   EXPECT_EQ(reread.GetReadLevel(), 2);
@@ -128,18 +132,40 @@ TEST_F(KoralTableRightsTest, RightsWrittenDirectlyShutAUserOut) {
   PendingRuntimeError() = {};
 }
 
-// The rewrite closes the selected table, keeps backups of its family beside
-// it, and swaps the table with the new rights in.
-TEST_F(KoralTableRightsTest, RewritingTheSelectedTableKeepsBackupsAndAppliesTheRights) {
-  ASSERT_EQ(OpenAs("BOB", "BOB-PASS-1"), 0);
-  CKoralTableRights rights(admin_->GetHandle(), "staff");
-  rights.SetReadLevel(4);
-  ASSERT_EQ(rights.ApplyRights("staff", false, admin_->GetHandle()), 0);
-  EXPECT_FALSE(IsAreaInUse(0)) << "the table was closed for the rewrite";
-  EXPECT_TRUE(std::filesystem::exists(temp_ / "Backup of staff.dbf")) << "the table's backup lies beside it";
-  EXPECT_EQ(OpenAs("BOB", "BOB-PASS-1"), 0x271F) << "level 5 no longer reaches the read level";
-  PendingRuntimeError() = {};
-  EXPECT_EQ(OpenAs("ANNA", "ANNA-PASS-1"), 0);
+// A table protected for the first time is encrypted in place: no file of
+// the folder holds a record's text afterwards, no backup included.
+TEST_F(KoralTableRightsTest, ProtectingATableKeepsNoClearCopy) {
+  std::string plain = KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"Quentinel"}});
+  plain[29] = 1;  // a level-5 table, which can be protected
+  std::ofstream(temp_ / "plain.dbf", std::ios::binary) << plain;
+  CKoralTableRights rights(admin_->GetHandle(), "plain");
+  EXPECT_FALSE(rights.IsProtected());
+  EXPECT_TRUE(CKoralTableRights(admin_->GetHandle(), "staff").IsProtected());
+  rights.ResetRights();
+  rights.SetGroupName("SALES");
+  ASSERT_EQ(rights.WriteRights("plain", admin_->GetHandle()), 0);
+  EXPECT_TRUE(CKoralTableRights(admin_->GetHandle(), "plain").IsProtected());
+  for (const auto &entry : std::filesystem::directory_iterator(temp_.path())) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.find("Quentinel"), std::string::npos) << entry.path();
+  }
+}
+
+// The field list comes from the header, also of a protected table; a file
+// cut inside its field list, or none at all, gives none.
+TEST_F(KoralTableRightsTest, TheHeaderGivesTheFieldsOfAProtectedTable) {
+  std::vector<KoralHeaderField> fields;
+  ASSERT_TRUE(ReadKoralHeaderFields(WindowsName(temp_ / "staff.dbf"), fields));
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0].name, "NAME");
+  EXPECT_EQ(fields[1].name, "SALARY");
+  EXPECT_EQ(fields[1].type, 'N');
+  std::ifstream in(temp_ / "staff.dbf", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::ofstream(temp_ / "cut.dbf", std::ios::binary) << bytes.substr(0, 40);
+  EXPECT_FALSE(ReadKoralHeaderFields(WindowsName(temp_ / "cut.dbf"), fields));
+  EXPECT_FALSE(ReadKoralHeaderFields(WindowsName(temp_ / "none.dbf"), fields));
 }
 
 // A failed write leaves the rights and the table as they were.

@@ -136,7 +136,9 @@ int32_t CDbSession::LockRetryInterval(int32_t value, int set) {
 
 int32_t CDbSession::Login(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(3, 3)) return 0;
-  std::string password = Upper(ArgumentText(arguments[0]));
+  // Names are case-blind; a password keeps its case, as the security
+  // database verifies it.
+  std::string password(ArgumentText(arguments[0]));
   const std::string user = Upper(ArgumentText(arguments[1]));
   const std::string group = Upper(ArgumentText(arguments[2]));
   if (password.empty() || user.empty() || group.empty()) return 0;

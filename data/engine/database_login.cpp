@@ -29,7 +29,8 @@ DatabaseLoginPrompt SetDatabaseLoginPrompt(DatabaseLoginPrompt prompt) {
 }
 
 bool FindDatabaseLogin(CWorkAreaContext *context, SessionDatabase &database, const std::string &alias,
-                       const std::string &driverType, int16_t loginId, std::string &login, bool &fromRequest) {
+                       const std::string &driverType, int16_t loginId, const std::vector<std::string> &parameters,
+                       std::string &login, bool &fromRequest) {
   fromRequest = false;
   bool odbc = false;
   if (!DriverNeedsLogin(driverType, &odbc)) return true;
@@ -54,5 +55,12 @@ bool FindDatabaseLogin(CWorkAreaContext *context, SessionDatabase &database, con
   if (!loginPrompt || IsServerAgent()) return false;
   std::string defaultUser;
   GetAliasUserName(alias, defaultUser);
-  return loginPrompt(alias, defaultUser, login);
+  const DatabaseLoginTry tryOpen = [&](const std::string &typed) {
+    std::vector<std::string> withLogin = parameters;
+    AppendLoginEntries(typed, withLogin);
+    const uint16_t result = OpenDatabaseAlias(database, alias, withLogin);
+    for (std::string &entry : withLogin) explicit_bzero(entry.data(), entry.size());
+    return result;
+  };
+  return loginPrompt(alias, defaultUser, login, tryOpen);
 }

@@ -5,16 +5,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 struct CWorkAreaContext;
 struct SessionDatabase;
 
-// The login prompt for an alias: fills `login` ("user/password") and
-// answers whether the user gave one; `defaultUser` is the configuration's
-// user name for the alias. Without a prompt installed nobody can be asked
-// and every login counts as cancelled.
-using DatabaseLoginPrompt = bool (*)(const std::string &alias, const std::string &defaultUser, std::string &login);
+// Opens the alias with a login ("user/password"): the engine's result.
+using DatabaseLoginTry = std::function<uint16_t(const std::string &login)>;
+// The login prompt for an alias: `defaultUser` is the configuration's user
+// name for the alias. The prompt tries each login the user gives with
+// `tryOpen` (a refused one may be corrected and tried again) and answers
+// true once one opened the database, that login in `login`; false when the
+// user gave up. Without a prompt installed nobody can be asked and every
+// login counts as cancelled.
+using DatabaseLoginPrompt = bool (*)(const std::string &alias, const std::string &defaultUser, std::string &login,
+                                     const DatabaseLoginTry &tryOpen);
 // Installs the prompt (null: none); answers the one installed before.
 DatabaseLoginPrompt SetDatabaseLoginPrompt(DatabaseLoginPrompt prompt);
 
@@ -22,8 +29,11 @@ DatabaseLoginPrompt SetDatabaseLoginPrompt(DatabaseLoginPrompt prompt);
 // context's session (null: none). True with an empty login when the driver
 // needs none, or when an ODBC source opened without one (its handle is then
 // in `database`); true with the login found (fromRequest when the served
-// request carried it); false when it was asked for and cancelled. A served
-// request that carried none for `loginId` is answered with the login page
+// request carried it); true with the database open (its handle set) when
+// the prompt opened it with the login it gives, with `parameters` besides
+// the login; false when it was asked for and cancelled. A served request
+// that carried none for `loginId` is answered with the login page
 // (CHTMLNoPasswordException).
 bool FindDatabaseLogin(CWorkAreaContext *context, SessionDatabase &database, const std::string &alias,
-                       const std::string &driverType, int16_t loginId, std::string &login, bool &fromRequest);
+                       const std::string &driverType, int16_t loginId, const std::vector<std::string> &parameters,
+                       std::string &login, bool &fromRequest);

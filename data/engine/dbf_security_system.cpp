@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr uint16_t kLogonRequired = 0x2B32;
+// The engine's answer to an administrator password that is not the one.
+constexpr uint16_t kAdministratorPasswordWrong = 0x2B32;
 constexpr uint16_t kNoSuchUser = 0x2204;
 
 template <size_t N>
@@ -38,8 +39,7 @@ EngineSystemUser EngineUserOf(const DbSystemUser &user) {
 
 CDbSystem::CDbSystem(const std::string &systemPath) : m_systemPath(systemPath) {
   if (GetFileAttributesA(systemPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-  const uint16_t result = Open(nullptr);
-  m_available = result == 0 ? 1 : m_logonRequired;
+  m_available = Open(nullptr) == 0;
 }
 
 CDbSystem::~CDbSystem() {
@@ -47,10 +47,10 @@ CDbSystem::~CDbSystem() {
   ReleaseSystemHandle();
 }
 
-uint16_t CDbSystem::Open(const char *name) {
+uint16_t CDbSystem::Open(const char *password) {
   ENGHandle handle = 0;
-  const uint16_t result = OpenSystemWithCharset(m_systemPath.c_str(), name, &handle);
-  m_logonRequired = result == kLogonRequired;
+  const uint16_t result = OpenSystemWithCharset(m_systemPath.c_str(), password, &handle);
+  m_busy = result != 0 && result != kAdministratorPasswordWrong;
   if (result == 0) m_handle = handle;
   return result;
 }
@@ -108,23 +108,31 @@ int32_t CDbSystem::CheckUserLogon(const DbSystemUser &user) {
   return CheckLogonWithCharset(record.group, record.user, record.password) == 0;
 }
 
-int32_t CDbSystem::Logon(const char *name) {
+int32_t CDbSystem::DeleteUser(const DbSystemUser &user) {
+  if (!m_handle) return 0;
+  return DeleteUserWithCharset(m_handle, EngineUserOf(user)) == 0;
+}
+
+int32_t CDbSystem::OpenAsAdministrator(const char *password) {
   ReleaseSystemHandle();
-  m_lastName = name ? name : "";
-  return Open(name) == 0;
+  return Open(password ? password : "") == 0;
 }
 
-int32_t CDbSystem::CreateSystem(const char *name) {
-  return CreateSystemWithCharset(m_systemPath.c_str(), name ? name : "", 1) == 0;
+int32_t CDbSystem::CreateDatabaseSystem(const char *password) {
+  if (CreateSystemWithCharset(m_systemPath.c_str(), password ? password : "", 1) != 0) return 0;
+  m_available = OpenAsAdministrator(password);
+  return m_available;
 }
 
-uint16_t CDbSystem::GetSystemValue() {
+int32_t CDbSystem::GetLogonRequired() {
   if (!m_handle) return 0;
   uint16_t value = 0;
-  return CallEngine(389, m_handle, &value) == 0 ? value : 0;
+  return CallEngine(389, m_handle, &value) == 0 && value != 0;
 }
 
-uint16_t CDbSystem::SetSystemValue(uint16_t value) { return m_handle ? CallEngine(388, m_handle, value) : 0; }
+int32_t CDbSystem::SetLogonRequired(uint16_t flag) {
+  return m_handle && CallEngine(388, m_handle, static_cast<uint16_t>(flag != 0)) == 0;
+}
 
 void CDbSystem::SetSessionLogon(const DbSystemUser &user) {
   const CWorkAreaContext &context = CurrentContext();
@@ -146,12 +154,6 @@ uint16_t CDbSystem::ReleaseSystemHandle() {
   const uint16_t result = CallEngine(392, m_handle);
   m_handle = 0;
   return result;
-}
-
-int32_t CDbSystem::ReopenWithLastName() {
-  ReleaseSystemHandle();
-  Open(m_lastName.empty() ? nullptr : m_lastName.c_str());
-  return m_logonRequired;
 }
 
 int32_t CDbSystem::Reopen() {

@@ -25,43 +25,54 @@ struct DbSystemUser {
 
 class CDbSystem : public CSupports {
  public:
-  // Opens the security system on the system database when that file exists.
+  // Opens the security system on the system database, for user access,
+  // when that file exists.
   explicit CDbSystem(const std::string &systemPath);
   ~CDbSystem() override;
   void *GetInterface(int id) override { return id == IID_IDbSystem ? this : nullptr; }
 
+  // Users need administrator access; passwords never come back.
   int32_t FirstUser(DbSystemUser &user);
   int32_t NextUser(DbSystemUser &user);
   int32_t AddUser(const DbSystemUser &user);
+  // Rewrites the user of the record's name; an empty password keeps the
+  // one the user has.
   int32_t UpdateUser(const DbSystemUser &user);
   int32_t UpdateUserNoFlag(const DbSystemUser &user);
+  int32_t DeleteUser(const DbSystemUser &user);
   int32_t CheckUserLogon(const DbSystemUser &user);
-  int32_t Logon(const char *name);
-  int32_t CreateSystem(const char *name);
-  int32_t QueryAvailable() { return IsAvailable(); }
-  uint16_t GetSystemValue();
-  uint16_t SetSystemValue(uint16_t value);
+  // Administrator access with this password, in place of the access held.
+  // Nothing keeps the password: the handle is the access.
+  int32_t OpenAsAdministrator(const char *password);
+  // A new security database with this administrator password, opened with
+  // administrator access.
+  int32_t CreateDatabaseSystem(const char *password);
   int32_t IsAvailable() const { return m_available; }
+  // Whether the program asks for a user logon when it starts; 0 when the
+  // security database is not open.
+  int32_t GetLogonRequired();
+  int32_t SetLogonRequired(uint16_t flag);
   // The logon of the current session's context (group, user, password).
   void SetSessionLogon(const DbSystemUser &user);
   uint16_t ClearSessionLogon();
   ENGHandle GetHandle() const { return m_handle; }
   uint16_t ReleaseSystemHandle();
-  int32_t ReopenWithLastName();
+  // User access again; true when the open succeeded.
   int32_t Reopen();
-  int32_t IsLogonRequired() const { return m_logonRequired; }
+  // Whether the last open failed for another reason than a wrong
+  // administrator password (the file cannot be used at the moment).
+  bool IsBusy() const { return m_busy; }
 
  private:
-  uint16_t Open(const char *name);
+  uint16_t Open(const char *password);
   int32_t ReadUser(DbSystemUser &user);
   int32_t UpdateUserWith(const DbSystemUser &user, uint16_t flag);
 
   std::string m_systemPath;
   ENGHandle m_handle = 0;
-  std::string m_lastName;
   int16_t m_userCounter = 0;
   int32_t m_available = 0;
-  int32_t m_logonRequired = 0;
+  bool m_busy = false;
 };
 
 // A new security-system object with one reference for the caller, over the

@@ -64,20 +64,31 @@ uint16_t GetUserWithCharset(ENGHandle system, uint16_t number, EngineSystemUser 
   return result;
 }
 
-uint16_t PutUserWithCharset(ENGHandle system, const EngineSystemUser &user) {
+namespace {
+
+// The record converted to the OEM set on a copy and handed to the call; the
+// copy's password is wiped afterwards.
+template <class Call>
+uint16_t WithOemUser(const EngineSystemUser &user, Call call) {
   EngineSystemUser record = user;
   uint16_t result = ConvertUserTexts(record, true);
-  if (result == 0) result = CallEngine(387, system, static_cast<const EngineSystemUser *>(&record));
+  if (result == 0) result = call(static_cast<const EngineSystemUser *>(&record));
   explicit_bzero(record.password, sizeof record.password);
   return result;
 }
 
+}  // namespace
+
+uint16_t PutUserWithCharset(ENGHandle system, const EngineSystemUser &user) {
+  return WithOemUser(user, [&](const EngineSystemUser *record) { return CallEngine(387, system, record); });
+}
+
 uint16_t UpdateUserWithCharset(ENGHandle system, const EngineSystemUser &user, uint16_t flag) {
-  EngineSystemUser record = user;
-  uint16_t result = ConvertUserTexts(record, true);
-  if (result == 0) result = CallEngine(385, system, static_cast<const EngineSystemUser *>(&record), flag);
-  explicit_bzero(record.password, sizeof record.password);
-  return result;
+  return WithOemUser(user, [&](const EngineSystemUser *record) { return CallEngine(385, system, record, flag); });
+}
+
+uint16_t DeleteUserWithCharset(ENGHandle system, const EngineSystemUser &user) {
+  return WithOemUser(user, [&](const EngineSystemUser *record) { return CallEngine(393, system, record); });
 }
 
 uint16_t Ordinal390WithCharset(ENGHandle system, const char *table, const EngineTableRights &rights) {

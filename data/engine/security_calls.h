@@ -19,6 +19,7 @@ uint16_t CheckLogonWithCharset(const char *group, const char *user, const char *
 uint16_t GetUserWithCharset(ENGHandle system, uint16_t number, EngineSystemUser &user);
 uint16_t PutUserWithCharset(ENGHandle system, const EngineSystemUser &user);
 uint16_t UpdateUserWithCharset(ENGHandle system, const EngineSystemUser &user, uint16_t flag);
+uint16_t DeleteUserWithCharset(ENGHandle system, const EngineSystemUser &user);
 // A table's rights written and read; the rights' group is converted both
 // ways, the field-rights lists are the caller's.
 uint16_t Ordinal390WithCharset(ENGHandle system, const char *table, const EngineTableRights &rights);

@@ -114,9 +114,10 @@ SessionDatabase *OpenDatabaseByName(const std::string &name, const std::string &
   bool fromRequest = false;
   uint16_t result = 0;
   if (useLogin.empty() &&
-      !FindDatabaseLogin(&context, *database, name, description.driverType, -1, useLogin, fromRequest))
+      !FindDatabaseLogin(&context, *database, name, description.driverType, -1, parameters, useLogin, fromRequest))
     result = kLoginCancelled;
-  // An ODBC source that opened without a login is open already.
+  // An ODBC source that opened without a login, or one the login prompt
+  // opened, is open already.
   else if (!database->handle) {
     if (!useLogin.empty()) AppendLoginEntries(useLogin, parameters);
     result = OpenDatabaseAlias(*database, name, parameters);

@@ -62,17 +62,22 @@ class AnsweringDialogs : public IFileNameDialogs {
   InstalledScope<IFileNameDialogs, SetFileNameDialogs> scope_{this};
 };
 
-// The login prompt: records the aliases it was asked for and answers
-// `login` (empty: cancelled).
+// The login prompt: records the aliases it was asked for, tries `login`
+// (empty: cancelled) once and records the engine's answer; a refused login
+// is given up, as a user who cancels after the refusal.
 struct LoginPromptRecord {
   std::vector<std::string> asked;
   std::string login;
+  std::vector<uint16_t> results;
 } loginPrompt;
 
-bool RecordingLoginPrompt(const std::string &alias, const std::string &, std::string &login) {
+bool RecordingLoginPrompt(const std::string &alias, const std::string &, std::string &login,
+                          const DatabaseLoginTry &tryOpen) {
   loginPrompt.asked.push_back(alias);
+  if (loginPrompt.login.empty()) return false;
+  loginPrompt.results.push_back(tryOpen(loginPrompt.login));
   login = loginPrompt.login;
-  return !login.empty();
+  return loginPrompt.results.back() == 0;
 }
 
 class TableNameTest : public ValueRuntimeTest {
@@ -302,8 +307,8 @@ TEST_F(TableNameTest, ATableWrittenOverNeedsTheUsersYes) {
 }
 
 // A database a name opens: once per session (232 for another open of it),
-// its login from the prompt; a cancelled login is 241 in a program and no
-// error at the prompt; an open that fails raises the engine's error.
+// its login from the prompt, which tries it; a cancelled login is 241 in a
+// program and no error at the prompt.
 TEST_F(TableNameTest, ADatabaseANameOpensReportsEachWayItFails) {
   ASSERT_NE(OpenDatabaseByName("STOCK", "", {}, 0), nullptr);
   EXPECT_EQ(RaisedError([] { OpenDatabaseByName("stock", "", {}, 0); }), 232);
@@ -328,9 +333,14 @@ TEST_F(TableNameTest, ADatabaseANameOpensReportsEachWayItFails) {
   SetServerModeValue(-1);
 
   loginPrompt.login = "ann/secret";
-  const int error = RaisedError([&] { ParseTableOpenName(":cloud:orders", request, kKoralFileType, 0, 0); });
-  EXPECT_NE(error, 0) << "the server cannot be reached";
-  EXPECT_NE(error, 241);
+  const int error = RaisedError([&] {
+    RuntimeModeScope program;
+    program.flags()[0] &= static_cast<uint8_t>(~kModeCommandLevel);
+    ParseTableOpenName(":cloud:orders", request, kKoralFileType, 0, 0);
+  });
+  ASSERT_EQ(loginPrompt.results.size(), 1u);
+  EXPECT_NE(loginPrompt.results[0], 0) << "the server cannot be reached: the prompt is told";
+  EXPECT_EQ(error, 241) << "and the user gave up";
   EXPECT_EQ(FindDatabaseContext("cloud", false), nullptr);
 }
 

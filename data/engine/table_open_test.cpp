@@ -931,16 +931,17 @@ TEST_F(TableLayerTest, TheSecuritySystemNeedsItsDatabaseAndTheEnginesSecurity) {
   DbSystemUser user{};
   CDbSystem *absent = NewDbSystem(WindowsName(temp_ / "DBSYSTEM.DB"));
   EXPECT_FALSE(absent->IsAvailable());
-  EXPECT_FALSE(absent->IsLogonRequired());
+  EXPECT_FALSE(absent->GetLogonRequired());
   EXPECT_EQ(absent->FirstUser(user), 0);
   EXPECT_EQ(absent->AddUser(user), 0);
-  EXPECT_EQ(absent->GetSystemValue(), 0);
+  EXPECT_EQ(absent->DeleteUser(user), 0);
   absent->Release();
   temp_.write("DBSYSTEM.DB", "a system database");
   CDbSystem *present = NewDbSystem(WindowsName(temp_ / "DBSYSTEM.DB"));
   EXPECT_FALSE(present->IsAvailable()) << "a file that is no security database opens nothing";
   EXPECT_EQ(present->GetHandle(), 0u);
-  EXPECT_EQ(present->Logon("admin"), 0);
+  EXPECT_EQ(present->OpenAsAdministrator("admin"), 0);
+  EXPECT_TRUE(present->IsBusy()) << "a file that cannot be used is no wrong password";
   present->Release();
 }
 
@@ -956,18 +957,18 @@ TEST_F(TableLayerTest, TheSecuritySystemListsAndEditsUsersForItsAdministrator) {
   ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath));
   SetDbSystemPath(systemPath);
   CDbSystem *system = NewDbSystem();
-  EXPECT_EQ(system->QueryAvailable(), 1);
-  EXPECT_EQ(system->IsLogonRequired(), 0);
+  EXPECT_EQ(system->IsAvailable(), 1);
+  EXPECT_EQ(system->GetLogonRequired(), 0);
   DbSystemUser user{};
   EXPECT_EQ(system->FirstUser(user), 0) << "users are listed for the administrator only";
   EXPECT_EQ(system->CheckUserLogon({"ANNA", "SALES", "ANNA-PASS-1", "", 0}), 1);
 
-  EXPECT_EQ(system->Logon("WRONG-PASS"), 0);
-  EXPECT_EQ(system->IsLogonRequired(), 1);
+  EXPECT_EQ(system->OpenAsAdministrator("WRONG-PASS"), 0);
+  EXPECT_FALSE(system->IsBusy()) << "a wrong password is no busy file";
   EXPECT_EQ(system->GetHandle(), 0u);
-  EXPECT_EQ(system->ReopenWithLastName(), 1) << "the last name is still the wrong one";
-  ASSERT_EQ(system->Logon("ADMIN-PASS-1"), 1);
-  EXPECT_EQ(system->IsLogonRequired(), 0);
+  EXPECT_EQ(system->OpenAsAdministrator("admin-pass-1"), 0) << "the password keeps its case";
+  ASSERT_EQ(system->OpenAsAdministrator("ADMIN-PASS-1"), 1);
+  EXPECT_EQ(system->GetLogonRequired(), 0);
   std::vector<std::string> names;
   for (int32_t found = system->FirstUser(user); found; found = system->NextUser(user))
     names.push_back(std::string(user.user) + "/" + user.group + "/" + user.fullName + "/" +
@@ -975,8 +976,8 @@ TEST_F(TableLayerTest, TheSecuritySystemListsAndEditsUsersForItsAdministrator) {
   EXPECT_EQ(names, (std::vector<std::string>{"ANNA/SALES/Ann/3", "BOB/SALES/Bob/5"}));
   EXPECT_EQ(user.password[0], '\0') << "no password is read back";
 
-  ASSERT_EQ(system->SetSystemValue(6), 0);
-  EXPECT_EQ(system->GetSystemValue(), 6);
+  ASSERT_EQ(system->SetLogonRequired(1), 1);
+  EXPECT_EQ(system->GetLogonRequired(), 1);
   DbSystemUser bob{"BOB", "SALES", "", "Robert", 4};
   EXPECT_EQ(system->UpdateUserNoFlag(bob), 1) << "the password stays";
   EXPECT_EQ(system->CheckUserLogon({"BOB", "SALES", "BOB-PASS-1", "", 0}), 1);
@@ -989,13 +990,15 @@ TEST_F(TableLayerTest, TheSecuritySystemListsAndEditsUsersForItsAdministrator) {
   EXPECT_STREQ(user.fullName, "Robert");
   EXPECT_EQ(user.accessLevel, 4);
 
-  EXPECT_EQ(system->ReopenWithLastName(), 0) << "the administrator's name opens again";
-  EXPECT_NE(system->GetHandle(), 0u);
+  EXPECT_EQ(system->DeleteUser(bob), 1);
+  EXPECT_EQ(system->CheckUserLogon(renewed), 0) << "a deleted user logs on no more";
+  EXPECT_EQ(system->DeleteUser(bob), 0);
   EXPECT_EQ(system->ReleaseSystemHandle(), 0);
   EXPECT_EQ(system->GetHandle(), 0u);
   EXPECT_EQ(system->AddUser(user), 0) << "nothing without a handle";
   EXPECT_EQ(system->Reopen(), 1);
   EXPECT_EQ(system->FirstUser(user), 0) << "reopened without a name";
+  EXPECT_EQ(system->GetLogonRequired(), 1) << "user access reads whether a logon is required";
   system->Release();
 }
 

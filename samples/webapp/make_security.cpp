@@ -124,7 +124,7 @@ int main(int argc, char **argv) {
   std::strncpy(user.fullName, "Sample user", sizeof user.fullName - 1);
   user.accessLevel = 1;
   const char *refused = nullptr;
-  if (!admin->CreateSystem(adminPassword.c_str()) || !admin->Logon(adminPassword.c_str()))
+  if (!admin->CreateDatabaseSystem(adminPassword.c_str()))
     refused = "the engine cannot make security/DBSYSTEM.DB";
   else if (!admin->AddUser(user))
     refused = "the engine refused the sample's user";

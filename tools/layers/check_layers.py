@@ -20,7 +20,7 @@ FLOORS = [
     ["controls", "reports", "images"],
     ["forms", "ide/editor"],
     ["server"],
-    ["reports/engine", "images/viewer", "ide/formdesigner"],
+    ["reports/engine", "images/viewer", "ide/formdesigner", "ide/dialogs"],
     ["reports/designer"],
     ["shell"],
     ["tools", "bench", "samples"],

@@ -18,7 +18,7 @@ bool MakeProtectedStaffTable(const std::string &linuxDirectory, const std::strin
   staff[29] = 1;  // a language driver makes it a level-5 table, which can be protected
   std::ofstream(linuxDirectory + "/staff.dbf", std::ios::binary) << staff;
   CDbSystem *admin = NewDbSystem(systemPath);
-  bool made = admin->CreateSystem("ADMIN-PASS-1") && admin->Logon("ADMIN-PASS-1");
+  bool made = admin->CreateDatabaseSystem("ADMIN-PASS-1");
   for (const DbSystemUser &user :
        {DbSystemUser{"ANNA", "SALES", "ANNA-PASS-1", "Ann", 3}, DbSystemUser{"BOB", "SALES", "BOB-PASS-1", "Bob", 5}})
     made = made && admin->AddUser(user);

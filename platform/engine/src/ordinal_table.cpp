@@ -35,6 +35,7 @@ const ModuleOrdinalExport kOperations[] = {
     {390, ExportAddress(&EngineOrdinal390)},
     {391, ExportAddress(&EngineOrdinal391)},
     {392, ExportAddress(&EngineReleaseEngineSystemHandle)},
+    {393, ExportAddress(&EngineDeleteEngineSystemUser)},
     {129, ExportAddress(&EngineOrdinal129)},
     {845, ExportAddress(&EngineBatchMove)},
     {240, ExportAddress(&EngineRestructureTable)},

@@ -100,12 +100,15 @@ TEST_F(SecuritySystem, UsersNeedTheAdministratorAndNeverShowAPassword) {
   EXPECT_EQ(AddUser({"anna", "SALES", "other-pass-1", 2}), kEngTableExists);
   EXPECT_EQ(AddUser({"ZED", "SALES", "zed-pass-1", 9}), kEngValueOutOfRange);
 
-  // The system value is the minimum length of new passwords.
+  // The system value says whether a logon is required; user access reads it.
   uint16_t value = 99;
-  ASSERT_EQ(ENG_OP(EngineOrdinal388)(admin_, 12), kEngOk);
-  ASSERT_EQ(ENG_OP(EngineOrdinal389)(admin_, &value), kEngOk);
-  EXPECT_EQ(value, 12);
-  EXPECT_EQ(AddUser({"ZED", "SALES", "short-1", 2}), kEngLogonFailed);
+  ASSERT_EQ(ENG_OP(EngineOrdinal388)(admin_, 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal383)("DBSYSTEM.DB", nullptr, &user), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal389)(user, &value), kEngOk);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(ENG_OP(EngineReleaseEngineSystemHandle)(user), kEngOk);
+  EXPECT_EQ(AddUser({"ZED", "SALES", "", 2}), kEngLogonFailed) << "no user without a password";
+  EXPECT_EQ(AddUser({"ZED", "SALES", "z", 2}), kEngOk) << "a short password is the administrator's choice";
 
   // A file that is no security database is not taken for one.
   std::ofstream(Path("OTHER.DB")) << "some other file";
@@ -325,6 +328,31 @@ TEST_F(ProtectedTables, OpensFollowTheSessionsLogon) {
   // Rights are written only with nobody having the table open.
   EXPECT_EQ(WriteRights(5), kEngLockedByAnother);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+// A deleted user logs on no more; the group keeps its key, so its other
+// users still read the tables protected for it, and a user added later too.
+TEST_F(ProtectedTables, ADeletedUsersGroupStillReadsItsTables) {
+  EngineSystemUser anna{};
+  std::strcpy(anna.user, "anna");
+  ASSERT_EQ(ENG_OP(EngineDeleteEngineSystemUser)(admin_, &anna), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineDeleteEngineSystemUser)(admin_, &anna), kEngRecordGone);
+  EXPECT_EQ(ENG_OP(EngineOrdinal384)("SALES", "ANNA", kAnna.password), kEngLogonFailed);
+  ENGHandle user = 0;
+  ASSERT_EQ(ENG_OP(EngineOrdinal383)("DBSYSTEM.DB", nullptr, &user), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineDeleteEngineSystemUser)(user, &anna), kEngAdminLogonRequired);
+  EXPECT_EQ(ENG_OP(EngineReleaseEngineSystemHandle)(user), kEngOk);
+  for (const Account *a : {&kDora, &kBert, &kCarl}) {
+    EngineSystemUser u{};
+    std::strcpy(u.user, a->user);
+    ASSERT_EQ(ENG_OP(EngineDeleteEngineSystemUser)(admin_, &u), kEngOk);
+  }
+  ASSERT_EQ(AddUser({"ERIK", "SALES", "erik-pass-1", 2}), kEngOk);
+  LogOn({"ERIK", "SALES", "erik-pass-1", 2});
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("PEOPLE", c), kEngOk);
+  EXPECT_EQ(Text(c, First(c), 1), "ZEPHYRINE ");
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
 }
 
 TEST_F(ProtectedTables, FieldsFollowTheUsersLevel) {

@@ -432,7 +432,11 @@ ENGINE_API ENGResult EngineOrdinal385(ENGHandle system, const EngineSystemUser *
 // User by number (from 1); the password comes back empty.
 ENGINE_API ENGResult EngineGetEngineSystemUserRecord(ENGHandle system, uint16_t number, EngineSystemUser *user);
 ENGINE_API ENGResult EnginePutEngineSystemUserRecord(ENGHandle system, const EngineSystemUser *user);
-// The system value: the minimum length of new passwords.
+// Deletes the user of the record's name (kEngRecordGone when there is
+// none); the user's group keeps its key, so tables it owns stay readable
+// to the group's other and later users.
+ENGINE_API ENGResult EngineDeleteEngineSystemUser(ENGHandle system, const EngineSystemUser *user);
+// The system value: 1 when the program asks for a user logon at start-up.
 ENGINE_API ENGResult EngineOrdinal388(ENGHandle system, uint16_t value);
 ENGINE_API ENGResult EngineOrdinal389(ENGHandle system, uint16_t *value);
 // Writes (protecting the table when it is not yet) and reads a table's rights.

@@ -128,6 +128,7 @@
   X(390, EngineOrdinal390) \
   X(391, EngineOrdinal391) \
   X(392, EngineReleaseEngineSystemHandle) \
+  X(393, EngineDeleteEngineSystemUser) \
   X(401, EngineOpenConfigurationEntry) \
   X(404, EngineReadConfigurationEntry) \
   X(500, EngineGetDateFormat) \

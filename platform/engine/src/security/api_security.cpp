@@ -1,4 +1,5 @@
-// The security system's operations: the security database (382-389, 392)
+// The security system's operations: the security database (382-389, 392,
+// 393)
 // and table rights (390, 391). Handles of kind SecuritySystem hold an open
 // store with user or administrator access.
 #include <cstring>
@@ -128,6 +129,13 @@ ENGINE_API ENGResult EnginePutEngineSystemUserRecord(ENGHandle system, const Eng
   return Guarded([&] {
     Require(user);
     StoreOf(system).AddUser(UserOf(*user), Text(user->password, sizeof user->password));
+  });
+}
+
+ENGINE_API ENGResult EngineDeleteEngineSystemUser(ENGHandle system, const EngineSystemUser *user) {
+  return Guarded([&] {
+    Require(user);
+    StoreOf(system).DeleteUser(Text(user->user, sizeof user->user));
   });
 }
 

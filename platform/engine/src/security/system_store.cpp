@@ -212,8 +212,7 @@ uint16_t SystemStore::HighestUserNumber() {
 }
 
 void SystemStore::CheckPasswordLength(const std::string &password) {
-  if (password.empty() || password.size() < SystemValue())
-    Fail(kEngLogonFailed, "The password is shorter than the security system allows.");
+  if (password.empty()) Fail(kEngLogonFailed, "A user's password may not be empty.");
 }
 
 Bytes SystemStore::NewVerifierAndWrap(const std::string &name, const std::string &group, const std::string &password,
@@ -305,6 +304,17 @@ void SystemStore::UpdateUser(const SystemUser &given, const std::string &passwor
     SystemStoreStatement(db_, "UPDATE users SET grp = ?, cost = ?, salt = ?, verifier = ?, group_key = ? WHERE name = ?")
         .Bind(u.group).Bind(CostText(ScryptCost{})).Bind(salt).Bind(verifier).Bind(wrapped).Bind(u.name)
         .Step();
+  });
+}
+
+void SystemStore::DeleteUser(const std::string &name) {
+  RequireAdministrator();
+  const std::string user = SecurityName(name);
+  InTransaction(db_, [&] {
+    SystemStoreStatement s(db_, "SELECT 1 FROM users WHERE name = ?");
+    s.Bind(user);
+    if (!s.Step()) FailWith(kEngRecordGone, kContextUser, user, "There is no user " + user + ".");
+    SystemStoreStatement(db_, "DELETE FROM users WHERE name = ?").Bind(user).Step();
   });
 }
 

@@ -52,11 +52,16 @@ class SystemStore {
   // Changes the user of that name (kEngRecordGone when there is none); with
   // a password (not empty) the password too.
   void UpdateUser(const SystemUser &user, const std::string &password);
+  // Removes the user of that name (kEngRecordGone when there is none). The
+  // group stays with its key: tables protected for it must stay readable.
+  void DeleteUser(const std::string &name);
   // The user and the group key when group, user and password form a logon.
   std::optional<VerifiedUser> Verify(const std::string &group, const std::string &user, const std::string &password);
   // Administrator access: the key of a group (kEngNoRight when it has no user).
   Bytes GroupKey(const std::string &group);
 
+  // The system value: whether the program asks for a user logon when it
+  // starts (1) or not (0).
   uint16_t SystemValue();
   void SetSystemValue(uint16_t value);
 
