@@ -180,7 +180,8 @@ std::string ValueSource(const CVar &value, ISupports *current, bool asPath) {
   if (IsDateValue(value)) return "new Date(\"" + FormatValueToText(value, false) + "\")";
   if (IsNumberValue(value)) return NumberSource(value);
   ISupports *object = value.tag == TAG_OBJECT ? CVar::GetObject(value) : nullptr;
-  if (value.tag == TAG_NULL || (value.tag == TAG_OBJECT && !object)) return "null";
+  // A value of no type (an empty object property) reads back as null.
+  if (value.tag == TAG_NULL || value.tag == TAG_BLANK || (value.tag == TAG_OBJECT && !object)) return "null";
   if (object) {
     const std::string text = asPath ? BuildObjectPath(object) : FormatValueToText(value, true);
     return RelativeObjectPath(text, object, current);

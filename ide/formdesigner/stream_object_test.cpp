@@ -153,6 +153,15 @@ TEST_F(StreamObjectTest, NumbersLoseTheirTrailingZeros) {
   EXPECT_EQ(Value("1/3"), "0.33");
 }
 
+// An object property left empty is written so that it reads back: as null.
+TEST_F(StreamObjectTest, EmptyValuesAreWrittenAsNull) {
+  for (uint8_t tag : {TAG_BLANK, TAG_NULL}) {
+    ScopedCell cell;
+    CVar::SetTag(*cell, tag);
+    EXPECT_EQ(ValueSource(*cell, nullptr, false), "null") << int(tag);
+  }
+}
+
 // A class replaced in a file that holds others: only after Yes, only that
 // class, and never by a half-written file.
 TEST_F(StreamObjectTest, AClassInAFileIsReplacedWholeOrNotAtAll) {
