@@ -19,6 +19,11 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "reports/table_script_fixture.h"
 #include "server/server_install.h"
+#include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/dialog/dialog.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_procedure.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
@@ -193,6 +198,62 @@ TEST_F(ProcedureManagerTest, EventsFollowTheirMethods) {
   Run("f.button1.onClick = false");
   manager.EditEventHandler(button, "onClick");
   EXPECT_EQ(Names(manager).back(), "button1_onClick1");
+}
+
+// The event dialog links a method to the event chosen, marking each event
+// by its handler; the unlink dialog takes the links chosen away.
+TEST_F(ProcedureManagerTest, TheDialogsLinkAndUnlinkEvents) {
+  WindowTestSession session;
+  ASSERT_EQ(RunProgram("f = new Form()\nf.button1 = new Button(f)\nf.button1.name = \"button1\"\n"), "");
+  ISupports *form = Object("f");
+  MarkChildProperties(form, true);
+  CProcedureManager &manager =
+      Load("class A extends Form {\r\n   function Clicked()\r\n   {\r\n   }\r\n}\r\n", form);
+  std::vector<std::string> paths;
+  LRESULT glyph = -1;
+  auto choose = [&](const char *object, const char *event) {
+    session.OnModal([&, object, event](HWND dialog) {
+      HWND objects = GetDlgItem(dialog, 200), events = GetDlgItem(dialog, 201);
+      for (LRESULT i = 0; i < SendMessageA(objects, LB_GETCOUNT, 0, 0); ++i) {
+        char text[64] = {};
+        SendMessageA(objects, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        paths.push_back(text);
+      }
+      const LRESULT at = SendMessageA(objects, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(object));
+      SendMessageA(objects, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(200, LBN_SELCHANGE), reinterpret_cast<LPARAM>(objects));
+      const LRESULT item = SendMessageA(events, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(event));
+      SendMessageA(events, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
+      glyph = SendMessageA(events, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+      SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+  };
+  choose("form.button1", "onClick");
+  manager.LinkProcedureToEvent(2);
+  EXPECT_EQ(paths, (std::vector<std::string>{"form", "form.button1"}));
+  EXPECT_EQ(glyph, 0) << "no handler yet";
+  std::vector<std::string> linked;
+  manager.GetLinkedEvents(2, linked);
+  EXPECT_EQ(linked, (std::vector<std::string>{"form.button1.onClick"}));
+  // Shown again, the event carries the mark of a method of the form.
+  choose("form.button1", "onClick");
+  manager.ChooseEventToEdit(0);
+  EXPECT_EQ(glyph, 664);
+  EXPECT_EQ(manager.GetProcedureCount(), 3) << "the event's own method is opened, not doubled";
+
+  session.OnModal([&](HWND dialog) {
+    HWND links = GetDlgItem(dialog, 201);
+    EXPECT_EQ(SendMessageA(links, LB_GETCOUNT, 0, 0), 1);
+    SendMessageA(links, LB_SETSEL, TRUE, 0);
+    SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+  });
+  manager.UnlinkProcedure(2);
+  linked.clear();
+  manager.GetLinkedEvents(2, linked);
+  EXPECT_TRUE(linked.empty());
+  ScopedCell handler;
+  ASSERT_TRUE(GetMemberByName(Object("f.button1"), "onClick", *handler));
+  EXPECT_NE(handler->tag, TAG_FUNCTION) << "the event has no handler now";
 }
 
 TEST_F(ProcedureManagerTest, AMethodThatDoesNotCompileIsCaught) {
