@@ -64,6 +64,7 @@ class COrvikVBControl final : public COrvikPanelObject, public IVBControl {
   void EventParameterNames(int event, char *buffer, size_t size) override;
   HCTL HostControl() override;
   int32_t FormGetsKeys(int32_t value, int set) override;
+  const char *LibraryFileName() override { return m_class.libraryName.c_str(); }
 
   // ---- The control on its form ----
   // The window may exist now: the hosted control is made when the form has

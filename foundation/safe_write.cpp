@@ -5,9 +5,11 @@
 
 #include <cstring>
 
+#include "foundation/error_mappings.h"
 #include "foundation/file_name.h"
 #include "foundation/find_file.h"
 #include "foundation/locale.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/scratch_files.h"
@@ -108,4 +110,28 @@ bool DiscardTwin(CFile &twinFile, CString &twinName) {
   DeleteFileA(twinName);
   twinName.Empty();
   return true;
+}
+
+void ReplaceFileContents(LPCTSTR fileName, const std::string &bytes) {
+  constexpr UINT kCreateFlags = CFile::modeCreate | CFile::modeWrite;
+  CString twin;
+  if (!CreateTwinFile(fileName, twin)) {
+    RaiseErrorText(1, twin);
+    return;
+  }
+  CFileException error;
+  std::unique_ptr<CFile> file = OpenTwinFile(twin, error);
+  if (!file) {
+    RaiseErrorText(FileErrorToRuntimeError(error.m_cause, kCreateFlags), twin);
+    return;
+  }
+  try {
+    file->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file->Close();
+    ReplaceWithTwin(FALSE, fileName, twin);
+  } catch (CFileException &e) {
+    const int cause = e.m_cause;
+    DiscardTwin(*file, twin);
+    RaiseErrorText(FileErrorToRuntimeError(cause, kCreateFlags), fileName);
+  }
 }

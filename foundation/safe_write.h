@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/mfc/file.h"
 #include "platform/mfc/string.h"
@@ -33,3 +34,10 @@ void ReplaceWithTwin(BOOL keepBackup, LPCTSTR target, LPCTSTR twin);
 // is empty (no rewrite is under way). A twin that cannot be deleted is not
 // reported: neither an abort nor a destructor fails on it.
 bool DiscardTwin(CFile &twinFile, CString &twinName);
+
+// The file's whole contents replaced by `bytes` through a twin: at every
+// moment the file is the old one or the new one, and a failure leaves the
+// old one and no twin. A twin that cannot be made raises error 1 with the
+// directory tried; a failed write or rename raises the mapped file error
+// with the file's name.
+void ReplaceFileContents(LPCTSTR fileName, const std::string &bytes);

@@ -3,6 +3,10 @@
 // line is not a declaration: the compiler accepts only the lower-case words.
 #include "objects/class_source_lines.h"
 
+#include "foundation/error_mappings.h"
+#include "foundation/runtime_error.h"
+#include "platform/mfc/file.h"
+#include "platform/mfc/file_exception.h"
 #include "script/compiler/keyword_table.h"
 
 #include <strings.h>
@@ -55,4 +59,33 @@ bool ParseFunctionLine(const char *line, CString &name) {
   NextSourceWord(cursor, word, sizeof word);
   name = word;
   return true;
+}
+
+std::vector<std::string> ReadSourceFileLines(const char *fileName) {
+  CFile file;
+  CFileException failure;
+  const UINT flags = CFile::modeRead | CFile::shareDenyNone;
+  std::vector<std::string> lines;
+  if (!file.Open(fileName, flags, &failure)) {
+    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, flags), fileName);
+    return lines;
+  }
+  std::string bytes;
+  try {
+    char block[4096];
+    for (UINT got; (got = file.Read(block, sizeof block)) > 0;) bytes.append(block, got);
+  } catch (CFileException &e) {
+    RaiseErrorText(FileErrorToRuntimeError(e.m_cause, flags), fileName);
+    return lines;
+  }
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+    if (end == std::string::npos) end = bytes.size();
+    if (end > start && bytes[end - 1] == '\r') --end;
+    lines.emplace_back(bytes, start, end - start);
+    start = next;
+  }
+  return lines;
 }

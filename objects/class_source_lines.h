@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The word buffer everywhere: 32 characters and a NUL, with one to spare.
 constexpr size_t kSourceWordSize = 34;
@@ -27,3 +29,8 @@ bool ParseClassLine(const char *line, CString &name, int32_t &custom, const char
 
 // Whether the line begins a function; its name goes to `name`.
 bool ParseFunctionLine(const char *line, CString &name);
+
+// The file's lines, without their line ends and however long they are; a
+// file that cannot be opened or read raises the run-time error of the cause
+// with its name.
+std::vector<std::string> ReadSourceFileLines(const char *fileName);

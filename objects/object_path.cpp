@@ -131,7 +131,7 @@ void ListEventHandlers(ISupports *object, std::vector<std::string> &names, std::
         auto *owner = GetInterfaceAs<IGetFormObj>(object, IID_IGetFormObj);
         ISupports *form = owner ? owner->GetFormObject() : nullptr;
         auto *procedures = GetInterfaceAs<IProcedureManager>(form, IID_IProcedureManager);
-        const bool foreign = procedures && !procedures->DefinesFunction(CVar::GetFunctionIndex(*value));
+        const bool foreign = procedures && !procedures->FindProcedureBySymbol(CVar::GetFunctionIndex(*value));
         kinds->push_back(foreign ? kHandlerForeignFunction : kHandlerFunction);
         break;
       }

@@ -1,91 +1,48 @@
 // Splits a class source file into header, methods and trailer the way the
-// compiler's tokeniser sees its lines: braces count only outside strings
-// and line comments, and "function" starts a method only while the class is
-// open. Blank lines never reach a procedure.
+// compiler sees its lines: braces count only outside strings and comments,
+// and "function" starts a method only at the class's own level. Every line
+// the user wrote inside a method or after the class is kept as it was
+// (blank lines, tabs inside strings, lines of any length), so a file that
+// is loaded and written back keeps its methods word for word.
 #include "objects/procedure_layout.h"
 
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "foundation/current_directory.h"
-#include "foundation/error_mappings.h"
-#include "foundation/runtime_error.h"
+#include "foundation/res_string.h"
 #include "foundation/setting_keys.h"
 #include "objects/class_source_lines.h"
-#include "platform/mfc/file.h"
-#include "platform/mfc/file_exception.h"
 #include "platform/mfc/string.h"
-#include "script/compiler/keyword_table.h"
-#include "script/compiler/tokenizer.h"
 
 namespace {
 
 constexpr size_t kProcedureIndentLimit = 3;
 constexpr size_t kProcedureNameLimit = 32;
 constexpr size_t kMarkerCompareLength = 11;
-constexpr int kLayoutTokenCapacity = 640;
 constexpr char kProcedureIndent[] = "   ";
+constexpr UINT kBannerTextId = 31730;
 
 bool BeginsWithLayoutMarker(std::string_view text, std::string_view marker) {
   return text.size() >= kMarkerCompareLength &&
          strncasecmp(text.data(), marker.data(), kMarkerCompareLength) == 0;
 }
 
-// The file's lines without their line ends, tabs expanded to the code
-// editor's tab size.
-std::vector<std::string> ReadLayoutLines(const char *fileName) {
-  CFile file;
-  CFileException failure;
-  const UINT flags = CFile::modeRead | CFile::shareDenyNone;
-  if (!file.Open(fileName, flags, &failure)) RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, flags), fileName);
-  std::string bytes;
-  try {
-    char block[4096];
-    for (UINT got; (got = file.Read(block, sizeof block)) > 0;) bytes.append(block, got);
-  } catch (CFileException &e) {
-    RaiseErrorText(FileErrorToRuntimeError(e.m_cause, flags), fileName);
+// Tabs of the leading indentation expanded to the code editor's tab size;
+// a tab further on (one in a string) stays as it is.
+std::string ExpandLeadingTabs(const std::string &line, size_t tabSize) {
+  std::string out;
+  size_t at = 0;
+  for (; at < line.size() && (line[at] == ' ' || line[at] == '\t'); ++at) {
+    if (line[at] == ' ')
+      out += ' ';
+    else
+      out.append(tabSize - out.size() % tabSize, ' ');
   }
-  const size_t tabSize = static_cast<size_t>(std::clamp(GetScrivEditorTabSize(), 1, 999));
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t at = 0; at < bytes.size(); ++at) {
-    const char c = bytes[at];
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(std::move(line));
-      line.clear();
-    } else if (c == '\t') {
-      line.append(tabSize, ' ');
-    } else {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty()) {
-    if (line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-// The line's tokens, the whole line however many it holds.
-std::vector<TokenRecord> TokenizeLayoutLine(const std::string &line) {
-  std::vector<TokenRecord> tokens;
-  TokenRecord records[kLayoutTokenCapacity];
-  const char *cursor = line.c_str();
-  do {
-    TokenRecord *out = records;
-    const char *before = cursor;
-    Tokenize(cursor, out, kLayoutTokenCapacity, 0);
-    for (TokenRecord *record = records; record < out && record->token != TK_EOL; ++record) tokens.push_back(*record);
-    if (cursor == before) break;
-  } while (*cursor);
-  return tokens;
-}
-
-bool IsLayoutKeyword(const TokenRecord &record, int32_t token, std::string_view word) {
-  return record.token == token && std::string_view(record.text, static_cast<size_t>(record.length)) == word;
+  return out + line.substr(at);
 }
 
 size_t LayoutLeadingBlanks(const std::string &line) {
@@ -94,12 +51,63 @@ size_t LayoutLeadingBlanks(const std::string &line) {
   return n;
 }
 
+bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// What the brace count sees of a line: its braces and the word "function",
+// outside strings, "//" comments and "/* */" comments (which may span
+// lines), in order.
+enum class LayoutToken { Open, Close, Function };
+struct LayoutMark {
+  LayoutToken token;
+  size_t end;  // just past the token
+};
+
+class LayoutScanner {
+ public:
+  std::vector<LayoutMark> Scan(const std::string &line) {
+    std::vector<LayoutMark> marks;
+    size_t at = 0;
+    while (at < line.size()) {
+      if (m_inComment) {
+        const size_t close = line.find("*/", at);
+        if (close == std::string::npos) break;
+        m_inComment = false;
+        at = close + 2;
+        continue;
+      }
+      const char c = line[at];
+      if (c == '/' && at + 1 < line.size() && line[at + 1] == '/') break;
+      if (c == '/' && at + 1 < line.size() && line[at + 1] == '*') {
+        m_inComment = true;
+        at += 2;
+      } else if (c == '"' || c == '\'') {
+        ++at;
+        while (at < line.size() && line[at] != c) at += line[at] == '\\' && at + 1 < line.size() ? 2 : 1;
+        ++at;
+      } else if (c == '{' || c == '}') {
+        marks.push_back({c == '{' ? LayoutToken::Open : LayoutToken::Close, ++at});
+      } else if (IsWordCharacter(c)) {
+        const size_t start = at;
+        while (at < line.size() && IsWordCharacter(line[at])) ++at;
+        if (line.compare(start, at - start, "function") == 0) marks.push_back({LayoutToken::Function, at});
+      } else {
+        ++at;
+      }
+    }
+    return marks;
+  }
+
+ private:
+  bool m_inComment = false;
+};
+
 }  // namespace
 
 void CopyProcedureText(const CProcedure &procedure, std::string &out, bool indent, bool pad) {
   bool lastBlank = true;
   for (const std::string &line : procedure.lines) {
-    if (indent) out += kProcedureIndent;
+    // A blank line stays blank: no indentation is left at its end.
+    if (indent && !line.empty()) out += kProcedureIndent;
     out += line;
     out += "\r\n";
     lastBlank = LayoutLeadingBlanks(line) == line.size();
@@ -111,10 +119,12 @@ CProcedureLayout::CProcedureLayout() : m_procedures(kFirstMethod) {}
 
 bool CProcedureLayout::LoadClassSource(const char *fileName, const char *className) {
   if (!FileExists(fileName)) return false;
-  const std::vector<std::string> lines = ReadLayoutLines(fileName);
+  const size_t tabSize = static_cast<size_t>(std::clamp(GetScrivEditorTabSize(), 1, 999));
+  std::vector<std::string> lines = ReadSourceFileLines(fileName);
+  for (std::string &line : lines) line = ExpandLeadingTabs(line, tabSize);
   CProcedure &header = m_procedures[kHeader];
   bool markerMet = false;
-  int classLines = 0;
+  bool classMet = false;
   size_t at = 0;
   while (at < lines.size()) {
     const std::string &line = lines[at++];
@@ -127,14 +137,31 @@ bool CProcedureLayout::LoadClassSource(const char *fileName, const char *classNa
     CString name;
     int32_t custom = 0;
     if (!ParseClassLine(line.c_str(), name, custom, nullptr)) continue;
-    ++classLines;
     m_className = static_cast<const char *>(name);
     m_className = m_className.substr(0, m_className.find('('));
-    if (!className || strcasecmp(m_className.c_str(), className) == 0) break;
+    if (!className || strcasecmp(m_className.c_str(), className) == 0) {
+      classMet = true;
+      break;
+    }
   }
-  if (!markerMet || classLines > 1) header.lines.clear();
+  if (!markerMet && classMet) {
+    header.lines.pop_back();  // the class line itself
+    DropRegeneratedLines(header.lines);
+  }
   ReadBody(lines, at);
   return true;
+}
+
+void CProcedureLayout::DropRegeneratedLines(std::vector<std::string> &lines) const {
+  // The two command lines of a form, then the banner's three lines.
+  auto lastIs = [&](const std::string &text) { return !lines.empty() && lines.back() == text; };
+  if (lastIs("f.open();")) lines.pop_back();
+  if (!lines.empty() && lines.back().rfind("f = new " + m_className + "(", 0) == 0) lines.pop_back();
+  const std::string banner = LoadResourceText(kBannerTextId, 255);
+  const size_t n = lines.size();
+  if (n >= 3 && lines[n - 1] == "//" && lines[n - 3] == "//" && !banner.empty() &&
+      lines[n - 2].rfind(banner, 0) == 0)
+    lines.resize(n - 3);
 }
 
 void CProcedureLayout::ReadBody(const std::vector<std::string> &lines, size_t first) {
@@ -143,9 +170,9 @@ void CProcedureLayout::ReadBody(const std::vector<std::string> &lines, size_t fi
   bool trailerCollecting = false;
   CProcedure *current = nullptr;  // the method being collected
   size_t indent = 0;
+  LayoutScanner scanner;
   for (size_t at = first; at < lines.size(); ++at) {
     const std::string &line = lines[at];
-    const std::vector<TokenRecord> tokens = TokenizeLayoutLine(line);
     bool taken = false;
     auto take = [&] {
       if (taken) return;
@@ -155,31 +182,23 @@ void CProcedureLayout::ReadBody(const std::vector<std::string> &lines, size_t fi
       else if (current)
         current->lines.push_back(line.substr(std::min(indent, LayoutLeadingBlanks(line))));
     };
-    for (size_t t = 0; t < tokens.size(); ++t) {
-      const TokenRecord &token = tokens[t];
-      if (token.token == TK_SLASH && token.text[1] == '/') {
-        if (trailerCollecting || current) take();
-        break;
-      }
-      if (token.token == TK_LBRACE) {
+    for (const LayoutMark &mark : scanner.Scan(line)) {
+      if (mark.token == LayoutToken::Open) {
         ++depth;
-      } else if (token.token == TK_RBRACE) {
+      } else if (mark.token == LayoutToken::Close) {
         --depth;
         if (!trailerBegun && depth == 0) {
           // The class ends here; the trailer is what follows this line.
           trailerBegun = true;
           current = nullptr;
           taken = true;
-          continue;
-        }
-        if (!trailerBegun && depth == 1 && current) {
+        } else if (!trailerBegun && depth == 1 && current) {
           take();
           current = nullptr;
-          continue;
         }
-      } else if (!trailerBegun && IsLayoutKeyword(token, TK_FUNCTION, "function")) {
+      } else if (!trailerBegun && depth == 1) {
         CProcedure method;
-        const char *cursor = token.text + token.length;
+        const char *cursor = line.c_str() + mark.end;
         char word[kSourceWordSize];
         NextSourceWord(cursor, word, sizeof word);
         method.name.assign(word, std::min(std::strlen(word), kProcedureNameLimit));
@@ -188,12 +207,13 @@ void CProcedureLayout::ReadBody(const std::vector<std::string> &lines, size_t fi
         m_procedures.push_back(std::move(method));
         current = &m_procedures.back();
         taken = true;
-        continue;
       }
-      if (trailerCollecting || current) take();
     }
+    // Blank lines and comments belong to the method or trailer around them.
+    if (trailerCollecting || current) take();
     if (trailerBegun) trailerCollecting = true;
   }
+  m_bodyClosed = trailerBegun;
 }
 
 bool CProcedureLayout::HasMethod(std::string_view name) const {

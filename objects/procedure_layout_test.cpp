@@ -8,6 +8,7 @@
 #include "objects/handler_source.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
+#include "tests/support/foundation/resource_messages.h"
 #include "tests/support/objects/program_files_fixture.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -61,8 +62,14 @@ const char kFormFile[] =
 
 class ProcedureLayoutTest : public ::testing::Test {
  protected:
+  // The banner's text comes from the resource library.
+  void SetUp() override { library_ = LoadResourceMessages(); }
+  void TearDown() override {
+    if (library_) FreeResourceMessages(library_);
+  }
   std::string Write(const std::string &name, const std::string &text) { return dir.write(name, text); }
   TempDir dir;
+  HMODULE library_ = nullptr;
 };
 
 TEST_F(ProcedureLayoutTest, AFormFileSplitsIntoHeaderMethodsAndTrailer) {
@@ -71,18 +78,18 @@ TEST_F(ProcedureLayoutTest, AFormFileSplitsIntoHeaderMethodsAndTrailer) {
   EXPECT_EQ(layout.ClassName(), "OrdersForm");
   EXPECT_EQ(layout.Procedure(CProcedureLayout::kHeader).lines,
             (std::vector<std::string>{"// a header line", "#define LIMIT 5"}));
-  // The trailer's lines whole, the blank one dropped; "function" there
-  // starts no method.
+  // The trailer's lines whole, the blank one too; "function" there starts
+  // no method.
   EXPECT_EQ(layout.Procedure(CProcedureLayout::kTrailer).lines,
-            (std::vector<std::string>{"function trailerFunction()", "{", "   return 3", "}"}));
+            (std::vector<std::string>{"function trailerFunction()", "{", "", "   return 3", "}"}));
   ASSERT_EQ(layout.GetProcedureCount(), 6u);
-  // Methods lose up to three blanks of indentation, blank lines, and end
-  // at the brace that returns to the class, not at braces in strings or
-  // comments. The tab size is the code editor's (3 by default).
+  // Methods lose up to three blanks of indentation, keep their blank
+  // lines, and end at the brace that returns to the class, not at braces in
+  // strings or comments. The tab size is the code editor's (3 by default).
   EXPECT_EQ(layout.Procedure(2).name, "Save_onClick");
   EXPECT_EQ(layout.Procedure(2).lines,
             (std::vector<std::string>{"function Save_onClick()", "{", "   // {export} saved in the browser",
-                                      "   if (x > 1) {   // a } in a comment", "      y = \"}\"", "   }", "}"}));
+                                      "   if (x > 1) {   // a } in a comment", "", "      y = \"}\"", "   }", "}"}));
   EXPECT_EQ(layout.Procedure(3).lines, (std::vector<std::string>{"function Total() { return 1 }"}));
   EXPECT_EQ(layout.Procedure(4).name, "Tabbed");
   EXPECT_EQ(layout.Procedure(4).lines, (std::vector<std::string>{"function Tabbed(a)", "{", "   // {Export}", "}"}));
@@ -108,11 +115,11 @@ TEST_F(ProcedureLayoutTest, MethodsAreWrittenIndentedAndPadded) {
   layout.CollectExportedMethods(exported);
   EXPECT_EQ(exported,
             "   function Save_onClick()\r\n   {\r\n      // {export} saved in the browser\r\n"
-            "      if (x > 1) {   // a } in a comment\r\n         y = \"}\"\r\n      }\r\n   }\r\n\r\n"
+            "      if (x > 1) {   // a } in a comment\r\n\r\n         y = \"}\"\r\n      }\r\n   }\r\n\r\n"
             "   function Tabbed(a)\r\n   {\r\n      // {Export}\r\n   }\r\n\r\n");
 }
 
-TEST_F(ProcedureLayoutTest, TheHeaderNeedsItsMarkerAndASingleClass) {
+TEST_F(ProcedureLayoutTest, TheHeaderKeepsWhatTheUserWroteBeforeTheClass) {
   struct Case {
     const char *what;
     const char *text;
@@ -121,11 +128,17 @@ TEST_F(ProcedureLayoutTest, TheHeaderNeedsItsMarkerAndASingleClass) {
     std::vector<std::string> header;
     std::vector<std::string> methods;
   } cases[] = {
-      {"no marker", "// top\r\nclass A {\r\n   function f()\r\n   {\r\n   }\r\n}\r\n", nullptr, "A", {}, {"f"}},
+      {"no marker", "// top\r\nclass A {\r\n   function f()\r\n   {\r\n   }\r\n}\r\n", nullptr, "A", {"// top"}, {"f"}},
+      // Without the marker the banner and the command lines go: the writer
+      // writes them again.
+      {"no marker, the writer's lines",
+       "// top\r\n//\r\n// Written by the form designer on 12/18/2026\r\n//\r\nf = new A();\r\nf.open();\r\n"
+       "class A extends Form {\r\n   function f()\r\n   {\r\n   }\r\n}\r\n",
+       nullptr, "A", {"// top"}, {"f"}},
       {"the asked class is the second",
        "// top\r\n// {END HEADER}\r\nclass A {\r\n   function f()\r\n   {\r\n   }\r\n}\r\n"
        "class B(x) extends A {\r\n   function g()\r\n   {\r\n   }\r\n}\r\n",
-       "b", "B", {}, {"g"}},
+       "b", "B", {"// top"}, {"g"}},
       {"the first class when none is asked",
        "// top\r\n// {End Header}\r\nclass A {\r\n   function f()\r\n   {\r\n   }\r\n}\r\n", nullptr, "A", {"// top"},
        {"f"}},
@@ -143,6 +156,44 @@ TEST_F(ProcedureLayoutTest, TheHeaderNeedsItsMarkerAndASingleClass) {
       methods.push_back(layout.Procedure(i).name);
     EXPECT_EQ(methods, c.methods);
   }
+}
+
+// A file that compiles splits exactly: braces in block comments and
+// strings count for nothing, a tab inside a string stays, a method indented
+// five blanks loses three, and a surplus brace ends the class there.
+TEST_F(ProcedureLayoutTest, BracesCountAsTheCompilerSeesThem) {
+  const char text[] =
+      "class A extends Form {\r\n"
+      "     function Five()\r\n"
+      "     {\r\n"
+      "        /* } closing\r\n"
+      "           { still a comment */\r\n"
+      "        x = \"}\\\"{\" + '}'\r\n"
+      "        y = \"\ttab\"\r\n"
+      "     }\r\n"
+      "   function Two() { return 2 }\r\n"
+      "   }\r\n"
+      "   function Late()\r\n"
+      "   {\r\n"
+      "   }\r\n";
+  CProcedureLayout layout;
+  ASSERT_TRUE(layout.LoadClassSource(Write("a.jfm", text).c_str(), nullptr));
+  EXPECT_TRUE(layout.BodyClosed());
+  ASSERT_EQ(layout.GetProcedureCount(), 4u);
+  EXPECT_EQ(layout.Procedure(2).lines,
+            (std::vector<std::string>{"  function Five()", "  {", "     /* } closing", "        { still a comment */",
+                                      "     x = \"}\\\"{\" + '}'", "     y = \"\ttab\"", "  }"}));
+  EXPECT_EQ(layout.Procedure(3).lines, (std::vector<std::string>{"function Two() { return 2 }"}));
+  // The surplus brace closed the class: the rest is the trailer, whole.
+  EXPECT_EQ(layout.Procedure(CProcedureLayout::kTrailer).lines,
+            (std::vector<std::string>{"   function Late()", "   {", "   }"}));
+}
+
+TEST_F(ProcedureLayoutTest, ABodyThatNeverClosesIsReported) {
+  CProcedureLayout layout;
+  ASSERT_TRUE(layout.LoadClassSource(
+      Write("open.jfm", "class A {\r\n   function f()\r\n   {\r\n      if (x) {\r\n   }\r\n}\r\n").c_str(), nullptr));
+  EXPECT_FALSE(layout.BodyClosed());
 }
 
 TEST_F(ProcedureLayoutTest, AMissingFileReadsNothing) {

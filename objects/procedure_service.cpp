@@ -7,7 +7,7 @@
 
 #include "foundation/current_directory.h"
 #include "foundation/file_name.h"
-#include "foundation/temporary_names.h"
+#include "foundation/safe_write.h"
 #include "foundation/text_file_stream.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_manager.h"
@@ -27,7 +27,6 @@
 #include "foundation/var.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/call_frames.h"
-#include "script/vm/copy_file.h"
 #include "script/vm/procedure_files.h"
 #include "script/vm/program.h"
 #include "script/vm/program_files.h"
@@ -76,21 +75,6 @@ int ClassBraceBalance(const char *line, bool &opened) {
   }
   return balance;
 }
-
-// The scratch copy of a rewrite: deleted when the rewrite stops before the
-// source is replaced.
-class CScratchCopy {
- public:
-  explicit CScratchCopy(const char *name) : m_name(name) {}
-  ~CScratchCopy() {
-    if (!m_kept) DeleteFileA(m_name);
-  }
-  void Keep() { m_kept = true; }
-
- private:
-  const char *m_name;
-  bool m_kept = false;
-};
 
 // Reads the file's lines until `visit` answers true; false when the lines
 // ran out first (or the file does not exist).
@@ -171,6 +155,38 @@ class CProcedureService : public IProcedure {
 
 CProcedureService theProcedureService;
 
+}  // namespace
+
+std::string FileTextWithoutClass(const char *fileName, const char *className) {
+  // A declaration of the class goes from its line through the brace that
+  // closes its body, its methods' bodies and all; so does any later one of
+  // the same name, which the class about to be written would clash with.
+  std::string text;
+  bool removing = false;
+  bool opened = false;  // the body's first brace was met
+  int depth = 0;
+  CString name;
+  int32_t custom = 0;
+  for (const std::string &line : ReadSourceFileLines(fileName)) {
+    if (!removing && ParseClassLine(line.c_str(), name, custom, nullptr) && name.CompareNoCase(className) == 0) {
+      removing = true;
+      opened = false;
+      depth = 0;
+    }
+    if (!removing) {
+      text += line;
+      text += "\r\n";
+    } else {
+      depth += ClassBraceBalance(line.c_str(), opened);
+      if (opened && depth <= 0) removing = false;
+    }
+  }
+  return text;
+}
+
+namespace {
+
+
 int32_t CProcedureService::CountFileClasses(const char *fileName, const char *filter) {
   int32_t count = 0;
   CString name;
@@ -202,49 +218,7 @@ int32_t CProcedureService::FileHasClass(const char *fileName, const char *classN
 }
 
 void CProcedureService::RemoveFileClass(const char *fileName, const char *className) {
-  CFileName tempName;
-  MakeTempFileName(tempName, "Temp");
-  // A failure before the move leaves the source as it was and takes the
-  // scratch copy away.
-  CScratchCopy scratch(tempName.Text());
-  CTextFileStream temp;
-  CTextFileStream source;
-  if (!OpenTextFile(temp, tempName.Text(), CFile::modeCreate | CFile::modeReadWrite) ||
-      !OpenTextFile(source, fileName, CFile::modeReadWrite))
-    return;
-  // A declaration of the class goes from its line through the brace that
-  // closes its body, its methods' bodies and all; so does any later one of
-  // the same name, which the class about to be written would clash with.
-  bool removing = false;
-  bool opened = false;  // the body's first brace was met
-  int depth = 0;
-  char line[kMaxLine + 1];
-  CString name;
-  int32_t custom = 0;
-  source.ReadLine(line, kMaxLine);
-  while (!source.IsEof()) {
-    if (!removing && ParseClassLine(line, name, custom, nullptr) && name.CompareNoCase(className) == 0) {
-      removing = true;
-      opened = false;
-      depth = 0;
-    }
-    if (!removing) {
-      temp.WriteLine(line);
-    } else {
-      depth += ClassBraceBalance(line, opened);
-      if (opened && depth <= 0) removing = false;
-    }
-    source.ReadLine(line, kMaxLine);
-  }
-  temp.Close();
-  source.Close();
-  scratch.Keep();  // from here on it holds the only copy until it is moved
-  try {
-    DeleteFileA(fileName);
-    MoveOrCopyFile(tempName.Text(), fileName);
-  } catch (const CException &) {
-    // A failed delete or move is not reported: the operation ends normally.
-  }
+  ReplaceFileContents(fileName, FileTextWithoutClass(fileName, className));
 }
 
 int32_t CProcedureService::OpenProcedureFile(const char *fileName) {

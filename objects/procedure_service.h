@@ -8,6 +8,7 @@
 #include "platform/mfc/string.h"
 
 #include <cstdint>
+#include <string>
 
 class IProcedure {
  public:
@@ -47,3 +48,7 @@ IProcedure &GetProcedureService();
 // base or code that returns first, -2 when no prologue comes within 100
 // instructions.
 int16_t ScanClassBase(const uint8_t *code, int32_t &custom);
+
+// The file's text without the declarations of the class (each from its
+// line through the brace that closes its body), every line ended by CR LF.
+std::string FileTextWithoutClass(const char *fileName, const char *className);

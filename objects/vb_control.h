@@ -43,6 +43,8 @@ class IVBControl {
   // Slot 19: whether typed characters stay with the form (true) or reach
   // the hosted control.
   virtual int32_t FormGetsKeys(int32_t value, int set) = 0;
+  // The control library the class came from, as its load line names it.
+  virtual const char *LibraryFileName() = 0;
 
  protected:
   ~IVBControl() = default;

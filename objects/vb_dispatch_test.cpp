@@ -110,6 +110,7 @@ class TestVBControl : public CSupports, public IVBControl, public IGetFormObj {
   int32_t Refresh() override { return -1; }
   int32_t RemoveItem(int32_t) override { return -1; }
   int32_t FormGetsKeys(int32_t, int) override { return 1; }
+  const char *LibraryFileName() override { return ""; }
 
   ISupports *GetFormObject() override { return &form; }
   int GetFormState() override { return formRunning; }

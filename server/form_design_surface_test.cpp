@@ -1784,10 +1784,21 @@ TEST_F(FormDesignCommands, ARestoredRunningFormFocusesItsControl) {
 class CRecordingProcedureManager final : public CSupports, public IProcedureManager {
  public:
   void *GetInterface(int id) override { return id == IID_IProcedureManager ? static_cast<IProcedureManager *>(this) : nullptr; }
-  int DefinesFunction(int16_t) override { return 0; }
+  int32_t GetProcedureCount() override { return 2; }
+  void GetProcedureName(int32_t, std::string &) override {}
+  std::vector<std::string> *GetProcedureText(int32_t) override { return nullptr; }
+  void DeleteProcedure(int32_t) override {}
   void NewProcedure() override { calls.push_back("new"); }
+  int ApplyProcedureName(int32_t, int &) override { return 1; }
+  int CheckProcedure(int32_t) override { return 1; }
+  void GetLinkedEvents(int32_t, std::vector<std::string> &) override {}
+  void GetProcedureState(int32_t, int32_t &, int32_t &, int32_t &) override {}
+  void SetProcedureState(int32_t, int32_t, int32_t, int32_t) override {}
+  void ChooseEventToEdit(int32_t) override {}
   void LinkProcedureToEvent(int32_t index) override { calls.push_back("link " + std::to_string(index)); }
   void UnlinkProcedure(int32_t index) override { calls.push_back("unlink " + std::to_string(index)); }
+  int IsUserProcedure(int32_t index) override { return index > 1; }
+  int32_t FindProcedureBySymbol(int16_t) override { return 0; }
   int32_t References() const { return m_refCount; }
 
   std::vector<std::string> calls;

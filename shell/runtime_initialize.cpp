@@ -35,6 +35,7 @@
 #include "foundation/string_heap.h"
 #include "foundation/var.h"
 #include "images/image_services.h"
+#include "ide/formdesigner/formdesigner_install.h"
 #include "images/viewer/viewer_install.h"
 #include "script/compiler/variable_area.h"
 #include "server/form_window.h"
@@ -96,6 +97,7 @@ void InstallUpperFloorServices() {
   InstallImageServices();
   if (!InstallReportClasses()) std::fputs("The Report class could not be registered.\n", stderr);
   InstallImageViewer();
+  InstallFormDesigner();
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 // the build puts beside the tests: VELM0009.DLL and ZLW32.DLL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/langdrv/zlw32_types.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/resource.h"
+#include "platform/win32/kernel/resource_image.h"
 
 namespace {
 
@@ -126,3 +131,69 @@ TEST(ModuleCalls, LoadCountAndLookUp) {
 }
 
 }  // namespace
+
+// A library opened as a data file answers from the image in its file
+// without running any of it, and a damaged file never reads outside itself.
+class DataFileLibrary : public ::testing::Test {
+ protected:
+  // The library's file, as the loader found it.
+  static std::string LibraryPath() {
+    HMODULE loaded = LoadLibraryA("velm0009");
+    char name[1024] = {};
+    GetModuleFileNameA(loaded, name, sizeof name);
+    FreeLibrary(loaded);
+    return name;
+  }
+  static std::string ReadAll(const std::string &windowsName) {
+    HMODULE data = LoadLibraryExA(windowsName.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT_NE(data, nullptr);
+    char text[64] = {};
+    LoadStringA(data, 20070, text, sizeof text);
+    FreeLibrary(data);
+    return text;
+  }
+};
+
+TEST_F(DataFileLibrary, ResourcesComeFromTheFileAndNoCodeIsFound) {
+  HMODULE data = LoadLibraryExA(LibraryPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data, nullptr);
+  char text[64] = {};
+  EXPECT_EQ(LoadStringA(data, 20070, text, sizeof text), 7);
+  EXPECT_STREQ(text, "Velmora");
+  EXPECT_NE(FindResourceA(data, MAKEINTRESOURCEA(610), RT_BITMAP), nullptr);
+  EXPECT_EQ(GetProcAddress(data, RESOURCE_IMAGE_SYMBOL), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+  // The same library loaded for its code is another module.
+  HMODULE loaded = LoadLibraryA("velm0009");
+  EXPECT_NE(loaded, data);
+  EXPECT_NE(GetProcAddress(loaded, RESOURCE_IMAGE_SYMBOL), nullptr);
+  FreeLibrary(loaded);
+  EXPECT_TRUE(FreeLibrary(data));
+}
+
+TEST_F(DataFileLibrary, DamagedFilesAnswerNothingOrTheirOwnBytes) {
+  const std::string path = LibraryPath();
+  std::string linuxPath = path;
+  if (linuxPath.size() > 1 && linuxPath[1] == ':') linuxPath = linuxPath.substr(2);
+  std::replace(linuxPath.begin(), linuxPath.end(), '\\', '/');
+  std::ifstream in(linuxPath, std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(original.size(), 64u);
+  const std::string copy = ::testing::TempDir() + "velmdata.dll";
+  uint32_t seed = 114;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = original;
+    // The ELF headers and tables lie at the start and the end of the file.
+    for (int edit = 0, edits = 1 + next() % 8; edit < edits; ++edit) {
+      const size_t region = next() % 2 ? next() % 4096 : bytes.size() - 1 - next() % 4096;
+      bytes[region % bytes.size()] = static_cast<char>(next());
+    }
+    if (round % 10 == 0) bytes.resize(next() % bytes.size());
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << bytes;
+    const std::string text = ReadAll(copy.substr(0, 1) == "/" ? "C:" + copy : copy);
+    // The headers lead to the whole image or to none of it.
+    EXPECT_TRUE(text.empty() || text == "Velmora") << round << ": " << text;
+  }
+  std::remove(copy.c_str());
+}

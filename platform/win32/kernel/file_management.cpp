@@ -217,13 +217,13 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
 }
 
 // ---- CreateDirectoryA ----
-BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
   ResolvedPath path;
   if (!ResolveNew(lpPathName, path)) return FALSE;
   // Room must stay for an 8.3 name inside the new directory.
   if (path.full.text.size() > MAX_PATH - 12) return FileManagementFail(ERROR_FILENAME_EXCED_RANGE);
   if (path.exists) return FileManagementFail(ERROR_ALREADY_EXISTS);
-  if (mkdir(path.linuxPath.c_str(), 0777) != 0) return errno == EEXIST ? FileManagementFail(ERROR_ALREADY_EXISTS) : FileManagementFailWithErrno();
+  if (mkdir(path.linuxPath.c_str(), lpSecurityAttributes ? 0700 : 0777) != 0) return errno == EEXIST ? FileManagementFail(ERROR_ALREADY_EXISTS) : FileManagementFailWithErrno();
   return TRUE;
 }
 

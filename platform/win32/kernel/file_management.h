@@ -33,6 +33,8 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 // fails part way is deleted again.
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 // ---- CreateDirectoryA ----
+// We keep no security descriptors: given attributes make the directory its
+// owner's alone (mode 0700), without them it is open as the umask leaves it.
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 // ---- RemoveDirectoryA ----
 // The process's current directory cannot be removed (ERROR_SHARING_VIOLATION),

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "platform/win32/kernel/drive_map.h"
+#include "platform/win32/kernel/elf_resource_image.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module_exports.h"
 #include "platform/win32/kernel/path_model.h"
@@ -29,10 +32,11 @@
 namespace {
 
 struct Module {
-  void *library = nullptr;  // dlopen handle
+  void *library = nullptr;  // dlopen handle; null for a library opened as a data file
   std::string path;         // canonical Linux path of the file
   int loads = 0;
   void *resourceImage = nullptr;  // once found; lives and goes with the load
+  std::vector<unsigned char> fileBytes;  // a data file's whole file
 };
 
 std::mutex tableLock;
@@ -86,7 +90,7 @@ std::string WithDefaultExtension(std::string name) {
 Module *FindByFileName(const std::string &name) {
   std::string wanted = FileNamePart(WithDefaultExtension(name));
   for (auto &m : table)
-    if (strcasecmp(FileNamePart(m->path).c_str(), wanted.c_str()) == 0) return m.get();
+    if (m->library && strcasecmp(FileNamePart(m->path).c_str(), wanted.c_str()) == 0) return m.get();
   return nullptr;
 }
 
@@ -163,7 +167,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
     return nullptr;
   }
   for (auto &m : table) {
-    if (m->path == path) {
+    if (m->library && m->path == path) {
       ++m->loads;
       return m.get();
     }
@@ -177,6 +181,35 @@ HMODULE LoadLibraryA(LPCSTR name) {
   return table.back().get();
 }
 
+// ---- LoadLibraryExA ----
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) {
+  if (!(flags & LOAD_LIBRARY_AS_DATAFILE) && !file) return LoadLibraryA(name);
+  if (!name || !*name || file) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(tableLock);
+  const std::string path = ResolveLibraryFile(name);
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    SetLastError(ERROR_READ_FAULT);
+    return nullptr;
+  }
+  auto module = std::make_unique<Module>(Module{nullptr, path, 1});
+  module->fileBytes = std::move(bytes);
+  // Without a whole image the library still opens; its resource calls find
+  // nothing.
+  const int64_t image = FindElfResourceImage(module->fileBytes.data(), module->fileBytes.size());
+  if (image >= 0) module->resourceImage = module->fileBytes.data() + image;
+  table.push_back(std::move(module));
+  return table.back().get();
+}
+
 // ---- FreeLibrary ----
 BOOL FreeLibrary(HMODULE handle) {
   std::lock_guard<std::mutex> hold(tableLock);
@@ -187,7 +220,7 @@ BOOL FreeLibrary(HMODULE handle) {
   }
   if (module == &ProgramModule()) return TRUE;
   if (--module->loads > 0) return TRUE;
-  dlclose(module->library);
+  if (module->library) dlclose(module->library);
   table.erase(std::find_if(table.begin(), table.end(),
                            [module](const auto &m) { return m.get() == module; }));
   return TRUE;
@@ -198,7 +231,8 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
   std::lock_guard<std::mutex> hold(tableLock);
   Module *module = CheckedModule(handle);
   if (!module) return nullptr;
-  if (!name) {
+  // A data file has no code to look up.
+  if (!name || !module->library) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
@@ -222,7 +256,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
 FARPROC ModuleResourceImage(HMODULE handle) {
   std::lock_guard<std::mutex> hold(tableLock);
   Module *module = CheckedModule(handle);
-  if (module && !module->resourceImage && !(module->resourceImage = dlsym(module->library, RESOURCE_IMAGE_SYMBOL)))
+  if (module && !module->resourceImage && module->library && !(module->resourceImage = dlsym(module->library, RESOURCE_IMAGE_SYMBOL)))
     SetLastError(ERROR_PROC_NOT_FOUND);
   return module ? module->resourceImage : nullptr;
 }

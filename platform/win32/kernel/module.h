@@ -18,6 +18,15 @@
 // and PATH are never searched, and a relative path is taken from the
 // program's directory.
 HMODULE LoadLibraryA(LPCSTR name);
+// ---- LoadLibraryExA ----
+// With LOAD_LIBRARY_AS_DATAFILE the file is read, never loaded: none of its
+// code runs, GetProcAddress finds nothing in it, and its resources come from
+// the image its file holds (checked to lie whole inside the file; without
+// one its resource calls find nothing). Each such open is a module of its
+// own. Other flags are not kept: the library is loaded as LoadLibraryA
+// loads it.
+constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags);
 // ---- FreeLibrary ----
 BOOL FreeLibrary(HMODULE module);
 // ---- GetProcAddress ----
