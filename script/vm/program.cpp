@@ -316,14 +316,20 @@ void EnterLoadedProgram(LoadedProgram &program, int argc, bool link) {
   }
   if (!MainCodeIsEmpty(*r.currentBlock)) return;
   // A file of functions only runs its function named like the file, in
-  // whatever case either is spelt.
-  const char *programName = NameText(program.Name());
-  for (uint32_t i = 1; i < program.ProcCount(); ++i) {
-    const ProcRecord &record = program.Procs()[i];
-    if (record.kind == kProcFunction && strcasecmp(NameText(record.nameId), programName) == 0) {
-      SwitchCodeBlock(record.block, record.offset);
-      return;
+  // whatever case either is spelt: the program's name, else its name
+  // without the extension a form or report file keeps in it ("orders" of
+  // "orders.jfm").
+  const std::string programName = NameText(program.Name());
+  const size_t dot = programName.find_last_of('.');
+  for (const std::string &name : {programName, programName.substr(0, dot)}) {
+    for (uint32_t i = 1; i < program.ProcCount(); ++i) {
+      const ProcRecord &record = program.Procs()[i];
+      if (record.kind == kProcFunction && strcasecmp(NameText(record.nameId), name.c_str()) == 0) {
+        SwitchCodeBlock(record.block, record.offset);
+        return;
+      }
     }
+    if (dot == std::string::npos || dot == 0) break;
   }
 }
 
