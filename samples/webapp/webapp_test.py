@@ -296,7 +296,7 @@ class PagesNameNoServerPath(ServedSample):
     def test_the_data_script_is_not_in_the_served_folder(self):
         self.assertFalse(os.path.exists(os.path.join(self.app, "make_data.js")))
         page = self.request("GET", "/velmosrv.vqx?make_data.js")
-        self.assertIn("File not found: make_data.js", page.body)
+        self.assertIn("File not found: make_data.js", " ".join(page.body.split()))
 
     def test_a_file_of_functions_runs_the_function_of_its_name(self):
         with open(os.path.join(self.app, "greet.jfm"), "w") as f:
