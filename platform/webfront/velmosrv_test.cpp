@@ -338,7 +338,8 @@ TEST_F(VelmosrvTest, NothingOutsideTheApplicationIsServedOrRun) {
 }
 
 // Every laid-out page asks for its spacer image: an application without one
-// of its own gets the front's transparent pixel, and only under that name.
+// of its own gets the front's transparent pixel, and only under that name;
+// and a browser's own question for the site's icon is no missing page.
 TEST_F(VelmosrvTest, TheSpacerImageIsServedWhenTheApplicationHasNone) {
   Start(1);
   std::filesystem::remove(app_ + "/trans.gif");
@@ -349,6 +350,10 @@ TEST_F(VelmosrvTest, TheSpacerImageIsServedWhenTheApplicationHasNone) {
   EXPECT_EQ(spacer.body.back(), ';') << "a whole picture";
   EXPECT_EQ(client_.Get(Url("/trans.gif")).status, 404) << "the pages ask under /vlserver/ only";
   EXPECT_EQ(client_.Get(Url("/vlserver/other.gif")).status, 404);
+  // The icon a browser asks for by itself: none, which is no error.
+  EXPECT_EQ(client_.Get(Url("/favicon.ico")).status, 204);
+  temp_.write("app/favicon.ico", "an icon");
+  EXPECT_EQ(client_.Get(Url("/favicon.ico")).body, "an icon") << "the application's own";
 }
 
 TEST_F(VelmosrvTest, OversizedAndMalformedRequestsAreRefusedBeforeAnyAgent) {

@@ -154,6 +154,9 @@ HttpReply WebFront::StaticFile(const HttpRequest &request) const {
     reply.contentType = type;
     return reply;
   }
+  // Browsers ask every site for its icon on their own: an application
+  // without one answers that there is none, not a missing page.
+  if (request.path == "/favicon.ico") return HtmlReply(204, "");
   if (!underPrefix || name != kSpacerImageName) return NotFound();
   reply.filePath.clear();
   reply.contentType = "image/gif";

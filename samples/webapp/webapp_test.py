@@ -19,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.parse
@@ -313,6 +314,52 @@ class PagesNameNoServerPath(ServedSample):
         self.assertEqual((answer.status, answer.getheader("Content-Type")), (200, "image/gif"))
         self.assertTrue(answer.read().startswith(b"GIF89a"))
         connection.close()
+
+
+class FormEditedWhileServed(ServedSample):
+    # Both agents compile a form that is edited again and again while ten
+    # users open it: each compile puts its object file in place whole, and a
+    # program loaded from an earlier one runs its own code to the end.
+    def test_a_form_edited_while_used_always_opens_whole(self):
+        form = ("f = new Edited()\r\nf.open()\r\n"
+                "class Edited extends Form from \"edited.jfm\" {\r\n   this.title = \"V%d\"\r\n%s}\r\n")
+        # Enough code for several blocks, so that blocks are read after the load.
+        filler = "".join("   this.n%d = %d\r\n" % (i, i) for i in range(300))
+        edits = [0]
+
+        def edit():
+            edits[0] += 1
+            scratch = os.path.join(self.app, ".edited.tmp")
+            with open(scratch, "w", newline="") as f:
+                f.write(form % (edits[0], filler))
+            os.replace(scratch, os.path.join(self.app, "edited.jfm"))
+
+        edit()
+        problems = []
+        done = threading.Event()
+
+        def editor():
+            while not done.wait(0.05):
+                edit()
+
+        def user():
+            for _ in range(20):
+                page = self.request("GET", "/velmosrv.vqx?edited.jfm")
+                if page.status != 200 or not re.fullmatch(r"V\d+", page.title):
+                    problems.append((page.status, page.title, " ".join(re.sub(r"<[^>]*>", " ", page.body).split())))
+
+        editing = threading.Thread(target=editor)
+        editing.start()
+        users = [threading.Thread(target=user) for _ in range(10)]
+        for thread in users:
+            thread.start()
+        for thread in users:
+            thread.join()
+        done.set()
+        editing.join()
+        self.assertGreater(edits[0], 10)
+        self.assertEqual(problems, [])
+        self.assertNotIn("restarted", self.front_log())
 
 
 class StaffNamesAreText(ServedSample):
