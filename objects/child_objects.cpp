@@ -64,9 +64,11 @@ void RelinkChildObjects(ISupports *object) {
   auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
   if (members) members->GoFirst();
   for (; members && !members->AtEnd(); members->Skip(1)) {
-    // Only the object's own members: its class's properties (a form's
-    // active control, a control's parent) hold objects it does not own.
-    if ((members->GetFlags() & (kSlotPresent | kSlotDeleted)) != kSlotPresent) continue;
+    // Only the object's own named members: its class's properties (a form's
+    // active control, a control's parent) hold objects it does not own, and
+    // an element's number is no name.
+    if ((members->GetFlags() & (kSlotPresent | kSlotDeleted)) != kSlotPresent || members->GetNameId() > 0xFFFF)
+      continue;
     ScopedCell value;
     members->GetValue(*value);
     if (value->tag != TAG_OBJECT || !CVar::GetObject(*value)) continue;
