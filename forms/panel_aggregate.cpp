@@ -14,9 +14,11 @@
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
+#include "objects/child_objects.h"
 #include "objects/method_arguments.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
+#include "script/vm/name_lookup.h"
 
 namespace {
 
@@ -50,6 +52,25 @@ bool IsContainerMember(IControlContainer *container, int16_t nameId) {
   IBDispatch *bag = ContainerBag(container);
   uint32_t handle = 0;
   return bag && !bag->IsReleased() && bag->FindMember(nameId, &handle, 0);
+}
+
+// A member that only the assignment being evaluated made: in
+// `this.button1 = new Button(this)` the member button1 exists before the
+// button is built, to receive it, and is no name in use.
+bool IsMemberMadeForNewControl(IControlContainer *container, int16_t nameId) {
+  IBDispatch *bag = ContainerBag(container);
+  uint32_t handle = 0;
+  return bag && !bag->IsReleased() && bag->FindMember(nameId, &handle, 0) &&
+         IsMemberAwaitingAssignment(bag, handle);
+}
+
+// A control held by a member of its own container goes by that member's
+// name; a control of another container that a member merely refers to keeps
+// its own.
+void RelinkControlToMember(ISupports *parent, ISupports *child, int16_t memberNameId) {
+  auto *control = GetInterfaceAs<COrvikPanelObject>(child, IID_COrvikPanelObject);
+  IControlContainer *container = control ? control->Container() : nullptr;
+  if (container && container->GetObjectOfView() == parent) control->TakeMemberName(memberNameId);
 }
 
 // A form file assigns a control to its member before it names the control
@@ -145,6 +166,10 @@ int32_t COrvikPanelAg::SpinOnly(int32_t value, int set) {
 }
 
 const char *COrvikPanelAg::Name(const char *value, int set) {
+  // A running form's controls go by the members that hold them; a set
+  // starts from that name too, so the member it leaves is the one given up.
+  if (IControlContainer *container = m_control.Container(); container && container->IsContainerRunning())
+    RelinkChildObjects(container->GetObjectOfView());
   if (set) {
     if (!IsControlIdentifier(value)) RaiseErrorText(kErrorBadName, value ? value : "");
     const int16_t oldId = m_control.NameId();
@@ -193,9 +218,16 @@ bool IsControlNameTaken(const char *name, IControlContainer &container) {
 }
 
 int16_t MakeUniqueControlName(const char *baseWord, IControlContainer &container, std::string &name) {
+  // A control stored under a member of its own name has left its default
+  // name free (`this.ok = new Button(this)` no longer holds button1).
+  if (container.IsContainerRunning()) RelinkChildObjects(container.GetObjectOfView());
   for (int32_t n = 1;; ++n) {
     name = std::string(baseWord) + std::to_string(n);
     const int16_t id = InternCString(name);
-    if (!IsContainerMember(&container, id) && !container.HasControlNamed(name.c_str())) return id;
+    if ((!IsContainerMember(&container, id) || IsMemberMadeForNewControl(&container, id)) &&
+        !container.HasControlNamed(name.c_str()))
+      return id;
   }
 }
+
+void InstallControlRelinker() { AddChildRelinker(&RelinkControlToMember); }

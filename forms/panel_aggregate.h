@@ -210,5 +210,9 @@ class COrvikPanelAg final : public ISupports,
 // The first free default name of a control of the container: the base word
 // and a counter from 1 ("button1", "button2" ...), skipping names that any
 // member of the container's object or any control of it holds.
+// A member made for the assignment that will hold the new control is free.
 int16_t MakeUniqueControlName(const char *baseWord, IControlContainer &container, std::string &name);
 bool IsControlNameTaken(const char *name, IControlContainer &container);
+// Has re-linking an object's children name each control of the object's
+// own after the member that holds it (the form floor's start-up).
+void InstallControlRelinker();

@@ -118,6 +118,23 @@ void COrvikPanelObject::RegisterInForm() {
   ScopedCell face;
   CVar::SetObject(*face, ScriptFace());
   bag->PutValue(handle, *face);
+  m_registeredNameId = m_nameId;
+}
+
+void COrvikPanelObject::TakeMemberName(int16_t memberNameId) {
+  if (memberNameId == m_nameId) return;
+  ISupports *view = m_container ? m_container->GetObjectOfView() : nullptr;
+  auto *bag = GetInterfaceAs<IBDispatch>(view, IID_IBDispatch);
+  auto *members = GetInterfaceAs<IBDispatchBag>(view, IID_IBDispatchBag);
+  uint32_t handle = 0;
+  if (m_registeredNameId > 0 && m_registeredNameId == m_nameId && bag && members && !bag->IsReleased() &&
+      bag->FindMember(m_nameId, &handle, 0)) {
+    ScopedCell held;
+    bag->GetValue(handle, *held);
+    if (held->tag == TAG_OBJECT && CVar::GetObject(*held) == ScriptFace()) members->DeleteMember(handle);
+  }
+  m_registeredNameId = -1;
+  m_nameId = memberNameId;
 }
 
 int32_t COrvikPanelObject::CheckedPixels(int32_t pixels) {

@@ -299,6 +299,10 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   // Enters the script object into the form's property bag under the
   // control's name (a name id of at least 1).
   void RegisterInForm();
+  // The control goes by the member of its container that holds it. The
+  // member it was entered under goes with its old name, as a rename takes
+  // the old member away; a member a script made stays.
+  void TakeMemberName(int16_t memberNameId);
 
   // Geometry in the container's unit (the `IControlProps2` accessors); a
   // line holds its own as two ends.
@@ -461,6 +465,7 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   IControlContainer *m_container;
   int32_t m_kind;
   int16_t m_nameId;
+  int16_t m_registeredNameId = -1;  // the member `RegisterInForm` entered, while the control goes by it
   RECT m_rect{};
   RECT m_designHandles[kDesignHandleCount] = {};
   long double m_left = 0;

@@ -5,6 +5,7 @@
 
 #include "foundation/setting_keys.h"
 #include "foundation/settings_store.h"
+#include "foundation/startup_switches.h"
 
 namespace {
 
@@ -64,4 +65,7 @@ void LoadStartupLayoutSettings() {
   ReadRecentFileSetting(kSection, kOrderKey, recentFiles);
 }
 
-void SaveRecentFileList() { WriteRecentFileSetting(kSection, kOrderKey, recentFiles); }
+void SaveRecentFileList() {
+  // A server agent's runs are its users' requests, no person's recent files.
+  if (!IsServerAgent()) WriteRecentFileSetting(kSection, kOrderKey, recentFiles);
+}

@@ -217,15 +217,18 @@ void CenterWindowOnFrame(HWND dialog) {
 }
 
 void SaveDesktopState(bool scriptPadOpen, bool navigatorOpen) {
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  if (HWND frame = GetFrameWindow(); frame && GetWindowPlacement(frame, &placement)) {
-    WriteIntSetting("Desktop", "Maximized", placement.showCmd == SW_SHOWMAXIMIZED);
-    const RECT &normal = placement.rcNormalPosition;
-    WriteRectSetting("Desktop", "Position", normal.left, normal.top, normal.right, normal.bottom);
+  // A server agent keeps no desktop: its settings file is the application's.
+  if (!IsServerAgent()) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (HWND frame = GetFrameWindow(); frame && GetWindowPlacement(frame, &placement)) {
+      WriteIntSetting("Desktop", "Maximized", placement.showCmd == SW_SHOWMAXIMIZED);
+      const RECT &normal = placement.rcNormalPosition;
+      WriteRectSetting("Desktop", "Position", normal.left, normal.top, normal.right, normal.bottom);
+    }
+    WriteIntSetting("ScriptPad", "Open", scriptPadOpen);
+    WriteIntSetting("VelmoraExplorer", "Open", navigatorOpen);
   }
-  WriteIntSetting("ScriptPad", "Open", scriptPadOpen);
-  if (!IsServerAgent()) WriteIntSetting("VelmoraExplorer", "Open", navigatorOpen);
   if (HWND client = GetFrameClientWindow()) SendMessageA(client, WM_SETREDRAW, TRUE, 0);
 }
 

@@ -1,5 +1,6 @@
-// Collecting an object's children by class: a walk over its members with
-// the member cursor every inspector uses.
+// Collecting an object's children by class and re-linking them to their
+// members: walks over the object's members with the member cursor every
+// inspector uses.
 #include "objects/child_objects.h"
 
 #include <strings.h>
@@ -36,6 +37,60 @@ std::vector<ISupports *> CollectChildObjectsByClass(ISupports *object, const std
   CVar::Release(cell);
   enumerator->Release();
   return children;
+}
+
+// ---- Re-linking children to the members that hold them ----
+
+namespace {
+
+std::vector<ChildRelinker> &ChildRelinkers() {
+  static std::vector<ChildRelinker> relinkers;
+  return relinkers;
+}
+
+}  // namespace
+
+void AddChildRelinker(ChildRelinker relinker) {
+  std::vector<ChildRelinker> &relinkers = ChildRelinkers();
+  if (std::find(relinkers.begin(), relinkers.end(), relinker) == relinkers.end()) relinkers.push_back(relinker);
+}
+
+void RelinkChildObjects(ISupports *object) {
+  auto *dispatch = object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr;
+  if (!dispatch || dispatch->IsReleased() || ChildRelinkers().empty()) return;
+  // The children are read first: a relinker may change the members (a
+  // control renamed moves to its new member).
+  std::vector<std::pair<ISupports *, int16_t>> children;
+  ISupports *enumerator = dispatch->NewEnumerator();
+  auto *members = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps);
+  if (members) members->GoFirst();
+  for (; members && !members->AtEnd(); members->Skip(1)) {
+    // Only the object's own named members: its class's properties (a form's
+    // active control, a control's parent) hold objects it does not own, and
+    // an element's number is no name.
+    if ((members->GetFlags() & (kSlotPresent | kSlotDeleted)) != kSlotPresent || members->GetNameId() > 0xFFFF)
+      continue;
+    ScopedCell value;
+    members->GetValue(*value);
+    if (value->tag != TAG_OBJECT || !CVar::GetObject(*value)) continue;
+    char name[256] = "";
+    members->GetName(name, sizeof name);
+    if (!*name) continue;
+    ISupports *child = CVar::GetObject(*value);
+    child->AddRef();
+    children.emplace_back(child, InternNameCopy(name));
+  }
+  if (enumerator) enumerator->Release();
+  for (auto &[child, nameId] : children) {
+    // A member an earlier relink took away (a control's default member, once
+    // it went by another) no longer holds its child.
+    uint32_t handle = 0;
+    ScopedCell held;
+    if (dispatch->FindMember(nameId, &handle, 0)) dispatch->GetValue(handle, *held);
+    if (held->tag == TAG_OBJECT && CVar::GetObject(*held) == child)
+      for (ChildRelinker relinker : ChildRelinkers()) relinker(object, child, nameId);
+    child->Release();
+  }
 }
 
 // ---- The object tree as the designer's writer and paste walk it ----
@@ -88,7 +143,10 @@ void MarkChildProperties(ISupports *object, bool recurse) {
     if (GetParentObject(child) != object) return true;
     if (members.GetFlags() & kSlotPresent)
       SetMemberFlags(object, static_cast<int16_t>(members.GetNameId()), kSlotWritten);
-    if (recurse) MarkChildProperties(child, true);
+    if (recurse) {
+      RelinkChildObjects(child);
+      MarkChildProperties(child, true);
+    }
     return true;
   });
 }

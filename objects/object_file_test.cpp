@@ -368,7 +368,6 @@ TEST_F(ObjectFileTest, ABlockReadAgainMustBeTheOneChecked) {
   ProgramLoadArea &area = NewArea();
   ASSERT_EQ(LoadProgramBlock(-1, object.c_str(), true, area), 0);
   EvictAll(0);
-  CObjectFileReader::BlockBody body;
 
   WriteObject("x = 2\n", object);
   int result = 0;
@@ -376,12 +375,10 @@ TEST_F(ObjectFileTest, ABlockReadAgainMustBeTheOneChecked) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(raised.warnings, std::vector<std::string>{FormatErrorText(17, object.c_str())});
   EXPECT_FALSE(area.blocks[0].loaded);
-  EXPECT_FALSE(ReadRelinkedBlock(object.c_str(), 0, area.directory[0], body));
 
   WriteObject("x = 1\n", object);
   EXPECT_EQ(LoadProgramBlock(0, object.c_str(), true, area), 0);
   EXPECT_TRUE(area.blocks[0].loaded);
-  EXPECT_TRUE(ReadRelinkedBlock(object.c_str(), 0, area.directory[0], body));
 }
 
 // ---- Refusals ----

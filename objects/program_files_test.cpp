@@ -6,6 +6,7 @@
 
 #include "script/compiler/code_editor_link.h"
 #include "script/compiler/compile_driver.h"
+#include "script/compiler/loaded_code_table.h"
 #include "foundation/error_dialog.h"
 #include "platform/win32/kernel/ansi_text.h"
 #include "foundation/name_table.h"
@@ -258,6 +259,25 @@ TEST_F(ProgramFiles, OnlyTheCompileCommandAsksBeforeAnObjectFileIsReplaced) {
   }
   EXPECT_EQ(presenter.boxes, 1);
   EXPECT_EQ(Inode(ObjectFile("prog")), object);
+}
+
+// Another agent compiles the program's edited source over its object file
+// while this one runs the old version with its blocks evicted: the block it
+// returns into is its own code, never a block of the other version's file.
+TEST_F(ProgramFiles, AProgramKeepsItsOwnCodeWhenItsObjectFileIsReplaced) {
+  std::string source = "? \"before\", f(), \"after\"\n";
+  for (int i = 0; i < 400; ++i) source += "x = " + std::to_string(i) + "\n";
+  const std::string prog = dir.write("prog.js", source + "function f() { replaced(); return 7 }\n");
+  std::string other = "? \"other\"\n";
+  for (int i = 0; i < 400; ++i) other += "y = " + std::to_string(i) + "\n";
+  const std::string edited = dir.write("edited.js", other + "function f() { return 8 }\n");
+  CNative replaced("replaced", [&] {
+    // As another process would: the edited program's object file renamed
+    // over this one's, then every block of this run out of memory.
+    ASSERT_TRUE(CompileProgramFileTo(edited, ObjectFile("prog"), "prog", 0, nullptr, false));
+    EvictAll(0);
+  });
+  EXPECT_EQ(Do(prog), "before          7 after\n");
 }
 
 // Two agents serving one folder run a program neither has compiled yet: both

@@ -131,16 +131,26 @@ TEST_F(FormControlsTest, TheAggregateKeepsItsRanges) {
   EXPECT_EQ(aggregate.ReleaseControl(), 0);   // nothing to close without a script object
 }
 
-// A form file assigns each control to a member and then names the control
-// after it; only a member holding another control or value is a clash.
+// A control goes by the member that holds it; renaming it moves it to the
+// member of the new name, and only a member holding another control or
+// value is a clash.
 TEST_F(FormControlsTest, AControlTakesTheNameOfTheMemberThatHoldsIt) {
   Run("f.pick = new Button(f); f.other = new Button(f)");
-  EXPECT_EQ(Value("f.pick.name"), "button1");
-  EXPECT_EQ(Run("f.pick.name = \"pick\""), "");
+  EXPECT_EQ(Value("f.pick.text"), "Button1") << "made under its default name";
   EXPECT_EQ(Value("f.pick.name"), "pick");
-  EXPECT_EQ(Value("f.button1").rfind("! ", 0), 0u) << "the default name's member is gone";
-  EXPECT_EQ(Run("f.other.name = \"pick\""), Error(145, "pick"));
-  EXPECT_EQ(Value("f.other.name"), "button2");
+  EXPECT_EQ(Run("f.pick.name = \"chosen\""), "");
+  EXPECT_EQ(Value("f.chosen.name"), "chosen");
+  EXPECT_EQ(Value("f.pick").rfind("! ", 0), 0u) << "the member it left is gone";
+  EXPECT_EQ(Run("f.other.name = \"chosen\""), Error(145, "chosen"));
+  EXPECT_EQ(Value("f.other.name"), "other");
+  // The member an assignment makes for a new control is its name's to take,
+  // as are the default names that controls under other members left.
+  Run("f.button1 = new Button(f); f.button2 = new Button(f)");
+  EXPECT_EQ(Value("f.button1.text"), "Button1");
+  EXPECT_EQ(Value("f.button2.text"), "Button2");
+  Run("f.total = 5; f.button3 = new Button(f)");
+  EXPECT_EQ(Value("f.button3.text"), "Button3");
+  EXPECT_EQ(Value("f.button3.name"), "button3");
 }
 
 TEST_F(FormControlsTest, MoveTakesOneToFourValues) {

@@ -404,14 +404,14 @@ TEST_F(FormDesignSurface, ACancelledSaveKeepsAnUntitledFormRunning) {
   SetFormDesignerServices(&designer);
   // A control no member of the form holds any more becomes its member again
   // before the save writes the source, which would otherwise lose it; one
-  // the form holds keeps its members.
+  // the form holds keeps its members and goes by the one that holds it.
   Run("a = new HTML(f, \"a\"); f.a = null; f.mine = new HTML(f, \"b\"); f.b = null");
   EXPECT_EQ(form->OnModeCommand(2562), 1);
   EXPECT_EQ(designer.saves, 1);
   EXPECT_TRUE(form->IsRunning());
   EXPECT_EQ(designer.lastOverlay, nullptr);
   RunCases({
-      {"? f.a == a, f.mine.name", "true b\n"},
+      {"? f.a == a, f.mine.name", "true mine\n"},
       {"? f.b == null", "true\n"},
   });
 }

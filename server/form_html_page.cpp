@@ -8,6 +8,7 @@
 #include "foundation/html_writer.h"
 #include "foundation/startup_switches.h"
 #include "foundation/dispatch.h"
+#include "objects/child_objects.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/event_firing.h"
 #include "objects/handler_source.h"
@@ -55,6 +56,9 @@ void CDefWind::RenderHtmlPage() {
   const int32_t backgroundImage =
       background.empty() ? kNoBackgroundImage : GetHtmlImages().ImageHandle(ScriptObject());
 
+  // The controls go by the members that hold them before anything names
+  // them: the client scripts bind their handlers to the page's element names.
+  RelinkChildObjects(ScriptObject());
   std::string clientScript;
   AppendExportedFormMethods(ScriptObject(), clientScript);
   for (int32_t i = 0; i < GetControlCount(); ++i)

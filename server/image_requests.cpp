@@ -4,7 +4,6 @@
 // shorter than it announced.
 #include "server/image_requests.h"
 
-#include <strings.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "forms/html_filing.h"
+#include "forms/image_source.h"
 #include "forms/object_handles.h"
 #include "foundation/field_reference.h"
 #include "foundation/file_name.h"
@@ -31,7 +31,6 @@ namespace {
 constexpr size_t kImageFilePiece = 16384;
 constexpr size_t kImageFieldPiece = 4096;
 constexpr uint32_t kImageFieldHeader = 8;
-constexpr size_t kFileNameKeywordLength = 8;
 
 // The whole text as a decimal number; false for no digits, a number out of
 // range, or anything else in it.
@@ -147,10 +146,12 @@ void ServeImageType(int32_t fileType) {
 
 bool ParseFileNameSource(const char *source, std::string &path) {
   path.clear();
-  if (!source || std::strlen(source) < kFileNameKeywordLength ||
-      strncasecmp(source, "filename", kFileNameKeywordLength) != 0)
-    return false;
+  if (!source) return false;
   const char *blank = std::strchr(source, ' ');
+  // The keyword as the form reads its picture source: "FILE back.gif" is
+  // the page's background as much as "filename back.gif".
+  const std::string keyword(source, blank ? static_cast<size_t>(blank - source) : std::strlen(source));
+  if (!IsKeywordAbbreviation(keyword.c_str(), "filename")) return false;
   if (blank) {
     while (*blank == ' ') ++blank;
     path = blank;

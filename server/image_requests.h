@@ -38,9 +38,10 @@ void StreamImageField(const CVar &field, int32_t fileType);
 // ".jpg" and ".jpeg", "xbm" for ".xbm", "gif" for every other one.
 void ServeImageType(int32_t fileType);
 void WriteImageFailure();
-// A source whose first eight characters are "filename" (any case) names a
-// file: the text after the first blank, leading blanks skipped and
-// enclosing double quotes removed. False, with an empty path, otherwise.
+// A source whose keyword is "filename" or an abbreviation of it that the
+// form's picture sources accept ("FILE") names a file: the text after the
+// first blank, leading blanks skipped and enclosing double quotes removed.
+// False, with an empty path, otherwise.
 bool ParseFileNameSource(const char *source, std::string &path);
 
 // Installs the page writer's image side for the floors below (handles of

@@ -155,6 +155,9 @@ TEST_F(ImageRequestsTest, SourcesAnswerWithTheirFileOrFail) {
       {"filename " + gif, "gif", GifOfSize(100)},
       {"FileName   \"" + jpeg + "\"", "jpeg", "JPEG bytes, streamed as they are"},
       {"filename " + xbm, "xbm", "#define mark_width 1\n"},
+      // The keyword's abbreviation the form's picture sources take.
+      {"FILE " + gif, "gif", GifOfSize(100)},
+      {"fil " + gif, "", ""},
       {"filename " + (dir / "missing.gif"), "", ""},
       {"resource 5", "", ""},
       {"filename", "", ""},

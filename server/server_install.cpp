@@ -8,6 +8,7 @@
 #include "forms/companion.h"
 #include "forms/control_args.h"
 #include "forms/html_filing.h"
+#include "forms/panel_aggregate.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -41,6 +42,7 @@ void InstallFormServices() {
   SetTaskEndHook(&FlushRowNoticesOfTask);
   InstallApplicationMenuFrame();
   InstallCompanionIconMaker();
+  InstallControlRelinker();
   InstallWorkspaceFormPlacement();
   InstallServerRequests();
   static CHtmlFragments fragments(GetPageWriter());

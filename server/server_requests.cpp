@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -34,6 +35,7 @@
 #include "server/html_page_stream.h"
 #include "server/html_writer.h"
 #include "server/image_requests.h"
+#include "server/page_paths.h"
 #include "server/request_body.h"
 #include "server/server_script.h"
 
@@ -397,13 +399,18 @@ void ServerRequests::WriteMessagePage(const std::string &message, const std::str
   fields.sessionId = static_cast<int32_t>(m_sessionId);
   fields.formHandle = static_cast<int32_t>(m_sessions.CurrentHandleOf(m_sessions.CurrentForm()));
   const auto captionWidth = static_cast<int32_t>(15 * caption.size());
-  const auto messageWidth = static_cast<int32_t>(10 * message.size());
+  // A page names no server path: files below the application folder by
+  // their relative names, any other by its name. The agent's log (its
+  // standard error) keeps the message whole.
+  const std::string shown = WithoutServerPaths(message, m_applicationDirectory);
+  if (IsServerAgent()) std::fprintf(stderr, "%s: %s\n", caption.c_str(), message.c_str());
+  const auto messageWidth = static_cast<int32_t>(10 * shown.size());
   writer.WriteHeaderFields(0xFFFFFF, kNoBackgroundImage, caption.c_str(), "", "", "", "", nullptr);
   writer.BeginBody();
   writer.SetSpacerImages(false);
   writer.AddItem(0, 0, captionWidth, 15, "<h1>" + MessagePageText(caption) + "</h1>", false, true, "", "");
   writer.AddItem(15, 0, std::max(captionWidth, messageWidth), 1, "<HR SIZE=3>", false, true, "", "");
-  writer.AddItem(30, 0, messageWidth, 15, MessagePageText(message), false, true, "", "");
+  writer.AddItem(30, 0, messageWidth, 15, MessagePageText(shown), false, true, "", "");
   writer.WriteBody(0, "");
   writer.EndPage();
   if (m_dispatching) m_buffer->Seal();

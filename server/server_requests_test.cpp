@@ -462,3 +462,94 @@ TEST_F(ServerRequestsTest, AFormThatBuildsAMenuServesThePageItServesWithout) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form as the designer writes it: each control made in its member's
+// assignment, none named by a line of its own. The page, the posted values
+// and the client scripts know each control by its member.
+constexpr char kMemberNamedForm[] =
+    "f = new Members()\r\n"
+    "f.open()\r\n"
+    "class Members extends Form from \"members.jfm\" {\r\n"
+    "   with (this.button1 = new Button(this)){\r\n"
+    "      left = 1; top = 1; width = 12; height = 1\r\n"
+    "      onServerClick = class::BUTTON1_onServerClick\r\n"
+    "   }\r\n"
+    "   with (this.TOTAL = new Text(this)){\r\n"
+    "      left = 1; top = 3; width = 12; height = 1\r\n"
+    "      value = \"0\"\r\n"
+    "      onChange = class::TOTAL_onChange\r\n"
+    "   }\r\n"
+    "   with (this.button2 = new Button(this)){\r\n"
+    "      left = 14; top = 1; width = 12; height = 1\r\n"
+    "      text = \"Clear\"\r\n"
+    "      onServerClick = class::BUTTON2_onServerClick\r\n"
+    "   }\r\n"
+    "\r\n"
+    "   function BUTTON1_onServerClick()\r\n"
+    "   {\r\n"
+    "      this.form.TOTAL.value = this.form.TOTAL.value + \"+\" + this.name\r\n"
+    "   }\r\n"
+    "   function BUTTON2_onServerClick()\r\n"
+    "   {\r\n"
+    "      this.form.TOTAL.value = \"\"\r\n"
+    "   }\r\n"
+    "   function TOTAL_onChange()\r\n"
+    "   {\r\n"
+    "      return true\r\n"
+    "   }\r\n"
+    "}\r\n";
+
+TEST_F(ServerRequestsTest, AControlGoesByTheMemberThatHoldsIt) {
+  app_.write("members.jfm", kMemberNamedForm);
+  const PageStream page = StartSession("members.jfm", 70);
+  for (const char *fragment : {"value=\"Button1\"", "name=\"TOTAL\"", "value=\"Clear\""})
+    EXPECT_NE(page.body.find(fragment), std::string::npos) << fragment << "\n" << page.body;
+  EXPECT_EQ(page.body.find("text1"), std::string::npos) << page.body;
+  EXPECT_NE(page.body.find("document.forms[0].TOTAL.TOTAL_onChange=TOTAL_onChange"), std::string::npos)
+      << page.body;
+  // The posted value reaches TOTAL and the pressed caption its button,
+  // which reads its own name as its member's.
+  const PageStream pressed =
+      Serve(FormRequestMessage("Button1", 70, {{"session.FormHandle", HandleOf(page)}, {"TOTAL", "41"}}));
+  EXPECT_NE(pressed.body.find("name=\"TOTAL\" maxLength"), std::string::npos) << pressed.body;
+  EXPECT_NE(pressed.body.find("value=\"41+button1\""), std::string::npos) << pressed.body;
+  const PageStream cleared =
+      Serve(FormRequestMessage("Clear", 70, {{"session.FormHandle", HandleOf(pressed)}, {"TOTAL", "41"}}));
+  EXPECT_NE(cleared.body.find("name=\"TOTAL\" maxLength=4096 value=\"\""), std::string::npos) << cleared.body;
+}
+
+}  // namespace
+
+namespace {
+
+// A form file of functions only runs its function named like the file; the
+// form it opens sends its onLoad function (no exported method) with the
+// page, and the trailer calls it.
+TEST_F(ServerRequestsTest, AFileOfFunctionsRunsTheFunctionOfItsName) {
+  app_.write("greet.jfm",
+             "function greet(who)\r\n"
+             "{\r\n"
+             "   f = new GreetForm()\r\n"
+             "   f.title = \"Greet \" + who\r\n"
+             "   f.open()\r\n"
+             "}\r\n"
+             "class GreetForm extends Form from \"greet.jfm\" {\r\n"
+             "   this.onLoad = class::SayHello\r\n"
+             "   this.ok = new Button(this)\r\n"
+             "   function SayHello()\r\n"
+             "   {\r\n"
+             "      window.status = \"hello\"\r\n"
+             "   }\r\n"
+             "}\r\n");
+  for (uint32_t session : {80u, 81u}) {  // compiled, then loaded from its object file
+    const PageStream page = StartSession("greet.jfm('you')", session);
+    EXPECT_EQ(Title(page), "Greet you") << Text(page);
+    const std::string script = page.field(PageField::ClientScript);
+    EXPECT_NE(script.find("function SayHello()"), std::string::npos) << script;
+    EXPECT_NE(page.body.find("<script = javascript>SayHello();</script>"), std::string::npos) << page.body;
+  }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // that is not sent under its own name (a table behind a ".gif").
 #include "platform/webfront/app_paths.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -49,22 +50,87 @@ const char *StaticContentType(std::string_view name) {
   return nullptr;
 }
 
-bool ResolveStaticFile(const std::string &realDirectory, std::string_view name, std::string &path,
-                       const char *&contentType) {
-  if (!IsNameInsideApplication(name) || !StaticContentType(name)) return false;
+namespace {
+
+// The name inside the directory, the separators the agents accept made "/".
+std::string JoinedPath(const std::string &realDirectory, std::string_view name) {
   std::string joined = realDirectory + "/" + std::string(name);
   for (char &c : joined)
     if (c == '\\') c = '/';
-  char real[PATH_MAX];
-  if (!realpath(joined.c_str(), real)) return false;
-  std::string_view resolved(real);
-  if (resolved.size() <= realDirectory.size() + 1 || resolved.compare(0, realDirectory.size(), realDirectory) != 0 ||
-      resolved[realDirectory.size()] != '/')
+  return joined;
+}
+
+// The real path of the name inside the directory; false when it cannot be
+// resolved.
+bool RealPathOf(const std::string &realDirectory, std::string_view name, std::string &real) {
+  char resolved[PATH_MAX];
+  if (!realpath(JoinedPath(realDirectory, name).c_str(), resolved)) return false;
+  real = resolved;
+  return true;
+}
+
+bool IsStrictlyInside(const std::string &realDirectory, std::string_view real) {
+  return real.size() > realDirectory.size() + 1 && real.compare(0, realDirectory.size(), realDirectory) == 0 &&
+         real[realDirectory.size()] == '/';
+}
+
+// The name as the agents find it on disk: each component the entry of that
+// name in its folder, else the entry that equals it but for case (the agents
+// read names the Windows way). Empty when a component is in no folder.
+std::string OnDiskName(const std::string &realDirectory, std::string_view name) {
+  std::string found;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string component(name.substr(start, end - start));
+    const std::string folder = found.empty() ? realDirectory : JoinedPath(realDirectory, found);
+    std::string entry;
+    struct stat info;
+    if (lstat((folder + "/" + component).c_str(), &info) == 0) {
+      entry = component;
+    } else if (DIR *listing = opendir(folder.c_str())) {
+      while (dirent *item = readdir(listing))
+        if (strcasecmp(item->d_name, component.c_str()) == 0) {
+          entry = item->d_name;
+          break;
+        }
+      closedir(listing);
+    }
+    if (entry.empty()) return {};
+    found += (found.empty() ? "" : "/") + entry;
+    start = end + 1;
+  }
+  return found;
+}
+
+}  // namespace
+
+bool IsScriptFileInsideApplication(const std::string &realDirectory, std::string_view name) {
+  if (!IsNameInsideApplication(name)) return false;
+  const size_t slash = name.find_last_of("/\\");
+  // The folder must be there and inside; a file not there yet is left to the
+  // agent, which answers that it is missing.
+  const std::string folder = slash == std::string_view::npos ? "" : OnDiskName(realDirectory, name.substr(0, slash));
+  std::string real;
+  if (slash != std::string_view::npos &&
+      (folder.empty() || !RealPathOf(realDirectory, folder, real) || !IsStrictlyInside(realDirectory, real)))
     return false;
-  std::string_view realName = resolved.substr(realDirectory.size() + 1);
+  const std::string file = OnDiskName(realDirectory, name);
+  if (file.empty()) return true;
+  // A link to nothing resolves to no real path and is refused.
+  return RealPathOf(realDirectory, file, real) && IsStrictlyInside(realDirectory, real);
+}
+
+bool ResolveStaticFile(const std::string &realDirectory, std::string_view name, std::string &path,
+                       const char *&contentType) {
+  if (!IsNameInsideApplication(name) || !StaticContentType(name)) return false;
+  std::string real;
+  if (!RealPathOf(realDirectory, name, real) || !IsStrictlyInside(realDirectory, real)) return false;
+  std::string_view realName = std::string_view(real).substr(realDirectory.size() + 1);
   struct stat info;
-  if (!IsNameInsideApplication(realName) || !(contentType = StaticContentType(realName)) || stat(real, &info) != 0 ||
-      !S_ISREG(info.st_mode))
+  if (!IsNameInsideApplication(realName) || !(contentType = StaticContentType(realName)) ||
+      stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return false;
   path = real;
   return true;

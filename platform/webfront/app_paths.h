@@ -25,3 +25,11 @@ const char *StaticContentType(std::string_view name);
 // (inside, not hidden, of a served type); false otherwise.
 bool ResolveStaticFile(const std::string &realDirectory, std::string_view name, std::string &path,
                        const char *&contentType);
+
+// Whether a script reference's file may run: its folder, and the file when
+// it exists (found as the agents find it, letters in either case), have
+// real paths inside the directory (given as its real path), so that neither
+// a linked form nor a linked folder runs a script from outside or has an
+// object file written there. A file not there yet is left to the agent,
+// which answers that it is missing.
+bool IsScriptFileInsideApplication(const std::string &realDirectory, std::string_view name);

@@ -292,6 +292,11 @@ TEST_F(VelmosrvTest, NothingOutsideTheApplicationIsServedOrRun) {
                               {"settings.css", "VELMOSRV.INI"}, {"folder.gif", "images"},
                               {"spacer.gif", "trans.gif"}, {"page.gif", "welcome.htm"}})
     symlink(target, (app_ + "/" + link).c_str());
+  // A form, and a folder of forms, linked from outside: neither runs.
+  temp_.write("elsewhere/form.jfm", "outside");
+  symlink((temp_ / "outside.jfm").c_str(), (app_ + "/linked.jfm").c_str());
+  symlink((temp_ / "elsewhere").c_str(), (app_ + "/linked").c_str());
+  symlink((temp_ / "gone.jfm").c_str(), (app_ + "/dangling.jfm").c_str());
 
   struct Case {
     const char *path;
@@ -317,6 +322,11 @@ TEST_F(VelmosrvTest, NothingOutsideTheApplicationIsServedOrRun) {
       {"/velmosrv.vqx?%2Ftmp%2Foutside.jfm", 404, "an absolute script reference"},
       {"/velmosrv.vqx?C:%5Coutside.jfm(1)", 404, "a drive in a script reference"},
       {"/velmosrv.vqx", 404, "no script reference"},
+      {"/velmosrv.vqx?linked.jfm", 404, "a form linked from outside"},
+      {"/velmosrv.vqx?LINKED.JFM", 404, "the same in capitals, as an agent finds it"},
+      {"/velmosrv.vqx?linked/form.jfm(1)", 404, "a form in a folder linked from outside"},
+      {"/velmosrv.vqx?linked%5Cnew.jfm", 404, "a form not yet there in that folder"},
+      {"/velmosrv.vqx?dangling.jfm", 404, "a link to nothing"},
   };
   for (const Case &c : cases) {
     HttpResult result = client_.Get(Url(c.path));
@@ -325,6 +335,25 @@ TEST_F(VelmosrvTest, NothingOutsideTheApplicationIsServedOrRun) {
   EXPECT_TRUE(Received(8).empty()) << "a refused script reference reached an agent";
   // A file goes out with the type of its own name, not of the link's.
   EXPECT_EQ(client_.Get(Url("/page.gif")).contentType, "text/html");
+}
+
+// Every laid-out page asks for its spacer image: an application without one
+// of its own gets the front's transparent pixel, and only under that name;
+// and a browser's own question for the site's icon is no missing page.
+TEST_F(VelmosrvTest, TheSpacerImageIsServedWhenTheApplicationHasNone) {
+  Start(1);
+  std::filesystem::remove(app_ + "/trans.gif");
+  HttpResult spacer = client_.Get(Url("/vlserver/trans.gif"));
+  EXPECT_EQ(spacer.status, 200);
+  EXPECT_EQ(spacer.contentType, "image/gif");
+  EXPECT_EQ(spacer.body.substr(0, 10), std::string("GIF89a\x01\x00\x01\x00", 10)) << "one pixel";
+  EXPECT_EQ(spacer.body.back(), ';') << "a whole picture";
+  EXPECT_EQ(client_.Get(Url("/trans.gif")).status, 404) << "the pages ask under /vlserver/ only";
+  EXPECT_EQ(client_.Get(Url("/vlserver/other.gif")).status, 404);
+  // The icon a browser asks for by itself: none, which is no error.
+  EXPECT_EQ(client_.Get(Url("/favicon.ico")).status, 204);
+  temp_.write("app/favicon.ico", "an icon");
+  EXPECT_EQ(client_.Get(Url("/favicon.ico")).body, "an icon") << "the application's own";
 }
 
 TEST_F(VelmosrvTest, OversizedAndMalformedRequestsAreRefusedBeforeAnyAgent) {

@@ -34,6 +34,14 @@ HttpReply NoPageReply(const AgentReply &reply, unsigned endedStatus) {
 
 HttpReply NotFound() { return HtmlReply(404, "<html><body><h1>Not found</h1></body></html>\n"); }
 
+// The spacer image every laid-out page asks for once a column: one
+// transparent pixel, served when the application has no picture of its own
+// under that name.
+constexpr const char *kSpacerImageName = "trans.gif";
+constexpr char kSpacerImage[] =
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04\x01\x00\x00\x00\x00"
+    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b";
+
 const char *ImageContentType(const std::string &type) {
   if (type == "gif") return "image/gif";
   if (type == "jpeg") return "image/jpeg";
@@ -83,7 +91,8 @@ void WebFront::StartSession(const HttpRequest &request, std::function<void(HttpR
   session.remoteHost = request.clientAddressText;
   for (const std::string *text : {&session.scriptReference, &session.userAgent, &session.referrer})
     if (!FitsMessageText(*text)) return done(HtmlReply(400, ""));
-  if (!IsNameInsideApplication(ScriptFileOf(session.scriptReference))) return done(NotFound());
+  if (!IsScriptFileInsideApplication(applicationDirectory_, ScriptFileOf(session.scriptReference)))
+    return done(NotFound());
   auto answer = [done](SessionReply &&result) {
     if (result.reply.outcome != AgentReply::Outcome::Page) return done(NoPageReply(result.reply, 502));
     done(PageReply(result.reply.page, result.token));
@@ -136,11 +145,21 @@ void WebFront::RequestImage(const HttpRequest &request, std::function<void(HttpR
 
 HttpReply WebFront::StaticFile(const HttpRequest &request) const {
   std::string_view name = request.path;
-  if (name.rfind(kStaticPrefix, 0) == 0) name.remove_prefix(strlen(kStaticPrefix));
+  const bool underPrefix = name.rfind(kStaticPrefix, 0) == 0;
+  if (underPrefix) name.remove_prefix(strlen(kStaticPrefix));
   else if (!name.empty() && name.front() == '/') name.remove_prefix(1);
   HttpReply reply;
   const char *type = nullptr;
-  if (!ResolveStaticFile(applicationDirectory_, name, reply.filePath, type)) return NotFound();
-  reply.contentType = type;
+  if (ResolveStaticFile(applicationDirectory_, name, reply.filePath, type)) {
+    reply.contentType = type;
+    return reply;
+  }
+  // Browsers ask every site for its icon on their own: an application
+  // without one answers that there is none, not a missing page.
+  if (request.path == "/favicon.ico") return HtmlReply(204, "");
+  if (!underPrefix || name != kSpacerImageName) return NotFound();
+  reply.filePath.clear();
+  reply.contentType = "image/gif";
+  reply.body.assign(kSpacerImage, sizeof kSpacerImage - 1);
   return reply;
 }

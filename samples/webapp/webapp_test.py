@@ -19,6 +19,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.parse
@@ -61,6 +62,9 @@ class ServedSample(unittest.TestCase):
     sample's settings and the class's own in front of them."""
 
     front_settings = ""
+    # Staff rows (name, job) made before the sample is prepared; none: the
+    # sample's own.
+    staff_rows = []
 
     @classmethod
     def setUpClass(cls):
@@ -73,6 +77,8 @@ class ServedSample(unittest.TestCase):
         with open(planted, "wb") as f:
             f.write(b"not the sample's form")
         os.utime(planted, (4102444800, 4102444800))
+        if cls.staff_rows:
+            cls.make_staff_table()
         subprocess.run(["bash", os.path.join(SAMPLE, "prepare.sh"), BIN, cls.app], check=True)
         cls.planted_left = os.path.exists(planted)
         # Any free port; the front says which it took.
@@ -96,15 +102,32 @@ class ServedSample(unittest.TestCase):
         cls.host, cls.port = found.group(1), int(found.group(2))
 
     @classmethod
+    def make_staff_table(cls):
+        """staff.dbf with the class's rows, made as make_data.js makes it."""
+        script = os.path.join(cls.temp, "staff_rows.js")
+        with open(script, "w") as f:
+            f.write("d = _sys.databases[0]\n"
+                    "d.executeSQL('CREATE TABLE \"staff.dbf\" (NAME CHAR(20), JOB CHAR(20), SALARY NUMERIC(8,0))')\n")
+            for name, job in cls.staff_rows:
+                f.write("d.executeSQL(\"INSERT INTO staff VALUES ('%s', '%s', 1)\")\n" % (name, job))
+        subprocess.run([os.path.join(BIN, "velmo"), "-C" + cls.temp, script], cwd=cls.app, check=True)
+
+    @classmethod
     def tearDownClass(cls):
         # Ctrl-C ends the front, which ends its agents.
         cls.front.send_signal(signal.SIGINT)
         status = cls.front.wait(timeout=120)
         log = cls.front_log()
         cls.log.close()
+        with open(os.path.join(cls.app, "VELMOSRV.INI")) as f:
+            settings = f.read()
         shutil.rmtree(cls.temp, ignore_errors=True)
         if status != 0:
             raise RuntimeError("velmosrv ended with %d:\n%s" % (status, log))
+        # A server agent keeps no desktop and no recent files.
+        for section in ("[Desktop]", "[ScriptPad]", "[MRU_Files]"):
+            if section in settings:
+                raise RuntimeError("the agents wrote %s into VELMOSRV.INI:\n%s" % (section, settings))
 
     @classmethod
     def front_log(cls):
@@ -249,6 +272,111 @@ class SampleServed(ServedSample):
         self.assertEqual(saved.entry("textCity")[1], "El Paso", saved.body)
         again = self.press(self.open_form("customers.jfm"), "Next")
         self.assertEqual(again.entry("textCity")[1], "El Paso")
+
+
+class PagesNameNoServerPath(ServedSample):
+    def test_error_pages_name_files_below_the_application_folder(self):
+        for name, text in (("broken.jfm", "f = new Form()\nf.open(\n"),
+                           ("oops.jfm", "f = new Form()\nf.title = nosuchvar + 1\nf.open()\n")):
+            with open(os.path.join(self.app, name), "w") as f:
+                f.write(text)
+        os.mkdir(os.path.join(self.app, "sub"))
+        cases = [("nosuch.jfm", "File not found: nosuch.jfm"), ("sub/none.jfm", "File not found: sub\\none.jfm"),
+                 ("broken.jfm", "Expression expected"), ("oops.jfm", "Variable undefined: nosuchvar")]
+        drive = "C:" + self.app.replace("/", "\\")
+        for reference, message in cases:
+            page = self.request("GET", "/velmosrv.vqx?" + reference)
+            self.assertEqual(page.status, 200, page.body)
+            shown = html.unescape(re.sub(r"<[^>]*>", " ", page.body))
+            self.assertIn(message, " ".join(shown.split()), reference)
+            for path in (self.app, drive, self.temp):
+                self.assertNotIn(path.lower(), page.body.lower(), reference)
+        # The agent's log keeps the whole path.
+        self.assertIn(drive + "\\nosuch.jfm", self.front_log())
+
+    def test_the_data_script_is_not_in_the_served_folder(self):
+        self.assertFalse(os.path.exists(os.path.join(self.app, "make_data.js")))
+        page = self.request("GET", "/velmosrv.vqx?make_data.js")
+        self.assertIn("File not found: make_data.js", " ".join(page.body.split()))
+
+    def test_a_file_of_functions_runs_the_function_of_its_name(self):
+        with open(os.path.join(self.app, "greet.jfm"), "w") as f:
+            f.write("function greet(who)\n{\n   f = new Form()\n   f.title = \"Greet \" + who\n   f.open()\n}\n")
+        page = self.request("GET", "/velmosrv.vqx?greet.jfm('you')")
+        self.assertEqual((page.status, page.title), (200, "Greet you"), page.body)
+
+    def test_the_spacer_image_of_the_pages_is_served(self):
+        page = self.open_form("customers.jfm")
+        self.assertIn("/vlserver/trans.gif", page.body)
+        connection = http.client.HTTPConnection(self.host, self.port, timeout=120)
+        connection.request("GET", "/vlserver/trans.gif")
+        answer = connection.getresponse()
+        self.assertEqual((answer.status, answer.getheader("Content-Type")), (200, "image/gif"))
+        self.assertTrue(answer.read().startswith(b"GIF89a"))
+        connection.close()
+
+
+class FormEditedWhileServed(ServedSample):
+    # Both agents compile a form that is edited again and again while ten
+    # users open it: each compile puts its object file in place whole, and a
+    # program loaded from an earlier one runs its own code to the end.
+    def test_a_form_edited_while_used_always_opens_whole(self):
+        form = ("f = new Edited()\r\nf.open()\r\n"
+                "class Edited extends Form from \"edited.jfm\" {\r\n   this.title = \"V%d\"\r\n%s}\r\n")
+        # Enough code for several blocks, so that blocks are read after the load.
+        filler = "".join("   this.n%d = %d\r\n" % (i, i) for i in range(300))
+        edits = [0]
+
+        def edit():
+            edits[0] += 1
+            scratch = os.path.join(self.app, ".edited.tmp")
+            with open(scratch, "w", newline="") as f:
+                f.write(form % (edits[0], filler))
+            os.replace(scratch, os.path.join(self.app, "edited.jfm"))
+
+        edit()
+        problems = []
+        done = threading.Event()
+
+        def editor():
+            while not done.wait(0.05):
+                edit()
+
+        def user():
+            for _ in range(20):
+                page = self.request("GET", "/velmosrv.vqx?edited.jfm")
+                if page.status != 200 or not re.fullmatch(r"V\d+", page.title):
+                    problems.append((page.status, page.title, " ".join(re.sub(r"<[^>]*>", " ", page.body).split())))
+
+        editing = threading.Thread(target=editor)
+        editing.start()
+        users = [threading.Thread(target=user) for _ in range(10)]
+        for thread in users:
+            thread.start()
+        for thread in users:
+            thread.join()
+        done.set()
+        editing.join()
+        self.assertGreater(edits[0], 10)
+        self.assertEqual(problems, [])
+        self.assertNotIn("restarted", self.front_log())
+
+
+class StaffNamesAreText(ServedSample):
+    staff_rows = [("<script>x()</script>", "Sales"), ("Tom & Jerry", "Cats > Dogs")]
+
+    def test_a_name_holding_markup_is_shown_as_text(self):
+        page = self.open_form("staff.jfm")
+        logon = {}
+        with open(os.path.join(self.app, "SAMPLE.INI")) as f:
+            for key, value in re.findall(r"(?m)^(Group|User|Password)=(.*)$", f.read()):
+                logon[key] = value.strip()
+        posted = page.hidden() + [("group", logon["Group"]), ("userName", logon["User"]),
+                                  ("password", logon["Password"]), ("pushbutton", "Log in")]
+        listed = self.request("POST", "/" + page.action, urllib.parse.urlencode(posted), FORM_POST)
+        self.assertEqual(listed.title, "Staff", listed.body)
+        self.assertNotIn("<script>x()", listed.body)
+        self.assertIn("&lt;script&gt;x()&lt;/script&gt;, Sales<br>Tom &amp; Jerry, Cats &gt; Dogs<br>", listed.body)
 
 
 class IdleSessionsEnd(ServedSample):

@@ -270,13 +270,6 @@ bool LoadProgramBlocks(std::vector<CObjectFileReader::BlockBody> &bodies, const 
 }
 }  // namespace
 
-bool ReadRelinkedBlock(const char *objectFileName, int block, const BlockDirectoryEntry &expected,
-                       CObjectFileReader::BlockBody &out) {
-  CObjectFileReader reader;
-  if (!reader.Open(objectFileName) || !reader.ReadHeader()) return false;
-  return ReadCheckedBlock(reader, block, expected, true, out) && RelinkBlockNames(out.code, out.fixups, out.names);
-}
-
 int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadArea &area) {
   if (std::strstr(fileName, "::")) return 2;
   CFileName objectName(fileName);
@@ -315,6 +308,12 @@ int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadAr
   std::vector<CObjectFileReader::BlockBody> bodies;
   if (!LoadPublicTable(reader, area.publics) || !ReadProgramCode(reader, relink, area.publics, area.directory, bodies))
     return refuse(17, objectName);
+  area.checked.clear();
+  for (const CObjectFileReader::BlockBody &body : bodies) {
+    ProgramLoadArea::CheckedBlock kept{body.code, body.pool};
+    if (relink && !RelinkBlockNames(kept.code, body.fixups, body.names)) return refuse(17, objectName);
+    area.checked.push_back(std::move(kept));
+  }
   area.coverageCount = header.coverageRecords > 0 ? header.coverageRecords - 1 : 0;
   // A warning: the program runs without coverage.
   if (header.coverageRecords == 0 && GetRuntimeSettings().coverage) RaiseError(203);

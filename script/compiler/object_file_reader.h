@@ -23,7 +23,17 @@
 // back at the records in `blocks`: a caller that drops the area without
 // handing its blocks on unloads them first.
 struct ProgramLoadArea {
+  // A block's code and constants as the load checked them, names relinked
+  // when the load relinks them (the pool ends at its end).
+  struct CheckedBlock {
+    std::vector<uint8_t> code;
+    std::vector<uint8_t> pool;
+  };
   std::vector<BlockRecord> blocks;   // one per block, numbered, with its file offset
+  // Every block of a program load (block -1 or -2) as checked: the program
+  // enters its blocks again from here, never from the file, which another
+  // process may have replaced since (a server agent compiling the same form).
+  std::vector<CheckedBlock> checked;
   std::vector<BlockDirectoryEntry> directory;  // the file's directory
   std::vector<PublicEntry> publics;  // with this run's name ids
   int lastBlock = -1;
@@ -85,14 +95,6 @@ class CObjectFileReader {
 // name's chain. False when a chain or a name leaves the block, or when a
 // name operand of the code lies on no chain or on two.
 bool RelinkBlockNames(std::vector<uint8_t> &code, const std::vector<FixupEntry> &fixups, const std::string &names);
-
-// Reads block n of the object file with its names relinked, when the file's
-// directory still holds the entry `expected` for it and the block is the one
-// the program's check passed (`expected.digest`; without one the block is
-// checked on its own). A file that does not open raises its file error;
-// false when the block is not as expected or does not hold together.
-bool ReadRelinkedBlock(const char *objectFileName, int block, const BlockDirectoryEntry &expected,
-                       CObjectFileReader::BlockBody &out);
 
 // Loads from the compiled twin of `fileName` (its own name when it is an
 // object file's): block -1 loads a program (block 0, and the last block when

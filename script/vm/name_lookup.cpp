@@ -250,6 +250,14 @@ void MemberRef(int16_t name, uint16_t forCall) {
   MakeMemberRef(top, handle);
 }
 
+bool IsMemberAwaitingAssignment(const IBDispatch *dispatch, uint32_t handle) {
+  const InterpreterRegisters &r = Registers();
+  if (!dispatch || !handle || !r.stackBase) return false;
+  for (const CVar *cell = r.stackBase; cell < r.sp; ++cell)
+    if (cell->tag == TAG_OBJECT && cell->w12.obj.member == handle && cell->w12.obj.dispatch == dispatch) return true;
+  return false;
+}
+
 void MemberValue(int16_t name, uint16_t forCall) {
   CVar &top = Top();
   if (!FetchMemberValue(top)) RaiseTypeError(kExpectObject);

@@ -48,6 +48,10 @@ inline void MakeMemberRef(CVar &cell, uint32_t handle) {
   cell.record = nullptr;
   cell.marks = 0;
 }
+// Whether a member reference on the value stack names this member: an
+// assignment to it is being evaluated, whose right side runs while the
+// member (made for the assignment) holds nothing yet.
+bool IsMemberAwaitingAssignment(const IBDispatch *dispatch, uint32_t handle);
 // A function reference to the name, bound to no object. Inline: every call
 // of a function by name pushes one.
 inline void SetFunctionName(CVar &cell, int16_t name) {

@@ -74,6 +74,15 @@ bool MainCodeIsEmpty(const BlockRecord &block) {
   return false;
 }
 
+// The blocks the load checked, as the program's own copy of its code.
+CCompiledBlocks KeptBlocksOf(ProgramLoadArea &area) {
+  CCompiledBlocks blocks;
+  for (ProgramLoadArea::CheckedBlock &checked : area.checked)
+    blocks.AddBlock(CCompiledBlocks::Block{std::move(checked.code), std::move(checked.pool)});
+  area.checked.clear();
+  return blocks;
+}
+
 // Every block a program runs is loaded through here (its first load with
 // the program, and again after an eviction), checked or compiled by our
 // compiler: the dispatch loop's in-memory forms are put in.
@@ -97,11 +106,9 @@ LoadedProgram::LoadedProgram(std::unique_ptr<IBlockSource> source, std::string f
   SetUpProcs(name, publics);
 }
 
-LoadedProgram::LoadedProgram(const std::string &objectFileName, std::string fileName, int16_t name,
-                             ProgramLoadArea &&area)
-    : m_source(std::make_unique<CObjectFileBlockSource>(objectFileName, std::move(area.directory))),
+LoadedProgram::LoadedProgram(std::string fileName, int16_t name, ProgramLoadArea &&area)
+    : m_source(std::make_unique<CCompiledBlockSource>(KeptBlocksOf(area))),
       m_fileName(std::move(fileName)),
-      m_objectFileName(objectFileName),
       m_blocks(std::move(area.blocks)) {
   for (BlockRecord &block : m_blocks) {
     block.tracked = 1;
@@ -188,22 +195,6 @@ void LoadedProgram::ReleaseBlocks() {
 
 bool LoadedProgram::Owns(const BlockRecord *block) const {
   return block >= m_blocks.data() && block < m_blocks.data() + m_blocks.size();
-}
-
-void LoadedProgram::KeepBlocksInMemory() {
-  if (m_objectFileName.empty()) return;
-  CCompiledBlocks blocks;
-  for (int n = 0; n < m_source->BlockCount(); ++n) {
-    CCompiledBlocks::Block block;
-    uint16_t codeSize = 0, poolSize = 0;
-    m_source->BlockSizes(n, &codeSize, &poolSize);
-    block.code.resize(codeSize);
-    block.pool.resize(poolSize);
-    m_source->ReadBlock(n, block.code.data(), block.pool.data() + block.pool.size());
-    blocks.AddBlock(std::move(block));
-  }
-  m_source = std::make_unique<CCompiledBlockSource>(std::move(blocks));
-  m_objectFileName.clear();
 }
 
 // ---- Registration and linking ----
@@ -316,14 +307,20 @@ void EnterLoadedProgram(LoadedProgram &program, int argc, bool link) {
   }
   if (!MainCodeIsEmpty(*r.currentBlock)) return;
   // A file of functions only runs its function named like the file, in
-  // whatever case either is spelt.
-  const char *programName = NameText(program.Name());
-  for (uint32_t i = 1; i < program.ProcCount(); ++i) {
-    const ProcRecord &record = program.Procs()[i];
-    if (record.kind == kProcFunction && strcasecmp(NameText(record.nameId), programName) == 0) {
-      SwitchCodeBlock(record.block, record.offset);
-      return;
+  // whatever case either is spelt: the program's name, else its name
+  // without the extension a form or report file keeps in it ("orders" of
+  // "orders.jfm").
+  const std::string programName = NameText(program.Name());
+  const size_t dot = programName.find_last_of('.');
+  for (const std::string &name : {programName, programName.substr(0, dot)}) {
+    for (uint32_t i = 1; i < program.ProcCount(); ++i) {
+      const ProcRecord &record = program.Procs()[i];
+      if (record.kind == kProcFunction && strcasecmp(NameText(record.nameId), name.c_str()) == 0) {
+        SwitchCodeBlock(record.block, record.offset);
+        return;
+      }
     }
+    if (dot == std::string::npos || dot == 0) break;
   }
 }
 
@@ -379,20 +376,3 @@ void CCompiledBlockSource::ReadBlock(int n, uint8_t *code, uint8_t *poolEnd) {
   std::memcpy(poolEnd - block.pool.size(), block.pool.data(), block.pool.size());
 }
 
-// ---- CObjectFileBlockSource ----
-
-void CObjectFileBlockSource::BlockSizes(int n, uint16_t *codeSize, uint16_t *poolSize) {
-  const BlockDirectoryEntry &entry = m_directory.at(static_cast<size_t>(n));
-  *codeSize = entry.codeBytes;
-  *poolSize = entry.poolBytes;
-}
-
-void CObjectFileBlockSource::ReadBlock(int n, uint8_t *code, uint8_t *poolEnd) {
-  CObjectFileReader::BlockBody body;
-  if (!ReadRelinkedBlock(m_objectFileName.c_str(), n, m_directory.at(static_cast<size_t>(n)), body)) {
-    RaiseErrorText(152, m_objectFileName.c_str());
-    throw CEndIntExecException(kEndExecSkipStatement);
-  }
-  std::memcpy(code, body.code.data(), body.code.size());
-  std::memcpy(poolEnd - body.pool.size(), body.pool.data(), body.pool.size());
-}

@@ -49,7 +49,10 @@ class LoadedProgram {
   // The program the object-file reader prepared in `area` from the object
   // file; the blocks it loaded already become the program's, the others are
   // read from the file as they are entered.
-  LoadedProgram(const std::string &objectFileName, std::string fileName, int16_t name, ProgramLoadArea &&area);
+  // A program loaded from its object file: it keeps the code the load
+  // checked, so that the file may be replaced (by this process or another)
+  // while the program is loaded.
+  LoadedProgram(std::string fileName, int16_t name, ProgramLoadArea &&area);
   ~LoadedProgram();
   LoadedProgram(const LoadedProgram &) = delete;
   LoadedProgram &operator=(const LoadedProgram &) = delete;
@@ -62,9 +65,6 @@ class LoadedProgram {
   ProcRecord &OwnRecord() { return m_procs[0]; }
   const char *FileName() const { return m_fileName.c_str(); }
   int16_t Name() const { return m_procs[0].nameId; }
-  // The object file its blocks are read from; empty for a program compiled
-  // in memory.
-  const std::string &ObjectFileName() const { return m_objectFileName; }
 
   // The coverage table: a record per counted line and the closing one that
   // the end of the main code counts; empty for a program compiled without
@@ -82,9 +82,6 @@ class LoadedProgram {
   void ReleaseBlocks();
   // Whether the record is one of the program's blocks.
   bool Owns(const BlockRecord *block) const;
-  // Reads every block into memory of its own, so that the program no longer
-  // needs its object file (which is about to be replaced).
-  void KeepBlocksInMemory();
 
   // Frames that run the program's code.
   int32_t activations = 0;
@@ -105,7 +102,6 @@ class LoadedProgram {
 
   std::unique_ptr<IBlockSource> m_source;
   std::string m_fileName;
-  std::string m_objectFileName;
   std::vector<BlockRecord> m_blocks;
   std::vector<ProcRecord> m_procs;
   std::vector<CoverageRecord> m_coverage;
@@ -172,21 +168,3 @@ class CCompiledBlockSource : public IBlockSource {
   CCompiledBlocks m_blocks;
 };
 
-// The blocks of an object file, read from the file as they are entered: the
-// file is opened for each read, so that it can be replaced while the
-// program is loaded (a program still in use keeps its blocks in memory
-// before that happens). A block that cannot be read as it was when the
-// program was loaded raises error 152 with the file's name.
-class CObjectFileBlockSource : public IBlockSource {
- public:
-  CObjectFileBlockSource(std::string objectFileName, std::vector<BlockDirectoryEntry> directory)
-      : m_objectFileName(std::move(objectFileName)), m_directory(std::move(directory)) {}
-  int BlockCount() const override { return static_cast<int>(m_directory.size()); }
-  void BlockSizes(int n, uint16_t *codeSize, uint16_t *poolSize) override;
-  void ReadBlock(int n, uint8_t *code, uint8_t *poolEnd) override;
-  const std::string &ObjectFileName() const { return m_objectFileName; }
-
- private:
-  std::string m_objectFileName;
-  std::vector<BlockDirectoryEntry> m_directory;
-};

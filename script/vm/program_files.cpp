@@ -78,14 +78,6 @@ void UseLoaded(ProcRecord *head, int mode, ProgramLoad &load) {
   load.result = ActivateLoadedProgram(program) ? kLoadedInUse : kLoadedIdle;
 }
 
-// Programs of the object file that stay loaded while it is replaced keep
-// their code in memory.
-void KeepProgramsOfObjectFile(const std::string &objectName) {
-  for (LoadedProgram *program : LoadedPrograms())
-    if (!program->ObjectFileName().empty() && SameProgramFile(program->ObjectFileName().c_str(), objectName.c_str()))
-      program->KeepBlocksInMemory();
-}
-
 // Runs a program that was loaded or made current: its frame is pushed after
 // the calling instruction, which ends at `next`.
 void StartProgram(ProgramLoad &load, const uint16_t *next) {
@@ -176,7 +168,7 @@ ProgramLoad LoadOrCompileProgram(int mode, const std::vector<std::string> *defin
       }
       ProgramLoadArea area;
       if (LoadProgramBlock((mode & (kLoadDo | kLoadByProcedureName)) ? -1 : -2, objectName, true, area) == 0) {
-        load.loaded = std::make_unique<LoadedProgram>(load.objectName, file, load.name, std::move(area));
+        load.loaded = std::make_unique<LoadedProgram>(file, load.name, std::move(area));
         load.result = kLoadedObjectFile;
         return load;
       }
@@ -191,7 +183,6 @@ ProgramLoad LoadOrCompileProgram(int mode, const std::vector<std::string> *defin
   load.sourceName = source;
   load.objectName = objectName.Text();
   if (load.name < 0) load.name = InternCString(Current().procedure.empty() ? ProgramNameOfFile(source) : Current().procedure);
-  KeepProgramsOfObjectFile(load.objectName);
   // Only the COMPILE command asks before an object file is replaced: a
   // program loaded from an out-of-date twin would otherwise never run from
   // its source again once the question was answered No (or could not be
@@ -211,7 +202,7 @@ LoadedProgram *FinishProgramLoad(ProgramLoad &load, bool loadNow, bool call) {
     ProgramLoadArea area;
     if (LoadProgramBlock(call ? -1 : -2, load.objectName.c_str(), true, area) != 0)
       throw CEndIntExecException(kEndExecSkipStatement);  // its error was reported
-    program = std::make_unique<LoadedProgram>(load.objectName, load.sourceName, load.name, std::move(area));
+    program = std::make_unique<LoadedProgram>(load.sourceName, load.name, std::move(area));
   }
   return RegisterProgram(std::move(program));
 }
@@ -273,9 +264,6 @@ void UnloadProgramFile(const char *fileName) {
     }
   }
   if (!held) FreeLoadedProgram(fileName);
-  CFileName objectName(fileName);
-  MakeCompiledFileName(objectName);
-  KeepProgramsOfObjectFile(objectName.Text());
   FreeReplacedPrograms();
 }
 
