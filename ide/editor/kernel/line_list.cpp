@@ -341,6 +341,30 @@ std::vector<LineRecord> LineList::CollectRange(LineList &source, TextPos start, 
   return lines;
 }
 
+// The pages the filling rule below opens for the records are counted before
+// anything moves: an insertion the store cannot hold whole is refused
+// whole, with a few pages kept for the page splits of the edit it is part
+// of (the joined head line's).
+void LineList::RefuseUnlessRoomFor(size_t page, size_t index, const std::vector<LineRecord> &records) const {
+  constexpr size_t kPagesKeptForTheEdit = 4;
+  const std::vector<LineRecord> &lines = pages_[page].lines;
+  size_t needed = index < lines.size() ? 1 : 0;
+  int32_t bytes = 0;
+  for (size_t i = 0; i < index && i < lines.size(); ++i) bytes += RecordSize(lines[i].text.size());
+  bool empty = index == 0;
+  for (const LineRecord &record : records) {
+    int32_t size = RecordSize(record.text.size());
+    if (!empty && bytes + 10 * size > pageSize_) {
+      ++needed;
+      bytes = 0;
+    }
+    bytes += size;
+    empty = false;
+  }
+  if (pages_.size() + needed + kPagesKeptForTheEdit > static_cast<size_t>(kMaxPages))
+    RaiseKernelError(kErrOutOfMemory);
+}
+
 void LineList::PutLinesAfter(int32_t line, std::vector<LineRecord> &records) {
   if (records.empty()) return;
   TextChanged(line + 1);
@@ -348,6 +372,7 @@ void LineList::PutLinesAfter(int32_t line, std::vector<LineRecord> &records) {
   Where where = line == 0 ? Where{0, 0} : Locate(line);
   size_t page = where.page;
   size_t index = line == 0 ? 0 : where.index + 1;
+  RefuseUnlessRoomFor(page, index, records);
   // Lines after the insertion point move to a page of their own, so the new
   // lines are appended at a page end and keep the filling rule's slack.
   if (index < pages_[page].lines.size()) {
