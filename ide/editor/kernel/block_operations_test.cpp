@@ -119,6 +119,29 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"ExchangeCase", "aB1", kBlockInclusive, 1, 1, 3, 1, kOpToggleCase, 0, 0, "Ab1", "Ab1"}),
     [](const testing::TestParamInfo<BlockCase> &info) { return std::string(info.param.name); });
 
+// A copy the line store cannot hold whole is refused whole with the
+// kernel's out-of-memory result: the text stays as it was, and the undo
+// history keeps the edit before it, which UnDo still takes back.
+TEST(BlockOperations, ACopyTheStoreCannotHoldChangesNothing) {
+  TestKernel t;
+  t.K().doc.SetPageSize(256);  // a store of about 3,000 short lines
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(10000 + i) + "\r\n";
+  ASSERT_EQ(t.Load(text), 0);
+  Persistent(t);
+  Commands typed;
+  typed.GoTo(1, 1).Op(kOpInsertInline).Text("x").End();
+  ASSERT_EQ(t.Run(typed), 0);
+  const std::string before = t.Text();
+  const uint32_t groups = t.K().undoGroups;
+  MarkBlock(t, kBlockLine, 1, 1, 1, 2000);
+  EXPECT_EQ(RunOne(t, kOpCopyBlock, 1, 2000) & kResultOutOfMemory, kResultOutOfMemory);
+  EXPECT_EQ(t.Text(), before);
+  EXPECT_EQ(t.K().undoGroups, groups);
+  Undo(t);
+  EXPECT_EQ(t.Text(), text) << "the typed x goes, nothing else changes";
+}
+
 TEST(BlockOperations, MovingIntoTheBlockDoesNothing) {
   for (int column : {1, 2, 4}) {  // its start, inside, its end
     TestKernel t;

@@ -343,10 +343,8 @@ std::vector<LineRecord> LineList::CollectRange(LineList &source, TextPos start, 
 
 // The pages the filling rule below opens for the records are counted before
 // anything moves: an insertion the store cannot hold whole is refused
-// whole, with a few pages kept for the page splits of the edit it is part
-// of (the joined head line's).
+// whole.
 void LineList::RefuseUnlessRoomFor(size_t page, size_t index, const std::vector<LineRecord> &records) const {
-  constexpr size_t kPagesKeptForTheEdit = 4;
   const std::vector<LineRecord> &lines = pages_[page].lines;
   size_t needed = index < lines.size() ? 1 : 0;
   int32_t bytes = 0;
@@ -361,8 +359,7 @@ void LineList::RefuseUnlessRoomFor(size_t page, size_t index, const std::vector<
     bytes += size;
     empty = false;
   }
-  if (pages_.size() + needed + kPagesKeptForTheEdit > static_cast<size_t>(kMaxPages))
-    RaiseKernelError(kErrOutOfMemory);
+  if (pages_.size() + needed > static_cast<size_t>(kMaxPages)) RaiseKernelError(kErrOutOfMemory);
 }
 
 void LineList::PutLinesAfter(int32_t line, std::vector<LineRecord> &records) {
@@ -452,7 +449,14 @@ TextPos LineList::InsertLinesAt(TextPos at, std::vector<LineRecord> lines, bool 
     after.push_back(std::move(rest));
   }
   PutLinesAfter(at.line, after);
-  SetLineText(at.line, head + first.text);
+  try {
+    SetLineText(at.line, head + first.text);
+  } catch (const KernelError &) {
+    // The head line had no room left: the lines put in go again, so the
+    // insertion is refused whole.
+    EraseLines(at.line + 1, static_cast<int32_t>(after.size()));
+    throw;
+  }
   Where where = Locate(at.line);
   Materialise(pages_[where.page]);
   LineRecord &headLine = pages_[where.page].lines[where.index];
