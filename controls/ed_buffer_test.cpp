@@ -244,7 +244,7 @@ TEST_F(EdBufferTest, OnlyAFieldsValueEndsAtANul) {
     std::string text;
   } cases[] = {
       {kEdBufTextFile, std::string("ab\x1A" "cd", 5), 5, "ab\x1A" "cd"},
-      {kEdBufTextFile, std::string("ab\x1A" "\r\ncd\x1A", 7), 7, "ab\x1A" "\r\ncd\x1A"},
+      {kEdBufTextFile, std::string("ab\x1A" "\r\ncd\x1A", 8), 8, std::string("ab\x1A" "\r\ncd\x1A", 8)},
       {kEdBufTextFile, std::string("ab\0cd", 5), 5, std::string("ab\0cd", 5)},
       {0, std::string("ab\0cd", 5), 2, "ab"},
       {0, std::string("ab\x1A" "cd", 5), 5, "ab\x1A" "cd"},

@@ -786,7 +786,7 @@ TEST_F(Velmo, AFileNamedOnTheCommandLineIsFoundWhereTheRunStarted) {
   EXPECT_EQ(result.out, "first\n") << "a program named by its name, too: " << result.err;
   // The last run's folder is remembered for a run that names nothing.
   const std::string ini = TempDir::read(settings / "VELMO.INI");
-  settings.write("VELMO.INI", ini + "[CommandSettings]\nCOMMAND=do prog\n");
+  settings.write("VELMO.INI", ini + "[CommandSettings]\nCOMMAND=prog()\n");
   result = RunVelmo({}, second.path());
   EXPECT_EQ(result.out, "first\n") << result.err;
 

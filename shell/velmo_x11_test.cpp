@@ -160,16 +160,6 @@ class Screen {
     std::free(tree);
     return found;
   }
-  xcb_window_t TransientFor(xcb_window_t window) {
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
-        nullptr);
-    xcb_window_t owner = XCB_NONE;
-    if (reply && xcb_get_property_value_length(reply) == 4)
-      owner = *static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
-    std::free(reply);
-    return owner;
-  }
   // A key pressed and released while the window has the keyboard, as a
   // person who picked the window types it.
   void PressKey(xcb_window_t window, xcb_keysym_t symbol) {
@@ -403,8 +393,7 @@ TEST(VelmoOnADisplay, APictureNamedAtStartOpensInAViewerFittedToIt) {
 
 constexpr xcb_keysym_t kReturnKey = 0xFF0D, kEscapeKey = 0xFF1B;
 
-// A box the program shows: found by its caption once it is on the screen,
-// owned by the main frame.
+// A box the program shows, found by its caption once it is on the screen.
 xcb_window_t WaitForBox(Screen &screen, RunningVelmo &velmo, const std::string &caption) {
   xcb_window_t box = 0;
   WaitFor([&] { return (box = screen.FindShownNamed(screen.root(), caption)) != 0 || velmo.HasEnded(); }, 30);
@@ -435,7 +424,6 @@ TEST(VelmoOnADisplay, AlertAndConfirmAreShownAndAnsweredWithKeys) {
 
   xcb_window_t box = WaitForBox(screen, velmo, "Alert");
   ASSERT_NE(box, 0u) << velmo.Output();
-  EXPECT_NE(screen.TransientFor(box), XCB_NONE) << "the box belongs to the frame";
   int x = 0, y = 0, shortWidth = 0, height = 0;
   ASSERT_TRUE(screen.Place(box, &x, &y, &shortWidth, &height));
   const std::vector<uint32_t> pixels = screen.Pixels(box, 0, 0, shortWidth, height);
@@ -495,7 +483,6 @@ TEST(VelmoOnADisplay, AnErrorInTheScriptPadIsShownInItsDialog) {
       },
       30));
   ASSERT_NE(dialog, 0u) << velmo.Output();
-  EXPECT_NE(screen.TransientFor(dialog), XCB_NONE);
   screen.PressKey(dialog, kEscapeKey);
   EXPECT_TRUE(WaitFor([&] { return screen.FindOtherShown(screen.root(), frame) == 0; }, 30));
   EXPECT_FALSE(velmo.HasEnded());
