@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/ed_buffer.h"
+#include "controls/memo_edit.h"
 #include "forms/entry_field.h"
 #include "forms/select_control.h"
 #include "forms/text_area.h"
@@ -22,6 +24,7 @@
 #include "reports/table_script_fixture.h"
 #include "platform/webfront/agent_answer.h"
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window_text.h"
 #include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
 #include "server/html_writer.h"
@@ -346,21 +349,31 @@ TEST_F(EditControlsTest, NextInAFormWindowShowsTheNextRowInEveryBoundField) {
        {"q = new Query(\"select * from people\")", "e = new Text(f, \"who\"); e.width = 20",
         "e.dataLink = q.rowset.fields[\"name\"]", "t = new TextArea(f); t.top = 2; t.width = 20; t.height = 3",
         "t.dataLink = q.rowset.fields[\"name\"]",
-        "b = new PushButton(f, \"next\"); b.top = 6; b.width = 10; b.text = \"Next\"",
+        "b = new Button(f, \"next\"); b.top = 6; b.width = 10; b.text = \"Next\"",
         "b.onClick = {; q.rowset.next()}", "f.open()"})
     ASSERT_EQ(Run(line), "") << line;
   ASSERT_TRUE(form->HasWindow());
   session.Pump();
-  EXPECT_EQ(Unpadded(Value("e.value")), "Ann");
-  EXPECT_EQ(Unpadded(Value("t.value")), "Ann");
+  // What the windows show, read without asking the controls for their
+  // values (which reads the row again).
+  auto shown = [&] {
+    char entry[64] = "";
+    ::GetWindowTextA(ControlOf<COrvikPanelObject>("e")->Window(), entry, sizeof entry);
+    CEdBuffer *buffer = ControlOf<COrvikModiComm>("t")->Editor().Buffer();
+    EdPos from;
+    buffer->GetStartPos(&from);
+    char area[64] = "";
+    const int32_t length = buffer->GetText(&from, area, sizeof area - 1);
+    return Unpadded(entry) + "|" + Unpadded(std::string(area, static_cast<size_t>(std::max(length, 0))));
+  };
+  EXPECT_EQ(shown(), "Ann|Ann");
   HWND next = ControlOf<COrvikPanelObject>("b")->Window();
   ASSERT_NE(next, nullptr);
   session.Click(next, POINT{5, 5});
   GetTaskQueue()->RunAll();
   session.Pump();
   EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"name\"].value")), "Bob");
-  EXPECT_EQ(Unpadded(Value("e.value")), "Bob");
-  EXPECT_EQ(Unpadded(Value("t.value")), "Bob");
+  EXPECT_EQ(shown(), "Bob|Bob");
   Run("f.close(); b = null; q = null");
   session.Pump();
 }
