@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "ide/editor/kernel/edit_kernel.h"
 #include "ide/editor/kernel/kernel_opcodes.h"
 #include "ide/editor/kernel/search.h"
 
@@ -203,15 +202,8 @@ std::string ScriptSearch::Run(const SearchLine &line, bool &failed) {
   }
   // count and replace-all: one batch search over every match.
   bool replacing = line.verb == "replace-all";
-  if (replacing) {
-    // The replacements are one undo group, which a failure takes back.
-    std::vector<uint8_t> group{kOpBeginUndoGroup, 0};
-    uint8_t ignored = 0;
-    Send(group, ignored);
-  }
   uint8_t status = Start(line, kSearchOptBatch, failed);
   long count = 0;
-  bool outOfMemory = false;
   std::vector<uint8_t> step;
   while (status == 0 && found_ && !failed) {
     ++count;
@@ -227,23 +219,10 @@ std::string ScriptSearch::Run(const SearchLine &line, bool &failed) {
     PutOperand(step, &found_);
     uint16_t result = Send(step, status);
     if (result & (kResultOutOfMemory | kResultOtherError)) failed = true;
-    if (result & kResultOutOfMemory) outOfMemory = true;
     status = static_cast<uint8_t>(result >> 8);
     if (status == kStatusProtected) status = 0;  // that match stays; the others are replaced
   }
   Release();
-  // Only a group that holds records is taken back (an empty one would let
-  // the undo reach the edit before it).
-  if (replacing && failed && KernelOf(*view_).undo.groupOpen) {
-    // A replace-all is done whole or not at all: the text goes back to
-    // what it was before the first replacement.
-    std::vector<uint8_t> back{kOpEndCommand, 0, kOpUndo, 0, kOpEndCommand, 0};
-    uint8_t ignored = 0;
-    Send(back, ignored);
-    return outOfMemory ? "error: the text is too large for the editor after " + std::to_string(count - 1) +
-                             " replacements; none is kept"
-                       : "error: replacing failed after " + std::to_string(count - 1) + " replacements; none is kept";
-  }
   if (status != 0) {
     failed = true;
     return error(status);
