@@ -426,9 +426,14 @@ TEST(VelmoOnADisplay, AlertAndConfirmAreShownAndAnsweredWithKeys) {
   ASSERT_NE(box, 0u) << velmo.Output();
   int x = 0, y = 0, shortWidth = 0, height = 0;
   ASSERT_TRUE(screen.Place(box, &x, &y, &shortWidth, &height));
-  const std::vector<uint32_t> pixels = screen.Pixels(box, 0, 0, shortWidth, height);
-  ASSERT_FALSE(pixels.empty());
-  EXPECT_LT(std::count(pixels.begin(), pixels.end(), pixels[pixels.size() / 2]), static_cast<long>(pixels.size()))
+  // The box is drawn a moment after it shows.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::vector<uint32_t> pixels = screen.Pixels(box, 0, 0, shortWidth, height);
+        return !pixels.empty() && std::count(pixels.begin(), pixels.end(), pixels[pixels.size() / 2]) <
+                                      static_cast<long>(pixels.size());
+      },
+      20))
       << "a blank box";
   usleep(500000);
   EXPECT_EQ(screen.FindShownNamed(screen.root(), "Alert"), box) << "the box waits for its answer";
