@@ -10,7 +10,6 @@ constexpr uint32_t kEditCommandClear = 57632;
 constexpr uint32_t kEditCommandCopy = 57634;
 constexpr uint32_t kEditCommandCut = 57635;
 constexpr uint32_t kEditCommandPaste = 57637;
-constexpr uint32_t kEditCommandSelectAll = 57642;
 constexpr uint32_t kEditCommandUndo = 57643;
 
 // In slot order; each answers whether the command applies now (0 or 1).

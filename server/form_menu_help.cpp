@@ -18,7 +18,6 @@
 #include "foundation/runtime_mode.h"
 #include "objects/event_firing.h"
 #include "objects/events.h"
-#include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/kernel/file_times.h"
@@ -119,32 +118,6 @@ void CDefWind::RunEditMenuCommand(int32_t id) {
     ::SendMessageA(window, WM_COMMAND, entry.command, 0);
     ::InvalidateRect(window, nullptr, TRUE);
   }
-}
-
-bool CDefWind::RouteEditCommandToControl(UINT id, int code, void *extra) {
-  IControlClipEdit *edit = m_runMode ? ClipEditOf(m_currentControl) : nullptr;
-  HWND window = edit ? ControlWindowHandle(m_currentControl) : nullptr;
-  if (!window) return false;
-  int32_t (IControlClipEdit::*allowed)() = nullptr;
-  switch (id) {
-    case kEditCommandUndo: allowed = &IControlClipEdit::CanUndo; break;
-    case kEditCommandCut: allowed = &IControlClipEdit::CanCut; break;
-    case kEditCommandCopy: allowed = &IControlClipEdit::CanCopy; break;
-    case kEditCommandPaste: allowed = &IControlClipEdit::CanPaste; break;
-    case kEditCommandClear: allowed = &IControlClipEdit::CanClear; break;
-    case kEditCommandSelectAll: allowed = &IControlClipEdit::CanSelectAll; break;
-    default: return false;
-  }
-  if (code == CN_UPDATE_COMMAND_UI) {
-    static_cast<CCmdUI *>(extra)->Enable((edit->*allowed)() != 0);
-    return true;
-  }
-  if (code != CN_COMMAND) return false;
-  if (!extra && (edit->*allowed)()) {
-    ::SendMessageA(window, WM_COMMAND, id, 0);
-    ::InvalidateRect(window, nullptr, TRUE);
-  }
-  return true;
 }
 
 void CDefWind::RunMenuBarInitEvent() {

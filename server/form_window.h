@@ -301,9 +301,6 @@ class CDefWind : public CDisplayWindow,
   // The menu bar's Edit items enabled as the current control can cut,
   // copy, paste and undo.
   void UpdateEditMenuItems();
-  // The workspace's Edit commands act on the current control of a running
-  // form: enabled as its IControlClipEdit answers, sent to its window.
-  bool RouteEditCommandToControl(UINT id, int code, void *extra);
   // The bar's OnInitMenu; its errors never leave the menu.
   void RunMenuBarInitEvent();
   // Help for the item last selected in the form's menu; at most one in

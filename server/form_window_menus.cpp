@@ -201,7 +201,6 @@ bool CDefWind::RunMenuPath(int32_t id) {
 }
 
 BOOL CDefWind::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
-  if (nMessage == WM_COMMAND && RouteEditCommandToControl(nID, nCode, pExtra)) return TRUE;
   // The form's menu, else the application's, which the form shows without
   // one (on the frame's bar for an MDI form).
   COrvikWinMenu *shown = m_rootMenu ? m_rootMenu : ApplicationMenu();
