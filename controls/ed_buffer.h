@@ -47,7 +47,7 @@ constexpr uint32_t kEdPosOthersChanged = 0x2;
 constexpr uint32_t kEdBufReadOnly = 0x1;
 constexpr uint32_t kEdBufWordWrap = 0x2;
 constexpr uint32_t kEdBufFileExisted = 0x10;
-constexpr uint32_t kEdBufTextFile = 0x20;      // Ctrl-Z ends the text on input
+constexpr uint32_t kEdBufTextFile = 0x20;      // a file's text: read whole, NUL and Ctrl-Z kept
 constexpr uint32_t kEdBufMemoField = 0x40;
 constexpr uint32_t kEdBufCreatedFile = 0x80;   // deleted when the buffer goes unsaved
 constexpr uint32_t kEdBufSaved = 0x1000;
@@ -156,6 +156,10 @@ class CEdBuffer {
   int InsertLinePieces(EdPos *pos, const char *text, int32_t len, bool soft);
   int PutOneLine(EdPos *pos, const char *text, int32_t len, bool soft);
   int PutPending(EdPos *pos, const char *text, int32_t len);
+  // Whether the 0x8D at bytes[at] ends a UTF-8 character rather than
+  // marking a soft break; the line runs from bytes[start], after the
+  // pending partial line while one is pending.
+  bool SoftBreakByteContinuesUtf8(const EdPos *pos, const char *bytes, int32_t start, int32_t at) const;
   // Writes the text from pos; a short write throws a file exception.
   void WriteTextTo(EdPos *pos, IFileStream *stream, char *chunk) const;
   void TrimTrailingBlanks();

@@ -125,6 +125,12 @@ TEST_F(EdBufferTest, LineEndsOfEveryKindAndAcrossChunksBecomeLines) {
       {"CR LF inside", {"a\r\nb"}, {{"a", 0}, {"b", kLoadedU}}, 1, 4},
       {"0x8D LF is a soft break", {"a \x8D\nb"}, {{"a ", kLoadedS}, {"b", kLoadedU}}, 1, 3},
       {"0x8D alone is a character", {"a\x8D" "b"}, {{"a\x8D" "b", kLoadedU}}, 0, 3},
+      // UTF-8 characters that end in 0x8D stay whole at a line end.
+      {"a three-byte character's last byte", {"\xE4\xB8\x8D\nb"}, {{"\xE4\xB8\x8D", 0}, {"b", kLoadedU}}, 1, 6},
+      {"a two-byte character's last byte", {"x\xC4\x8D\n"}, {{"x\xC4\x8D", 0}}, 1, 5},
+      {"split from its lead byte by a chunk end", {"\xD1", "\x8D\nb"}, {{"\xD1\x8D", 0}, {"b", kLoadedU}}, 1, 5},
+      {"split from its LF by a chunk end", {"\xE4\xB8\x8D", "\nb"}, {{"\xE4\xB8\x8D", 0}, {"b", kLoadedU}}, 1, 6},
+      {"a soft break after a whole character", {"\xC4\x8D\x8D\nb"}, {{"\xC4\x8D", kLoadedS}, {"b", kLoadedU}}, 1, 3},
       {"LF CR is two line ends", {"a\n\rb"}, {{"a", 0}, {"", 0}, {"b", kLoadedU}}, 2, 6},
       {"CR ends one chunk, LF starts the next", {"a\r", "\nb"}, {{"a", 0}, {"b", kLoadedU}}, 1, 4},
       {"a line continues across chunks", {"ab", "cd\r\n", "e"}, {{"abcd", 0}, {"e", kLoadedU}}, 1, 7},
@@ -228,14 +234,17 @@ TEST_F(EdBufferTest, HowTheInputIsCutIntoChunksChangesNothing) {
   }
 }
 
-TEST_F(EdBufferTest, TheEndOfTextByteStopsTheInput) {
+// A field's value ends at a NUL; a text file is kept whole, end-of-file
+// mark and all, so that a save writes back what was read.
+TEST_F(EdBufferTest, OnlyAFieldsValueEndsAtANul) {
   struct Case {
     uint32_t flags;
     std::string bytes;
     int32_t consumed;
     std::string text;
   } cases[] = {
-      {kEdBufTextFile, std::string("ab\x1A" "cd", 5), 2, "ab"},
+      {kEdBufTextFile, std::string("ab\x1A" "cd", 5), 5, "ab\x1A" "cd"},
+      {kEdBufTextFile, std::string("ab\x1A" "\r\ncd\x1A", 8), 8, std::string("ab\x1A" "\r\ncd\x1A", 8)},
       {kEdBufTextFile, std::string("ab\0cd", 5), 5, std::string("ab\0cd", 5)},
       {0, std::string("ab\0cd", 5), 2, "ab"},
       {0, std::string("ab\x1A" "cd", 5), 5, "ab\x1A" "cd"},

@@ -39,6 +39,19 @@ class EdBufferReadOnlyLift {
   uint32_t m_readOnly;
 };
 
+// Whether a 0x8D byte is the last byte of a UTF-8 character (不, č, э end in
+// it), given up to three bytes before it, the nearest first: a lead byte
+// whose sequence reaches the 0x8D, with only continuation bytes between.
+bool EdBufferContinuesUtf8(const unsigned char *nearestFirst, int count) {
+  for (int back = 0; back < count; ++back) {
+    const unsigned char c = nearestFirst[back];
+    if ((c & 0xC0) == 0x80) continue;
+    const int length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+    return length > back + 1;
+  }
+  return false;
+}
+
 void EdBufferStepToNextLine(EdPos *pos) {
   pos->line = pos->line->next;
   ++pos->lineNumber;
@@ -84,45 +97,60 @@ int CEdBuffer::PutPending(EdPos *pos, const char *text, int32_t len) {
   return 1;
 }
 
+// The bytes before a 0x8D at bytes[at]: those of this chunk's line from
+// start, then the pending partial line's before pos.
+bool CEdBuffer::SoftBreakByteContinuesUtf8(const EdPos *pos, const char *bytes, int32_t start, int32_t at) const {
+  unsigned char before[3];
+  int count = 0;
+  for (int32_t k = at - 1; k >= start && count < 3; --k) before[count++] = static_cast<unsigned char>(bytes[k]);
+  if (m_nLoadState == 3)
+    for (int32_t k = pos->column - 1; k >= 0 && count < 3; --k)
+      before[count++] = static_cast<unsigned char>(pos->line->text[k]);
+  return EdBufferContinuesUtf8(before, count);
+}
+
 int32_t CEdBuffer::PutText(EdPos *pos, const char *bytes, int32_t n) {
   if (n <= 0) return 0;
   EdBufferReadOnlyLift lift(*this);
   EdBufferTempPosition hold(*this, pos);
   MarkChanged(pos, kEdPosOthersChanged);
-  const char endByte = (m_dwFlags & kEdBufTextFile) ? '\x1A' : '\0';
+  // A text file is kept whole, NUL and end-of-file marks and all; other
+  // texts (a field's value) end at a NUL.
+  const bool endsAtNul = !(m_dwFlags & kEdBufTextFile);
   int32_t i = 0;
   if (m_nLoadState == 1) {
     if (bytes[0] == '\n') i = 1;
     m_nLoadState = 0;
   } else if (m_nLoadState == 2) {
-    if (bytes[0] == '\n') {
-      EdLine *line = pos->line;
-      if (pos->column > 0 && pos->column <= line->length &&
-          static_cast<unsigned char>(line->text[pos->column - 1]) == kEdBufferSoftBreakByte) {
-        --pos->column;
-        DeleteCharsRaw(pos, 1);
-      }
+    // The last chunk ended in 0x8D, which stands at the end of the pending
+    // line: with a LF now it is a soft break, unless it ends a character.
+    EdLine *line = pos->line;
+    m_nLoadState = 0;  // the pending line's bytes are all in `line`
+    const bool soft = bytes[0] == '\n' && pos->column > 0 && pos->column <= line->length &&
+                      static_cast<unsigned char>(line->text[pos->column - 1]) == kEdBufferSoftBreakByte &&
+                      !SoftBreakByteContinuesUtf8(pos, line->text, 0, pos->column - 1);
+    m_nLoadState = 3;
+    if (soft) {
+      --pos->column;
+      DeleteCharsRaw(pos, 1);
       if (m_dwFlags & kEdBufWordWrap) {
         pos->line->flags |= kEdLineSoftBreak;
         EdBufferStepToNextLine(pos);
         m_nLoadState = 0;
-      } else {
-        m_nLoadState = 3;
       }
       i = 1;
-    } else {
-      m_nLoadState = 3;
     }
   }
   int32_t start = i;
   for (; i < n; ++i) {
     char byte = bytes[i];
-    if (byte == endByte) break;
+    if (byte == '\0' && endsAtNul) break;
     int32_t skip = 0;
     bool soft = false;
     if (byte == '\r') {
       if (i + 1 < n && bytes[i + 1] == '\n') skip = 1;
-    } else if (static_cast<unsigned char>(byte) == kEdBufferSoftBreakByte && i + 1 < n && bytes[i + 1] == '\n') {
+    } else if (static_cast<unsigned char>(byte) == kEdBufferSoftBreakByte && i + 1 < n && bytes[i + 1] == '\n' &&
+               !SoftBreakByteContinuesUtf8(pos, bytes, start, i)) {
       soft = true;
       skip = 1;
     } else if (byte != '\n') {

@@ -94,6 +94,32 @@ TEST_F(MemoDocumentTest, OneFileInTwoEditorsSharesItsBufferAndOnlyTheLastAsks) {
   EXPECT_EQ(TempDir::read(path), "xone\r\ntwo\r\n");
 }
 
+// A text file is written back as it was read: UTF-8 characters whose last
+// byte is 0x8D at line ends, and bytes after an end-of-file mark, stay; a
+// typed change is the only difference.
+TEST_F(MemoDocumentTest, AFileSavedUnchangedIsWrittenBackByteForByte) {
+  const std::string texts[] = {
+      "\xE4\xB8\x8D\r\nc\xCC\x8C and \xC4\x8D\r\n\xD1\x8D\r\nlast",
+      std::string("before\r\n\x1A" "after the mark\r\n\x1A", 26),
+  };
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const std::string path = dir_.write("kept.txt", text);
+    {
+      CMEdit editor;
+      ASSERT_EQ(editor.OpenFile(path.c_str()), 1);
+      EXPECT_EQ(Text(editor), text);
+      editor.Buffer()->SetModified(1);
+      ASSERT_EQ(editor.Save(false), 1);
+      EXPECT_EQ(TempDir::read(path), text);
+      TypeAtStart(editor, "typed ");
+      ASSERT_EQ(editor.Save(false), 1);
+      ASSERT_EQ(editor.QueryCloseAndDetach(), 1);
+    }
+    EXPECT_EQ(TempDir::read(path), "typed " + text);
+  }
+}
+
 TEST_F(MemoDocumentTest, AMissingFileIsCreatedAndGoesAgainWhenClosedUnsaved) {
   const std::string path = dir_ / "new.txt";
   {

@@ -190,8 +190,8 @@ void COrvikEntry::LoadValue(bool useDefaultTemplate, const CVar &value) {
 }
 
 void COrvikEntry::Refresh(bool useDefaultTemplate) {
-  // The row may have moved since the field was last read: nothing tells
-  // the control.
+  // The row may have moved unannounced since the field was last read (a
+  // rowset whose notifyControls is off holds its notices back).
   if (BoundField()) ReadBoundField();
   ScopedCell current;
   CVar::Assign(GetValueCell(), *current);

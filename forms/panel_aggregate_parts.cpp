@@ -264,7 +264,9 @@ int32_t COrvikPanelAg::Notify(int32_t code) {
     CVar::SetCString(*unlinked, "");
     m_control.DataLink(*unlinked, 1);
   } else if (code > kRowsetNoticeLastQuestion && code != kRowsetNoticeClosed) {
+    // The row moved, was re-read or written: the window shows it too.
     m_control.ReadBoundField();
+    m_control.ShowLinkedValueAgain();
   }
   return 1;
 }

@@ -23,6 +23,7 @@
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/prompts.h"
+#include "platform/win32/user/paint.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scoped_cell.h"
@@ -373,6 +374,13 @@ void COrvikPanelObject::ReadBoundField() {
     return;
   }
   m_boundField->Value(m_valueCell, 0);
+}
+
+void COrvikPanelObject::ShowLinkedValueAgain() {
+  HWND window = Window();
+  if (!window) return;
+  if (IsLinked()) OnDataLinkChanged();
+  ::InvalidateRect(window, nullptr, TRUE);
 }
 
 bool COrvikPanelObject::BoundRowsetAtEnd() const {

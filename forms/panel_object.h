@@ -374,6 +374,9 @@ class COrvikPanelObject : public CSupports, public IControlPaintView, public ICo
   bool StoreText(const char *text);
   // The value cell read again from the bound field object.
   virtual void ReadBoundField();
+  // A control in a window shows its link's value again (the row it reads
+  // moved or was re-read) and is repainted.
+  void ShowLinkedValueAgain();
   // The bound field's rowset has moved past its rows.
   bool BoundRowsetAtEnd() const;
   // The rowset of the bound field as the owner of its BLOBs; null without.

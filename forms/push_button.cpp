@@ -221,8 +221,8 @@ void COrvikButton::TakeCheckFromWindow() {
 
 bool COrvikButton::ReadLinkedLogical(bool &checked) {
   if (!IsLinked()) return false;
-  // The row may have moved since the field was last read: nothing tells
-  // the control.
+  // The row may have moved unannounced since the field was last read (a
+  // rowset whose notifyControls is off holds its notices back).
   if (BoundField()) ReadBoundField();
   CVar *cell = PeekValueCell();
   if (!cell) return false;

@@ -113,6 +113,7 @@ ISupports *COrvikModiComm::NewScriptFace() {
 
 void *COrvikModiComm::GetInterface(int id) {
   if (id == IID_IEditorProps) return static_cast<COrvikPanelObject *>(this);
+  if (id == IID_IControlClipEdit) return static_cast<IControlClipEdit *>(this);
   return COrvikPanelObject::GetInterface(id);
 }
 

@@ -10,6 +10,7 @@
 
 #include "controls/memo_edit.h"
 #include "forms/panel_object.h"
+#include "forms/control_clip_edit.h"
 #include "objects/class_descriptor.h"
 
 class CAutoDispatch;
@@ -25,7 +26,7 @@ class CTextAreaEditor final : public CMEdit {
 // The longest text the value gives or takes.
 constexpr int32_t kTextAreaLongestValue = 59999;
 
-class COrvikModiComm final : public COrvikPanelObject {
+class COrvikModiComm final : public COrvikPanelObject, public IControlClipEdit {
  public:
   COrvikModiComm(IControlContainer *container, int16_t nameId);
   ~COrvikModiComm() override;
@@ -33,8 +34,18 @@ class COrvikModiComm final : public COrvikPanelObject {
   // The control's script object, made on first use, with a reference for
   // the caller.
   ISupports *NewScriptFace();
-  // 33 (the editor's properties) besides the base's.
+  // 33 (the editor's properties) and 105 (the Edit menu's questions)
+  // besides the base's.
   void *GetInterface(int id) override;
+
+  // ---- IControlClipEdit (text_area_window.cpp): undo, clear and select
+  // all always apply, cut and copy to a selection, paste to clipboard text.
+  int32_t CanUndo() override { return 1; }
+  int32_t CanCut() override;
+  int32_t CanCopy() override;
+  int32_t CanPaste() override;
+  int32_t CanClear() override { return 1; }
+  int32_t CanSelectAll() override { return 1; }
 
   // The text, or the linked value's text (181 past 59999 characters); a
   // set changes the text unless the control is read-only or its rowset
@@ -65,8 +76,9 @@ class COrvikModiComm final : public COrvikPanelObject {
   HWND MakeControlWindow(DWORD style, const RECT &rect, HWND owner) override;
   void CreateControlWindow() override;
   LRESULT HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-  // Enter and Backspace reach the editor; Tab walks unless CUATab is off;
-  // Ctrl+W saves; other control characters do nothing.
+  // Enter, Backspace and the clipboard's Ctrl+C, Ctrl+V and Ctrl+X reach
+  // the editor; Tab walks unless CUATab is off; Ctrl+W saves; other
+  // control characters do nothing.
   bool OnChar(WPARAM character) override;
   bool OnKeyDown(WPARAM key) override;
   // The scroll-bar mode: 0 none, 1 always, 2 automatic (the start), 3

@@ -12,6 +12,7 @@
 #include "forms/text_area.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/messages.h"
@@ -24,6 +25,7 @@
 
 namespace {
 
+constexpr WPARAM kTextAreaCharCopy = 3, kTextAreaCharPaste = 22, kTextAreaCharCut = 24;
 constexpr WPARAM kTextAreaCharSave = 23;
 constexpr WPARAM kTextAreaCharDelete = 127;
 
@@ -110,13 +112,20 @@ bool COrvikModiComm::OnChar(WPARAM character) {
   if (!FireKey(character)) return true;
   switch (character) {
     case VK_BACK:
-    case VK_RETURN: return false;
+    case VK_RETURN:
+    case kTextAreaCharCopy:
+    case kTextAreaCharPaste:
+    case kTextAreaCharCut: return false;
     case VK_TAB: return Aggregate().CUATab(0, 0) != 0;
     case kTextAreaCharSave: m_editor.Save(false); return true;
     case kTextAreaCharDelete: return true;
     default: return character < 0x20;
   }
 }
+
+int32_t COrvikModiComm::CanCut() { return m_editor.HasSelection() ? 1 : 0; }
+int32_t COrvikModiComm::CanCopy() { return m_editor.HasSelection() ? 1 : 0; }
+int32_t COrvikModiComm::CanPaste() { return IsClipboardFormatAvailable(CF_TEXT) ? 1 : 0; }
 
 bool COrvikModiComm::OnKeyDown(WPARAM key) {
   switch (key) {

@@ -11,11 +11,14 @@
 #include "forms/entry_field.h"
 #include "forms/panel_aggregate.h"
 #include "forms/text_area.h"
+#include "forms/control_clip_edit.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/interface_ids.h"
 #include "foundation/insert_mode.h"
 #include "foundation/scoped_cell.h"
 #include "foundation/var.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/messages.h"
 #include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -75,6 +78,37 @@ TEST_F(TextAreaWindowTest, EnterBreaksTheLineAndTabMovesOnWithTheText) {
   session.Key(VK_TAB);
   EXPECT_EQ(form.Focused(), 1);
   EXPECT_NE(ValueOf(*other).find('\t'), std::string::npos) << ValueOf(*other);
+}
+
+// Ctrl+C, Ctrl+V and Ctrl+X reach the editor; the Edit menu's questions
+// are answered by the control, and its Undo, sent to the window as the
+// menu sends it, takes the paste back.
+TEST_F(TextAreaWindowTest, TheClipboardKeysAndTheEditMenuWork) {
+  SetInsertMode(true);
+  COrvikModiComm *area = Area(RECT{10, 10, 190, 80});
+  SetActiveWindow(form.owner);
+  SetFocus(area->Window());
+  session.Pump();
+  auto *edit = static_cast<IControlClipEdit *>(area->GetInterface(IID_IControlClipEdit));
+  ASSERT_NE(edit, nullptr);
+  session.Type("word");
+  EXPECT_EQ(edit->CanCopy(), 0);
+  session.Key(VK_HOME, {VK_SHIFT});
+  EXPECT_EQ(edit->CanCopy(), 1);
+  EXPECT_EQ(edit->CanCut(), 1);
+  session.Key('C', {VK_CONTROL});
+  EXPECT_EQ(edit->CanPaste(), 1);
+  session.Key(VK_END);
+  session.Key('V', {VK_CONTROL});
+  EXPECT_EQ(ValueOf(*area), "wordword");
+  EXPECT_EQ(edit->CanUndo(), 1);
+  SendMessageA(area->Window(), WM_COMMAND, kEditCommandUndo, 0);
+  EXPECT_EQ(ValueOf(*area), "word");
+  session.Key(VK_HOME, {VK_SHIFT});
+  session.Key('X', {VK_CONTROL});
+  EXPECT_EQ(ValueOf(*area), "");
+  session.Key('V', {VK_CONTROL});
+  EXPECT_EQ(ValueOf(*area), "word");
 }
 
 TEST_F(TextAreaWindowTest, TheWindowIsOfItsOwnClassAndShowsTheScrollBarMode) {

@@ -63,10 +63,10 @@ void ReadTemporaryDirectory() {
   SetTemporaryDirectory(directory.Text());
 }
 
-void RestoreDefaultDirectory() {
+void RestoreDefaultDirectory(bool keepStartDirectory) {
   const char *entry = RecentDirectoryList().Load();
   CFileName directory;
-  if (entry != nullptr && SetDefaultDirectory(entry)) {
+  if (!keepStartDirectory && entry != nullptr && SetDefaultDirectory(entry)) {
     directory = entry;
   } else {
     GetCurrentDirectoryFull(directory);
@@ -110,9 +110,9 @@ bool ReadCommandShellSetting(char *buffer) {
   return GetProfileText("CommandSettings", "COMMAND", "", buffer, MAX_PATH) > 0;
 }
 
-void LoadCommandSettings() {
+void LoadCommandSettings(bool keepStartDirectory) {
   ReadTemporaryDirectory();
-  RunStartupStep(RestoreDefaultDirectory);
+  RunStartupStep([keepStartDirectory] { RestoreDefaultDirectory(keepStartDirectory); });
   RunStartupStep(ReadSearchPath);
   ReadEditorCommand();
   RunStartupStep(OpenLogFile);

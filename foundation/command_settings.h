@@ -26,7 +26,9 @@ bool ReadCommandShellSetting(char *buffer);
 //     TEMP, taken (with a backslash) only when the directory exists;
 //  2. the default directory: the recent-directory list's current entry made
 //     current, else the current directory, handed to the run time and the
-//     database layer;
+//     database layer; with keepStartDirectory (a command line that names
+//     what to open or run, which the person named from where they started
+//     the program) the list is read but the current directory stays;
 //  3. the search path: "CommandSettings"/"PATH" when not empty;
 //  4. the editor command: "CommandSettings"/"EDITOR" when not empty;
 //  5. the log file: "Desktop"/"LogFile" sets the alternate-output flag, and a
@@ -35,4 +37,4 @@ bool ReadCommandShellSetting(char *buffer);
 //  6. the home directory (ReadHomeDirectorySetting, home_directory.h).
 // Steps 2, 3 and 5 run in the start-up-steps run-time mode; a class-library
 // exception that ends one is reported and the next step follows.
-void LoadCommandSettings();
+void LoadCommandSettings(bool keepStartDirectory = false);

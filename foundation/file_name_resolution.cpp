@@ -133,17 +133,21 @@ void ProbeExclusiveAccess(const CFileName &name, bool create) {
   if (create) DeleteFileA(name);
 }
 
-// The checks of a file about to be written: an existing one is overwritten
-// only when the user agrees (while talk and safety are both on); a new one
-// must be creatable.
+// An existing file is overwritten only when the user agrees (while talk and
+// safety are both on); No ends the statement.
+void ConfirmReplacing(const CFileName &name, DWORD flags) {
+  const RuntimeSettings &settings = GetRuntimeSettings();
+  if (settings.talk && settings.safety && !AskSaveFile(name.Text(), (flags & kResolveSaveSecondText) != 0))
+    throw CEndIntExecException(kEndExecSkipStatement);
+}
+
+// The checks of a file about to be written: an existing one is confirmed,
+// a new one must be creatable.
 void CheckFileToWrite(const CFileName &name, DWORD flags) {
-  if (FileExists(name)) {
-    const RuntimeSettings &settings = GetRuntimeSettings();
-    if (settings.talk && settings.safety && !AskSaveFile(name.Text(), (flags & kResolveSaveSecondText) != 0))
-      throw CEndIntExecException(kEndExecSkipStatement);
-  } else {
+  if (FileExists(name))
+    ConfirmReplacing(name, flags);
+  else
     ProbeExclusiveAccess(name, true);
-  }
 }
 
 // The kept last resolved name.
@@ -218,7 +222,13 @@ bool RunFileDialog(CFileName &chosen, const char *pattern, int type, UINT titleI
   LoadResText(titleId, title, sizeof title);
   int group[3];
   int count = GetFileTypeFilterList(type, group);
-  return FileNameDialogs().ShowFileDialog(chosen, pattern, title, DialogExtension(type), style, group, count);
+  if (!FileNameDialogs().ShowFileDialog(chosen, pattern, title, DialogExtension(type), style, group, count))
+    return false;
+  // The plain save dialog leaves the question about an existing file to its
+  // caller (a database's table it asks about itself): a chosen name is asked
+  // about as a typed one is.
+  if (style == kFileDialogSave && chosen.Text()[0] != ':' && FileExists(chosen)) ConfirmReplacing(chosen, 0);
+  return true;
 }
 
 const char *ResolveFileNameWithDialog(CFileName &out, int type, const char *name, DWORD flags, UINT promptId) {

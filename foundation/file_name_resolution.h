@@ -42,7 +42,9 @@ const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD 
 void MakeFileDialogPattern(CFileName &pattern, const char *name, int type);
 // Runs the file dialog of the style (file_name_dialogs.h) on the pattern,
 // titled by the resource text, with the filters of the type's group; true
-// when the user chose a name, left in `chosen`.
+// when the user chose a name, left in `chosen`. An existing file chosen in the
+// plain save dialog gets the save question NormalizeFileName asks for a
+// written file (No ends the statement).
 bool RunFileDialog(CFileName &chosen, const char *pattern, int type, UINT titleId, int style);
 
 // Resolves a name that may hold wildcards, a "?" or end with "\" by asking

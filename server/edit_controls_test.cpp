@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "controls/ed_buffer.h"
+#include "controls/memo_edit.h"
 #include "forms/entry_field.h"
 #include "forms/select_control.h"
 #include "forms/text_area.h"
@@ -21,6 +23,9 @@
 #include "objects/control_registry.h"
 #include "reports/table_script_fixture.h"
 #include "platform/webfront/agent_answer.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window_text.h"
+#include "script/vm/schedule_koral.h"
 #include "server/form_window.h"
 #include "server/html_writer.h"
 #include "server/posted_data.h"
@@ -315,9 +320,9 @@ TEST_F(EditControlsTest, ASelectWhoseRowsetTakesAConditionOffersABlankChoice) {
   Run("q.rowset.applyFilter(); q = null");
 }
 
-// A served form moves its rowset in a button's handler: nothing tells the
-// entry field, which still shows the row it stands on and offers the
-// field's whole length, not the length of the first row's text.
+// A served form moves its rowset in a button's handler: the entry field
+// shows the row it stands on and offers the field's whole length, not the
+// length of the first row's text.
 TEST_F(EditControlsTest, AnEntryBoundToAFieldObjectFollowsItsRowsetOnThePage) {
   Serve();
   for (const char *line : {"q = new Query(\"select * from people\")", "e = new Text(f, \"who\")",
@@ -333,6 +338,44 @@ TEST_F(EditControlsTest, AnEntryBoundToAFieldObjectFollowsItsRowsetOnThePage) {
   ASSERT_EQ(Run("q.rowset.save()"), "");
   EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"name\"].value")), "Barnabas");
   Run("q = null");
+}
+
+// In a form's window the fields bound to a rowset show the row the form's
+// navigation button moves to: Next, clicked as a person clicks it, shows
+// the next row in the entry field and the text area alike.
+TEST_F(EditControlsTest, NextInAFormWindowShowsTheNextRowInEveryBoundField) {
+  WindowTestSession session;
+  for (const char *line :
+       {"q = new Query(\"select * from people\")", "e = new Text(f, \"who\"); e.width = 20",
+        "e.dataLink = q.rowset.fields[\"name\"]", "t = new TextArea(f); t.top = 2; t.width = 20; t.height = 3",
+        "t.dataLink = q.rowset.fields[\"name\"]",
+        "b = new Button(f, \"next\"); b.top = 6; b.width = 10; b.text = \"Next\"",
+        "b.onClick = {; q.rowset.next()}", "f.open()"})
+    ASSERT_EQ(Run(line), "") << line;
+  ASSERT_TRUE(form->HasWindow());
+  session.Pump();
+  // What the windows show, read without asking the controls for their
+  // values (which reads the row again).
+  auto shown = [&] {
+    char entry[64] = "";
+    ::GetWindowTextA(ControlOf<COrvikPanelObject>("e")->Window(), entry, sizeof entry);
+    CEdBuffer *buffer = ControlOf<COrvikModiComm>("t")->Editor().Buffer();
+    EdPos from;
+    buffer->GetStartPos(&from);
+    char area[64] = "";
+    const int32_t length = buffer->GetText(&from, area, sizeof area - 1);
+    return Unpadded(entry) + "|" + Unpadded(std::string(area, static_cast<size_t>(std::max(length, 0))));
+  };
+  EXPECT_EQ(shown(), "Ann|Ann");
+  HWND next = ControlOf<COrvikPanelObject>("b")->Window();
+  ASSERT_NE(next, nullptr);
+  session.Click(next, POINT{5, 5});
+  GetTaskQueue()->RunAll();
+  session.Pump();
+  EXPECT_EQ(Unpadded(Value("q.rowset.fields[\"name\"].value")), "Bob");
+  EXPECT_EQ(shown(), "Bob|Bob");
+  Run("f.close(); b = null; q = null");
+  session.Pump();
 }
 
 // A browser's edit of a row locks it for that edit alone: once the row is

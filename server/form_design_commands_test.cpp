@@ -283,9 +283,9 @@ TEST_F(WorkspaceFormCommands, EditCommandsActOnTheCurrentControlsWindow) {
   Run("f.close()");
 }
 
-// A running form's edit items follow its current control: an entry field
-// says what it can do; a text area's window takes what it can, but undo;
-// without a current control none is offered.
+// A running form's edit items follow its current control: a text area and
+// an entry field say what they can do (the text area's undo always, its
+// copy only for a selection); without a current control none is offered.
 TEST_F(WorkspaceFormCommands, RunningEditItemsFollowTheCurrentControl) {
   ASSERT_EQ(Run("a = new TextArea(f); a.value = \"some\"; e = new Text(f); e.top = 6; e.value = \"x\""), "");
   ASSERT_EQ(Run("f.MDI = false; f.open()"), "");
@@ -297,8 +297,8 @@ TEST_F(WorkspaceFormCommands, RunningEditItemsFollowTheCurrentControl) {
   SetFocus(form->GetControl(0)->Window());
   session.Pump();
   ASSERT_EQ(form->CurrentControl(), form->GetControl(0));
-  EXPECT_TRUE(Update(kFormEditCopyCommand).enabled);
-  EXPECT_FALSE(Update(kFormEditUndoCommand).enabled);
+  EXPECT_FALSE(Update(kFormEditCopyCommand).enabled) << "nothing selected";
+  EXPECT_TRUE(Update(kFormEditUndoCommand).enabled);
   SetFocus(form->GetControl(1)->Window());
   session.Pump();
   ASSERT_EQ(form->CurrentControl(), form->GetControl(1));

@@ -145,10 +145,9 @@ void CDefFormWind::OnUpdateEditCommand(CCmdUI *pCmdUI) {
     COrvikPanelObject *control = CurrentControl();
     IControlClipEdit *edit = FocusedClipEdit(control);
     if (!edit) {
-      // A control that does not say (a text area's editor window) takes
-      // the commands in its window as it can, but for undo, which only a
-      // control that says may offer; without a window nothing would take
-      // them.
+      // A control that does not say takes the commands in its window as it
+      // can, but for undo, which only a control that says may offer;
+      // without a window nothing would take them.
       pCmdUI->Enable(control && control->Window() && id != kFormEditUndoCommand);
       return;
     }

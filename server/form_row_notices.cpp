@@ -64,12 +64,6 @@ bool RowNoticeAreaMatches(const COrvikPanelObject &control, uint16_t workArea) {
   return control.GetLinkWorkArea() == static_cast<int32_t>(workArea);
 }
 
-// A control shows its linked value again: the link is read anew and the
-// window repainted.
-void RefreshRowNoticeControl(COrvikPanelObject &control) {
-  if (control.IsLinked()) control.OnDataLinkChanged();
-  if (HWND window = control.Window()) ::InvalidateRect(window, nullptr, TRUE);
-}
 
 // A handler's result read as a logical; no result allows.
 bool RowNoticeAllows(const TaskResult &answer) {
@@ -129,7 +123,7 @@ int32_t CDefWind::RefreshAreaControls(uint16_t workArea, LPARAM sender) {
     if (!window || !control->Aggregate().Visible(0, 0) || !RowNoticeAreaMatches(*control, workArea)) continue;
     // The list box that moved the record already shows it.
     if (control->Kind() == kControlListBox && sender == reinterpret_cast<LPARAM>(window)) continue;
-    RefreshRowNoticeControl(*control);
+    control->ShowLinkedValueAgain();
   }
   ::UpdateWindow(m_hWnd);
   return 1;
@@ -140,7 +134,7 @@ void CDefWind::RepaintAreaControls(uint16_t workArea, bool full) {
     HWND window = control->Window();
     if (!window || !::IsWindowVisible(window) || !RowNoticeAreaMatches(*control, workArea)) continue;
     if (control->Kind() == kControlListBox && full) continue;
-    RefreshRowNoticeControl(*control);
+    control->ShowLinkedValueAgain();
   }
 }
 
@@ -199,7 +193,7 @@ LRESULT CDefWind::OnCurrentValueChanged(WPARAM, LPARAM) {
   if (!control) return 0;
   const CVar *value = control->PeekValueCell();
   if (!value || !(CVar::Flags(*value) & TF_DATE)) return 0;
-  RefreshRowNoticeControl(*control);
+  control->ShowLinkedValueAgain();
   control->SetFlag(kControlValueChanged, true);
   return 0;
 }

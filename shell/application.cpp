@@ -200,6 +200,7 @@ CTheApp::~CTheApp() {
     TraceRunStep("resource library");
     SetResourceModule(nullptr);
   }
+  if (m_windowPresenterInstalled) SetErrorPresenter(m_previousPresenter);
 }
 
 ISupports *CTheApp::DefaultSession(ISupports *value, int set) {
@@ -238,7 +239,10 @@ void CTheApp::InitInstance(const char *commandLine, bool displayRefused) {
     const sigset_t signals = CloseSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   }
-  ChooseInteraction(displayRefused);
+  if (ChooseInteraction(displayRefused)) {
+    m_previousPresenter = SetErrorPresenter(&m_windowPresenter);
+    m_windowPresenterInstalled = true;
+  }
   LoadResourceLibraryAtStartup(GetSettingsFilePath());
   OpenSystemLocale();
   PrepareFatalErrorTexts();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "controls/message_box.h"
 #include "foundation/startup_argument.h"
 #include "objects/application_object.h"
 #include "platform/mfc/gdi_objects.h"
@@ -155,6 +156,11 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps, public IAppl
 
   // First, so that they go last: the fonts, then the palette.
   CPalette m_palette;
+  // Where a person sees the windows, the message boxes and error dialogs
+  // are shown to them; the presenter in force before comes back at the end.
+  MessageBoxPresenter m_windowPresenter;
+  IErrorPresenter *m_previousPresenter = nullptr;
+  bool m_windowPresenterInstalled = false;
   std::array<CFont, kAppFontCount> m_fonts;
   CShellHost m_host;
   std::unique_ptr<CMessageQue> m_queue;

@@ -349,6 +349,19 @@ BOOL CCommandWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *
   return CScrivEditor::OnWndMsg(message, wParam, lParam, pResult);
 }
 
+bool CCommandWnd::HandlesOwnCommand(UINT nID, CDisplayWindow *results) {
+  switch (nID) {
+    case editor::kCmdCloseWindow:
+    case kCommandClearResults:
+    case editor::kCmdExecuteSelection:
+    case editor::kCmdRunProgram:
+    case editor::kCmdCompileProgram:
+    case kCommandEditorOptionsDialog: return true;
+    case editor::kCmdEditCopy: return results && results->HasSelection();
+    default: return false;
+  }
+}
+
 BOOL CCommandWnd::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
   CDualPaneView *view = GetScriptPadView();
   CDisplayWindow *results = view ? view->ResultsPane() : nullptr;
@@ -364,6 +377,9 @@ BOOL CCommandWnd::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
     return CScrivEditor::OnCmdMsg(nMessage, nID, nCode, pExtra);
   }
   if (nCode != CN_COMMAND) return CScrivEditor::OnCmdMsg(nMessage, nID, nCode, pExtra);
+  // A menu's update probe only asks whether the pad handles the command:
+  // answering must not close the pad or run anything.
+  if (pExtra) return HandlesOwnCommand(nID, results) || CScrivEditor::OnCmdMsg(nMessage, nID, nCode, pExtra);
   switch (nID) {
     case editor::kCmdCloseWindow:
       if (CDualPaneWnd *frame = ScriptPadFrame()) ::PostMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);

@@ -11,6 +11,7 @@
 
 #include "ide/editor/scriv_editor.h"
 
+class CDisplayWindow;
 class CDocument;
 
 // The input pane's private messages: the frame's activation, and the
@@ -65,6 +66,9 @@ class CCommandWnd : public editor::CScrivEditor {
 
  private:
   void OnEnter();
+  // Whether the pad itself answers the command (Copy only with a results
+  // selection to copy).
+  static bool HandlesOwnCommand(UINT nID, CDisplayWindow *results);
   void OnMovementKey(UINT message, WPARAM key, LPARAM lParam, LRESULT *pResult);
   bool LastLineEmpty();
   // The pad's own edits: a line's text replaced, the first line removed,

@@ -129,7 +129,9 @@ std::optional<StartupText> RuntimeInitialize(const char *argument, IRuntimeHost 
   BindApplicationObject();                  // 18.
   LoadFontSettings();                       // 19.
   SetRuntimeReady(true);                    // 20.
-  LoadCommandSettings();                    // 21.
+  // 21. A file or program named on the command line is the person's, named
+  //     from the folder they started the program in: that folder stays.
+  LoadCommandSettings(argument && *argument);
   KeepNewContextDefaults();                 // 22.
   // 23. The compiler's name-length limit is fixed.
   ReadCustomColors();                       // 24.

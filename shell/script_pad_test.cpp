@@ -35,6 +35,9 @@
 #include "platform/mfc/win_app.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
@@ -44,6 +47,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
 #include "shell/application.h"
@@ -555,6 +559,45 @@ TEST_F(ScriptPadTest, TheDesktopComingBackGrowsThePadWithoutTakingTheFocus) {
   ::GetWindowTextA(ScriptPadFrame()->m_hWnd, title, sizeof title);
   EXPECT_STREQ(title, "Command Window");
   EXPECT_EQ(::GetFocus(), focus);
+}
+
+// The popups a person opens on the frame's menu bar, counted by a
+// subclass of the frame's procedure.
+WNDPROC framePopupsNext = nullptr;
+int framePopupsOpened = 0;
+LRESULT CALLBACK CountFramePopups(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITMENUPOPUP && !HIWORD(lParam)) ++framePopupsOpened;
+  return CallWindowProcA(framePopupsNext, hwnd, message, wParam, lParam);
+}
+
+// Opening the frame's menus one after the other asks each item whether the
+// pad handles it (File > Close among them); none acts: the pad stays open
+// with its history and results.
+TEST_F(ScriptPadTest, OpeningEveryMenuOfTheFrameLeavesThePadAsItWas) {
+  ASSERT_NE(OpenPad(), nullptr);
+  session.Type("? \"kept\"");
+  session.Key(VK_RETURN);
+  const int32_t lines = Lines();
+  const std::string history = Line(1), results = Results();
+  const int menus = ::GetMenuItemCount(::GetMenu(frame->m_hWnd));
+  ASSERT_GT(menus, 1);
+  framePopupsOpened = 0;
+  framePopupsNext = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountFramePopups)));
+  session.OnModal([&](HWND) {
+    session.Key(VK_DOWN);  // the first menu drops down
+    for (int i = 1; i < menus; ++i) session.Key(VK_RIGHT);
+    session.Key(VK_ESCAPE);
+    session.Key(VK_ESCAPE);
+  });
+  session.Key(VK_MENU);
+  ::SetWindowLongPtrA(frame->m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(framePopupsNext));
+  EXPECT_GE(framePopupsOpened, menus);
+  ASSERT_NE(ScriptPadFrame(), nullptr) << "the pad is still open";
+  ASSERT_NE(Input(), nullptr);
+  EXPECT_EQ(Lines(), lines);
+  EXPECT_EQ(Line(1), history);
+  EXPECT_EQ(Results(), results);
 }
 
 // The editor options come with the workspace's options dialog: while none

@@ -770,6 +770,37 @@ TEST_F(Velmo, RunsTheBundledSample) {
             "3 orders, 237 in all\r\n");
 }
 
+// A file named on the command line is the one in the folder velmo was
+// started in, though the settings remember another folder from the last
+// run; a run without one goes on in the folder the last run ended in.
+TEST_F(Velmo, AFileNamedOnTheCommandLineIsFoundWhereTheRunStarted) {
+  TempDir first, second;
+  first.write("prog.js", "? \"first\"\n");
+  second.write("prog.js", "? \"second\"\n");
+  Result result = RunVelmo({"prog.js"}, first.path());
+  EXPECT_EQ(result.out, "first\n") << result.err;
+  result = RunVelmo({"prog.js"}, second.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "second\n") << result.err;
+  result = RunVelmo({"prog"}, first.path());
+  EXPECT_EQ(result.out, "first\n") << "a program named by its name, too: " << result.err;
+  // The last run's folder is remembered for a run that names nothing.
+  const std::string ini = TempDir::read(settings / "VELMO.INI");
+  settings.write("VELMO.INI", ini + "[CommandSettings]\nCOMMAND=prog()\n");
+  result = RunVelmo({}, second.path());
+  EXPECT_EQ(result.out, "first\n") << result.err;
+
+  // A path below the start folder, as from a checkout.
+  const char *source = std::getenv("VELMORA_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  TempDir checkout;
+  std::filesystem::create_directory(checkout / "samples");
+  std::filesystem::copy_file(std::string(source) + "/samples/tour.js", checkout / "samples/tour.js");
+  result = RunVelmo({"samples/tour.js"}, checkout.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Fibonacci numbers:"), std::string::npos) << result.out << result.err;
+}
+
 // "Desktop"/"LogFile" sends the output to the log file as well; the file is
 // complete, with its end-of-file mark, when the program has ended.
 TEST_F(Velmo, TheLogFileTakesTheOutputToo) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "data/engine/testing/koral_files.h"
 #include "images/testing_bitmaps.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -127,6 +128,48 @@ class Screen {
     xcb_kill_client(connection_, window);
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
   }
+  // A viewable window of the program other than `except`, or 0.
+  xcb_window_t FindOtherShown(xcb_window_t under, xcb_window_t except) {
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, under), nullptr);
+    if (!tree) return 0;
+    xcb_window_t found = 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+      if (children[i] != except && Text(children[i], XCB_ATOM_WM_CLASS).rfind("velmora", 0) == 0 &&
+          Viewable(children[i]))
+        found = children[i];
+      else if (children[i] != except)
+        found = FindOtherShown(children[i], except);
+    }
+    std::free(tree);
+    return found;
+  }
+  // The viewable window of the program titled `name` anywhere in the tree,
+  // or 0.
+  xcb_window_t FindShownNamed(xcb_window_t under, const std::string &name) {
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, under), nullptr);
+    if (!tree) return 0;
+    xcb_window_t found = 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+      if (Text(children[i], XCB_ATOM_WM_CLASS).rfind("velmora", 0) == 0 && Viewable(children[i]) &&
+          Text(children[i], XCB_ATOM_WM_NAME) == name)
+        found = children[i];
+      else
+        found = FindShownNamed(children[i], name);
+    }
+    std::free(tree);
+    return found;
+  }
+  // A key pressed and released while the window has the keyboard, as a
+  // person who picked the window types it.
+  void PressKey(xcb_window_t window, xcb_keysym_t symbol) {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    const xcb_keycode_t code = KeyCode(symbol);
+    for (const uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE})
+      xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
   void AskToClose(xcb_window_t window) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -154,6 +197,21 @@ class Screen {
     const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(attributes);
     return viewable;
+  }
+  xcb_keycode_t KeyCode(xcb_keysym_t symbol) {
+    const xcb_setup_t *setup = xcb_get_setup(connection_);
+    const uint8_t first = setup->min_keycode, count = static_cast<uint8_t>(setup->max_keycode - first + 1);
+    xcb_get_keyboard_mapping_reply_t *map =
+        xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr);
+    xcb_keycode_t code = 0;
+    if (map) {
+      const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(map);
+      for (int key = 0; key < count && !code; ++key)
+        for (int column = 0; column < map->keysyms_per_keycode && !code; ++column)
+          if (symbols[key * map->keysyms_per_keycode + column] == symbol) code = static_cast<xcb_keycode_t>(first + key);
+    }
+    std::free(map);
+    return code;
   }
   xcb_atom_t Atom(const char *name) {
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
@@ -332,6 +390,144 @@ TEST(VelmoOnADisplay, APictureNamedAtStartOpensInAViewerFittedToIt) {
   EXPECT_TRUE(velmo.WaitForEnd(30)) << velmo.Output();
   EXPECT_TRUE(velmo.EndedWithStatusZero()) << velmo.Output();
   EXPECT_EQ(velmo.Output(), "") << "nothing went wrong";
+}
+
+constexpr xcb_keysym_t kReturnKey = 0xFF0D, kEscapeKey = 0xFF1B;
+
+// A box the program shows, found by its caption once it is on the screen.
+xcb_window_t WaitForBox(Screen &screen, RunningVelmo &velmo, const std::string &caption) {
+  xcb_window_t box = 0;
+  WaitFor([&] { return (box = screen.FindShownNamed(screen.root(), caption)) != 0 || velmo.HasEnded(); }, 30);
+  return box;
+}
+bool WaitUntilGone(Screen &screen, const std::string &caption) {
+  return WaitFor([&] { return screen.FindShownNamed(screen.root(), caption) == 0; }, 30);
+}
+
+// A script's alert and confirm are shown to the person at the display and
+// wait for their answer: the alert until Enter, confirm's Esc is Cancel and
+// Enter OK. The box is as wide as its text needs; nothing of it goes to
+// the program's output.
+TEST(VelmoOnADisplay, AlertAndConfirmAreShownAndAnsweredWithKeys) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: this test runs under run_under_xvfb.sh";
+  Screen screen;
+  ASSERT_TRUE(screen.ok());
+  TempDir settings, work;
+  settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n");
+  work.write("boxes.js", "alert(\"hi\")\n"
+                         "alert(\"a message of many more words, so that its box is wider\")\n"
+                         "? confirm(\"Go on?\")\n"
+                         "? confirm(\"Really go on?\")\n");
+  RunningVelmo velmo({"-C" + settings.path(), "boxes.js"}, work);
+  ASSERT_TRUE(velmo.Started());
+  const xcb_window_t frame = velmo.WaitForFrame(screen);
+  ASSERT_NE(frame, 0u) << velmo.Output();
+
+  xcb_window_t box = WaitForBox(screen, velmo, "Alert");
+  ASSERT_NE(box, 0u) << velmo.Output();
+  int x = 0, y = 0, shortWidth = 0, height = 0;
+  ASSERT_TRUE(screen.Place(box, &x, &y, &shortWidth, &height));
+  // The box is drawn a moment after it shows.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::vector<uint32_t> pixels = screen.Pixels(box, 0, 0, shortWidth, height);
+        return !pixels.empty() && std::count(pixels.begin(), pixels.end(), pixels[pixels.size() / 2]) <
+                                      static_cast<long>(pixels.size());
+      },
+      20))
+      << "a blank box";
+  usleep(500000);
+  EXPECT_EQ(screen.FindShownNamed(screen.root(), "Alert"), box) << "the box waits for its answer";
+  EXPECT_EQ(velmo.Output(), "");
+  screen.PressKey(box, kReturnKey);
+
+  // The next alert's longer text makes a wider box.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        box = screen.FindShownNamed(screen.root(), "Alert");
+        int wide = 0;
+        return box && screen.Place(box, &x, &y, &wide, &height) && wide > shortWidth;
+      },
+      30))
+      << velmo.Output();
+  screen.PressKey(box, kReturnKey);
+
+  box = WaitForBox(screen, velmo, "Confirm");
+  ASSERT_NE(box, 0u) << velmo.Output();
+  screen.PressKey(box, kEscapeKey);
+  ASSERT_TRUE(WaitFor([&] { return velmo.Output().find("false") != std::string::npos; }, 30)) << velmo.Output();
+  box = WaitForBox(screen, velmo, "Confirm");
+  ASSERT_NE(box, 0u) << velmo.Output();
+  screen.PressKey(box, kReturnKey);
+  ASSERT_TRUE(WaitUntilGone(screen, "Confirm"));
+
+  EXPECT_FALSE(velmo.HasEnded());
+  screen.AskToClose(frame);
+  EXPECT_TRUE(velmo.WaitForEnd(30)) << velmo.Output();
+  EXPECT_TRUE(velmo.EndedWithStatusZero()) << velmo.Output();
+  EXPECT_EQ(velmo.Output(), "false\ntrue\n") << "the answers, and nothing on standard error";
+}
+
+// A run-time error of a line typed in the Script Pad is shown in the error
+// dialog, which Esc closes; nothing goes to standard error.
+TEST(VelmoOnADisplay, AnErrorInTheScriptPadIsShownInItsDialog) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: this test runs under run_under_xvfb.sh";
+  Screen screen;
+  ASSERT_TRUE(screen.ok());
+  TempDir settings, work;
+  settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n"
+                              "[ScriptPad]\nOpen=1\n[CommandSettings]\nCOMMAND=? nosuchvariable\n");
+  RunningVelmo velmo({"-C" + settings.path()}, work);
+  ASSERT_TRUE(velmo.Started());
+  const xcb_window_t frame = velmo.WaitForFrame(screen);
+  ASSERT_NE(frame, 0u) << velmo.Output();
+  xcb_window_t dialog = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        dialog = screen.FindOtherShown(screen.root(), frame);
+        return dialog != 0 || velmo.HasEnded();
+      },
+      30));
+  ASSERT_NE(dialog, 0u) << velmo.Output();
+  screen.PressKey(dialog, kEscapeKey);
+  EXPECT_TRUE(WaitFor([&] { return screen.FindOtherShown(screen.root(), frame) == 0; }, 30));
+  EXPECT_FALSE(velmo.HasEnded());
+  screen.AskToClose(frame);
+  EXPECT_TRUE(velmo.WaitForEnd(30)) << velmo.Output();
+  EXPECT_EQ(velmo.Output(), "") << "nothing on standard error";
+}
+
+// A table named in the save dialog of COPY TO ? is replaced only after the
+// question a typed name gets: No leaves it byte for byte as it was, and the
+// program goes on after the command.
+TEST(VelmoOnADisplay, CopyToAChosenTableAsksBeforeReplacingIt) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: this test runs under run_under_xvfb.sh";
+  Screen screen;
+  ASSERT_TRUE(screen.ok());
+  TempDir settings, work;
+  settings.write("VELMO.INI", "[Desktop]\nMaximized=0\nSplashScreen=0\n[VelmoraExplorer]\nOpen=0\n");
+  work.write("people.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"Ann"}, {"Bob"}}));
+  const std::string kept = KoralTableBytes({{"CITY", 'C', 12, 0}}, {{"Oslo"}});
+  work.write("target.dbf", kept);
+  work.write("copy.js", "use people\ncopy to ?\n? \"after\"\n");
+  RunningVelmo velmo({"-C" + settings.path(), "copy.js"}, work);
+  ASSERT_TRUE(velmo.Started());
+  const xcb_window_t frame = velmo.WaitForFrame(screen);
+  ASSERT_NE(frame, 0u) << velmo.Output();
+  xcb_window_t dialog = 0;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = screen.FindOtherShown(screen.root(), frame)) != 0 || velmo.HasEnded(); },
+                      30));
+  ASSERT_NE(dialog, 0u) << velmo.Output();
+  for (const char letter : std::string("target")) screen.PressKey(dialog, static_cast<xcb_keysym_t>(letter));
+  screen.PressKey(dialog, kReturnKey);
+  const xcb_window_t question = WaitForBox(screen, velmo, "Confirm File Overwrite");
+  ASSERT_NE(question, 0u) << velmo.Output();
+  screen.PressKey(question, 'n');
+  ASSERT_TRUE(WaitFor([&] { return velmo.Output().find("after") != std::string::npos; }, 30)) << velmo.Output();
+  EXPECT_EQ(TempDir::read(work / "target.dbf"), kept);
+  screen.AskToClose(frame);
+  EXPECT_TRUE(velmo.WaitForEnd(30)) << velmo.Output();
+  EXPECT_EQ(velmo.Output(), "after\n");
 }
 
 // A velmo whose display goes away goes on without one: it says so and ends

@@ -43,6 +43,7 @@ namespace editor {
 namespace {
 
 constexpr UINT kIdTextNotRead = 20510;
+constexpr UINT kIdTextTooLarge = 20512;
 constexpr UINT kIdTextNotWritten = 20511;
 constexpr UINT kIdSaveAsTitle = 33221;
 constexpr UINT kIdInsertFileTitle = 33222;
@@ -54,6 +55,12 @@ constexpr UINT kCreateReadWrite = CFile::modeCreate | CFile::modeReadWrite;     
 constexpr uint16_t kEditorLineMarkBit = 0x1;
 // The run-time error of memory that cannot be had.
 constexpr int kErrorNoMemoryForPrinting = 107;
+
+// A text the kernel's store cannot hold is named as too large; any other
+// failure as not read.
+UINT TextNotReadMessage(const KernelTransfer &transfer) {
+  return transfer.result & edit_kernel::kResultOutOfMemory ? kIdTextTooLarge : kIdTextNotRead;
+}
 
 // The file types a view's file dialog offers, the first giving the default
 // extension.
@@ -181,7 +188,7 @@ bool CScrivEditor::LoadFileOnce(const char *name) {
     } else {
       ClearAll();
       if (!transfer.lineTooLong && !lineTooLongHit_)
-        ShowEditorError(nullptr, MB_ICONSTOP, LoadResString(kIdTextNotRead), name);
+        ShowEditorError(nullptr, MB_ICONSTOP, LoadResString(TextNotReadMessage(transfer)), name);
     }
     stream->Close();
   } else {
@@ -380,7 +387,7 @@ void CScrivEditor::InsertFileAtCursor() {
     edit_kernel::KernelUndo(Execute(), &View());
     ShowLineTooLong();
   } else if (!transfer.Succeeded()) {
-    ShowEditorError(nullptr, MB_ICONSTOP, LoadResString(kIdTextNotRead), static_cast<const char *>(name));
+    ShowEditorError(nullptr, MB_ICONSTOP, LoadResString(TextNotReadMessage(transfer)), static_cast<const char *>(name));
   }
   stream.Close();
   AfterKernelLoad();

@@ -209,6 +209,43 @@ TEST_F(ScrivEditorFiles, TypedEditsSaveByteForByteAndOnlyTheFirstSaveKeepsABacku
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// UTF-8 characters whose last byte is 0x8D at line ends and an end-of-file
+// mark inside the text come back byte for byte; typed into, only the typed
+// character differs.
+TEST_F(ScrivEditorFiles, ATextIsSavedBackByteForByteAroundWhatWasTyped) {
+  const std::string files[] = {
+      "\xE4\xB8\x8D\r\n\xC4\x8D\x8D\r\n\xD1\x8D\r\nlast",
+      std::string("before\r\n\x1A" "after the mark\r\n", 24),
+  };
+  for (const std::string &file : files) {
+    dir.write("t.txt", file);
+    CScrivEditor *view = MakeView();
+    ASSERT_TRUE(view->LoadFileWithRetry(Name("t.txt").c_str()));
+    Command(view, kCmdSaveFile);
+    EXPECT_EQ(Bytes(Path("t.txt")), file);
+    session.Type("x");
+    Command(view, kCmdSaveFile);
+    EXPECT_EQ(Bytes(Path("t.txt")), "x" + file);
+    Close(view);
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A file larger than the editor's line store is refused as too large.
+TEST_F(ScrivEditorFiles, AFileTooLargeForTheEditorIsNamedSo) {
+  std::string line(78, 'z');
+  line += "\r\n";
+  std::string big;
+  big.reserve(50u << 20);
+  while (big.size() < (50u << 20)) big += line;
+  dir.write("big.txt", big);
+  CScrivEditor *view = MakeView();
+  EXPECT_FALSE(view->LoadFileWithRetry(Name("big.txt").c_str()));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].find("too large"), std::string::npos) << boxes.boxes[0];
+  EXPECT_EQ(ViewText(view), "");
+}
+
 // A directory where no new file can be made (the twin of the rewrite).
 HANDLE EditorRefusesNewFiles(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                              DWORD disposition, DWORD flags, HANDLE model) {

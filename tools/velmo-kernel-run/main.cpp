@@ -259,11 +259,16 @@ int main(int argc, char **argv) {
   std::vector<uint8_t> load = StreamRecord(kOpLoadText, reinterpret_cast<const void *>(&ReadFile), input, false);
   uint16_t loaded = api->ExecuteKernelCommands(load.data(), &view);
   std::fclose(input);
-  if (loaded != 0) {
+  // A load that cut a line marks the text changed: its lines could only be
+  // written back cut, so the file is refused as it stands.
+  const bool cut = loaded == 0 && (kernel.modified & 1);
+  if (loaded != 0 || cut) {
     int readError = errno;
     std::cerr << "velmo-kernel-run: " << path
-              << (loaded & kResultOutOfMemory ? ": the text is too big for the editor"
-                                              : std::string(": reading failed: ") + std::strerror(readError))
+              << (cut ? ": a line is longer than the " + std::to_string(kernel.maxLineLength) +
+                            " bytes the editor keeps; the file is left unchanged"
+                  : loaded & kResultOutOfMemory ? std::string(": the text is too large for the editor")
+                                                : std::string(": reading failed: ") + std::strerror(readError))
               << "\n";
     ReleaseSyntaxes(api);
     api->DestroyKernelInstance(view.status);

@@ -119,6 +119,39 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"ExchangeCase", "aB1", kBlockInclusive, 1, 1, 3, 1, kOpToggleCase, 0, 0, "Ab1", "Ab1"}),
     [](const testing::TestParamInfo<BlockCase> &info) { return std::string(info.param.name); });
 
+// A copy the line store cannot hold whole is refused whole with the
+// kernel's out-of-memory result: the text stays as it was, and the undo
+// history keeps the edits before it, which UnDo still takes back.
+TEST(BlockOperations, ACopyTheStoreCannotHoldChangesNothing) {
+  TestKernel t;
+  // Three short lines to a page as lines go in, a dozen once the pages
+  // are merged: the text loads, but a copy of all of it cannot go in.
+  t.K().doc.SetPageSize(256);
+  const int count = 2900;
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "line " + std::to_string(10000 + i) + "\r\n";
+  ASSERT_EQ(t.Load(text), 0);
+  Persistent(t);
+  Commands typed;
+  typed.GoTo(1, 1).Op(kOpInsertInline).Text("x").End();
+  ASSERT_EQ(t.Run(typed), 0);
+  const std::string before = t.Text();
+  MarkBlock(t, kBlockLine, 1, 1, 1, count);
+  Commands there;
+  there.GoTo(1, count).End();
+  t.Run(there);
+  EXPECT_EQ(RunOne(t, kOpCopyBlock) & kResultOutOfMemory, kResultOutOfMemory);
+  EXPECT_EQ(t.Text(), before);
+  // Undo steps back through the block's marking to the typed x, and past it
+  // to the text as loaded; no step shows a part of the copy.
+  for (int step = 0; step < 10 && t.Text() != text; ++step) {
+    Undo(t);
+    const std::string now = t.Text();
+    ASSERT_TRUE(now == before || now == text) << "step " << step;
+  }
+  EXPECT_EQ(t.Text(), text);
+}
+
 TEST(BlockOperations, MovingIntoTheBlockDoesNothing) {
   for (int column : {1, 2, 4}) {  // its start, inside, its end
     TestKernel t;

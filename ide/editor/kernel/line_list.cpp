@@ -341,6 +341,27 @@ std::vector<LineRecord> LineList::CollectRange(LineList &source, TextPos start, 
   return lines;
 }
 
+// The pages the filling rule below opens for the records are counted before
+// anything moves: an insertion the store cannot hold whole is refused
+// whole.
+void LineList::RefuseUnlessRoomFor(size_t page, size_t index, const std::vector<LineRecord> &records) const {
+  const std::vector<LineRecord> &lines = pages_[page].lines;
+  size_t needed = index < lines.size() ? 1 : 0;
+  int32_t bytes = 0;
+  for (size_t i = 0; i < index && i < lines.size(); ++i) bytes += RecordSize(lines[i].text.size());
+  bool empty = index == 0;
+  for (const LineRecord &record : records) {
+    int32_t size = RecordSize(record.text.size());
+    if (!empty && bytes + 10 * size > pageSize_) {
+      ++needed;
+      bytes = 0;
+    }
+    bytes += size;
+    empty = false;
+  }
+  if (pages_.size() + needed > static_cast<size_t>(kMaxPages)) RaiseKernelError(kErrOutOfMemory);
+}
+
 void LineList::PutLinesAfter(int32_t line, std::vector<LineRecord> &records) {
   if (records.empty()) return;
   TextChanged(line + 1);
@@ -348,6 +369,7 @@ void LineList::PutLinesAfter(int32_t line, std::vector<LineRecord> &records) {
   Where where = line == 0 ? Where{0, 0} : Locate(line);
   size_t page = where.page;
   size_t index = line == 0 ? 0 : where.index + 1;
+  RefuseUnlessRoomFor(page, index, records);
   // Lines after the insertion point move to a page of their own, so the new
   // lines are appended at a page end and keep the filling rule's slack.
   if (index < pages_[page].lines.size()) {
@@ -427,7 +449,14 @@ TextPos LineList::InsertLinesAt(TextPos at, std::vector<LineRecord> lines, bool 
     after.push_back(std::move(rest));
   }
   PutLinesAfter(at.line, after);
-  SetLineText(at.line, head + first.text);
+  try {
+    SetLineText(at.line, head + first.text);
+  } catch (const KernelError &) {
+    // The head line had no room left: the lines put in go again, so the
+    // insertion is refused whole.
+    EraseLines(at.line + 1, static_cast<int32_t>(after.size()));
+    throw;
+  }
   Where where = Locate(at.line);
   Materialise(pages_[where.page]);
   LineRecord &headLine = pages_[where.page].lines[where.index];

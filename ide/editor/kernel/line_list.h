@@ -133,9 +133,10 @@ class LineList : public Markers {
   void MakeRoom(int32_t line, int32_t extra);
   bool MakeRoomOnce(int32_t line, int32_t extra);
   void EraseLines(int32_t first, int32_t count);
-  // Appends records after line (0: before the first) by the filling rule;
-  // answers how many went in before a failure re-raised.
+  // Appends records after line (0: before the first) by the filling rule,
+  // all of them or (out of memory) none.
   void PutLinesAfter(int32_t line, std::vector<LineRecord> &records);
+  void RefuseUnlessRoomFor(size_t page, size_t index, const std::vector<LineRecord> &records) const;
   std::vector<LineRecord> CollectRange(LineList &source, TextPos start, TextPos end, bool keepOrig);
   // Puts lines in at a position: the first joins the head of the target
   // line, the last the tail when joinTail is set; answers the end position.
