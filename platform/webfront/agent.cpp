@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "platform/webfront/agent_connection.h"
+#include "platform/webfront/agent_descriptors.h"
 #include "platform/webfront/request_message.h"
 
 namespace {
@@ -165,6 +166,12 @@ AgentReply Agent::Ended() {
   return reply;
 }
 
+AgentReply Agent::Busy() {
+  AgentReply reply;
+  reply.outcome = AgentReply::Outcome::Busy;
+  return reply;
+}
+
 AgentReply Agent::Exchange(const AgentJob &job) {
   bool restarted = false;
   if (!Alive()) {
@@ -172,6 +179,7 @@ AgentReply Agent::Exchange(const AgentJob &job) {
     restarted = true;
   }
   if (job.generation && *job.generation != generation_) return Ended();
+  if (job.newSession && !HasDescriptorsToSpare(pid_)) return Busy();
 
   std::unique_ptr<AgentConnection> connection;
   // A process has its start timeout from its start to open its pipe; one that
@@ -327,6 +335,11 @@ bool Agent::StartOnLoop(AgentJob &job, EventLoop &loop) {
     if (job.generation && *job.generation != generation_) return false;  // the thread answers it as ended
     busy_ = true;
     generation = generation_;
+  }
+  if (job.newSession && !HasDescriptorsToSpare(pid_)) {
+    Release();
+    job.done(Busy());
+    return true;
   }
   auto exchange = std::make_unique<LoopExchange>(*this, loop, generation, settings_.answerLimit, job.answer);
   // An agent that is not listening, or that refuses the request at once, is
