@@ -41,7 +41,10 @@ std::string NewSessionToken() {
 }
 
 AgentPool::AgentPool(const PoolSettings &settings)
-    : settings_(settings), load_(settings.agentCount, 0), expiry_(settings.agentCount), shortUntil_(settings.agentCount) {
+    : settings_(settings),
+      load_(settings.agentCount, 0),
+      expiry_(settings.agentCount),
+      shortUntil_(settings.agentCount) {
   for (unsigned i = 0; i < settings_.agentCount; ++i)
     agents_.push_back(std::make_unique<Agent>(i, settings_.firstPipe + i, settings_.agent, static_cast<AgentObserver &>(*this)));
 }

@@ -98,7 +98,8 @@ class ReportPrintTest : public TableScriptTest {
                                    "\nOffice PDF=PDF," + WindowsName(printers_ / "office.pdf") +
                                    "\nLaser PS=PostScript," + WindowsName(printers_ / "laser.ps") +
                                    "\nQueue=PDF,lp:office\n[Queue,lp:office]\nResolution=100\n[Laser PS," +
-                                   WindowsName(printers_ / "laser.ps") + "]\nResolution=100\nPapers=1,9\n[Test Record," +
+                                   WindowsName(printers_ / "laser.ps") +
+                                   "]\nResolution=100\nPapers=1,9\n[Test Record," +
                                    WindowsName(printers_ / "record") + "]\nResolution=100\nPapers=1,9\n[Office PDF," +
                                    WindowsName(printers_ / "office.pdf") + "]\nResolution=100\nPapers=1,9\n");
     TableScriptTest::SetUp();

@@ -65,7 +65,8 @@ void MergeMode(PrinterDevice &printer, const DEVMODEA &mode) {
       std::find(printer.entry.papers.begin(), printer.entry.papers.end(), mode.dmPaperSize) != printer.entry.papers.end())
     printer.mode.dmPaperSize = mode.dmPaperSize;
   if ((mode.dmFields & DM_COPIES) && mode.dmCopies > 0) printer.mode.dmCopies = mode.dmCopies;
-  if (mode.dmFields & DM_COLLATE) printer.mode.dmCollate = mode.dmCollate == DMCOLLATE_FALSE ? DMCOLLATE_FALSE : DMCOLLATE_TRUE;
+  if (mode.dmFields & DM_COLLATE)
+    printer.mode.dmCollate = mode.dmCollate == DMCOLLATE_FALSE ? DMCOLLATE_FALSE : DMCOLLATE_TRUE;
   ApplyGeometry(printer);
 }
 
@@ -456,7 +457,8 @@ int Escape(HDC hdc, int escape, int inSize, LPCSTR inData, LPVOID outData) {
       if (count > inSize - 2) return SP_ERROR;
       const auto *bytes = reinterpret_cast<const uint8_t *>(inData) + 2;
       if (!dc->job->spool->Passthrough(bytes, count)) return SP_ERROR;
-      if (dc->job->page && dc->job->copies > 1) dc->job->pagePassthrough.insert(dc->job->pagePassthrough.end(), bytes, bytes + count);
+      std::vector<uint8_t> &kept = dc->job->pagePassthrough;
+      if (dc->job->page && dc->job->copies > 1) kept.insert(kept.end(), bytes, bytes + count);
       return count;
     }
     default: return 0;
