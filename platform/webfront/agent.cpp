@@ -31,6 +31,8 @@ constexpr milliseconds kExitGrace{300};
 constexpr milliseconds kCloseGrace{2000};
 // A process that keeps dying is started again at most this often.
 constexpr milliseconds kRespawnInterval{1000};
+// An agent short of descriptors is said so in the log at most this often.
+constexpr std::chrono::seconds kShortNoteInterval{10};
 
 // A timeout as the settings give it, for the log.
 std::string Seconds(milliseconds time) { return std::to_string((time.count() + 999) / 1000) + " s"; }
@@ -167,6 +169,12 @@ AgentReply Agent::Ended() {
 }
 
 AgentReply Agent::Busy() {
+  Clock::time_point now = Clock::now();
+  if (now - lastShortNote_ >= kShortNoteInterval) {
+    fprintf(stderr, "velmosrv: the agent on pipe %u is short of descriptors and is given no new session for now\n",
+            pipeNumber_);
+    lastShortNote_ = now;
+  }
   AgentReply reply;
   reply.outcome = AgentReply::Outcome::Busy;
   return reply;

@@ -138,6 +138,7 @@ class Agent {
   std::chrono::steady_clock::time_point lastSpawn_;
   bool pipeOpened_ = false;  // the process has taken a connection since its start
   int exitStatus_ = -1;      // the wait status of the last process that ended; -1: not known
+  std::chrono::steady_clock::time_point lastShortNote_;  // when the log last said it was short of descriptors
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -610,6 +610,7 @@ TEST_F(VelmosrvTest, AnAgentShortOfDescriptorsGetsNoNewSessionAndServesItsOwn) {
   EXPECT_GE(std::stoi(retry[1].str()), 1);
   EXPECT_LE(std::stoi(retry[1].str()), 5);
   EXPECT_EQ(Received(8).size(), tokens.size()) << "the refused session reached the agent";
+  EXPECT_NE(FrontLog().find("is short of descriptors"), std::string::npos) << FrontLog();
   EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?hold.jfm")).status, 503) << "asked again at once";
   for (int round = 0; round < 3; ++round)
     for (const std::string &token : tokens)

@@ -572,6 +572,11 @@ TEST_F(PrintTest, CopiesReachEverySpoolCollatedOrPageByPage) {
 
 BOOL CALLBACK StopAfterFirstPage(HDC, int) { return FALSE; }
 
+int abortCalls = 0;
+// Lets the document's two pages through and stops at the first page of the
+// next copy.
+BOOL CALLBACK StopInTheSecondCopy(HDC, int) { return ++abortCalls < 3; }
+
 TEST_F(PrintTest, AbortedAndFailedJobsLeaveNoFile) {
   // AbortDoc in the middle of the job.
   HDC dc = CreateDC("WINSPOOL", "Office PDF", nullptr, nullptr);
@@ -591,6 +596,24 @@ TEST_F(PrintTest, AbortedAndFailedJobsLeaveNoFile) {
   ASSERT_GT(StartPage(dc), 0);
   EXPECT_EQ(EndPage(dc), SP_APPABORT);
   EXPECT_EQ(StartPage(dc), SP_ERROR);
+  DeleteDC(dc);
+
+  // The abort procedure says stop while a collated job sends its next copy.
+  dc = CreateDC("WINSPOOL", "Office PDF", nullptr, nullptr);
+  DEVMODEA twice{};
+  twice.dmFields = DM_COPIES | DM_COLLATE;
+  twice.dmCopies = 2;
+  twice.dmCollate = DMCOLLATE_TRUE;
+  ASSERT_EQ(ResetDCA(dc, &twice), dc);
+  SetAbortProc(dc, StopInTheSecondCopy);
+  ASSERT_GT(StartDocA(dc, &doc), 0);
+  for (int page = 1; page <= 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    DrawPage(dc, page);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  EXPECT_EQ(EndDoc(dc), SP_APPABORT);
+  EXPECT_EQ(abortCalls, 3);
   DeleteDC(dc);
 
   // A document of no pages, and a printer whose driver we do not have.
