@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/webfront/agent_connection.h"
@@ -58,7 +59,12 @@ void Agent::Submit(AgentJob job) {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!stopping_) {
-      queue_.push_back(std::move(job));
+      // The sessions there go before new ones: a flood of new sessions
+      // holds up no request of a session the agent has.
+      auto at = job.newSession ? queue_.end()
+                               : std::find_if(queue_.begin(), queue_.end(),
+                                              [](const AgentJob &queued) { return queued.newSession; });
+      queue_.insert(at, std::move(job));
       // A busy agent's holder wakes the thread when it lets go.
       if (!busy_) wake_.notify_one();
       return;
