@@ -400,7 +400,9 @@ int32_t COrvikPrinter::ApplyDeviceModeToDC(HDC dc, uint32_t fieldMask) {
   if (fields & DM_COLOR) dm->dmColor = static_cast<short>(m_color);
   if (fields & DM_DUPLEX) dm->dmDuplex = static_cast<short>(m_duplex);
   if (fields & DM_TTOPTION) dm->dmTTOption = static_cast<short>(m_trueTypeFonts);
-  dm->dmFields = fields;
+  // Collating has no property: it lives in the block (the print dialog sets
+  // it there) and goes with the copies.
+  dm->dmFields = fields & DM_COPIES ? fields | DM_COLLATE : fields;
   return dc && fields && ResetDCA(dc, dm.get()) != nullptr;
 }
 

@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/webfront/agent_connection.h"
+#include "platform/webfront/agent_descriptors.h"
 #include "platform/webfront/request_message.h"
 
 namespace {
@@ -30,6 +32,8 @@ constexpr milliseconds kExitGrace{300};
 constexpr milliseconds kCloseGrace{2000};
 // A process that keeps dying is started again at most this often.
 constexpr milliseconds kRespawnInterval{1000};
+// An agent short of descriptors is said so in the log at most this often.
+constexpr std::chrono::seconds kShortNoteInterval{10};
 
 // A timeout as the settings give it, for the log.
 std::string Seconds(milliseconds time) { return std::to_string((time.count() + 999) / 1000) + " s"; }
@@ -55,7 +59,12 @@ void Agent::Submit(AgentJob job) {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!stopping_) {
-      queue_.push_back(std::move(job));
+      // The sessions there go before new ones: a flood of new sessions
+      // holds up no request of a session the agent has.
+      auto at = job.newSession ? queue_.end()
+                               : std::find_if(queue_.begin(), queue_.end(),
+                                              [](const AgentJob &queued) { return queued.newSession; });
+      queue_.insert(at, std::move(job));
       // A busy agent's holder wakes the thread when it lets go.
       if (!busy_) wake_.notify_one();
       return;
@@ -165,6 +174,18 @@ AgentReply Agent::Ended() {
   return reply;
 }
 
+AgentReply Agent::Busy() {
+  Clock::time_point now = Clock::now();
+  if (now - lastShortNote_ >= kShortNoteInterval) {
+    fprintf(stderr, "velmosrv: the agent on pipe %u is short of descriptors and is given no new session for now\n",
+            pipeNumber_);
+    lastShortNote_ = now;
+  }
+  AgentReply reply;
+  reply.outcome = AgentReply::Outcome::Busy;
+  return reply;
+}
+
 AgentReply Agent::Exchange(const AgentJob &job) {
   bool restarted = false;
   if (!Alive()) {
@@ -172,6 +193,7 @@ AgentReply Agent::Exchange(const AgentJob &job) {
     restarted = true;
   }
   if (job.generation && *job.generation != generation_) return Ended();
+  if (job.newSession && !HasDescriptorsToSpare(pid_)) return Busy();
 
   std::unique_ptr<AgentConnection> connection;
   // A process has its start timeout from its start to open its pipe; one that
@@ -327,6 +349,11 @@ bool Agent::StartOnLoop(AgentJob &job, EventLoop &loop) {
     if (job.generation && *job.generation != generation_) return false;  // the thread answers it as ended
     busy_ = true;
     generation = generation_;
+  }
+  if (job.newSession && !HasDescriptorsToSpare(pid_)) {
+    Release();
+    job.done(Busy());
+    return true;
   }
   auto exchange = std::make_unique<LoopExchange>(*this, loop, generation, settings_.answerLimit, job.answer);
   // An agent that is not listening, or that refuses the request at once, is

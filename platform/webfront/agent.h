@@ -41,6 +41,7 @@ struct AgentReply {
     NoAnswer,    // the agent closed the pipe without answering
     Failed,      // the answer was broken or too large, or the agent could not be reached
     AgentEnded,  // the agent died or hung and was restarted: the session is gone
+    Busy,        // a new session the agent had no descriptors to spare for; it never saw the request
   };
   Outcome outcome = Outcome::Failed;
   uint64_t generation = 0;  // the agent generation that answered
@@ -53,6 +54,9 @@ struct AgentJob {
   AnswerKind answer = AnswerKind::None;
   std::optional<uint64_t> generation;   // set for requests of an existing session
   std::function<void(AgentReply &&)> done;
+  // A new session: sent only while the agent has descriptors to spare, so
+  // that the sessions it has keep what they need.
+  bool newSession = false;
 };
 
 // What the pool learns from its agents; called on the agent's thread.
@@ -109,6 +113,7 @@ class Agent {
   void Release();
   bool LookDue() const;
   AgentReply Ended();
+  AgentReply Busy();
   bool Spawn();
   // Replaces the process, and says why in the front's log.
   void Restart(const std::string &why);
@@ -133,6 +138,7 @@ class Agent {
   std::chrono::steady_clock::time_point lastSpawn_;
   bool pipeOpened_ = false;  // the process has taken a connection since its start
   int exitStatus_ = -1;      // the wait status of the last process that ended; -1: not known
+  std::chrono::steady_clock::time_point lastShortNote_;  // when the log last said it was short of descriptors
 
   std::mutex mutex_;
   std::condition_variable wake_;

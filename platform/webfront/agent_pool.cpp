@@ -22,6 +22,10 @@ void RandomBytes(void *buffer, size_t size) {
   }
 }
 
+// How long an agent that said it is short of descriptors is left out of new
+// sessions when none of its own ends meanwhile.
+constexpr std::chrono::seconds kShortOfDescriptorsRest{2};
+
 }  // namespace
 
 std::string NewSessionToken() {
@@ -37,7 +41,10 @@ std::string NewSessionToken() {
 }
 
 AgentPool::AgentPool(const PoolSettings &settings)
-    : settings_(settings), load_(settings.agentCount, 0), expiry_(settings.agentCount) {
+    : settings_(settings),
+      load_(settings.agentCount, 0),
+      expiry_(settings.agentCount),
+      shortUntil_(settings.agentCount) {
   for (unsigned i = 0; i < settings_.agentCount; ++i)
     agents_.push_back(std::make_unique<Agent>(i, settings_.firstPipe + i, settings_.agent, static_cast<AgentObserver &>(*this)));
 }
@@ -52,10 +59,10 @@ void AgentPool::Stop() {
   for (auto &agent : agents_) agent->Stop();
 }
 
-size_t AgentPool::LeastLoadedAgent() {
-  size_t best = 0;
-  for (size_t i = 1; i < load_.size(); ++i)
-    if (load_[i] < load_[best]) best = i;
+std::optional<size_t> AgentPool::LeastLoadedAgent(Clock::time_point now) {
+  std::optional<size_t> best;
+  for (size_t i = 0; i < load_.size(); ++i)
+    if (shortUntil_[i] <= now && (!best || load_[i] < load_[*best])) best = i;
   return best;
 }
 
@@ -68,51 +75,82 @@ uint32_t AgentPool::NewSessionId() {
   }
 }
 
-std::chrono::seconds AgentPool::UntilFirstExpiry(Clock::time_point now) {
-  Clock::time_point first = Clock::time_point::max();
-  for (const std::vector<Expiry> &heap : expiry_)
-    if (!heap.empty()) first = std::min(first, heap.front().lastUsed);
+std::chrono::seconds AgentPool::UntilIdleEnds(Clock::time_point firstUse, Clock::time_point now) const {
   std::chrono::seconds left{1};
-  if (first != Clock::time_point::max())
-    left = std::max(left, std::chrono::ceil<std::chrono::seconds>(first + settings_.sessionTimeout - now));
+  if (firstUse != Clock::time_point::max())
+    left = std::max(left, std::chrono::ceil<std::chrono::seconds>(firstUse + settings_.sessionTimeout - now));
   return left;
+}
+
+std::chrono::seconds AgentPool::UntilFirstExpiry(Clock::time_point now, std::optional<size_t> agent) {
+  Clock::time_point first = Clock::time_point::max();
+  for (size_t i = 0; i < expiry_.size(); ++i)
+    if ((!agent || *agent == i) && !expiry_[i].empty()) first = std::min(first, expiry_[i].front().lastUsed);
+  return UntilIdleEnds(first, now);
+}
+
+std::chrono::seconds AgentPool::UntilAddressFrees(const AddressSessions &own, Clock::time_point now) {
+  Clock::time_point first = Clock::time_point::max();
+  for (uint32_t id : own.live) first = std::min(first, sessions_.at(tokens_.at(id)).lastUsed);
+  return UntilIdleEnds(first, now);
+}
+
+void AgentPool::ForgetCreating(uint32_t address) {
+  auto own = addresses_.find(address);
+  if (--own->second.creating == 0 && own->second.live.empty()) addresses_.erase(own);
 }
 
 bool AgentPool::StartSession(NewSessionRequest request, std::function<void(SessionReply &&)> done,
                              std::chrono::seconds &retryAfter) {
   size_t agent;
+  const uint32_t address = request.clientAddress;
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    if (sessions_.size() + reserved_.size() >= settings_.maxSessions) {
-      retryAfter = UntilFirstExpiry(Clock::now());
+    Clock::time_point now = Clock::now();
+    if (auto own = addresses_.find(address);
+        own != addresses_.end() && own->second.live.size() + own->second.creating >= settings_.sessionsPerAddress) {
+      retryAfter = UntilAddressFrees(own->second, now);
       return false;
     }
-    agent = LeastLoadedAgent();
+    std::optional<size_t> chosen = LeastLoadedAgent(now);
+    if (sessions_.size() + reserved_.size() >= settings_.maxSessions || !chosen) {
+      retryAfter = UntilFirstExpiry(now);
+      return false;
+    }
+    agent = *chosen;
     request.sessionId = NewSessionId();
     reserved_.insert(request.sessionId);
     ++load_[agent];
+    ++addresses_[address].creating;
   }
   uint32_t id = request.sessionId;
   AgentJob job{NewSessionMessage(request), AnswerKind::Page, std::nullopt,
-               [this, agent, id, done = std::move(done)](AgentReply &&reply) {
+               [this, agent, id, address, done = std::move(done)](AgentReply &&reply) {
                  SessionReply result;
                  {
                    std::lock_guard<std::mutex> hold(mutex_);
                    reserved_.erase(id);
+                   Clock::time_point now = Clock::now();
                    if (reply.outcome == AgentReply::Outcome::Page) {
-                     Clock::time_point now = Clock::now();
                      result.token = NewSessionToken();
-                     sessions_[result.token] = {id, agent, reply.generation, now};
+                     sessions_[result.token] = {id, agent, reply.generation, now, address};
                      tokens_[id] = result.token;
+                     addresses_[address].live.insert(id);
                      expiry_[agent].push_back({now, id});
                      std::push_heap(expiry_[agent].begin(), expiry_[agent].end());
                    } else {
                      --load_[agent];
+                     if (reply.outcome == AgentReply::Outcome::Busy) {
+                       shortUntil_[agent] = now + kShortOfDescriptorsRest;
+                       result.retryAfter = UntilFirstExpiry(now, agent);
+                     }
                    }
+                   ForgetCreating(address);
                  }
                  result.reply = std::move(reply);
                  done(std::move(result));
                }};
+  job.newSession = true;
   agents_[agent]->Submit(std::move(job));
   return true;
 }
@@ -152,9 +190,15 @@ bool AgentPool::RequestImage(uint32_t sessionId, const std::string &query,
 
 void AgentPool::RemoveSession(uint32_t id, size_t agent) {
   auto token = tokens_.find(id);
-  sessions_.erase(token->second);
+  auto session = sessions_.find(token->second);
+  auto own = addresses_.find(session->second.address);
+  own->second.live.erase(id);
+  if (own->second.live.empty() && own->second.creating == 0) addresses_.erase(own);
+  sessions_.erase(session);
   tokens_.erase(token);
   --load_[agent];
+  // What the session held of the agent's descriptors is free again.
+  shortUntil_[agent] = Clock::time_point{};
 }
 
 void AgentPool::AgentRestarted(size_t index) {

@@ -6,6 +6,10 @@
 // Sessions of an agent that was restarted are gone, as are sessions idle
 // longer than the session timeout; each agent finds its idle sessions in a
 // heap ordered by last use, so that looking costs nothing while none is due.
+// No client address may hold more than its share of sessions, and an agent
+// whose descriptors run short is given no new session until one of its
+// sessions has ended: neither one browser nor a crowd of them can take the
+// pool from the sessions that are there.
 #pragma once
 
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,11 +32,14 @@ struct PoolSettings {
   uint32_t firstPipe = 1;
   std::chrono::milliseconds sessionTimeout{20 * 60 * 1000};
   size_t maxSessions = 10000;  // live and being created
+  size_t sessionsPerAddress = 100;  // live and being created, of one client address
 };
 
 struct SessionReply {
   AgentReply reply;
   std::string token;  // the new session's token, when a new session was created
+  // For a new session the agent was too busy to take: when to try again.
+  std::chrono::seconds retryAfter{0};
 };
 
 class AgentPool : private AgentObserver {
@@ -42,10 +50,12 @@ class AgentPool : private AgentObserver {
   void Start();
   void Stop();
 
-  // Creates a session on the least-loaded agent and runs its script
-  // reference there. The session exists once the agent has answered a page.
-  // False (and done is not called) when the pool holds as many sessions as it
-  // may; retryAfter then says when the first of them may have ended.
+  // Creates a session on the least-loaded agent that has descriptors to
+  // spare and runs its script reference there. The session exists once the
+  // agent has answered a page. False (and done is not called) when the pool,
+  // or the request's client address, holds as many sessions as it may, or
+  // no agent can take one; retryAfter then says when the first session in
+  // the way may have ended.
   bool StartSession(NewSessionRequest request, std::function<void(SessionReply &&)> done,
                     std::chrono::seconds &retryAfter);
   // False (and done is not called) when the token names no live session.
@@ -61,6 +71,12 @@ class AgentPool : private AgentObserver {
     size_t agent;
     uint64_t generation;
     Clock::time_point lastUsed;
+    uint32_t address;
+  };
+  // The sessions of one client address.
+  struct AddressSessions {
+    std::unordered_set<uint32_t> live;  // ids
+    size_t creating = 0;
   };
   // A session's place in its agent's expiry heap. The heap is not reordered
   // when a session is used: an entry that comes up older than its session's
@@ -74,10 +90,18 @@ class AgentPool : private AgentObserver {
 
   void AgentRestarted(size_t index) override;
   std::vector<uint32_t> TakeExpiredSessions(size_t index) override;
-  size_t LeastLoadedAgent();
+  // The least-loaded agent not marked short of descriptors; none when all are.
+  std::optional<size_t> LeastLoadedAgent(Clock::time_point now);
   uint32_t NewSessionId();
   void RemoveSession(uint32_t id, size_t agent);
-  std::chrono::seconds UntilFirstExpiry(Clock::time_point now);
+  void ForgetCreating(uint32_t address);
+  // Seconds until a session last used at firstUse ends by the session
+  // timeout (max: none is there); at least 1.
+  std::chrono::seconds UntilIdleEnds(Clock::time_point firstUse, Clock::time_point now) const;
+  // Seconds until the first of the agents' sessions (all agents' when none
+  // is named) may end by the session timeout; at least 1.
+  std::chrono::seconds UntilFirstExpiry(Clock::time_point now, std::optional<size_t> agent = std::nullopt);
+  std::chrono::seconds UntilAddressFrees(const AddressSessions &sessions, Clock::time_point now);
 
   PoolSettings settings_;
   std::vector<std::unique_ptr<Agent>> agents_;
@@ -88,6 +112,10 @@ class AgentPool : private AgentObserver {
   std::unordered_set<uint32_t> reserved_;              // ids of sessions being created
   std::vector<size_t> load_;                           // sessions per agent, live and being created
   std::vector<std::vector<Expiry>> expiry_;            // per agent, one entry per live session
+  std::unordered_map<uint32_t, AddressSessions> addresses_;
+  // Per agent: until when it takes no new session, having said it is short
+  // of descriptors; an ended session of its own lifts the mark at once.
+  std::vector<Clock::time_point> shortUntil_;
 };
 
 // 128 random bits as 32 hexadecimal digits.

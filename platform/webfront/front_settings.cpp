@@ -73,6 +73,7 @@ bool LoadFrontSettings(const std::string &applicationDirectory, const std::strin
   pool.firstPipe = ini.Number("FirstPipe", 1);
   pool.sessionTimeout = std::chrono::seconds(ini.Number("SessionTimeout", 1200));
   pool.maxSessions = ini.Number("MaxSessions", 10000);
+  pool.sessionsPerAddress = ini.Number("SessionsPerAddress", 100);
   pool.agent.applicationDirectory = settings.applicationDirectory;
   pool.agent.requestTimeout = std::chrono::seconds(ini.Number("RequestTimeout", 30));
   pool.agent.startTimeout = std::chrono::seconds(ini.Number("StartTimeout", 10));
@@ -82,8 +83,9 @@ bool LoadFrontSettings(const std::string &applicationDirectory, const std::strin
     error = "Agents= must lie between 1 and 64 and Threads= between 1 and 256";
     return false;
   }
-  if (pool.maxSessions == 0 || settings.connectionsPerAddress == 0 || settings.arrivalTimeout.count() == 0) {
-    error = "MaxSessions=, ConnectionsPerAddress= and ArrivalTimeout= must be at least 1";
+  if (pool.maxSessions == 0 || pool.sessionsPerAddress == 0 || settings.connectionsPerAddress == 0 ||
+      settings.arrivalTimeout.count() == 0) {
+    error = "MaxSessions=, SessionsPerAddress=, ConnectionsPerAddress= and ArrivalTimeout= must be at least 1";
     return false;
   }
   std::string socketPath;

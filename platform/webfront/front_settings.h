@@ -11,6 +11,7 @@
 //   RequestTimeout=30      ; seconds an agent may take to answer
 //   SessionTimeout=1200    ; seconds a session may stay idle
 //   MaxSessions=10000      ; sessions the pool holds at most; more get 503
+//   SessionsPerAddress=100 ; sessions one client address may hold; more get 503
 //   ClientTimeout=30       ; seconds an idle browser connection is kept
 //   ArrivalTimeout=60      ; seconds a request may take to arrive whole, from
 //                          ; the moment its connection is ready for it

@@ -586,6 +586,71 @@ TEST_F(VelmosrvTest, NewSessionsBeyondTheCapGetBusyWithARetryTime) {
   EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?three.jfm")).status, 200);
 }
 
+// One client address holds at most SessionsPerAddress sessions: one more is
+// told when the first of its own may end, while another address is served
+// and the address's sessions work on. Once they have ended it has room again.
+TEST_F(VelmosrvTest, AClientAddressHoldsAtMostItsSessions) {
+  Start(2, "SessionsPerAddress=3\nSessionTimeout=5\n");
+  std::vector<std::string> tokens;
+  for (const char *form : {"one.jfm", "two.jfm", "three.jfm"}) {
+    HttpResult page = client_.Get(Url(std::string("/velmosrv.vqx?") + form));
+    ASSERT_EQ(page.status, 200) << form;
+    tokens.push_back(TokenOf(page.body));
+  }
+  HttpResult refused = client_.Get(Url("/velmosrv.vqx?four.jfm"));
+  EXPECT_EQ(refused.status, 503);
+  std::smatch retry;
+  ASSERT_TRUE(std::regex_search(refused.headers, retry, std::regex("Retry-After: ([0-9]+)"))) << refused.headers;
+  EXPECT_GE(std::stoi(retry[1].str()), 1);
+  EXPECT_LE(std::stoi(retry[1].str()), 5);
+  EXPECT_EQ(Received(8).size(), 3u) << "the session beyond the address's share reached an agent";
+
+  HttpClient other;
+  other.SetSourceAddress("127.0.0.2");
+  HttpResult theirs = other.Get(Url("/velmosrv.vqx?theirs.jfm"));
+  EXPECT_EQ(theirs.status, 200) << "another address was shut out";
+  for (const std::string &token : tokens)
+    EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + token), "session.FormHandle=1").status, 200);
+
+  for (int i = 0; i < 300 && Received(16).size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(Received(16).size(), 4u);
+  EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?four.jfm")).status, 200);
+}
+
+// Each "hold.jfm" session keeps eight of its agent's descriptors. Under a
+// limit of 64 the agent is given new sessions only while it has 16 to spare:
+// one beyond that never reaches it and is told when to come back, the
+// sessions it has are served as before, and once they have ended there is
+// room again.
+TEST_F(VelmosrvTest, AnAgentShortOfDescriptorsGetsNoNewSessionAndServesItsOwn) {
+  descriptorLimit_ = 64;
+  Start(1, "SessionTimeout=5\n");
+  std::vector<std::string> tokens;
+  HttpResult refused;
+  for (int i = 0; i < 20 && refused.status == 0; ++i) {
+    HttpResult page = client_.Get(Url("/velmosrv.vqx?hold.jfm"));
+    if (page.status == 200) tokens.push_back(TokenOf(page.body));
+    else refused = page;
+  }
+  ASSERT_EQ(refused.status, 503) << "the agent was given every session";
+  EXPECT_GE(tokens.size(), 3u);
+  std::smatch retry;
+  ASSERT_TRUE(std::regex_search(refused.headers, retry, std::regex("Retry-After: ([0-9]+)"))) << refused.headers;
+  EXPECT_GE(std::stoi(retry[1].str()), 1);
+  EXPECT_LE(std::stoi(retry[1].str()), 5);
+  EXPECT_EQ(Received(8).size(), tokens.size()) << "the refused session reached the agent";
+  EXPECT_NE(FrontLog().find("is short of descriptors"), std::string::npos) << FrontLog();
+  EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?hold.jfm")).status, 503) << "asked again at once";
+  for (int round = 0; round < 3; ++round)
+    for (const std::string &token : tokens)
+      EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + token), "session.FormHandle=1").status, 200);
+
+  for (int i = 0; i < 300 && Received(16).size() < tokens.size(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(Received(16).size(), tokens.size());
+  EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?hold.jfm")).status, 200);
+}
+
 // Idle sessions end in the order of their last use, whenever it was: one used
 // after another was made outlives it.
 TEST_F(VelmosrvTest, ASessionInUseOutlivesAnIdleOlderOne) {

@@ -32,6 +32,13 @@ HttpReply NoPageReply(const AgentReply &reply, unsigned endedStatus) {
   return HtmlReply(502, AgentFailedDocument());
 }
 
+// A new session the pool cannot take now, and when to ask again.
+HttpReply BusyReply(std::chrono::seconds retryAfter) {
+  HttpReply busy = HtmlReply(503, TooManySessionsDocument());
+  busy.retryAfter = retryAfter;
+  return busy;
+}
+
 HttpReply NotFound() { return HtmlReply(404, "<html><body><h1>Not found</h1></body></html>\n"); }
 
 // The spacer image every laid-out page asks for once a column: one
@@ -94,15 +101,12 @@ void WebFront::StartSession(const HttpRequest &request, std::function<void(HttpR
   if (!IsScriptFileInsideApplication(applicationDirectory_, ScriptFileOf(session.scriptReference)))
     return done(NotFound());
   auto answer = [done](SessionReply &&result) {
+    if (result.reply.outcome == AgentReply::Outcome::Busy) return done(BusyReply(result.retryAfter));
     if (result.reply.outcome != AgentReply::Outcome::Page) return done(NoPageReply(result.reply, 502));
     done(PageReply(result.reply.page, result.token));
   };
   std::chrono::seconds retryAfter{0};
-  if (!pool_.StartSession(std::move(session), std::move(answer), retryAfter)) {
-    HttpReply full = HtmlReply(503, TooManySessionsDocument());
-    full.retryAfter = retryAfter;
-    done(std::move(full));
-  }
+  if (!pool_.StartSession(std::move(session), std::move(answer), retryAfter)) done(BusyReply(retryAfter));
 }
 
 void WebFront::PostForm(const HttpRequest &request, std::function<void(HttpReply &&)> &done) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -31,6 +32,7 @@
 #include "reports/engine/report_render.h"
 #include "reports/printer_object.h"
 #include "reports/table_script_fixture.h"
+#include "tests/support/platform/postscript_pages.h"
 #include "tests/support/reports/print_dialog_double.h"
 
 extern const bool htmlTextClassRegistered;
@@ -94,7 +96,10 @@ class ReportPrintTest : public TableScriptTest {
     printers_.write("win.ini", "[windows]\ndevice=Test Record,Record," + WindowsName(printers_ / "record") +
                                    "\n[devices]\nTest Record=Record," + WindowsName(printers_ / "record") +
                                    "\nOffice PDF=PDF," + WindowsName(printers_ / "office.pdf") +
-                                   "\nQueue=PDF,lp:office\n[Queue,lp:office]\nResolution=100\n[Test Record," +
+                                   "\nLaser PS=PostScript," + WindowsName(printers_ / "laser.ps") +
+                                   "\nQueue=PDF,lp:office\n[Queue,lp:office]\nResolution=100\n[Laser PS," +
+                                   WindowsName(printers_ / "laser.ps") +
+                                   "]\nResolution=100\nPapers=1,9\n[Test Record," +
                                    WindowsName(printers_ / "record") + "]\nResolution=100\nPapers=1,9\n[Office PDF," +
                                    WindowsName(printers_ / "office.pdf") + "]\nResolution=100\nPapers=1,9\n");
     TableScriptTest::SetUp();
@@ -184,6 +189,36 @@ TEST_F(ReportPrintTest, ThePdfPrinterAndAPrintFileGetTheSamePages) {
   EXPECT_EQ(file.rfind("%PDF", 0), 0u);
   EXPECT_EQ(PdfPages(printers_ / "page.prn"), 2);
   EXPECT_EQ(PdfPageInk(printers_ / "page.prn", 1), first);
+}
+
+// Copies asked of the report's printer object are in the spool, collated as
+// its setup says (by default each copy the whole report in order): twice the
+// pages in the PDF and in the PostScript, the copies' pages the same pictures.
+TEST_F(ReportPrintTest, ThePrinterObjectsCopiesAreAllInTheSpool) {
+  UsePrinter("Office PDF");
+  ASSERT_EQ(Run("r.printer.copies = 2; r.output = 1; ok = r.render()"), "");
+  EXPECT_EQ(Value("ok"), "true");
+  const std::string pdf = printers_ / "office.pdf";
+  EXPECT_EQ(PdfPages(pdf), 4);
+  const long first = PdfPageInk(pdf, 1), second = PdfPageInk(pdf, 2);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(PdfPageInk(pdf, 3), first);
+  EXPECT_EQ(PdfPageInk(pdf, 4), second);
+
+  UsePrinter("Laser PS");
+  ASSERT_EQ(Run("r.printer.copies = 2; ok = r.render()"), "");
+  EXPECT_EQ(Value("ok"), "true");
+  const std::string ps = TempDir::read(printers_ / "laser.ps");
+  EXPECT_NE(ps.find("%%Pages: 4\n"), std::string::npos);
+  const std::vector<std::string> images = PostScriptPageImages(ps);
+  ASSERT_EQ(images.size(), 4u);
+  EXPECT_NE(images[0], images[1]);
+  EXPECT_EQ(images[2], images[0]);
+  EXPECT_EQ(images[3], images[1]);
+
+  // One copy again: the report once.
+  ASSERT_EQ(Run("r.printer.copies = 1; ok = r.render()"), "");
+  EXPECT_NE(TempDir::read(printers_ / "laser.ps").find("%%Pages: 2\n"), std::string::npos);
 }
 
 TEST_F(ReportPrintTest, AQueuePrinterGetsTheWholeReportAsOneJob) {

@@ -27,7 +27,6 @@
 #include "images/image_saving.h"
 #include "images/image_viewer.h"
 #include "platform/win32/gdi/gdi.h"
-#include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/kernel/module.h"
 
 namespace {
@@ -86,14 +85,18 @@ int WritePng(const char *name, const char *png) {
   int32_t code = 0;
   std::unique_ptr<CImageViewer> image = LoadImage(name, reader, code);
   if (!image) return 1;
-  const BITMAPINFOHEADER *dib = image->Dib();
   const int width = image->Width(), height = image->Height();
-  if (!dib && !image->Metafile() && !image->EnhMetafile()) {
-    std::fprintf(stderr, "velmo-imgtool: %s holds no picture to write\n", name);
+  if (image->HasImage() && (width <= 0 || height <= 0)) {
+    std::fprintf(stderr, "velmo-imgtool: %s has no size to draw at\n", name);
     return 1;
   }
-  if (width <= 0 || height <= 0) {
-    std::fprintf(stderr, "velmo-imgtool: %s has no size to draw at\n", name);
+  // A picture without pixels of its own (a metafile, an EPS shown by its
+  // preview) is drawn as the viewer draws it, at its own size on white, just
+  // as saving it in another format does.
+  if (!image->Dib() && image->HasImage()) image->GetDdb(nullptr, RGB(255, 255, 255));
+  const BITMAPINFOHEADER *dib = image->Dib();
+  if (!dib) {
+    std::fprintf(stderr, "velmo-imgtool: %s holds no picture to write\n", name);
     return 1;
   }
   HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -109,25 +112,9 @@ int WritePng(const char *name, const char *png) {
   bool written = false;
   if (surface) {
     HGDIOBJ previous = SelectObject(memory, surface);
-    bool drawn = false;
-    if (dib) {
-      drawn = StretchDIBits(memory, 0, 0, width, height, 0, 0, dib->biWidth, dib->biHeight, image->Bits(),
-                            reinterpret_cast<const BITMAPINFO *>(dib), DIB_RGB_COLORS, SRCCOPY) > 0;
-    } else {
-      // Vector pictures are drawn at their own size on white.
-      RECT all{0, 0, width, height};
-      FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-      if (image->EnhMetafile()) {
-        drawn = PlayEnhMetaFile(memory, image->EnhMetafile(), &all);
-      } else {
-        const int saved = SaveDC(memory);
-        SetMapMode(memory, MM_ANISOTROPIC);
-        SetViewportExtEx(memory, width, height, nullptr);
-        drawn = PlayMetaFile(memory, image->Metafile());
-        RestoreDC(memory, saved);
-      }
-    }
-    written = drawn && GdiWritePng(memory, png);
+    written = StretchDIBits(memory, 0, 0, width, height, 0, 0, dib->biWidth, dib->biHeight, image->Bits(),
+                            reinterpret_cast<const BITMAPINFO *>(dib), DIB_RGB_COLORS, SRCCOPY) > 0 &&
+              GdiWritePng(memory, png);
     SelectObject(memory, previous);
     DeleteObject(surface);
   }

@@ -6,6 +6,8 @@
 //   session, the agent and the script reference; "hang.jfm" writes the
 //   process id to hang.pid in the application directory and never answers,
 //   "long.jfm" sends a 20,000-byte client script, split as an agent splits it;
+//   "hold.jfm" keeps eight descriptors open for as long as the session lives,
+//   as a session's tables would;
 // - form request: a page echoing the pressed button and every posted entry,
 //   or a page saying the session is unknown;
 // - image request: object handle 7 streams picture.gif of the application
@@ -14,6 +16,7 @@
 //
 // With VELMORA_DOUBLE_LOG set, every request is also written, framed as it
 // came, to that directory as <pipe number>-<sequence>.msg.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -115,6 +118,8 @@ struct Reader {
 std::string directory;
 unsigned pipeNumber = 0;
 std::map<uint32_t, std::string> sessions;  // id -> script reference
+std::map<uint32_t, std::vector<int>> held;  // id -> the descriptors a "hold.jfm" session keeps
+constexpr int kHeldPerSession = 8;
 
 void WritePage(const std::string &title, const std::string &clientScript, const std::string &body) {
   PageWriter page;
@@ -147,6 +152,8 @@ void NewSession(Reader &in) {
     for (;;) pause();
   }
   sessions[id] = reference;
+  if (reference == "hold.jfm")
+    for (int i = 0; i < kHeldPerSession; ++i) held[id].push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
   std::string script = reference == "long.jfm" ? std::string(20000, 'x') : "";
   WritePage(reference, script, Who(id));
 }
@@ -210,7 +217,10 @@ bool ServeOne() {
     case 8: NewSession(in); break;
     case 16: {
       uint32_t id = 0;
-      if (in.U32(id)) sessions.erase(id);
+      if (!in.U32(id)) break;
+      sessions.erase(id);
+      for (int fd : held[id]) close(fd);
+      held.erase(id);
       break;
     }
     case 32: return false;

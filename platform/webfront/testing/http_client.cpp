@@ -27,6 +27,11 @@ void HttpClient::TrustAnyCertificate() {
   curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 0L);
 }
 
+void HttpClient::SetSourceAddress(const std::string &address) {
+  const std::string local = "host!" + address;
+  curl_easy_setopt(curl_, CURLOPT_INTERFACE, local.c_str());
+}
+
 HttpResult HttpClient::Get(const std::string &url, const std::vector<std::string> &headers) {
   curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
   return Perform(url, headers);

@@ -24,6 +24,9 @@ class HttpClient {
 
   // For a server with a self-signed certificate.
   void TrustAnyCertificate();
+  // Connects from this local address ("127.0.0.2": another client of a
+  // front on loopback).
+  void SetSourceAddress(const std::string &address);
   // How long a request may take in all (60 s unless set).
   void SetTimeout(long seconds) { timeoutSeconds_ = seconds; }
 

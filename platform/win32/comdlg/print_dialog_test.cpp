@@ -180,7 +180,8 @@ TEST_F(PrintDialogTest, TemplatesAndASetupHookGiveBackTheOrientationTheDriverCho
 }
 
 // Pages outside the document are refused with the dialog's message; the
-// range, the copies (also in the device mode) and a DC come back.
+// range, the copies and the collating (also in the device mode) and a DC
+// come back.
 TEST_F(PrintDialogTest, ThePageRangeIsCheckedAndTheCopiesComeBack) {
   pd_.Flags = PD_USEDEVMODECOPIES | PD_NOSELECTION | PD_HIDEPRINTTOFILE | PD_RETURNDC;
   pd_.nMinPage = 1, pd_.nMaxPage = 5, pd_.nFromPage = 1, pd_.nToPage = 5;
@@ -209,6 +210,9 @@ TEST_F(PrintDialogTest, ThePageRangeIsCheckedAndTheCopiesComeBack) {
     session_.Type("3");
   });
   session_.OnModal([&](HWND dialog) {
+    // The device mode collates (the printer's default); these copies do not.
+    EXPECT_EQ(IsDlgButtonChecked(dialog, chx2), static_cast<UINT>(BST_CHECKED));
+    CheckDlgButton(dialog, chx2, BST_UNCHECKED);
     typeInto(dialog, edt3, "3");
     session_.Key(VK_RETURN);
   });
@@ -219,6 +223,9 @@ TEST_F(PrintDialogTest, ThePageRangeIsCheckedAndTheCopiesComeBack) {
   EXPECT_EQ(pd_.nToPage, 3);
   EXPECT_EQ(pd_.nCopies, 3);
   EXPECT_EQ(ModeOf(pd_.hDevMode).dmCopies, 3);
+  EXPECT_EQ(ModeOf(pd_.hDevMode).dmCollate, DMCOLLATE_FALSE);
+  EXPECT_TRUE(ModeOf(pd_.hDevMode).dmFields & DM_COLLATE);
+  EXPECT_FALSE(pd_.Flags & PD_COLLATE);
   ASSERT_NE(pd_.hDC, nullptr);
   EXPECT_EQ(GetDeviceCaps(pd_.hDC, LOGPIXELSX), 100);
 }

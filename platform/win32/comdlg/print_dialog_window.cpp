@@ -342,7 +342,11 @@ void InitPrint(HWND dialog, PrintRun &run) {
   const int copies = (pd.Flags & PD_USEDEVMODECOPIES) && run.mode.dmCopies > 0 ? run.mode.dmCopies
                                                                                 : (pd.nCopies ? pd.nCopies : 1);
   SetDlgItemInt(dialog, edt3, static_cast<UINT>(copies), FALSE);
-  CheckDlgButton(dialog, chx2, (pd.Flags & PD_COLLATE) ? BST_CHECKED : BST_UNCHECKED);
+  // The device mode that holds the copies holds the collating too.
+  const bool collate = (pd.Flags & PD_USEDEVMODECOPIES) && (run.mode.dmFields & DM_COLLATE)
+                           ? run.mode.dmCollate != DMCOLLATE_FALSE
+                           : (pd.Flags & PD_COLLATE) != 0;
+  CheckDlgButton(dialog, chx2, collate ? BST_CHECKED : BST_UNCHECKED);
   if (!(pd.Flags & PD_SHOWHELP))
     if (HWND help = GetDlgItem(dialog, pshHelp)) ShowWindow(help, SW_HIDE);
 }
@@ -387,7 +391,8 @@ bool TakePrintChoices(HWND dialog, PrintRun &run) {
   pd.nCopies = static_cast<WORD>(copies);
   if (pd.Flags & PD_USEDEVMODECOPIES) {
     run.mode.dmCopies = static_cast<short>(copies);
-    run.mode.dmFields |= DM_COPIES;
+    run.mode.dmCollate = (flags & PD_COLLATE) ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+    run.mode.dmFields |= DM_COPIES | DM_COLLATE;
   }
   return true;
 }

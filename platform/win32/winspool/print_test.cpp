@@ -27,6 +27,7 @@
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/winspool/printers.h"
+#include "tests/support/platform/postscript_pages.h"
 
 namespace {
 
@@ -85,14 +86,26 @@ void DrawPage(HDC dc, int page) {
   DeleteObject(font);
 }
 
-int PrintTwoPages(const char *printer, const std::string &output, const char *title = "Two pages") {
+// Sends "% page N" to the printer on each page n when `marked` (a PostScript
+// printer's PASSTHROUGH), after a ResetDC with the mode when one is given.
+int PrintTwoPages(const char *printer, const std::string &output, const char *title = "Two pages",
+                  const DEVMODEA *mode = nullptr, bool marked = false) {
   HDC dc = CreateDC("WINSPOOL", printer, nullptr, nullptr);
   if (!dc) return SP_ERROR;
+  if (mode && !ResetDCA(dc, mode)) return SP_ERROR;
   DOCINFOA doc{sizeof(DOCINFOA), title, output.c_str(), nullptr, 0};
   int result = StartDocA(dc, &doc);
   for (int page = 1; page <= 2 && result > 0; ++page) {
     result = StartPage(dc);
     if (result > 0) DrawPage(dc, page);
+    if (result > 0 && marked) {
+      std::string block(2, '\0');
+      const std::string mark = "% page " + std::to_string(page) + "\n";
+      const WORD count = static_cast<WORD>(mark.size());
+      std::memcpy(block.data(), &count, 2);
+      block += mark;
+      if (Escape(dc, PASSTHROUGH, static_cast<int>(block.size()), block.data(), nullptr) != count) result = SP_ERROR;
+    }
     if (result > 0) result = EndPage(dc);
   }
   if (result > 0) result = EndDoc(dc);
@@ -505,7 +518,64 @@ TEST_F(PrintTest, PassthroughBytesReachThePostScriptVerbatim) {
   DeleteDC(pdf);
 }
 
+// The copies a device mode asks for reach every spool: collated, the whole
+// document again for each copy; not collated, each page repeated as it ends.
+// Each copy of a page is that page's picture, and the bytes sent to the
+// printer while the page was open go with every copy of it.
+TEST_F(PrintTest, CopiesReachEverySpoolCollatedOrPageByPage) {
+  ASSERT_GT(PrintTwoPages("Test Record", Out("single")), 0);
+  struct Case {
+    short collate;
+    std::vector<int> order;  // the document's page that each printed page shows
+  } cases[] = {{DMCOLLATE_TRUE, {1, 2, 1, 2, 1, 2}}, {DMCOLLATE_FALSE, {1, 1, 1, 2, 2, 2}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.collate == DMCOLLATE_TRUE ? "collated" : "page by page");
+    DEVMODEA mode{};
+    mode.dmFields = DM_COPIES | DM_COLLATE;
+    mode.dmCopies = 3;
+    mode.dmCollate = c.collate;
+    const std::string name = c.collate == DMCOLLATE_TRUE ? "collated" : "uncollated";
+
+    ASSERT_GT(PrintTwoPages("Test Record", Out(name), "Copies", &mode), 0);
+    for (size_t page = 0; page < c.order.size(); ++page)
+      EXPECT_EQ(ReadBytes(Linux(name + "-" + std::to_string(page + 1) + ".png")),
+                ReadBytes(Linux("single-" + std::to_string(c.order[page]) + ".png")))
+          << "page " << page + 1;
+    EXPECT_FALSE(fs::exists(Linux(name + "-7.png")));
+
+    ASSERT_GT(PrintTwoPages("Laser PS", Out(name + ".ps"), "Copies", &mode, true), 0);
+    const std::vector<uint8_t> bytes = ReadBytes(Linux(name + ".ps"));
+    const std::string ps(bytes.begin(), bytes.end());
+    EXPECT_NE(ps.find("%%Pages: 6\n"), std::string::npos);
+    const std::vector<std::string> images = PostScriptPageImages(ps);
+    std::vector<std::string> marks;  // image data lines start with a blank: no mark is found inside one
+    for (size_t at = ps.find("\n% page "); at != std::string::npos; at = ps.find("\n% page ", at + 1))
+      marks.push_back(ps.substr(at + 8, 1));
+    ASSERT_EQ(images.size(), 6u);
+    ASSERT_EQ(marks.size(), 6u);
+    // The first page printed shows page 1; the first to show page 2 comes
+    // second when collated, fourth when not.
+    const std::string &first = images[0], &second = images[c.collate == DMCOLLATE_TRUE ? 1 : 3];
+    EXPECT_NE(first, second);
+    for (size_t page = 0; page < c.order.size(); ++page) {
+      EXPECT_EQ(marks[page], std::to_string(c.order[page])) << "page " << page + 1;
+      EXPECT_EQ(images[page], c.order[page] == 1 ? first : second) << "page " << page + 1;
+    }
+
+    ASSERT_GT(PrintTwoPages("Office PDF", Out(name + ".pdf"), "Copies", &mode), 0);
+    if (std::system("command -v pdfinfo > /dev/null 2>&1") == 0) {
+      const std::string count = "pdfinfo '" + Linux(name + ".pdf") + "' | grep -q '^Pages: *6$'";
+      EXPECT_EQ(std::system(count.c_str()), 0) << "the PDF holds six pages";
+    }
+  }
+}
+
 BOOL CALLBACK StopAfterFirstPage(HDC, int) { return FALSE; }
+
+int abortCalls = 0;
+// Lets the document's two pages through and stops at the first page of the
+// next copy.
+BOOL CALLBACK StopInTheSecondCopy(HDC, int) { return ++abortCalls < 3; }
 
 TEST_F(PrintTest, AbortedAndFailedJobsLeaveNoFile) {
   // AbortDoc in the middle of the job.
@@ -526,6 +596,24 @@ TEST_F(PrintTest, AbortedAndFailedJobsLeaveNoFile) {
   ASSERT_GT(StartPage(dc), 0);
   EXPECT_EQ(EndPage(dc), SP_APPABORT);
   EXPECT_EQ(StartPage(dc), SP_ERROR);
+  DeleteDC(dc);
+
+  // The abort procedure says stop while a collated job sends its next copy.
+  dc = CreateDC("WINSPOOL", "Office PDF", nullptr, nullptr);
+  DEVMODEA twice{};
+  twice.dmFields = DM_COPIES | DM_COLLATE;
+  twice.dmCopies = 2;
+  twice.dmCollate = DMCOLLATE_TRUE;
+  ASSERT_EQ(ResetDCA(dc, &twice), dc);
+  SetAbortProc(dc, StopInTheSecondCopy);
+  ASSERT_GT(StartDocA(dc, &doc), 0);
+  for (int page = 1; page <= 2; ++page) {
+    ASSERT_GT(StartPage(dc), 0);
+    DrawPage(dc, page);
+    ASSERT_GT(EndPage(dc), 0);
+  }
+  EXPECT_EQ(EndDoc(dc), SP_APPABORT);
+  EXPECT_EQ(abortCalls, 3);
   DeleteDC(dc);
 
   // A document of no pages, and a printer whose driver we do not have.

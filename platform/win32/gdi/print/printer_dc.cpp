@@ -5,7 +5,9 @@
 //   abort procedure--> no job (scratch removed).
 // Pages are rasters of the printable area at the printer's resolution; a
 // record printer's page records an EMF instead and is rasterised from it at
-// EndPage, so its PNG is exactly what the EMF plays as.
+// EndPage, so its PNG is exactly what the EMF plays as. The device mode's
+// copies reach the spool: each page repeated as it ends, or, collated, the
+// whole document again at EndDoc for each further copy.
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/main_thread.h"
@@ -62,6 +65,8 @@ void MergeMode(PrinterDevice &printer, const DEVMODEA &mode) {
       std::find(printer.entry.papers.begin(), printer.entry.papers.end(), mode.dmPaperSize) != printer.entry.papers.end())
     printer.mode.dmPaperSize = mode.dmPaperSize;
   if ((mode.dmFields & DM_COPIES) && mode.dmCopies > 0) printer.mode.dmCopies = mode.dmCopies;
+  if (mode.dmFields & DM_COLLATE)
+    printer.mode.dmCollate = mode.dmCollate == DMCOLLATE_FALSE ? DMCOLLATE_FALSE : DMCOLLATE_TRUE;
   ApplyGeometry(printer);
 }
 
@@ -144,6 +149,27 @@ void StartRecording(HDC hdc, DeviceContext &dc) {
   RecordPresentState(dc);
 }
 
+// One copy of a page to the spool, with the bytes sent for the printer
+// while the page was open.
+bool SendPage(PrintSpool &spool, Surface &page, const PageGeometry &geometry, const std::vector<uint8_t> &record,
+              const std::vector<uint8_t> &passthrough) {
+  spool.BeginPage();
+  if (!passthrough.empty() && !spool.Passthrough(passthrough.data(), passthrough.size())) return false;
+  return spool.AddPage(page, geometry, record);
+}
+
+// The copies of an ended page beyond the first: one after another at once
+// when the job is not collated; kept for the document's further rounds at
+// its end when it is.
+bool CopyPage(PrintJob &job, Surface &page, const PageGeometry &geometry, const std::vector<uint8_t> &record) {
+  const std::vector<uint8_t> passthrough = std::exchange(job.pagePassthrough, {});
+  if (job.copies <= 1) return true;
+  if (job.collate) return job.kept.Keep(page, geometry, record, passthrough);
+  for (int copy = 1; copy < job.copies; ++copy)
+    if (!SendPage(*job.spool, page, geometry, record, passthrough)) return false;
+  return true;
+}
+
 }  // namespace
 
 LOGFONTA PrinterDeviceFont(const PrinterDevice &printer) {
@@ -166,10 +192,11 @@ DEVMODEA DefaultDevMode(const PrinterEntry &entry) {
   mode.dmSpecVersion = 0x320;
   mode.dmSize = sizeof(DEVMODEA);
   mode.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR |
-                  DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION;
+                  DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE;
   mode.dmOrientation = DMORIENT_PORTRAIT;
   mode.dmPaperSize = entry.papers.front();
   mode.dmCopies = 1;
+  mode.dmCollate = DMCOLLATE_TRUE;
   mode.dmDefaultSource = DMBIN_AUTO;
   mode.dmPrintQuality = static_cast<short>(entry.dpi);
   mode.dmYResolution = static_cast<short>(entry.dpi);
@@ -276,6 +303,12 @@ int StartPage(HDC hdc) {
   auto page = std::make_shared<Surface>(size.cx, size.cy, SurfaceFormat::Rgb32);
   for (int y = 0; y < size.cy; ++y) std::memset(page->row(y), 0xFF, static_cast<size_t>(size.cx) * 4);
   dc->job->page = std::move(page);
+  PrintJob &job = *dc->job;
+  if (!job.copiesTaken) {
+    job.copiesTaken = true;
+    job.copies = std::max<int>(1, dc->printer->mode.dmCopies);
+    job.collate = dc->printer->mode.dmCollate != DMCOLLATE_FALSE;
+  }
   if (dc->printer->entry.kind == PrinterKind::Record) StartRecording(hdc, *dc);
   dc->job->spool->BeginPage();
   return 1;
@@ -313,7 +346,8 @@ int EndPage(HDC hdc) {
   }
   StartDrawing(*dc);
   FinishDrawing(*dc);  // cairo is told what our loops drew before the spool reads it
-  const bool added = dc->job->spool->AddPage(*dc->job->page, dc->printer->geometry, record);
+  const bool added = dc->job->spool->AddPage(*dc->job->page, dc->printer->geometry, record) &&
+                     CopyPage(*dc->job, *dc->job->page, dc->printer->geometry, record);
   dc->job->page.reset();
   ++dc->job->pages;
   if (!added) {
@@ -329,7 +363,8 @@ int EndPage(HDC hdc) {
 }
 
 // ---- EndDoc ----
-// A page still open is ended first.
+// A page still open is ended first. A collated job then sends the document
+// again for each further copy, asking the abort procedure after each page.
 int EndDoc(HDC hdc) {
   RequireDrawingThread();
   std::shared_ptr<DeviceContext> dc = FindPrinterDC(hdc);
@@ -341,6 +376,20 @@ int EndDoc(HDC hdc) {
     const int ended = EndPage(hdc);
     if (ended <= 0) return ended;
   }
+  for (int copy = 1; dc->job->collate && copy < dc->job->copies; ++copy)
+    for (size_t index = 0; index < dc->job->kept.count(); ++index) {
+      KeptPage page;
+      if (!dc->job->kept.Read(index, page) ||
+          !SendPage(*dc->job->spool, *page.raster, page.geometry, page.record, page.passthrough)) {
+        AbortDoc(hdc);
+        SetLastError(ERROR_WRITE_FAULT);
+        return SP_OUTOFDISK;
+      }
+      if (dc->printer->abortProc && !dc->printer->abortProc(hdc, 0)) {
+        AbortDoc(hdc);
+        return SP_APPABORT;
+      }
+    }
   std::unique_ptr<PrintJob> job = std::move(dc->job);
   bool done = job->spool->Finish();
   if (done && !job->queue.empty()) done = SendToQueue(job->queue, job->title, job->queueFile);
@@ -406,7 +455,11 @@ int Escape(HDC hdc, int escape, int inSize, LPCSTR inData, LPVOID outData) {
       WORD count;
       std::memcpy(&count, inData, sizeof count);
       if (count > inSize - 2) return SP_ERROR;
-      return dc->job->spool->Passthrough(reinterpret_cast<const uint8_t *>(inData) + 2, count) ? count : SP_ERROR;
+      const auto *bytes = reinterpret_cast<const uint8_t *>(inData) + 2;
+      if (!dc->job->spool->Passthrough(bytes, count)) return SP_ERROR;
+      std::vector<uint8_t> &kept = dc->job->pagePassthrough;
+      if (dc->job->page && dc->job->copies > 1) kept.insert(kept.end(), bytes, bytes + count);
+      return count;
     }
     default: return 0;
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/gdi/print/devmode.h"
+#include "platform/win32/gdi/print/kept_pages.h"
 #include "platform/win32/gdi/print/print.h"
 #include "platform/win32/gdi/print/print_spool.h"
 
@@ -37,6 +38,14 @@ struct PrintJob {
   std::string queue;  // a CUPS queue that receives the finished file
   std::string queueFile;  // the file it receives, in the temporary folder
   int pages = 0;
+  // Taken from the device mode when the first page starts: the copies the
+  // spool gets and whether they go whole documents (collated) or page by
+  // page.
+  bool copiesTaken = false;
+  int copies = 1;
+  bool collate = true;
+  std::vector<uint8_t> pagePassthrough;  // sent while the open page lasts; each copy of it gets them
+  KeptPages kept;                        // a collated job's pages, for its further copies
 };
 
 // The printer of a name with a device mode's orientation and paper applied;
