@@ -319,7 +319,10 @@ class PagesNameNoServerPath(ServedSample):
 class FormEditedWhileServed(ServedSample):
     # Both agents compile a form that is edited again and again while ten
     # users open it: each compile puts its object file in place whole, and a
-    # program loaded from an earlier one runs its own code to the end.
+    # program loaded from an earlier one runs its own code to the end. Its
+    # 200 openings come from one address, more than the front's default share.
+    front_settings = "SessionsPerAddress=400"
+
     def test_a_form_edited_while_used_always_opens_whole(self):
         form = ("f = new Edited()\r\nf.open()\r\n"
                 "class Edited extends Form from \"edited.jfm\" {\r\n   this.title = \"V%d\"\r\n%s}\r\n")
