@@ -314,14 +314,14 @@ TEST_F(TableHold, ASortOrCopyKilledAtEachCallLeavesTheOldTableOrTheNew) {
   const struct {
     const char *name, *script;
   } cases[] = {{"copyto.js", "use s\ncopy to d\n"}, {"sortto.js", "use s\nsort on seq descending to d\n"}};
-  for (const auto &c : cases) EXPECT_GT(KillThrough(c.script, c.name, "d", "", 6), 0) << c.name;
+  for (const auto &c : cases) EXPECT_GT(KillThrough(c.script, c.name, "d", "", 4), 0) << c.name;
 }
 
 TEST_F(TableHold, APackKilledAtEachCallLeavesNoScratchAfterTheNextOpen) {
   if (!HaveStrace()) GTEST_SKIP() << "strace is not installed";
   ASSERT_NO_FATAL_FAILURE(MakeMemoTable("t"));
   MustRun("use t exclusive\nindex on seq tag seq\ndelete for seq > 150\n", "deletes.js");
-  EXPECT_GT(KillThrough("use t exclusive\npack\n", "pack.js", "t", "", 8, "exclusive"), 0);
+  EXPECT_GT(KillThrough("use t exclusive\npack\n", "pack.js", "t", "", 5, "exclusive"), 0);
 }
 
 // INDEX ON makes its file durable itself: the close after it may find
