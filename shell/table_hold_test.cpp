@@ -408,6 +408,40 @@ TEST_F(TableHold, JoiningATextToAMemoGivesBoth) {
   EXPECT_EQ(run.out, "[x]\n[xy]\n[old note of record 1!]\n");
 }
 
+// A refusal names its cause: who holds a table, which setting of which
+// file the engine cannot follow, which field of a damaged table is at fault.
+TEST_F(TableHold, EachRefusalNamesItsCause) {
+  MustRun("q = new Query(\"create table p (name char(10), notes memo)\")\nuse p\nappend blank\n"
+          "replace name with \"A\", notes with \"a note\"\n",
+          "makep.js");
+  std::unique_ptr<Started> holder = Start("use p exclusive\n? \"held\"\nf = new File()\n"
+                                          "while (!f.exists(\"" + scripts_ / "release.flag" + "\")) { }\n",
+                                          "holder.js");
+  for (int waited = 0; Started::Slurp(scripts_ / "holder.js.run.out").find("held") == std::string::npos; ++waited) {
+    ASSERT_LT(waited, 600) << "the holder never opened the table";
+    usleep(50000);
+  }
+  const Outcome byAnother = Velmo("use p\n", "other.js");
+  scripts_.write("release.flag", "");
+  holder->Finish();
+  EXPECT_NE(byAnother.err.find("Another program has it open"), std::string::npos) << byAnother.err;
+
+  const Outcome byThis = Velmo("use p\ncopy to p2\nuse p2 in 0\nselect p\ncopy to p2\n", "this.js");
+  EXPECT_NE(byThis.err.find("It is open in this program"), std::string::npos) << byThis.err;
+
+  // Record 1's memo pointer (the 10 bytes after the deleted mark and NAME) past any block.
+  std::string table = TempDir::read(OnDisk("p.dbf"));
+  const size_t header = static_cast<uint8_t>(table[8]) | static_cast<uint8_t>(table[9]) << 8;
+  table.replace(header + 1 + 10, 10, "9999999999");
+  dir_.write(OnDisk("p.dbf").substr(dir_.path().size() + 1), table);
+  const Outcome damaged = Velmo("use p\nx = \"\" + notes\n", "damaged.js");
+  EXPECT_NE(damaged.err.find("memo pointer of field NOTES"), std::string::npos) << damaged.err;
+
+  settings_.write("velmora-engine.cfg", "[ENGINE]\nFSYNC=always\n");
+  const Outcome fsync = Velmo("use p\n", "fsync.js");
+  EXPECT_NE(fsync.err.find("velmora-engine.cfg:2: FSYNC=always"), std::string::npos) << fsync.err;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
