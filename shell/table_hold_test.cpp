@@ -382,13 +382,16 @@ TEST_F(TableHold, OneFileThroughALinkIsOneTable) {
       {"copy structure onto a link", "use p\ncopy structure to hard\n", 10, true},
       {"total onto a link", "use p exclusive\nindex on name tag name\ntotal on name to soft\n", 10, true},
   };
+  int n = 0;
   for (const auto &c : cases) {
+    ++n;
     Restore(pristine);
     unlink((dir_ / "soft.dbf").c_str());
     const std::string table = OnDisk("p.dbf");
     ASSERT_EQ(link(table.c_str(), (dir_ / "hard.dbf").c_str()), 0);
     ASSERT_EQ(symlink(table.c_str(), (dir_ / "soft.dbf").c_str()), 0);
-    const Outcome run = Velmo(c.script, "link.js");
+    // A script of its own each: an object file newer than its source is used as it is.
+    const Outcome run = Velmo(c.script, "link" + std::to_string(n) + ".js");
     if (c.refused)
       EXPECT_NE(run.err, "") << c.what << " was not refused";
     else

@@ -73,10 +73,12 @@ short LockFamily::Conflict(short type, uint64_t start, uint64_t length) const {
 
 namespace {
 
-std::mutex g_openModesLock;
+// Never destroyed: families still open when the program ends (a cursor left
+// open) leave after every static object has gone.
+std::mutex &g_openModesLock = *new std::mutex;
 std::multiset<std::pair<dev_t, ino_t>> &OpenModesHeld() {
-  static std::multiset<std::pair<dev_t, ino_t>> held;
-  return held;
+  static auto *held = new std::multiset<std::pair<dev_t, ino_t>>;
+  return *held;
 }
 
 // Who keeps a table from being opened as asked: this program itself (its
