@@ -55,7 +55,7 @@ TEST_F(DatabaseOperationsTest, PackAndReindexWorkOnTheTableAlone) {
       {"use :stock:items order tag nm", Error(53, "nm")},
       // Whole-table work needs the table alone.
       {"use :stock:items", ""},
-      {"d.packTable(\"items.dbf\")", Error(108, (temp_.path() + "/stock/items.dbf").c_str())},
+      {"d.packTable(\"items.dbf\")", Error(108, (temp_.path() + "/stock/items.dbf:  It is open in this program (another work area or cursor has it)").c_str())},
       {"use", ""},
       {"d.packTable(\"nosuch.dbf\")", "! Database engine error:  File not found."},
   });

@@ -441,7 +441,7 @@ TEST_F(SqlQueryScriptTest, AnAtSignNamesAStatementFile) {
 TEST_F(SqlQueryScriptTest, ATableIsFreeForExclusiveUseOnceItsStatementIsDone) {
   RunCases({
       {"q = new Query(\"select name from people where state = 'CA'\"); ? q.rowset.count()", "         2\n"},
-      {"use people exclusive", Error(108, "people")},
+      {"use people exclusive", Error(108, "people:  It is open in this program (another work area or cursor has it)")},
       {"q.active = false; use people exclusive; index on upper(name) tag uname; use", ""},
       {"q.active = true; ? q.rowset.count() + \" \" + q.rowset.fields[\"name\"].value", "2 Ann\n"},
       // A snapshot's query likewise, once it is closed.

@@ -69,7 +69,9 @@ TEST_F(TableDefTest, TheOpenSwitchChoosesWhetherTheTableIsHeldAlone) {
   definition->OpenSwitch(1, 1);
   definition->TableName("people", 1);
   EXPECT_EQ(definition->RecordCount(), 3);
-  EXPECT_EQ(Run("use people"), "! Velmora: Table is locked by another user:  people");
+  EXPECT_EQ(Run("use people"),
+            "! Velmora: Table is locked by another user:  people:  It is open in this program (another work area or "
+            "cursor has it)");
   face->Release();
   RunCases({{"use people exclusive; ? reccount(); use", "         3\n"}});
 }

@@ -36,6 +36,9 @@ packages=(
   # Test oracles for Koral tables (tests only): other programs' readers and
   # writers of .dbf/.dbt, and PostgreSQL for a private cluster pgdbf loads into.
   python3-dbf python3-dbfread pgdbf postgresql
+  # The kill tests' killer (tests only): strace's fault injection kills a
+  # program at a chosen system call.
+  strace
   # Test oracle for single-index files (tests only): the Perl XBase reader.
   libdbd-xbase-perl
   # Test oracle for Paradox tables (tests only, never shipped): pxlib, built

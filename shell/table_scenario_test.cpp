@@ -218,6 +218,8 @@ struct Step {
   // What velmo must print, from the model as the step finds it; unset: not checked.
   std::function<std::string(const Model &)> expectedOut{};
   std::string concurrent{};  // a second velmo's script, run at the same time
+  std::string first{};       // a script run alone before the step and its second velmo
+  std::string linked{};      // a table reached for the step through hl.dbf (hard) and sl.dbf (symbolic) too
   // A second velmo's script that prints "held" once it holds a lock and
   // lets go when release.flag appears; the step runs while it holds.
   std::string holder{};
@@ -230,7 +232,7 @@ const char kWhileJudged[] = "Not allowed while a filter or command is being eval
 const char kOntoItself[] = "cannot be copied onto itself";
 const char kEmptySql[] = "SQL statement is empty";
 const char kUndefined[] = "Variable undefined";
-constexpr int kKinds = 38;
+constexpr int kKinds = 42;
 
 std::string Line(size_t n) { return std::to_string(n) + "\n"; }
 
@@ -509,6 +511,37 @@ Step MakeStep(int kind, std::mt19937 &random, Model &model) {
               "function h() { use; return true; }\nuse " + t + "\na = {\"Dee\", \"TX\", 40}; a.resize(1, 3)\n"
               "append from array a for h()\n",
               kWhileJudged};
+    case 38:
+      // Both land whole over a table already there, and leave no scratch.
+      return {"copy and sort over an existing table",
+              "use " + t + "\ncopy to over for state = \"" + state + "\"\nuse " + t + "\nsort on name to over\n"
+                  "use over\n? \"\" + reccount()\n",
+              "", [](Model &) {}, [=](const Model &m) { return Line(m.Of(t).size()); }};
+    case 39: {
+      Step step{"append from " + t + " through a hard and a symbolic link", "use " + t + "\nappend from hl\nappend from sl\n",
+                "", [=](Model &m) {
+                  auto &v = m.Of(t);
+                  for (int twice = 0; twice < 2; ++twice) {
+                    const std::vector<Person> had = v;
+                    v.insert(v.end(), had.begin(), had.end());
+                  }
+                }};
+      step.linked = t;
+      return step;
+    }
+    case 40:
+      return {"a text joined to an empty memo",
+              "use memos\nappend blank\nreplace name with \"" + name + "\", notes with notes + \"x\"\n? \"\" + notes\n", "",
+              [=](Model &m) { m.memos.emplace_back(name, "x"); }, [](const Model &) { return std::string("x\n"); }};
+    case 41: {
+      // Each velmo adds 100 to one record under automatic locks: both land.
+      const std::string adds = "set reprocess to 100000\nuse " + t + "\nlocate for name = \"" + name +
+                               "\"\nfor (var i = 0; i < 100; i++) { replace age with age + 1\n}\n";
+      Step step{"two velmos add to one record of " + t, adds, "", [=](Model &m) { m.Of(t).push_back({name, state, 200}); }};
+      step.first = "use " + t + "\n" + AppendScript({name, state, 0});
+      step.concurrent = adds;
+      return step;
+    }
     case 34: {
       Step step{"an append under another velmo's table lock on " + t,
                 "set reprocess to 1\nuse " + t + "\nappend blank\n", kRecordLocked};
@@ -520,6 +553,30 @@ Step MakeStep(int kind, std::mt19937 &random, Model &model) {
 }
 
 // ---- Taking steps ----
+
+// A table's hard link hl.dbf and symbolic link sl.dbf (with its .mdx's),
+// while a step runs.
+class Linked {
+ public:
+  Linked(const TempDir &dir, const std::string &table) : dir_(dir), table_(table) {
+    if (table_.empty()) return;
+    for (const char *extension : {".dbf", ".mdx"}) {
+      if (access((dir_ / (table_ + extension)).c_str(), F_OK) != 0) continue;
+      link((dir_ / (table_ + extension)).c_str(), (dir_ / (std::string("hl") + extension)).c_str());
+      symlink((table_ + extension).c_str(), (dir_ / (std::string("sl") + extension)).c_str());
+    }
+  }
+  ~Linked() {
+    if (table_.empty()) return;
+    for (const char *name : {"hl.dbf", "hl.mdx", "sl.dbf", "sl.mdx"}) unlink((dir_ / name).c_str());
+  }
+  Linked(const Linked &) = delete;
+  Linked &operator=(const Linked &) = delete;
+
+ private:
+  const TempDir &dir_;
+  std::string table_;
+};
 
 // One run of steps from the fixtures, each checked against the model.
 class Trial {
@@ -565,6 +622,10 @@ class Trial {
 
   std::string Take(const Step &step, size_t k) {
     const std::string file = "step" + std::to_string(k + 1) + ".js";
+    if (!step.first.empty())
+      if (const Run first = Velmo(step.first, "first" + file); first.status != 0 || !first.err.empty())
+        return "the step's first script failed: " + first.err;
+    const Linked linked(dir_, step.linked);
     std::unique_ptr<Started> second, holder;
     if (!step.concurrent.empty()) second = StartSecond(step.concurrent, "second" + file);
     if (!step.holder.empty()) {
@@ -665,6 +726,18 @@ class Trial {
         for (const std::string &h : have) text += " " + h;
         return text;
       }
+    }
+    // Copies, sorts and PACK leave no scratch file or journal behind.
+    if (DIR *d = opendir(dir_.path().c_str())) {
+      std::string left;
+      while (dirent *e = readdir(d)) {
+        const std::string entry = e->d_name;
+        if (strncasecmp(entry.c_str(), "VLM", 3) == 0 || strcasestr(entry.c_str(), ".rsj") ||
+            strcasestr(entry.c_str(), ".tul"))
+          left += " " + entry;
+      }
+      closedir(d);
+      if (!left.empty()) return "left behind:" + left;
     }
     // A Paradox table's header holds its record count at byte 6.
     std::ifstream pdx(dir_ / OnDisk("pdx.db"), std::ios::binary);

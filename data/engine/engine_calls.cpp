@@ -99,6 +99,10 @@ uint16_t EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *sou
 uint16_t EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType, const char *newName) {
   return CallEngine(233, database, oldName, driverType, newName);
 }
+uint16_t EngineReplaceTable(ENGHandle database, const char *table, const char *driverType, uint16_t step,
+                            char *scratchName) {
+  return CallEngine(1300, database, table, driverType, step, scratchName);
+}
 uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *driverType) {
   return CallEngine(234, database, table, driverType);
 }

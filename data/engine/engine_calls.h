@@ -117,6 +117,8 @@ uint16_t EngineCloseDatabase(ENGHandle *database);
 uint16_t EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *source, const char *driverType,
                          const char *destination);
 uint16_t EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType, const char *newName);
+uint16_t EngineReplaceTable(ENGHandle database, const char *table, const char *driverType, uint16_t step,
+                            char *scratchName);
 uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *driverType);
 uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType);
 // A table restructured in place (only a pack, when the description holds

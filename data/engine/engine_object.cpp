@@ -81,6 +81,8 @@ void ShowEngineStartWarning(uint16_t result) {
   const UINT title = (result >> 8) == 0x31 ? 31372 : 31373;
   std::string text = result == kEngConfigurationUnreadable ? LoadResString(10252) : GetEngineErrorText(result);
   if (text.empty()) text = LoadResString(31371);
+  // What was wrong, and where: the setting and the file that holds it.
+  if (const std::string reason = EngineReason(result); !reason.empty()) text += "\n" + reason + ".";
   OrvikMessageBox(nullptr, text, LoadResString(title), kWarningStyle, "", 0);
 }
 

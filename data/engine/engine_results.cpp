@@ -74,6 +74,8 @@ void ChooseRuntimeError(uint16_t code, int &number, std::string &text) {
   } else if (IsLockCode(code)) {
     number = kLockedError;
     text = FirstContext({3, 7, 8});
+    // The engine names who holds the table when it knows: this program or another.
+    if (const std::string reason = EngineReason(code); !reason.empty()) text = JoinMessage(text, reason);
   } else if ((code == 10770 && GetEngineErrorContextText(1, context)) ||
              ((code >> 8) == 0x26 && GetEngineErrorContextText(4, context))) {
     number = kEngineError;
@@ -120,15 +122,19 @@ std::vector<EngineErrorEntry> ReadErrorStack(uint16_t code) {
 
 }  // namespace
 
-std::string EngineMessageWithReason(uint16_t code) {
-  std::string message = GetEngineErrorText(code);
+std::string EngineReason(uint16_t code) {
   char text[kEngineNameLength] = {};
   int32_t native = 0;
-  if (EngineGetErrorStackEntry(1, &native, text) != code) return message;
+  if (EngineGetErrorStackEntry(1, &native, text) != code) return {};
   std::string reason = text;
   if (!reason.empty() && reason.back() == '.') reason.pop_back();
-  if (reason.empty() || message.rfind(reason, 0) == 0) return message;
-  return JoinMessage(message, reason);
+  if (reason.empty() || GetEngineErrorText(code).rfind(reason, 0) == 0) return {};
+  return reason;
+}
+
+std::string EngineMessageWithReason(uint16_t code) {
+  const std::string message = GetEngineErrorText(code), reason = EngineReason(code);
+  return reason.empty() ? message : JoinMessage(message, reason);
 }
 
 PendingError &PendingRuntimeError() {

@@ -37,6 +37,9 @@ void RecordEngineFailure(uint16_t code);
 // script's try is active.
 void RaisePendingEngineError(uint16_t code);
 
+// What the engine said of the failure beyond its code's own message, without
+// the closing full stop; empty when it said nothing more.
+std::string EngineReason(uint16_t code);
 // Error 45's text for a code: the engine's message, with the reason the
 // engine gave in its place (its first stack entry, when that says more than
 // the message) joined after it, as context is joined.

@@ -151,6 +151,11 @@ void Replace(CVar &, const CMethodArguments &arguments) {
     replacements.push_back(replacement);
   }
   WalkScope(driver, CommandScope(arguments, 1, 5, kScopeCurrentOnly), [&] {
+    // Every record the values read is locked (and so read again) first, or
+    // two processes adding to one field would both start from its old value.
+    driver.LockRecordBeforeComputing();
+    for (const Replacement &replacement : replacements)
+      if (replacement.owner != &driver) replacement.owner->LockRecordBeforeComputing();
     // Each value is computed on the record as the assignments before it
     // left it.
     for (const Replacement &replacement : replacements) {

@@ -436,6 +436,11 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // locks, and a table lock's entry); false when the list cannot be read.
   bool GetLockedRecords(std::vector<uint32_t> &records);
   uint16_t LockRecordForEdit(bool raise);
+  // The current record locked and read again before values are computed
+  // from it (REPLACE): under automatic locking another process may have
+  // changed it since it was read. Nothing to do at the end of the table, on
+  // a buffered record or once the record is being changed.
+  void LockRecordBeforeComputing();
   // Locks the records of the list (record numbers, at most 100; none: the
   // current record) explicitly and comes back to the current record; false
   // when a number lies outside the table or a lock is refused.

@@ -490,6 +490,13 @@ uint16_t CMerlaDriver::LockRecordForEdit(bool raise) {
   return result;
 }
 
+void CMerlaDriver::LockRecordBeforeComputing() {
+  EnsureFetched();
+  if (m_buffered || m_modified || AtPhantomRecord()) return;
+  RequireUpdate();
+  LockRecordForEdit(true);
+}
+
 void CMerlaDriver::LockTableForCommand(bool required) {
   if (required && !GetRuntimeSettings().autoLock) return;
   const uint16_t result = LockTable(true);

@@ -66,6 +66,16 @@ uint16_t DeleteTableWithCharset(ENGHandle database, const char *table, const cha
   return name.result ? name.result : EngineDeleteTable(database, name.Text(), driverType);
 }
 
+uint16_t ReplaceTableWithCharset(ENGHandle database, const char *table, const char *driverType, uint16_t step,
+                                 char *scratchName) {
+  const DatabaseName name(database, table);
+  OutputTableName scratch(scratchName);
+  if (name.result || scratch.result) return kNameNotRepresentable;
+  const uint16_t result = EngineReplaceTable(database, name.Text(), driverType, step, scratch.Buffer());
+  const uint16_t back = scratch.GiveBack();
+  return result ? result : back;
+}
+
 uint16_t CopyTableWithCharset(ENGHandle database, uint16_t overwrite, const char *source, const char *driverType,
                               const char *destination) {
   const DatabaseName from(database, source), to(database, destination);

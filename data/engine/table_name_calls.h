@@ -12,6 +12,12 @@
 uint16_t RenameTableWithCharset(ENGHandle database, const char *oldName, const char *driverType,
                                 const char *newName);
 uint16_t DeleteTableWithCharset(ENGHandle database, const char *table, const char *driverType);
+// A table replaced by one made beside it: step 0 names the scratch table
+// to make (kEngineNameLength bytes, in the program's set), 1 puts it in
+// the table's place, 2 removes it.
+constexpr uint16_t kReplaceBegin = 0, kReplacePutInPlace = 1, kReplaceAbandon = 2;
+uint16_t ReplaceTableWithCharset(ENGHandle database, const char *table, const char *driverType, uint16_t step,
+                                 char *scratchName);
 uint16_t CopyTableWithCharset(ENGHandle database, uint16_t overwrite, const char *source, const char *driverType,
                               const char *destination);
 // By the cursor (no name converted) when one is given, else by name.

@@ -112,6 +112,9 @@ void ChooseOpenError(uint16_t result, bool koral, const std::string &table, cons
     case 0x2B32:
       number = IsDeviceName(reference) || IsDatabaseLayerOpenFile(reference.c_str()) ? 231 : 108;
       text = reference;
+      // The engine names who holds the table when it knows: this program or another.
+      if (const std::string reason = EngineReason(result); number == 108 && !reason.empty())
+        text += std::string(":  ") + reason;
       break;
     case 0x2907:
     case 0x2B02:

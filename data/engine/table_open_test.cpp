@@ -417,7 +417,8 @@ TEST_F(TableLayerTest, AnExclusiveTableIsLockedForEveryOtherOpen) {
   EXPECT_TRUE(GetAreaTableDriver(0).IsExclusive());
   EXPECT_NE(Open("customer", 1), 0);
   EXPECT_EQ(PendingRuntimeError().number, 108);
-  EXPECT_EQ(PendingRuntimeError().text, "customer") << "the text is the table reference";
+  EXPECT_EQ(PendingRuntimeError().text, "customer:  It is open in this program (another work area or cursor has it)")
+      << "the text is the table reference and who holds it";
   // Retries of a lock conflict end when the count is spent, or at once when
   // the user pressed Esc.
   GetRuntimeSettings().lockRetry = 3;

@@ -186,23 +186,47 @@ void CreateTargetTable(TableRequest &request, const std::vector<EngineFieldDescr
   RaiseOnEngineFailure(result);
 }
 
-// A table a transfer made, deleted again unless the transfer ends well: a
-// failed copy leaves no half-filled table behind. Made before the target's
-// scratch area opens it, so that the area has closed it when this goes.
-class MadeTransferTarget {
+// The table a transfer makes. On a standard database it is made and filled
+// under a scratch name beside the target (the request names the scratch
+// while this lives) and takes the target's place only once whole, so that
+// a failure or a crash leaves a table already there as it was; the scratch
+// goes otherwise. Elsewhere the table is made in place and deleted again
+// unless the transfer ends well. Put in place once the areas filling it
+// have closed it.
+class TransferTarget {
  public:
-  explicit MadeTransferTarget(const TableRequest &request) : m_request(request) {}
-  ~MadeTransferTarget() {
-    if (!m_kept)
-      DeleteTableWithCharset(DatabaseOf(m_request), m_request.tableName.c_str(), TargetDriverName(m_request));
+  explicit TransferTarget(TableRequest &request)
+      : m_request(request), m_name(request.tableName), m_scratch(request.database && request.database->standard) {
+    if (!m_scratch) return;
+    char scratch[kEngineNameLength] = {};
+    RaiseOnEngineFailure(ReplaceTableWithCharset(DatabaseOf(request), m_name.c_str(), TargetDriverName(request),
+                                                 kReplaceBegin, scratch));
+    m_request.tableName = scratch;
   }
-  MadeTransferTarget(const MadeTransferTarget &) = delete;
-  MadeTransferTarget &operator=(const MadeTransferTarget &) = delete;
-  void Keep() { m_kept = true; }
+  ~TransferTarget() {
+    m_request.tableName = m_name;
+    if (m_done) return;
+    if (m_scratch)
+      ReplaceTableWithCharset(DatabaseOf(m_request), m_name.c_str(), TargetDriverName(m_request), kReplaceAbandon,
+                              nullptr);
+    else
+      DeleteTableWithCharset(DatabaseOf(m_request), m_name.c_str(), TargetDriverName(m_request));
+  }
+  TransferTarget(const TransferTarget &) = delete;
+  TransferTarget &operator=(const TransferTarget &) = delete;
+  void PutInPlace() {
+    m_request.tableName = m_name;
+    m_done = true;
+    if (m_scratch)
+      RaiseOnEngineFailure(ReplaceTableWithCharset(DatabaseOf(m_request), m_name.c_str(), TargetDriverName(m_request),
+                                                   kReplacePutInPlace, nullptr));
+  }
 
  private:
-  const TableRequest &m_request;
-  bool m_kept = false;
+  TableRequest &m_request;
+  const std::string m_name;
+  const bool m_scratch;
+  bool m_done = false;
 };
 
 std::vector<EngineFieldDescriptor> TargetDescriptors(const std::vector<TransferField> &fields, const char *driver,
@@ -534,17 +558,20 @@ TableRequest TargetRequest(const std::string &name, int fileType, uint32_t flags
 
 void CopyStructure(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields, bool copyIndexes) {
   if (fields.fields.empty()) RaiseError(kErrorNoFields);
+  TransferTarget made(request);
   CreateTargetTable(request, TargetDescriptors(fields.fields, TargetDriverName(request), true), driver);
-  if (!copyIndexes) return;
-  ScratchTarget target(request);
-  CopyMaintainedIndexes(driver, *target);
+  if (copyIndexes) {
+    ScratchTarget target(request);
+    CopyMaintainedIndexes(driver, *target);
+  }
+  made.PutInPlace();
 }
 
-uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields,
-                     std::unique_ptr<CScope> scope, bool copyIndexes) {
-  if (fields.fields.empty()) RaiseError(kErrorNoFields);
+namespace {
+// The copy's records into a target made under the request's name; the number copied.
+uint32_t FillCopy(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields,
+                  std::unique_ptr<CScope> scope, bool copyIndexes) {
   CreateTargetTable(request, TargetDescriptors(fields.fields, TargetDriverName(request), true), driver);
-  MadeTransferTarget made(request);
   ScratchTarget target(request);
   std::function<uint32_t(uint32_t)> batch;
   if (fields.mode != FieldListMode::kRecordByRecord)
@@ -570,7 +597,16 @@ uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const Transfer
   });
   RaiseOnEngineFailure(copier.Flush());
   if (copyIndexes) CopyMaintainedIndexes(driver, *target);
-  made.Keep();
+  return copied;
+}
+}  // namespace
+
+uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields,
+                     std::unique_ptr<CScope> scope, bool copyIndexes) {
+  if (fields.fields.empty()) RaiseError(kErrorNoFields);
+  TransferTarget made(request);
+  const uint32_t copied = FillCopy(driver, request, fields, std::move(scope), copyIndexes);
+  made.PutInPlace();
   ShowFinalProgressCount(static_cast<int>(copied), "%d records copied");
   return copied;
 }
@@ -679,30 +715,28 @@ void SortToTable(CMerlaDriver &driver, TableRequest &request, const std::vector<
     descending.push_back(key.descending);
   }
   const ENGHandle database = DatabaseOf(request);
-  const std::string target = EngineTableName(database, request.tableName);
   const uint16_t count = static_cast<uint16_t>(keys.size());
+  // A table some cursor has open (the source itself, say) is refused
+  // before anything is sorted.
+  TransferTarget made(request);
+  const std::string target = EngineTableName(database, request.tableName);
   uint16_t result = 0x3001;
   if (driver.IsStandardDatabase() && request.tableType == driver.GetTableKind()) {
     // The engine sorts the records this cursor shows straight into the target.
-    // Replaced, as by COPY TO; a target some cursor has open (the source
-    // itself, say) is refused before anything is sorted.
-    const uint16_t removed = DeleteTableWithCharset(database, request.tableName.c_str(), TargetDriverName(request));
-    if (removed != kTableTransferTargetNotFound) RaiseOnEngineFailure(removed);
     result = EngineOrdinal865(database, nullptr, driver.GetCursor(), target.c_str(), count, fields.data(),
                               cases.data(), descending.data());
-    if (result == 0) NotifyFileSaved(FormatTableReference(request.tableName, request.databaseName, true), true, true);
   } else {
     // Across table types: a copy first, which the engine then sorts in place.
     TransferFields all;
     all.fields = AllFieldsOf(driver);
     all.mode = all.fields.size() == driver.GetFieldCount() ? FieldListMode::kWholeRecords : FieldListMode::kFieldMap;
-    CopyToTable(driver, request, all, std::make_unique<CScope>(kScopeOfCommand, kScopeFromTop), false);
-    MadeTransferTarget made(request);
+    FillCopy(driver, request, all, std::make_unique<CScope>(kScopeOfCommand, kScopeFromTop), false);
     result = EngineOrdinal865(database, target.c_str(), 0, nullptr, count, fields.data(), cases.data(),
                               descending.data());
-    if (result == 0) made.Keep();
   }
   RaiseOnEngineFailure(result);
+  made.PutInPlace();
+  NotifyFileSaved(FormatTableReference(request.tableName, request.databaseName, true), true, true);
 }
 
 int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlock,
@@ -737,63 +771,65 @@ int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlo
                         });
     if (listed) sums.push_back(k);
   }
+  TransferTarget made(request);
   CreateTargetTable(request, TargetDescriptors(fields, TargetDriverName(request), false), driver);
-  MadeTransferTarget made(request);
-  ScratchTarget target(request);
-  RecordCopier copier(fields, Positions(fields.size()), *target, false);
-  std::vector<long double> totals(sums.size());
-  auto keyOf = [&] {
-    OwnedValue value;
-    bool ran;
-    {
-      ConditionEvaluationScope judging(driver);
-      ran = EvalCodeBlockValue(CVar::GetCodeBlock(keyBlock), value.cell);
-    }
-    if (!ran) RaiseLastError();
-    // Keys are numbers, logicals, dates, texts or null; anything else has no key text.
-    const uint32_t kinds = TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE;
-    if (value.cell.tag != TAG_NULL && !(CVar::Flags(value.cell) & kinds)) RaiseError(kErrorNoFieldDescriptor);
-    return FormatValueToText(value.cell, false);
-  };
-  auto numberOf = [&](const TransferField &field) -> long double {
-    if (!field.driver) {
-      OwnedValue value;
-      CalculatedValue(field, value);
-      return ValueToFloat(value.cell);
-    }
-    const CVar &reference = field.driver->GetFieldReference(field.number);
-    return field.driver->IsBlank(reference) ? 0.0L : field.driver->GetNumber(reference);
-  };
-  uint8_t *record = nullptr;
-  std::string groupKey;
   uint32_t read = 0, written = 0;
-  auto writeGroup = [&] {
-    for (size_t s = 0; s < sums.size(); ++s) {
-      OwnedValue sum;
-      CVar::SetFloat(sum.cell, totals[s]);
-      const uint16_t code =
-          target->StoreFieldValue(record, target->GetFieldReference(static_cast<uint16_t>(sums[s])), sum.cell, true);
-      if (code) RaiseStoreFailure(code);
-    }
-    RaiseOnEngineFailure(copier.WriteRecord(record));
-    ++written;
-  };
-  WalkScope(driver, std::move(scope), [&] {
-    driver.EnsureFetched();
-    const std::string key = keyOf();
-    if (read > 0 && key != groupKey) writeGroup();
-    if (read == 0 || key != groupKey) {
-      groupKey = key;
-      record = copier.StartRecord();
-      copier.CopyFields(record);
-      std::fill(totals.begin(), totals.end(), 0.0L);
-    }
-    for (size_t s = 0; s < sums.size(); ++s) totals[s] += numberOf(fields[sums[s]]);
-    ShowProgressCount(static_cast<int>(++read), "%d records totalled");
-    return true;
-  });
-  if (read > 0) writeGroup();
-  made.Keep();
+  {
+    ScratchTarget target(request);
+    RecordCopier copier(fields, Positions(fields.size()), *target, false);
+    std::vector<long double> totals(sums.size());
+    auto keyOf = [&] {
+      OwnedValue value;
+      bool ran;
+      {
+        ConditionEvaluationScope judging(driver);
+        ran = EvalCodeBlockValue(CVar::GetCodeBlock(keyBlock), value.cell);
+      }
+      if (!ran) RaiseLastError();
+      // Keys are numbers, logicals, dates, texts or null; anything else has no key text.
+      const uint32_t kinds = TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE;
+      if (value.cell.tag != TAG_NULL && !(CVar::Flags(value.cell) & kinds)) RaiseError(kErrorNoFieldDescriptor);
+      return FormatValueToText(value.cell, false);
+    };
+    auto numberOf = [&](const TransferField &field) -> long double {
+      if (!field.driver) {
+        OwnedValue value;
+        CalculatedValue(field, value);
+        return ValueToFloat(value.cell);
+      }
+      const CVar &reference = field.driver->GetFieldReference(field.number);
+      return field.driver->IsBlank(reference) ? 0.0L : field.driver->GetNumber(reference);
+    };
+    uint8_t *record = nullptr;
+    std::string groupKey;
+    auto writeGroup = [&] {
+      for (size_t s = 0; s < sums.size(); ++s) {
+        OwnedValue sum;
+        CVar::SetFloat(sum.cell, totals[s]);
+        const uint16_t code =
+            target->StoreFieldValue(record, target->GetFieldReference(static_cast<uint16_t>(sums[s])), sum.cell, true);
+        if (code) RaiseStoreFailure(code);
+      }
+      RaiseOnEngineFailure(copier.WriteRecord(record));
+      ++written;
+    };
+    WalkScope(driver, std::move(scope), [&] {
+      driver.EnsureFetched();
+      const std::string key = keyOf();
+      if (read > 0 && key != groupKey) writeGroup();
+      if (read == 0 || key != groupKey) {
+        groupKey = key;
+        record = copier.StartRecord();
+        copier.CopyFields(record);
+        std::fill(totals.begin(), totals.end(), 0.0L);
+      }
+      for (size_t s = 0; s < sums.size(); ++s) totals[s] += numberOf(fields[sums[s]]);
+      ShowProgressCount(static_cast<int>(++read), "%d records totalled");
+      return true;
+    });
+    if (read > 0) writeGroup();
+  }
+  made.PutInPlace();
   ShowFinalProgressCount(static_cast<int>(read), "%d records totalled");
   ShowFinalProgressCount(static_cast<int>(written), "%d records generated");
   return static_cast<int>(sums.size());
@@ -819,29 +855,31 @@ uint32_t JoinWith(CMerlaDriver &driver, TableRequest &request, CMerlaDriver &oth
     for (const TransferField &field : AllFieldsOf(other)) listed.push_back(field);
   }
   if (listed.empty()) RaiseError(kErrorNoFields);
+  TransferTarget made(request);
   CreateTargetTable(request, TargetDescriptors(listed, TargetDriverName(request), true), driver);
-  MadeTransferTarget made(request);
-  ScratchTarget target(request);
-  RecordCopier copier(listed, Positions(listed.size()), *target, false);
   uint32_t joined = 0;
-  for (driver.GoTop(false); !driver.IsEof(); driver.SkipNext(false)) {
-    driver.EnsureFetched();
-    for (other.GoTop(false); !other.IsEof(); other.SkipNext(false)) {
-      other.EnsureFetched();
-      int truth;
-      {
-        ConditionEvaluationScope judgingThis(driver), judgingOther(other);
-        truth = EvalCodeBlockLogical(CVar::GetCodeBlock(condition));
+  {
+    ScratchTarget target(request);
+    RecordCopier copier(listed, Positions(listed.size()), *target, false);
+    for (driver.GoTop(false); !driver.IsEof(); driver.SkipNext(false)) {
+      driver.EnsureFetched();
+      for (other.GoTop(false); !other.IsEof(); other.SkipNext(false)) {
+        other.EnsureFetched();
+        int truth;
+        {
+          ConditionEvaluationScope judgingThis(driver), judgingOther(other);
+          truth = EvalCodeBlockLogical(CVar::GetCodeBlock(condition));
+        }
+        if (truth < 0) RaiseLastError();
+        if (truth != 1) continue;
+        uint8_t *record = copier.StartRecord();
+        copier.CopyFields(record);
+        RaiseOnEngineFailure(copier.WriteRecord(record));
+        ShowProgressCount(static_cast<int>(++joined), "%d records joined");
       }
-      if (truth < 0) RaiseLastError();
-      if (truth != 1) continue;
-      uint8_t *record = copier.StartRecord();
-      copier.CopyFields(record);
-      RaiseOnEngineFailure(copier.WriteRecord(record));
-      ShowProgressCount(static_cast<int>(++joined), "%d records joined");
     }
   }
-  made.Keep();
+  made.PutInPlace();
   ShowFinalProgressCount(static_cast<int>(joined), "%d records joined");
   return joined;
 }

@@ -91,8 +91,11 @@ std::string ConcatText(const CVar &cell, bool *blank) {
       MemoFieldToString(value);
     else
       FieldRefToValue(value);
-    if ((CVar::Flags(value) & TF_BLANK) || CVar::FieldIsBlank(cell)) *blank = true;
-    std::string text = ConcatText(value, blank);
+    bool valueBlank = CVar::Flags(value) & TF_BLANK;
+    std::string text = ConcatText(value, &valueBlank);
+    // An empty memo is an empty text, not a blank value: a text joined to
+    // it is kept whole.
+    if (!(flags & TF_MEMO) && (valueBlank || CVar::FieldIsBlank(cell))) *blank = true;
     CVar::Release(value);
     return text;
   }

@@ -442,7 +442,12 @@ ENGINE_API ENGResult EngineAddIndex(ENGHandle database, ENGHandle cursor, const 
       admits = [filters](const uint8_t *record, uint32_t n) {
         return filters->Judge(record, n) == FilterSet::Verdict::Accept;
       };
-    OnTable(database, cursor, table, driverType, [&](TableCursor &c) { AddIndexFile(c, *description, admits); });
+    // A new index is a moment the sync policy counts, as a close is: it
+    // reaches the disk now, not at a close that may find nothing changed.
+    OnTable(database, cursor, table, driverType, [&](TableCursor &c) {
+      AddIndexFile(c, *description, admits);
+      c.table->Flush(true);
+    });
     if (filters && filters->TakeFailure())
       Fail(kEngCallbackFailed, "A record filter's callback failed while the index was built.");
   });

@@ -4,10 +4,13 @@
 #include "platform/engine/src/lock_family.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -26,7 +29,10 @@ LockFamily::LockFamily(const std::string &linuxPath) : path_(linuxPath) {
 }
 
 // Closing the family's own descriptor releases every lock it holds.
-LockFamily::~LockFamily() { close(descriptor_); }
+LockFamily::~LockFamily() {
+  NoteOpenMode(false);
+  close(descriptor_);
+}
 
 bool LockFamily::TrySet(short type, uint64_t start, uint64_t length) {
   struct flock lock{};
@@ -65,26 +71,70 @@ short LockFamily::Conflict(short type, uint64_t start, uint64_t length) const {
   return probe.l_type;
 }
 
+namespace {
+
+// Never destroyed: families still open when the program ends (a cursor left
+// open) leave after every static object has gone.
+std::mutex &g_openModesLock = *new std::mutex;
+std::multiset<std::pair<dev_t, ino_t>> &OpenModesHeld() {
+  static auto *held = new std::multiset<std::pair<dev_t, ino_t>>;
+  return *held;
+}
+
+// Who keeps a table from being opened as asked: this program itself (its
+// own cursors hold locks like anyone's) or another.
+std::string HolderOf(const std::string &linuxPath) {
+  struct stat st{};
+  bool ours = false;
+  if (::stat(linuxPath.c_str(), &st) == 0) {
+    std::lock_guard<std::mutex> guard(g_openModesLock);
+    ours = OpenModesHeld().count({st.st_dev, st.st_ino}) != 0;
+  }
+  return ours ? "It is open in this program (another work area or cursor has it)." : "Another program has it open.";
+}
+
+}  // namespace
+
+void LockFamily::NoteOpenMode(bool held) {
+  if (held == openModeHeld_) return;
+  struct stat st{};
+  if (fstat(descriptor_, &st) != 0) return;
+  std::lock_guard<std::mutex> guard(g_openModesLock);
+  auto &files = OpenModesHeld();
+  if (held)
+    files.insert({st.st_dev, st.st_ino});
+  else if (auto found = files.find({st.st_dev, st.st_ino}); found != files.end())
+    files.erase(found);
+  openModeHeld_ = held;
+}
+
 void LockFamily::OpenShared(int waitMs) {
-  if (!SetWithin(F_RDLCK, kOpenMode, 1, waitMs)) FailWith(kEngLockedByAnother, kContextFile, path_);
+  if (!SetWithin(F_RDLCK, kOpenMode, 1, waitMs)) FailWith(kEngLockedByAnother, kContextFile, path_, HolderOf(path_));
+  NoteOpenMode(true);
 }
 
 void LockFamily::OpenExclusive(int waitMs) {
-  if (SetWithin(F_WRLCK, kOpenMode, 1, waitMs)) return;
+  if (SetWithin(F_WRLCK, kOpenMode, 1, waitMs)) return NoteOpenMode(true);
   short holder = Conflict(F_WRLCK, kOpenMode, 1);
-  FailWith(holder == F_WRLCK ? kEngLockedByAnother : kEngExclusiveImpossible, kContextFile, path_);
+  FailWith(holder == F_WRLCK ? kEngLockedByAnother : kEngExclusiveImpossible, kContextFile, path_, HolderOf(path_));
 }
 
-void LockFamily::CloseOpenMode() { Unlock(kOpenMode, 1); }
+void LockFamily::CloseOpenMode() {
+  Unlock(kOpenMode, 1);
+  NoteOpenMode(false);
+}
 
 std::unique_ptr<LockFamily> LockFamily::ClaimForReplacement(const std::string &linuxPath) {
   if (::access(linuxPath.c_str(), F_OK) != 0) return nullptr;
   auto claim = std::make_unique<LockFamily>(linuxPath);
-  if (claim->SetWithin(F_WRLCK, kOpenMode, 1, 0)) return claim;
+  if (claim->SetWithin(F_WRLCK, kOpenMode, 1, 0)) {
+    claim->NoteOpenMode(true);
+    return claim;
+  }
   short holder = claim->Conflict(F_WRLCK, kOpenMode, 1);
   std::string table = WindowsFileName(linuxPath);
   FailWith(holder == F_WRLCK ? kEngLockedByAnother : kEngExclusiveImpossible, kContextTable, table,
-           "The table " + table + " is in use: it cannot be replaced while it is open.");
+           "It cannot be replaced while it is open. " + HolderOf(linuxPath));
 }
 
 void LockFamily::LockRecord(uint32_t record, int waitMs) {

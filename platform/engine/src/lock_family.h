@@ -74,6 +74,9 @@ class LockFamily {
   void Release(LockRegion region);
 
  private:
+  // Keeps the process's list of the files it holds open modes on, which
+  // tells a refusal whether this program or another keeps the table.
+  void NoteOpenMode(bool held);
   // One non-blocking attempt; false on a conflict.
   bool TrySet(short type, uint64_t start, uint64_t length);
   // TrySet retried every retryUs for the wait; false when it never succeeded.
@@ -87,6 +90,7 @@ class LockFamily {
   std::string path_;
   int descriptor_;
   std::set<uint32_t> records_;
+  bool openModeHeld_ = false;
   bool tableHeld_ = false;
   short tableType_ = 0;  // F_RDLCK or F_WRLCK while held
 };

@@ -183,6 +183,7 @@ const ModuleOrdinalExport kOperations[] = {
     {1121, ExportAddress(&EngineOpenStoredProcedureParameterListCursor)},
     {1122, ExportAddress(&EnginePrepareStoredProcedure)},
     {1229, ExportAddress(&EngineOrdinal1229)},
+    {1300, ExportAddress(&EngineReplaceTable)},
     {1162, ExportAddress(&EngineOrdinal1162)},
     {1163, ExportAddress(&EngineOrdinal1163)},
     {1164, ExportAddress(&EngineOrdinal1164)},

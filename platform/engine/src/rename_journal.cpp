@@ -89,8 +89,9 @@ int WriteJournal(const std::string &tablePath, const RenameJournal::Renames &ren
   for (const auto &[from, to] : renames) text += from + '\t' + to + '\n';
   int fd = open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) FailOs(errno, temporary);
-  // Locked before it has its name: no open ever sees the journal unlocked while it is live.
-  bool fine = (!keep || LockJournal(fd)) && write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
+  // Locked before it has its name: no open ever sees the journal unlocked
+  // while it is live, nor takes it for one a dead writer left unfinished.
+  bool fine = LockJournal(fd) && write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
   int error = errno ? errno : EIO;
   if (fine) {
     try {
@@ -139,8 +140,23 @@ void RenameJournal::Replace(const std::string &tablePath, const Renames &renames
   close(fd);
 }
 
+namespace {
+
+// A journal whose writer died before it took the journal's name was never
+// followed by anything: it goes, unless its writer is still at work.
+void RemoveUnfinishedJournal(const std::string &journal) {
+  std::string temporary = journal + ".new";
+  int fd = open(temporary.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  if (LockJournal(fd)) unlink(temporary.c_str());
+  close(fd);
+}
+
+}  // namespace
+
 bool RenameJournal::Recover(const std::string &tablePath) {
   std::string journal = PathFor(tablePath);
+  RemoveUnfinishedJournal(journal);
   int fd = open(journal.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   if (!LockJournal(fd)) {  // its renames are running right now

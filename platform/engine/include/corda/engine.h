@@ -419,6 +419,16 @@ ENGINE_API ENGResult EngineOrdinal865(ENGHandle database, const char *sourceTabl
                                       const char *target, uint16_t keyCount, const uint16_t *fields,
                                       const uint16_t *caseInsensitive, const uint16_t *descending);
 
+// Replaces a table by a new one made beside it, so that a copy or a sort
+// onto a table already there leaves it whole or replaced, never half made.
+// Step 0 writes into scratchName (261 bytes) the name of a scratch table to
+// create and fill, and makes the table's next open remove that scratch
+// should the process die first (refused while any cursor has the table
+// open); step 1 puts the scratch family in the table's place, the old
+// family's files going; step 2 removes the scratch family.
+ENGINE_API ENGResult EngineReplaceTable(ENGHandle database, const char *table, const char *driverType, uint16_t step,
+                                        char *scratchName);
+
 // ---- The security system (DBSYSTEM.DB) and table rights ----
 // Creates the security database with its administrator password (flag 1).
 ENGINE_API ENGResult EngineOrdinal382(const char *systemPath, const char *adminPassword, uint16_t flag);

@@ -178,7 +178,8 @@
   X(1162, EngineOrdinal1162) \
   X(1163, EngineOrdinal1163) \
   X(1164, EngineOrdinal1164) \
-  X(1229, EngineOrdinal1229)
+  X(1229, EngineOrdinal1229) \
+  X(1300, EngineReplaceTable)
 
 enum EngineOrdinal : unsigned short {
 #define ENGINE_ORDINAL_ENUM(ordinal, name) kOrd##name = ordinal,

@@ -282,13 +282,15 @@ void PutLogical(const DbfField &f, uint8_t *record, const LanguageDriver &driver
 uint32_t MemoPointer(const DbfField &f, const uint8_t *record) {
   std::string_view t = FieldCodecTrimmed(record + f.offset, f.length);
   uint64_t block = 0;
+  auto damaged = [&] {
+    FailWith(kEngNotATableOfDriver, kContextField, f.name, "The memo pointer of field " + f.name + " is damaged.");
+  };
   for (char c : t) {
     if (c == '\0') break;
-    if (c < '0' || c > '9' || block > UINT32_MAX / 10)
-      FailWith(kEngNotATableOfDriver, kContextField, f.name, "The memo pointer of field " + f.name + " is damaged.");
+    if (c < '0' || c > '9' || block > UINT32_MAX / 10) damaged();
     block = block * 10 + uint64_t(c - '0');
   }
-  if (block > UINT32_MAX) FailWith(kEngNotATableOfDriver, kContextField, f.name);
+  if (block > UINT32_MAX) damaged();
   return uint32_t(block);
 }
 

@@ -34,6 +34,7 @@ struct ScratchMember {
   std::shared_ptr<SharedFile> file;
   uint64_t bytes = 0;  // what is copied
   std::string scratch, backup;
+  bool made = false;  // the scratch file is ours to remove
   int left = -1;  // the original, while the entry points at the copy
 };
 
@@ -127,12 +128,18 @@ void KoralTable::RewriteInScratch(const std::string &what, bool emptying, const 
     RenameJournal::Renames removals;
     for (ScratchMember &m : members) {
       std::string extension = ScratchExtensionOf(m.file->Path());
-      m.scratch = ScratchStem(DirectoryOf(m.file->Path()), {extension}, true) + extension;
+      m.scratch = ScratchStem(DirectoryOf(m.file->Path()), {extension}, false) + extension;
       removals.emplace_back(m.scratch, "");
     }
+    // The journal that removes the copies comes before the first of them,
+    // so that a crash leaves none the next open does not sweep away.
     intent = RenameJournal::WriteHeld(dbf_->Path(), removals);
     for (ScratchMember &m : members) {
       const std::string &path = m.file->Path();
+      int made = open(m.scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (made < 0) FailOs(errno, m.scratch);
+      close(made);
+      m.made = true;
       FaultPoint("write");
       CopyForScratch(path, m.scratch, m.bytes);
       m.left = m.file->Redirect(m.scratch);
@@ -168,7 +175,7 @@ void KoralTable::RewriteInScratch(const std::string &what, bool emptying, const 
             continue;
           }
         }
-        if (!m.scratch.empty()) unlink(m.scratch.c_str());
+        if (m.made) unlink(m.scratch.c_str());
       }
       if (intent >= 0) unlink(RenameJournal::PathFor(dbf_->Path()).c_str());
       held.reset();

@@ -6,7 +6,7 @@
 // any of them fail.
 #include "platform/engine/src/ops/record_mover.h"
 
-#include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "platform/engine/src/error_state.h"
 #include "platform/engine/src/fault_points.h"
 #include "platform/engine/src/koral/dbf_header.h"
+#include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/ops/blob_transform.h"
 #include "platform/engine/src/ops/host_calls.h"
@@ -79,6 +80,19 @@ std::string KoralName(const std::string &name) {
   for (char c : UpperAscii(name)) out += std::isalnum(uint8_t(c)) || c == '_' ? c : '_';
   if (out.empty() || !std::isalpha(uint8_t(out[0]))) out = "F" + out;
   return out.substr(0, 10);
+}
+
+
+// Whether two Koral cursors read one file, by whatever names (a hard or a
+// symbolic link) they were opened: the same device and inode.
+bool OneKoralTable(ENGHandle a, ENGHandle b) {
+  EngineState &e = Engine();
+  if (!e.handles.Holds(a, HandleKind::TableCursor) || !e.handles.Holds(b, HandleKind::TableCursor)) return false;
+  const KoralTable &ta = *e.handles.As<TableCursor>(a).table, &tb = *e.handles.As<TableCursor>(b).table;
+  if (&ta == &tb) return true;
+  struct stat sa {}, sb {};
+  return ::stat(ta.LinuxPath().c_str(), &sa) == 0 && ::stat(tb.LinuxPath().c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -337,8 +351,7 @@ void MoveRecords(MoveSide &from, MoveSide &to, const MoveRequest &q, MoveCounts 
   // when it began: those it appends are numbered past them and left out, so
   // such a move ends.
   uint32_t had = 0;
-  const bool intoItself = from.driver == "KORAL" && to.driver == "KORAL" && !from.windowsPath.empty() &&
-                          strcasecmp(from.windowsPath.c_str(), to.windowsPath.c_str()) == 0 &&
+  const bool intoItself = from.driver == "KORAL" && to.driver == "KORAL" && OneKoralTable(from.cursor, to.cursor) &&
                           ROUTED(EngineGetRecordCount, to.cursor, &had) == kEngOk;
   for (; r == kEngOk && (!q.limit || seen < q.limit); r = ROUTED(EngineFetchNextRecord, from.cursor, 0, in.data(), &props)) {
     if (intoItself && props.recordNumber > had) continue;

@@ -223,7 +223,6 @@ void LocalTransaction::Finish(const Level &released) {
     if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
   for (auto &[table, w] : watchedParadox_)
     if (auto t = w.table.lock()) t->Unwatch(this);
-  for (auto &[table, block] : released.releasedMemos) table->ReleaseMemo(block);
   for (auto &[table, ref] : released.releasedBlobs) table->FreeBlob(ref);
   // What the transaction wrote reaches the disk at its end (FSYNC=close).
   for (auto &[table, w] : watchedParadox_)
@@ -235,6 +234,13 @@ void LocalTransaction::Finish(const Level &released) {
     if (w.kept) w.kept->Flush(true);
   // Only now, with every change durable, can the before-images go.
   DropUndoFiles();
+  // The memo values the before-images point at are freed only once no
+  // crash can bring those images back: until the undo files are gone a
+  // rollback at the next open would point the records at reused blocks.
+  // A crash between the two leaves the blocks unused, never lost.
+  for (auto &[table, block] : released.releasedMemos) table->ReleaseMemo(block);
+  for (auto &[table, w] : watched_)
+    if (w.kept && !released.releasedMemos.empty()) w.kept->Flush(true);
   for (auto &[table, record] : releasedLocks_) {
     LockFamily &locks = table->Locks();
     if (record == 0 && locks.TableLocked()) locks.UnlockTable();
