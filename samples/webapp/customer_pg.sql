@@ -1,6 +1,7 @@
 -- The sample's customers on a PostgreSQL server, as make_data.js makes them
 -- in customer.dbf: made where missing, rows already there kept. The key
 -- makes the table writable through the engine's alias.
+SET client_min_messages = warning;
 CREATE TABLE IF NOT EXISTS customer (
   custno numeric(4,0) PRIMARY KEY,
   name varchar(30),

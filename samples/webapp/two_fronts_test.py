@@ -180,8 +180,13 @@ class User:
         if not accepted and not refused:
             self.problems.append("a save of %s neither took nor said why: %s" % (value, page))
         if refused:
-            # The refusal is a page of its own; the user goes back to the form.
-            self.page = shown
+            # The refusal is a page of its own; going on from it brings the
+            # form back with the row as it now is. (Posting the old page
+            # again would save what it showed.)
+            self.post(re.findall(r'<input type="hidden" name="([^"]+)" value="?([^">]*)"?>', page))
+            if "<title>Customers</title>" not in self.page:
+                self.problems.append("after a refusal the form did not come back: " + self.page)
+                self.page = shown
         self.saves.append((row, value, started, ended, accepted))
         return accepted
 
@@ -209,7 +214,8 @@ def play(front, number, own, shared, to_own, to_shared, back, failures, users):
                 else:
                     user.go("own %d" % own, back)
             elif not user.save(own, "o%d-%d" % (own, n)):
-                user.problems.append("the session's own row %d was refused: %s" % (own, user.page))
+                user.problems.append("the session's own row %d was refused (city %r): %s"
+                                     % (own, field(user.page, "textCity"), re.sub(r"<[^>]*>", " ", user.page)[-400:]))
                 return
     except Exception as error:  # any failure of a session fails the test
         failures.append("%s session %d: %r" % (front.app, number, error))
