@@ -95,7 +95,9 @@ class Front:
         settings = os.path.join(self.app, "VELMOSRV.INI")
         with open(settings) as f:
             text = f.read()
-        text = re.sub(r"(?m)^Port=\d+$", "Port=0\nMaxSessions=%d" % (4 * SESSIONS), text)
+        # Every session comes from this one address.
+        limits = "MaxSessions=%d\nConnectionsPerAddress=%d" % (4 * SESSIONS, 4 * SESSIONS)
+        text = re.sub(r"(?m)^Port=\d+$", "Port=0\n" + limits, text)
         text = re.sub(r"(?m)^FirstPipe=\d+$", "FirstPipe=%d" % first_pipe, text)
         with open(settings, "w") as f:
             f.write(text)
@@ -333,4 +335,4 @@ class TwoFronts(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)
