@@ -165,6 +165,24 @@ TEST_F(PgsqlAlias, UpdateModesCheckTheValuesRead) {
   }
 }
 
+// A locking fetch of a server row takes no lock (the update mode guards the
+// write instead), so a release answers that none is held, for the one row
+// and for all of them, and another cursor still writes the row.
+TEST_F(PgsqlAlias, ALockingFetchHoldsNoLockToRelease) {
+  ENGHandle c = OpenTable("parts", 2), other = OpenTable("parts", 2);
+  std::vector<uint8_t> r = Record(c);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 1, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 1, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineReleaseRecordLock)(c, 0), kEngNotLocked);
+  EXPECT_EQ(ENG_OP(EngineReleaseRecordLock)(c, 1), kEngNotLocked);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(other, 1, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(other, 2, r.data(), "rivet"), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineModifyRecord)(other, r.data(), 1), kEngOk) << Context(14);
+  ENG_OP(EngineCloseHandle)(&c);
+  ENG_OP(EngineCloseHandle)(&other);
+  EXPECT_EQ(Sql("SELECT name FROM parts WHERE id = 1"), std::vector<std::string>{"rivet"});
+}
+
 TEST_F(PgsqlAlias, LoginsAndProperties) {
   std::vector<std::string> traced;
   struct Trace {

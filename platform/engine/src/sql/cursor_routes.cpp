@@ -130,6 +130,13 @@ ENGResult CursorRoutesCurrent(ENGHandle h, uint16_t lock, void *r, EngineRecordP
   return OnRow(h, [&](RowCursor &c) { RowFetchCurrent(c, r, p); });
 }
 
+// A lock the locking fetch never took is not held: releasing it says so, as
+// releasing any record that holds no lock does.
+ENGResult ReleaseRecordLock(ENGHandle h, uint16_t all) {
+  if (!Row(h)) return EngineReleaseRecordLock(h, all);
+  return OnRow(h, [&](RowCursor &) { Fail(kEngNotLocked); });
+}
+
 ENGResult CursorRoutesRelative(ENGHandle h, int32_t n, uint16_t lock, void *r, EngineRecordProperties *p) {
   if (!Row(h)) return EngineFetchRecordAtRelativeDistance(h, n, lock, r, p);
   return OnRow(h, [&](RowCursor &c) { RowFetch(c, n, r, p); });
@@ -320,6 +327,7 @@ void RouteSqlCursorOperations(ModuleOrdinalExport *table) {
     {kOrdEngineFetchPriorRecord, ExportAddress(&Prior)},
     {kOrdEngineFetchCurrentRecord, ExportAddress(&CursorRoutesCurrent)},
     {kOrdEngineFetchRecordAtRelativeDistance, ExportAddress(&CursorRoutesRelative)},
+    {kOrdEngineReleaseRecordLock, ExportAddress(&ReleaseRecordLock)},
     {kOrdEngineGetRecordCount, ExportAddress(&CursorRoutesCount)},
     {kOrdEngineGetRecordCount883, ExportAddress(&CursorRoutesVisibleCount)},
     {kOrdEngineInitialiseRecordBuffer, ExportAddress(&Initialise)},
