@@ -24,6 +24,7 @@
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/caret.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -203,6 +204,29 @@ TEST_F(CodeEditorOnX11, TheCaretGoesWithTheDisplaysFocus) {
   xcb_set_input_focus(peer_, XCB_INPUT_FOCUS_NONE, display_->XWindowOf(frame_->m_hWnd), XCB_CURRENT_TIME);
   xcb_flush(peer_);
   EXPECT_TRUE(PumpUntil([&] { return Shown(hwnd, true); }));
+}
+
+// Down and Shift+Down past the last row: the server shows the rows that
+// came into view at once, the same picture a full repaint then gives.
+TEST_F(CodeEditorOnX11, RowsScrolledIntoViewShowAtOnce) {
+  std::string text;
+  for (int line = 1; line <= 30; ++line) text += "var line" + std::to_string(line) + " = " + std::to_string(line) + "\r\n";
+  CScrivEditor *view = Open(text);
+  ASSERT_NE(view, nullptr);
+  const HWND hwnd = view->m_hWnd;
+  for (bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "Shift+Down" : "Down");
+    const std::initializer_list<BYTE> held = shift ? std::initializer_list<BYTE>{VK_SHIFT} : std::initializer_list<BYTE>{};
+    for (int step = 0; step < view->VisibleRows() + 2; ++step) session_.Key(VK_DOWN, held);
+    ASSERT_TRUE(PumpUntil([&] { return Shown(hwnd, true); }));
+    const std::unique_ptr<Surface> scrolled = OnServer(hwnd);
+    ExpectGolden(*scrolled, std::string("ide/editor/testdata/x11_scrolled_") + (shift ? "block" : "cursor") + ".png",
+                 kWindowPictures);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    ASSERT_TRUE(PumpUntil([&] { return Shown(hwnd, true); }));
+    EXPECT_TRUE(Same(*OnServer(hwnd), *scrolled)) << "a full repaint shows the same";
+  }
 }
 
 }  // namespace
