@@ -315,11 +315,13 @@ void CScrivView::RepaintView(bool changed) {
       for (size_t i = 0; i < marks.size(); ++i)
         if (marks[i] != 0) MarkRow(first + static_cast<int>(i) + shift, marks[i]);
       // The band the scroll uncovered: shift rows of pixels at the top of
-      // the area, or at the bottom of the window, where it may cut a row.
+      // the area, or at the bottom of the window, where it may cut a row
+      // (the row entry past the window's edge shows nothing).
+      const int shown = std::min(rows, (height_ + lineHeight_ - 1) / lineHeight_);
       if (shift > 0) {
-        for (int r = first; r < std::min(first + shift, rows); ++r) MarkRow(r);
+        for (int r = first; r < std::min(first + shift, shown); ++r) MarkRow(r);
       } else {
-        for (int r = std::max((height_ + shift * lineHeight_) / lineHeight_, first); r < rows; ++r) MarkRow(r);
+        for (int r = std::max((height_ + shift * lineHeight_) / lineHeight_, first); r < shown; ++r) MarkRow(r);
       }
     } else {
       MarkAllRows();

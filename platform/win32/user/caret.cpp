@@ -38,8 +38,8 @@ bool OwnedBy(HWND hwnd) { return TheCaret().owner && (!hwnd || TheCaret().owner 
 
 void RestartBlink() { TheCaret().blinkStart = CurrentClock().Milliseconds(); }
 
-// A caret a person could see: shown, in the window that takes the keys, and
-// blinking.
+// A caret a person could see: shown, and owned by the window that takes the
+// keys.
 bool MayLight() {
   const Caret &caret = TheCaret();
   return caret.owner && caret.hidden == 0 && GetFocus() == caret.owner;
@@ -124,7 +124,9 @@ UINT GetCaretBlinkTime() {
 
 bool CaretLitIn(HWND topLevel) {
   if (!MayLight() || (TheCaret().owner != topLevel && !IsDescendant(topLevel, TheCaret().owner))) return false;
-  if (blinkTime == INFINITE) return true;
+  // INFINITE keeps it lit; so does 0, which would blink faster than any
+  // display shows.
+  if (blinkTime == INFINITE || blinkTime == 0) return true;
   const ULONGLONG since = CurrentClock().Milliseconds() - TheCaret().blinkStart;
   return (since / blinkTime) % 2 == 0;
 }

@@ -41,8 +41,8 @@ UINT GetCaretBlinkTime();
 // the caret stays in sight while a person types).
 bool CaretLitIn(HWND topLevel);
 // The clock's time at which the blink next changes phase; nothing while no
-// caret could be lit (none, hidden, its owner without the focus, or a blink
-// time of INFINITE).
+// caret could be lit (none, hidden, its owner without the focus) or it does
+// not blink (a blink time of INFINITE or 0).
 std::optional<ULONGLONG> NextCaretBlink();
 
 // Draws the caret, when shown and owned by `hwnd` or a window inside it, in

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/kernel/wait.h"
 #include "platform/win32/user/display_backend.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
@@ -69,6 +70,14 @@ TEST_F(CaretBlinkTest, BlinksAtTheSystemRateAndEachMoveStartsItLit) {
   EXPECT_EQ(CaretAt().x, before.x);
   session_.Key(VK_END);
   EXPECT_EQ(CaretAt().x, typed.x);
+  // A blink time of INFINITE (or 0) keeps the caret lit and wakes nobody.
+  for (UINT steady : {UINT{INFINITE}, UINT{0}}) {
+    SetCaretBlinkTime(steady);
+    session_.Advance(rate);
+    EXPECT_TRUE(CaretLitIn(top_)) << steady;
+    EXPECT_FALSE(NextCaretBlink().has_value()) << steady;
+  }
+  SetCaretBlinkTime(rate);
 }
 
 TEST_F(CaretBlinkTest, ShowsOnlyInTheWindowWithTheFocusWhileShown) {
