@@ -332,6 +332,48 @@ TEST_F(CodeEditorFrameTest, TheWindowShowsTheScriptInItsColours) {
   session.Pump();
 }
 
+// Moving past the last visible row scrolls the view: the rows that come
+// into view are painted at once, so the picture equals a full repaint's,
+// whether the keys move the cursor or extend a block, for window heights
+// that cut the last row or end on a row's edge.
+TEST_F(CodeEditorFrameTest, RowsScrolledIntoViewArePaintedAtOnce) {
+  std::string text;
+  for (int line = 1; line <= 40; ++line) text += "var line" + std::to_string(line) + " = " + std::to_string(line) + "\r\n";
+  const std::string name = WindowsName(files.write("long.js", text));
+  for (int extra : {0, 5}) {
+    for (bool shift : {false, true}) {
+      SCOPED_TRACE(std::string(shift ? "Shift+Down" : "Down") + ", " + std::to_string(extra) + " pixels of a row");
+      ASSERT_NE(::OpenEditorWindow(name.c_str(), 0, kEditorKindScript, 1), kEditorNotOpened);
+      CEditor *editor = ActiveEditor();
+      ASSERT_NE(editor, nullptr);
+      CScrivEditor *view = editor->View();
+      RECT client{}, outer{};
+      ::GetClientRect(view->m_hWnd, &client);
+      ::GetWindowRect(editor->m_hWnd, &outer);
+      // The frame sized so that the view shows whole rows and `extra`
+      // pixels of the next.
+      const int rows = 8, height = rows * view->LineHeight() + extra;
+      editor->MoveWindow(0, 0, outer.right - outer.left, outer.bottom - outer.top + height - client.bottom, TRUE);
+      session.Pump();
+      ::GetClientRect(view->m_hWnd, &client);
+      ASSERT_EQ(client.bottom, height);
+      for (int step = 0; step < rows + 3; ++step) session.Key(VK_DOWN, shift ? std::initializer_list<BYTE>{VK_SHIFT}
+                                                                             : std::initializer_list<BYTE>{});
+      const std::unique_ptr<Surface> scrolled = CaptureWindow(view->m_hWnd);
+      EXPECT_GT(view->VerticalScroll(), 0) << "the view scrolled";
+      ::InvalidateRect(view->m_hWnd, nullptr, TRUE);
+      ::UpdateWindow(view->m_hWnd);
+      const std::unique_ptr<Surface> repainted = CaptureWindow(view->m_hWnd);
+      int differing = 0;
+      for (int y = 0; y < repainted->height(); ++y)
+        for (int x = 0; x < repainted->width(); ++x) differing += scrolled->Get(x, y) != repainted->Get(x, y);
+      EXPECT_EQ(differing, 0) << "pixels differ from a full repaint";
+      view->SendMessage(WM_COMMAND, kCmdCloseWithAbandon, 0);
+      session.Pump();
+    }
+  }
+}
+
 // A file that is read-only on disk opens protected: typing changes nothing.
 TEST_F(CodeEditorFrameTest, AReadOnlyFileOpensProtected) {
   const std::string path = files.write("ro.txt", "fixed\r\n");

@@ -260,7 +260,7 @@ void X11Display::SetTitle(Shown &shown, const std::string &title) {
 
 // Copies the box around the pixels that differ from those last copied.
 void X11Display::CopyChangedPixels(HWND hwnd, Shown &shown) {
-  std::shared_ptr<Surface> surface = PresentedSurface(hwnd);
+  std::shared_ptr<Surface> surface = PresentedSurface(hwnd, hwnd == keyboardFocus_);
   if (!surface || surface->mono() || surface->width() != Width(shown.rect) || surface->height() != Height(shown.rect))
     return;
   const int width = surface->width(), height = surface->height();
@@ -386,10 +386,18 @@ void X11Display::Handle(xcb_generic_event_t *event) {
     case XCB_FOCUS_IN: {
       auto *focus = reinterpret_cast<xcb_focus_in_event_t *>(event);
       HWND hwnd = WindowOfX(focus->event);
+      if (hwnd) keyboardFocus_ = hwnd;
       if (hwnd && focus->mode == XCB_NOTIFY_MODE_NORMAL && IsWindowEnabled(hwnd) && GetActiveWindow() != hwnd) {
         focused_ = hwnd;
         SetActiveWindow(hwnd);
       }
+      break;
+    }
+    case XCB_FOCUS_OUT: {
+      auto *focus = reinterpret_cast<xcb_focus_out_event_t *>(event);
+      // Focus that moved into a window inside this one stays with it.
+      if (focus->detail != XCB_NOTIFY_DETAIL_INFERIOR && WindowOfX(focus->event) == keyboardFocus_)
+        keyboardFocus_ = nullptr;
       break;
     }
     case XCB_CLIENT_MESSAGE:

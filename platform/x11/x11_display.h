@@ -91,6 +91,10 @@ class X11Display final : public DisplayBackEnd {
   std::map<HCURSOR, xcb_cursor_t> cursors_;
   xcb_cursor_t cursor_ = 0;
   HWND focused_ = nullptr;  // the top-level window the display's focus was last given to
+  // The top-level window that holds the display's keyboard focus as the
+  // server last said (null: another program's window, or none): the caret
+  // shows only there.
+  HWND keyboardFocus_ = nullptr;
   bool ownsClipboard_ = false;
   bool lost_ = false;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "ide/editor/kernel/command_string.h"
 #include "ide/editor/kernel/edit_kernel.h"
@@ -306,10 +307,21 @@ void CScrivView::RepaintView(bool changed) {
       RECT area{left_, top_ + first * lineHeight_, right_, bottom_};
       RECT update{};
       ScrollArea(dc, &area, &update, 0, shift * lineHeight_);
+      // The kernel marked rows as they were painted: a mark goes with the
+      // line it was made for to the row the scroll took that line to.
+      std::vector<int16_t> marks(entries.size() - static_cast<size_t>(first));
+      for (size_t r = static_cast<size_t>(first); r < entries.size(); ++r)
+        marks[r - static_cast<size_t>(first)] = std::exchange(entries[r].repaintColumn, int16_t{0});
+      for (size_t i = 0; i < marks.size(); ++i)
+        if (marks[i] != 0) MarkRow(first + static_cast<int>(i) + shift, marks[i]);
+      // The band the scroll uncovered: shift rows of pixels at the top of
+      // the area, or at the bottom of the window, where it may cut a row
+      // (the row entry past the window's edge shows nothing).
+      const int shown = std::min(rows, (height_ + lineHeight_ - 1) / lineHeight_);
       if (shift > 0) {
-        for (int r = first; r < std::min(first + shift, rows); ++r) MarkRow(r);
+        for (int r = first; r < std::min(first + shift, shown); ++r) MarkRow(r);
       } else {
-        for (int r = std::max(rows + shift, first); r < rows; ++r) MarkRow(r);
+        for (int r = std::max((height_ + shift * lineHeight_) / lineHeight_, first); r < shown; ++r) MarkRow(r);
       }
     } else {
       MarkAllRows();

@@ -131,7 +131,7 @@ TEST_F(ViewBase, AThreeLineScrollRepaintsTheThreeRowsThatComeIntoView) {
   }
   view.painted.clear();
   view.ScrollVert(6, 3);  // the thumb three lines on
-  EXPECT_EQ(view.painted, (std::vector<int32_t>{42, 43, 44})) << "lines 4 to 44 show; 42 to 44 are new";
+  EXPECT_EQ(view.painted, (std::vector<int32_t>{41, 42, 43})) << "lines 4 to 43 show; 41 to 43 are new";
   view.painted.clear();
   view.ScrollVert(5, 0);  // a page of 40 lines: the partial row moves to the top and stays
   EXPECT_EQ(view.painted.size(), 40u);

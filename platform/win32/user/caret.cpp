@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/wait.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/visible_region.h"
 #include "platform/win32/user/window_record.h"
@@ -18,6 +21,7 @@ struct Caret {
   SIZE size{0, 0};
   POINT position{0, 0};
   int hidden = 1;
+  ULONGLONG blinkStart = 0;  // when the current on phase began
 };
 
 const HBITMAP kGreyCaret = reinterpret_cast<HBITMAP>(1);
@@ -31,6 +35,15 @@ Caret &TheCaret() {
 UINT blinkTime = kDefaultBlinkTime;
 
 bool OwnedBy(HWND hwnd) { return TheCaret().owner && (!hwnd || TheCaret().owner == hwnd); }
+
+void RestartBlink() { TheCaret().blinkStart = CurrentClock().Milliseconds(); }
+
+// A caret a person could see: shown, and owned by the window that takes the
+// keys.
+bool MayLight() {
+  const Caret &caret = TheCaret();
+  return caret.owner && caret.hidden == 0 && GetFocus() == caret.owner;
+}
 
 }  // namespace
 
@@ -51,6 +64,7 @@ BOOL CreateCaret(HWND hWnd, HBITMAP hBitmap, int nWidth, int nHeight) {
     caret.size = SIZE{info.bmWidth, info.bmHeight};
   }
   TheCaret() = caret;
+  RestartBlink();
   return TRUE;
 }
 
@@ -74,7 +88,7 @@ BOOL HideCaret(HWND hWnd) {
 BOOL ShowCaret(HWND hWnd) {
   RequireWindowThread("ShowCaret");
   if (!OwnedBy(hWnd) || TheCaret().hidden == 0) return FALSE;
-  --TheCaret().hidden;
+  if (--TheCaret().hidden == 0) RestartBlink();
   return TRUE;
 }
 
@@ -83,6 +97,7 @@ BOOL SetCaretPos(int X, int Y) {
   RequireWindowThread("SetCaretPos");
   if (!TheCaret().owner) return FALSE;
   TheCaret().position = POINT{X, Y};
+  RestartBlink();
   return TRUE;
 }
 
@@ -105,6 +120,21 @@ BOOL SetCaretBlinkTime(UINT uMSeconds) {
 UINT GetCaretBlinkTime() {
   RequireWindowThread("GetCaretBlinkTime");
   return blinkTime;
+}
+
+bool CaretLitIn(HWND topLevel) {
+  if (!MayLight() || (TheCaret().owner != topLevel && !IsDescendant(topLevel, TheCaret().owner))) return false;
+  // INFINITE keeps it lit; so does 0, which would blink faster than any
+  // display shows.
+  if (blinkTime == INFINITE || blinkTime == 0) return true;
+  const ULONGLONG since = CurrentClock().Milliseconds() - TheCaret().blinkStart;
+  return (since / blinkTime) % 2 == 0;
+}
+
+std::optional<ULONGLONG> NextCaretBlink() {
+  if (!MayLight() || blinkTime == INFINITE || blinkTime == 0) return std::nullopt;
+  const ULONGLONG since = CurrentClock().Milliseconds() - TheCaret().blinkStart;
+  return TheCaret().blinkStart + (since / blinkTime + 1) * blinkTime;
 }
 
 void DrawCaretOn(Surface &picture, HWND hwnd, POINT corner) {

@@ -3,8 +3,10 @@
 // when its hide count is 0 (a new caret starts hidden, as on Windows). It is
 // never drawn into a backing surface, so it cannot leave marks behind when
 // its owner repaints; whoever shows the surface draws it over the picture
-// (DrawCaretOn). Destroying the owner destroys the caret.
+// (DrawCaretOn) while it blinks on. Destroying the owner destroys the caret.
 #pragma once
+
+#include <optional>
 
 #include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/gdi/surface.h"
@@ -32,6 +34,16 @@ BOOL GetCaretPos(LPPOINT lpPoint);
 BOOL SetCaretBlinkTime(UINT uMSeconds);
 // ---- GetCaretBlinkTime ----
 UINT GetCaretBlinkTime();
+
+// Whether a display shows the caret over `topLevel` now: it is shown, its
+// owner has the focus and lies in that window's tree, and the blink is in
+// its on phase (every creation, show and move starts that phase afresh, so
+// the caret stays in sight while a person types).
+bool CaretLitIn(HWND topLevel);
+// The clock's time at which the blink next changes phase; nothing while no
+// caret could be lit (none, hidden, its owner without the focus) or it does
+// not blink (a blink time of INFINITE or 0).
+std::optional<ULONGLONG> NextCaretBlink();
 
 // Draws the caret, when shown and owned by `hwnd` or a window inside it, in
 // its "on" phase (inverted pixels) over a picture of `hwnd` cut from its

@@ -53,8 +53,10 @@ DisplayBackEnd *AttachedDisplayBackEnd();
 
 // The pixels a back end shows for a visible top-level window: its backing
 // surface, with its tree painted first when it waited to be exposed (paint
-// on demand). Null for any other window.
-std::shared_ptr<Surface> PresentedSurface(HWND topLevel);
+// on demand), and, while the display's keyboard focus is on the window
+// (`focused`), a copy of it with the caret drawn over it when the caret is
+// lit (caret.h). Null for any other window.
+std::shared_ptr<Surface> PresentedSurface(HWND topLevel, bool focused);
 
 // For the back end: the text of the process's clipboard in UTF-8, nothing
 // when it holds none.

@@ -20,6 +20,7 @@
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/thread.h"
+#include "platform/win32/user/caret.h"
 #include "platform/win32/user/display_backend.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/keyboard_layout.h"
@@ -155,7 +156,12 @@ void WaitForWork(const MessageFilter &filter, const char *call) {
     if (display->Dispatch() || AttachedDisplayBackEnd() != display) return;
   }
   if (dynamic_cast<const ManualClock *>(&CurrentClock())) ReportEndlessWait(call);
-  TheQueue().Sleep(NextTimerDue(filter), display ? display->EventDescriptor() : -1);
+  std::optional<ULONGLONG> until = NextTimerDue(filter);
+  // A shown caret blinks on the display: the next presentation is due when
+  // its phase changes.
+  if (std::optional<ULONGLONG> blink = display ? NextCaretBlink() : std::nullopt)
+    until = until ? std::min(*until, *blink) : *blink;
+  TheQueue().Sleep(until, display ? display->EventDescriptor() : -1);
   if (display) display->Dispatch();
 }
 
