@@ -28,6 +28,7 @@
 
 #include "data/engine/testing/koral_files.h"
 #include "images/testing_bitmaps.h"
+#include "platform/x11/testing/server_pixels.h"
 #include "tests/support/platform/temp_dir.h"
 
 extern char **environ;
@@ -109,18 +110,7 @@ class Screen {
   }
   // Pixels of a rectangle of the window, as 0x00RRGGBB.
   std::vector<uint32_t> Pixels(xcb_window_t window, int x, int y, int width, int height) {
-    xcb_get_image_reply_t *image = xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x), static_cast<int16_t>(y),
-                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
-        nullptr);
-    std::vector<uint32_t> pixels;
-    if (image && xcb_get_image_data_length(image) == width * height * 4) {
-      const uint32_t *data = reinterpret_cast<const uint32_t *>(xcb_get_image_data(image));
-      for (int i = 0; i < width * height; ++i) pixels.push_back(data[i] & 0xFFFFFF);
-    }
-    std::free(image);
-    return pixels;
+    return ServerPixels(connection_, window, x, y, width, height);
   }
   // Ends the connection of the window's program, as a server that goes
   // away would.
