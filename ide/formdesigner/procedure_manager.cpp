@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <set>
 
 #include "foundation/dispatch.h"

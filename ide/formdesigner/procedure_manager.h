@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/var.h"
 #include "objects/object_path.h"
 #include "objects/procedure_layout.h"
 #include "platform/mfc/supports.h"
