@@ -56,6 +56,9 @@ constexpr unsigned kFloodDescriptorLimit = 256;
 constexpr auto kPhaseTime = std::chrono::seconds(5);
 constexpr auto kLongestFlood = std::chrono::seconds(120);
 constexpr int kFloodConnections = 4;
+// The sessions the second client opens in each phase: with its first, well
+// inside its address's share of 100.
+constexpr int kSecondClientSessions = 40;
 
 std::string FloodMatch(const std::string &page, const char *pattern) {
   std::smatch match;
@@ -118,10 +121,14 @@ class ServedFloodTest : public ::testing::Test {
     const std::string action = FloodMatch(first.body, "action=\"([^\"]+)\"");
     const std::string handle = FloodMatch(first.body, "name=\"session.FormHandle\" value=\"([0-9]+)\"");
     ASSERT_TRUE(first.status == 200 && !action.empty() && !handle.empty()) << first.status << " " << first.body;
+    // Its own sessions count against its address's share too: on a quick
+    // machine its two phases would open more than the share holds.
     const auto phase = [&](SecondClientPhase &times, const std::function<bool()> &over) {
+      int opened = 0;
       for (int request = 1; !over(); ++request) {
         const auto sent = std::chrono::steady_clock::now();
-        const bool opens = request % 10 == 0;
+        const bool opens = request % 10 == 0 && opened < kSecondClientSessions;
+        opened += opens;
         const HttpResult page = opens ? second.Get(opening)
                                       : second.Post(front_.base() + "/" + action,
                                                     "session.FormHandle=" + handle + "&pushbutton=Next",
